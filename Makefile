@@ -1,0 +1,37 @@
+# make test: install what is missing, configure, build and run every test.
+# make run:  set up and start the handheld program on simulated hardware.
+JOBS ?= $(shell nproc)
+PRESET ?= debug
+
+.PHONY: test run deps build sanitize tsan bench clean
+
+deps:
+	@bash scripts/install-deps.sh
+
+build: deps
+	cmake --preset $(PRESET) >/dev/null
+	cmake --build --preset $(PRESET) -j $(JOBS)
+
+test: build
+	ctest --preset $(PRESET) -j $(JOBS)
+
+sanitize: deps
+	cmake --preset sanitize >/dev/null
+	cmake --build --preset sanitize -j $(JOBS)
+	ctest --preset sanitize -j $(JOBS)
+
+tsan: deps
+	cmake --preset tsan >/dev/null
+	cmake --build --preset tsan -j $(JOBS)
+	ctest --preset tsan -j $(JOBS) -L threads
+
+bench: deps
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS)
+	bash scripts/run-benchmarks.sh build/release
+
+run: build
+	@bash scripts/run.sh build/$(PRESET)
+
+clean:
+	rm -rf build

@@ -1,0 +1,20 @@
+// The handheld's Windows paths ("\Corvane\...", "\Storage Card\...", "\WINDOWS\...")
+// live below one device root folder on Linux. The root is the setting "device_root";
+// by default $XDG_DATA_HOME/corvane/device (~/.local/share/corvane/device).
+#pragma once
+
+#include <string>
+
+namespace corvane::base {
+
+std::string DeviceRoot();
+// Sets the device root for this process (tests, command-line option).
+void SetDeviceRoot(const std::string& root);
+
+// Maps a device path such as "\Corvane\TagDatabase.csv" to a Linux path below the device
+// root. Backslashes and slashes both separate; "." components are dropped. A path that
+// holds a ".." component, or is empty, maps to an empty string: nothing may escape the
+// root.
+std::string MapDevicePath(const std::string& device_path);
+
+}  // namespace corvane::base
