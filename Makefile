@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 PRESET ?= debug
 
-.PHONY: test run deps build sanitize tsan bench clean
+.PHONY: test run deps build sanitize tsan bench fuzz clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -35,3 +35,6 @@ run: build
 
 clean:
 	rm -rf build
+
+fuzz: deps
+	bash scripts/run-fuzz.sh
