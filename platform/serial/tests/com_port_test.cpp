@@ -1,0 +1,160 @@
+// The desktop's port objects against real pseudo-terminals.
+#include "platform/serial/com_port.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/base/settings.h"
+#include "platform/serial/pty.h"
+
+namespace corvane::serial {
+namespace {
+
+using Ms = std::chrono::milliseconds;
+
+std::vector<std::uint8_t> ReadMaster(int fd, std::size_t n, int timeout_ms = 2000) {
+  std::vector<std::uint8_t> out;
+  auto until = std::chrono::steady_clock::now() + Ms(timeout_ms);
+  while (out.size() < n && std::chrono::steady_clock::now() < until) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 50) > 0) {
+      std::uint8_t buf[512];
+      ssize_t r = ::read(fd, buf, sizeof buf);
+      if (r > 0) out.insert(out.end(), buf, buf + r);
+    }
+  }
+  return out;
+}
+
+class ComPortTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(OpenPtyPair(&pty_));
+    base::SetSettingOverride("com3", pty_.slave_path);
+  }
+  void TearDown() override {
+    ClosePtyPair(&pty_);
+    base::ClearSettingOverrides();
+  }
+  PtyPair pty_;
+};
+
+TEST_F(ComPortTest, EveryByteValueRoundTrips) {
+  auto port = OpenComPort(2, 38400, 'N', 8, 1);
+  ASSERT_EQ(port->Status(), kOk);
+  std::vector<std::uint8_t> all(256);
+  for (int i = 0; i < 256; ++i) all[i] = static_cast<std::uint8_t>(i);
+  ASSERT_EQ(port->Write(all.data(), 256, 1000), 256);
+  EXPECT_EQ(ReadMaster(pty_.master, 256), all);
+
+  ASSERT_EQ(::write(pty_.master, all.data(), all.size()), 256);
+  std::vector<std::uint8_t> got(256);
+  ASSERT_EQ(port->Read(got.data(), 256, 2000), 256);
+  EXPECT_EQ(got, all);
+  EXPECT_EQ(port->ReceivedCount(), 256);
+  EXPECT_EQ(port->BytesWaiting(), 0);
+  EXPECT_EQ(port->ReadByte(), kErrTimeout);
+  EXPECT_EQ(port->Close(), kOk);
+  EXPECT_LT(port->Status(), 0);
+}
+
+TEST_F(ComPortTest, ShortReadTimesOutWithTheReceivedCount) {
+  auto port = OpenComPort(2, 19200, 'N', 8, 1);
+  ASSERT_EQ(port->Status(), kOk);
+  const std::uint8_t two[] = {0x02, 0x00};
+  ASSERT_EQ(::write(pty_.master, two, 2), 2);
+  std::uint8_t buf[4];
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(port->Read(buf, 4, 120), kErrTimeout);
+  EXPECT_GE(std::chrono::steady_clock::now() - t0, Ms(119));  // whole milliseconds
+  EXPECT_EQ(port->ReceivedCount(), 2);
+  EXPECT_EQ(buf[0], 0x02);
+}
+
+TEST_F(ComPortTest, BytesWaitingDeliversAByteAsItArrives) {
+  auto port = OpenComPort(2, 19200, 'N', 8, 1);
+  ASSERT_EQ(port->Status(), kOk);
+  std::thread peer([&] {
+    std::this_thread::sleep_for(Ms(30));
+    const std::uint8_t b = 0xA5;
+    (void)!::write(pty_.master, &b, 1);
+  });
+  int waiting = 0;
+  for (int i = 0; i < 2000 && waiting == 0; ++i) waiting = port->BytesWaiting();
+  peer.join();
+  ASSERT_EQ(waiting, 1);
+  EXPECT_EQ(port->ReadByte(), 0xA5);
+}
+
+TEST_F(ComPortTest, SecondOpenOfTheSamePortIsInUse) {
+  auto first = OpenComPort(2, 19200, 'N', 8, 1);
+  ASSERT_EQ(first->Status(), kOk);
+  auto second = OpenComPort(2, 19200, 'N', 8, 1);
+  EXPECT_EQ(second->Status(), kErrInUse);
+  first->Close();
+  auto third = OpenComPort(2, 19200, 'N', 8, 1);
+  EXPECT_EQ(third->Status(), kOk) << "closing frees the port";
+}
+
+TEST_F(ComPortTest, PeerHangingUpMidReadIsAnErrorNotAHang) {
+  auto port = OpenComPort(2, 19200, 'N', 8, 1);
+  ASSERT_EQ(port->Status(), kOk);
+  std::thread peer([&] {
+    std::this_thread::sleep_for(Ms(30));
+    const std::uint8_t b = 0x02;
+    (void)!::write(pty_.master, &b, 1);
+    std::this_thread::sleep_for(Ms(30));
+    ClosePtyPair(&pty_);
+  });
+  std::uint8_t buf[8];
+  auto t0 = std::chrono::steady_clock::now();
+  int r = port->Read(buf, 8, 5000);
+  peer.join();
+  EXPECT_EQ(r, kErrHangup);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, Ms(4000));
+  EXPECT_EQ(port->BytesWaiting(), kErrHangup);
+  EXPECT_LT(port->Write(buf, 1, 100), 0);
+}
+
+TEST(ComPortOpen, FailuresGiveSpecificStatusesWithTexts) {
+  base::SetSettingOverride("com2", "/nonexistent/ttyCorvane");
+  base::SetSettingOverride("com4", "/dev/null");  // not a terminal: settings refused
+  EXPECT_EQ(OpenComPort(1, 19200, 'N', 8, 1)->Status(), kErrNoDevice);
+  EXPECT_EQ(OpenComPort(3, 19200, 'N', 8, 1)->Status(), kErrBadSetting);
+  EXPECT_EQ(OpenComPort(8, 19200, 'N', 8, 1)->Status(), kErrBadPort);
+  EXPECT_EQ(OpenComPort(-1, 19200, 'N', 8, 1)->Status(), kErrBadPort);
+  base::ClearSettingOverrides();
+  EXPECT_EQ(PortPath(0), "/dev/ttyS0");
+  EXPECT_EQ(PortPath(7), "/dev/ttyS7");
+
+  std::set<std::string> texts;
+  for (int code = 0; code >= -12; --code) {
+    std::string t = ComResultText(code);
+    EXPECT_FALSE(t.empty()) << code;
+    texts.insert(t);
+  }
+  EXPECT_EQ(texts.size(), 13u) << "every code has its own text";
+}
+
+TEST(ComPortOpen, UnsupportedBaudRateIsRefused) {
+  PtyPair pty;
+  ASSERT_TRUE(OpenPtyPair(&pty));
+  base::SetSettingOverride("com5", pty.slave_path);
+  EXPECT_EQ(OpenComPort(4, 12345, 'N', 8, 1)->Status(), kErrBadSetting);
+  EXPECT_EQ(OpenComPort(4, 19200, 'X', 8, 1)->Status(), kErrBadSetting);
+  auto ok = OpenComPort(4, 19200, 'N', 8, 1);
+  EXPECT_EQ(ok->Status(), kOk) << "a refused open leaves the port free";
+  EXPECT_EQ(ok->SetControlLine(1), kOk) << "a pseudo-terminal has no DTR: tolerated";
+  base::ClearSettingOverrides();
+  ClosePtyPair(&pty);
+}
+
+}  // namespace
+}  // namespace corvane::serial
