@@ -1,0 +1,72 @@
+#include "platform/vcl/component.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace corvane::vcl {
+
+TComponent::TComponent(TComponent* owner) {
+  if (owner) owner->InsertComponent(this);
+}
+
+TComponent::~TComponent() {
+  // Owned components go first, last created first.
+  while (!components_.empty()) {
+    TComponent* c = components_.back();
+    components_.pop_back();
+    c->owner_ = nullptr;
+    delete c;
+  }
+  if (owner_) owner_->RemoveComponent(this);
+}
+
+TComponent* TComponent::FindComponent(const std::string& name) const {
+  for (TComponent* c : components_)
+    if (!name.empty() && c->name_ == name) return c;
+  return nullptr;
+}
+
+void TComponent::InsertComponent(TComponent* component) {
+  if (!component || component->owner_ == this) return;
+  if (component->owner_) component->owner_->RemoveComponent(component);
+  component->owner_ = this;
+  components_.push_back(component);
+}
+
+void TComponent::RemoveComponent(TComponent* component) {
+  auto it = std::find(components_.begin(), components_.end(), component);
+  if (it == components_.end()) return;
+  components_.erase(it);
+  component->owner_ = nullptr;
+}
+
+namespace {
+std::mutex g_mutex;
+std::vector<ComponentRegistration>& Registry() {
+  static std::vector<ComponentRegistration> r;
+  return r;
+}
+}  // namespace
+
+void RegisterComponents(const std::string& page, const std::vector<std::string>& class_names) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  for (const auto& name : class_names) {
+    auto& r = Registry();
+    auto it = std::find_if(r.begin(), r.end(), [&](const ComponentRegistration& e) { return e.class_name == name; });
+    if (it != r.end())
+      it->page = page;
+    else
+      r.push_back({page, name});
+  }
+}
+
+const std::vector<ComponentRegistration>& RegisteredComponents() { return Registry(); }
+
+std::string RegisteredPage(const std::string& class_name) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  for (const auto& e : Registry())
+    if (e.class_name == class_name) return e.page;
+  return "";
+}
+
+}  // namespace corvane::vcl

@@ -1,0 +1,47 @@
+// The component base of the desktop's class library: a component has a name and an
+// owner; an owner frees the components it owns when it is freed. Components register
+// their classes on a palette page, kept as plain data that tests can query.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace corvane::vcl {
+
+class TComponent {
+ public:
+  explicit TComponent(TComponent* owner = nullptr);
+  virtual ~TComponent();
+  TComponent(const TComponent&) = delete;
+  TComponent& operator=(const TComponent&) = delete;
+
+  TComponent* Owner() const { return owner_; }
+  const std::string& Name() const { return name_; }
+  void SetName(const std::string& name) { name_ = name; }
+
+  int ComponentCount() const { return static_cast<int>(components_.size()); }
+  TComponent* Components(int index) const { return components_.at(static_cast<size_t>(index)); }
+  TComponent* FindComponent(const std::string& name) const;
+
+  // Moves a component under this owner (removing it from its previous owner).
+  void InsertComponent(TComponent* component);
+  void RemoveComponent(TComponent* component);
+
+ private:
+  TComponent* owner_ = nullptr;
+  std::string name_;
+  std::vector<TComponent*> components_;
+};
+
+// One registered component class and the palette page it appears on.
+struct ComponentRegistration {
+  std::string page;        // e.g. "VovIve" for the reader components
+  std::string class_name;  // e.g. "TGemplusS001"
+};
+
+void RegisterComponents(const std::string& page, const std::vector<std::string>& class_names);
+const std::vector<ComponentRegistration>& RegisteredComponents();
+// The page a class is registered on, or "" when it is not registered.
+std::string RegisteredPage(const std::string& class_name);
+
+}  // namespace corvane::vcl

@@ -1,0 +1,53 @@
+#include "platform/vcl/component.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace corvane::vcl {
+namespace {
+
+std::vector<std::string> g_freed;
+
+class Probe : public TComponent {
+ public:
+  Probe(TComponent* owner, const std::string& name) : TComponent(owner) { SetName(name); }
+  ~Probe() override { g_freed.push_back(Name()); }
+};
+
+TEST(TComponent, OwnerFreesWhatItOwnsLastFirst) {
+  g_freed.clear();
+  auto* form = new Probe(nullptr, "Form");
+  new Probe(form, "Reader");
+  auto* timer = new Probe(form, "Timer");
+  new Probe(timer, "Inner");
+  EXPECT_EQ(form->ComponentCount(), 2);
+  EXPECT_EQ(form->FindComponent("Timer"), timer);
+  EXPECT_EQ(form->FindComponent("Nope"), nullptr);
+  delete form;
+  EXPECT_EQ(g_freed, (std::vector<std::string>{"Inner", "Timer", "Reader", "Form"}));
+}
+
+TEST(TComponent, FreeingAnOwnedComponentDetachesIt) {
+  g_freed.clear();
+  Probe form(nullptr, "Form");
+  auto* a = new Probe(&form, "A");
+  delete a;
+  EXPECT_EQ(form.ComponentCount(), 0);
+  Probe other(nullptr, "Other");
+  auto* b = new Probe(&form, "B");
+  other.InsertComponent(b);
+  EXPECT_EQ(form.ComponentCount(), 0);
+  EXPECT_EQ(b->Owner(), &other);
+}
+
+TEST(Registration, PagesAreQueryable) {
+  RegisterComponents("VovIve", {"TGemplusS001", "TGemplusS011"});
+  RegisterComponents("Tessaly", {"TCaseTimer"});
+  EXPECT_EQ(RegisteredPage("TGemplusS001"), "VovIve");
+  EXPECT_EQ(RegisteredPage("TCaseTimer"), "Tessaly");
+  EXPECT_EQ(RegisteredPage("TUnknown"), "");
+}
+
+}  // namespace
+}  // namespace corvane::vcl
