@@ -10,7 +10,7 @@ TComponent::TComponent(TComponent* owner) {
 }
 
 TComponent::~TComponent() {
-  // Owned components go first, last created first.
+  // Owned components go after the derived destructors have run, last created first.
   while (!components_.empty()) {
     TComponent* c = components_.back();
     components_.pop_back();

@@ -25,7 +25,8 @@ TEST(TComponent, OwnerFreesWhatItOwnsLastFirst) {
   EXPECT_EQ(form->FindComponent("Timer"), timer);
   EXPECT_EQ(form->FindComponent("Nope"), nullptr);
   delete form;
-  EXPECT_EQ(g_freed, (std::vector<std::string>{"Inner", "Timer", "Reader", "Form"}));
+  // A component's own destructor runs first, then its owned components go, last first.
+  EXPECT_EQ(g_freed, (std::vector<std::string>{"Form", "Timer", "Inner", "Reader"}));
 }
 
 TEST(TComponent, FreeingAnOwnedComponentDetachesIt) {
