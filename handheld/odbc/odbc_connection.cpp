@@ -1,0 +1,288 @@
+#include "handheld/odbc/odbc_connection.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <new>
+
+#include "handheld/odbc/message_sink.h"
+#include "handheld/odbc/text_codec.h"
+#include "platform/base/paths.h"
+#include "platform/base/settings.h"
+#include "platform/odbc/connection_string.h"
+
+using corvane::handheld::FromUtf8;
+using corvane::handheld::ShowMessageBox;
+using corvane::handheld::ToUtf8;
+using corvane::handheld::Widen;
+
+namespace {
+
+constexpr size_t kMessageBytes = 512;
+constexpr const wchar_t* kPictureCaption = L"Picture File Error...";
+
+SQLCHAR* Sql(std::string& s) { return reinterpret_cast<SQLCHAR*>(s.data()); }
+
+void PictureError(const wchar_t* text) {
+  ShowMessageBox(text, kPictureCaption, corvane::handheld::kMessageBoxOk);
+}
+
+}  // namespace
+
+OdbcConnection::OdbcConnection() {
+  ConnectionString = "RASOrLAN=RAS;RemoteHost=" +
+                     corvane::base::GetSetting(corvane::odbc::kServerSetting, "") +
+                     ";CONFIG=\\Corvane\\CorvaneDB.dsn";
+}
+
+OdbcConnection::~OdbcConnection() { Disconnect(); }
+
+void OdbcConnection::SetDiagnostics(const char* state, const std::string& message) {
+  SqlState = state;
+  NativeError = 0;
+  ErrorMessage = message.substr(0, kMessageBytes - 1);
+  LastNativeError = NativeError;
+}
+
+void OdbcConnection::StoreDiagnostics(SQLSMALLINT handle_type, SQLHANDLE handle) {
+  SQLCHAR state[6] = {};
+  SQLINTEGER native = 0;
+  SQLCHAR message[kMessageBytes] = {};
+  SQLSMALLINT length = 0;
+  SQLRETURN r = SQL_ERROR;
+  if (handle) r = SQLGetDiagRec(handle_type, handle, 1, state, &native, message, sizeof message, &length);
+  if (!SQL_SUCCEEDED(r)) {
+    // A failure without a record still replaces what an earlier failure left.
+    SetDiagnostics("HY000", "[Corvane][ODBC client] The driver reported a failure without diagnostics.");
+    return;
+  }
+  SqlState = FromUtf8(reinterpret_cast<const char*>(state));
+  NativeError = native;
+  ErrorMessage = FromUtf8(reinterpret_cast<const char*>(message)).substr(0, kMessageBytes - 1);
+  LastNativeError = NativeError;
+}
+
+int OdbcConnection::Connect() {
+  LastNativeError = 0;
+  Disconnect();  // a second connect first frees what the first one holds
+
+  const auto mapped = corvane::odbc::MapConnectionString(ConnectionString);
+  if (!mapped.ok) {
+    SetDiagnostics("08001", mapped.error);
+    return 0;
+  }
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &EnvironmentHandle))) {
+    EnvironmentHandle = SQL_NULL_HENV;
+    SetDiagnostics("HY001", "[Corvane][ODBC client] Could not allocate an environment handle.");
+    return 0;
+  }
+  if (!SQL_SUCCEEDED(SQLSetEnvAttr(EnvironmentHandle, SQL_ATTR_ODBC_VERSION,
+                                   reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0))) {
+    StoreDiagnostics(SQL_HANDLE_ENV, EnvironmentHandle);
+    Disconnect();
+    return 0;
+  }
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, EnvironmentHandle, &ConnectionHandle))) {
+    ConnectionHandle = SQL_NULL_HDBC;
+    StoreDiagnostics(SQL_HANDLE_ENV, EnvironmentHandle);
+    Disconnect();
+    return 0;
+  }
+  // No output buffer: the completed string (it can hold a password) is not wanted, and the
+  // driver manager writes past a short buffer when it completes a file DSN.
+  std::string in = mapped.connection_string;
+  const SQLRETURN r = SQLDriverConnect(ConnectionHandle, nullptr, Sql(in), SQL_NTS, nullptr, 0,
+                                       nullptr, SQL_DRIVER_NOPROMPT);
+  if (!SQL_SUCCEEDED(r)) {
+    StoreDiagnostics(SQL_HANDLE_DBC, ConnectionHandle);
+    Disconnect();
+    return 0;
+  }
+  connected_ = true;
+  return 1;
+}
+
+void OdbcConnection::FreeStatement() {
+  if (StatementHandle) {
+    SQLFreeHandle(SQL_HANDLE_STMT, StatementHandle);
+    StatementHandle = SQL_NULL_HSTMT;
+  }
+}
+
+void OdbcConnection::Disconnect() {
+  FreeStatement();
+  if (ConnectionHandle) {
+    if (connected_) SQLDisconnect(ConnectionHandle);
+    SQLFreeHandle(SQL_HANDLE_DBC, ConnectionHandle);
+    ConnectionHandle = SQL_NULL_HDBC;
+  }
+  connected_ = false;
+  if (EnvironmentHandle) {
+    SQLFreeHandle(SQL_HANDLE_ENV, EnvironmentHandle);
+    EnvironmentHandle = SQL_NULL_HENV;
+  }
+}
+
+int OdbcConnection::ExecDirect(const std::string& statement) {
+  LastNativeError = 0;
+  if (!connected_) {
+    SetDiagnostics("08003", "[Corvane][ODBC client] Not connected to the database.");
+    return 0;
+  }
+  LastStatement = statement;
+  FreeStatement();
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, ConnectionHandle, &StatementHandle))) {
+    StatementHandle = SQL_NULL_HSTMT;
+    StoreDiagnostics(SQL_HANDLE_DBC, ConnectionHandle);
+    return 0;
+  }
+  std::string text = ToUtf8(statement);
+  const SQLRETURN r = SQLExecDirect(StatementHandle, Sql(text), SQL_NTS);
+  // With info (a notice) is success; so is "no rows affected" of an update or delete.
+  if (SQL_SUCCEEDED(r) || r == SQL_NO_DATA) return 1;
+  StoreDiagnostics(SQL_HANDLE_STMT, StatementHandle);
+  FreeStatement();
+  return 0;
+}
+
+void OdbcConnection::ReleasePicture() {
+  PictureBuffer.clear();
+  PictureBuffer.shrink_to_fit();
+}
+
+// Reads the parameter file whole into PictureBuffer: 1 read, 0 failed (message shown),
+// -1 the file does not exist.
+int OdbcConnection::ReadParameterFile(const std::string& device_path) {
+  const std::string path = corvane::base::MapDevicePath(device_path);
+  FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
+  if (!f) {
+    if (!path.empty() && (errno == ENOENT || errno == ENOTDIR)) return -1;
+    PictureError(L"Picture File Open Error!");
+    return 0;
+  }
+  struct stat st {};
+  if (::fstat(::fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+    std::fclose(f);
+    PictureError(L"Picture File Open Error!");
+    return 0;
+  }
+  if (::fseeko(f, 0, SEEK_END) != 0) {
+    std::fclose(f);
+    PictureError(L"Picture File Seek Error!");
+    return 0;
+  }
+  const off_t size = ::ftello(f);
+  if (size <= 0) {
+    std::fclose(f);
+    PictureError(size == 0 ? L"Picture File Size Error!" : L"Picture File Seek Error!");
+    return 0;
+  }
+  PictureSize = static_cast<SQLLEN>(size);
+  if (::fseeko(f, 0, SEEK_SET) != 0) {
+    std::fclose(f);
+    PictureError(L"Picture File Seek Error!");
+    return 0;
+  }
+  try {
+    PictureBuffer.resize(static_cast<size_t>(size));
+  } catch (const std::bad_alloc&) {
+    std::fclose(f);
+    ReleasePicture();
+    PictureError(L"Could Not Malloc Enought Memory For File!");
+    return 0;
+  }
+  if (std::fread(PictureBuffer.data(), 1, PictureBuffer.size(), f) != PictureBuffer.size()) {
+    ReleasePicture();
+    std::fclose(f);
+    PictureError(L"Did Not Read The Correct Number Of Bytes From File!");
+    return 0;
+  }
+  std::fclose(f);
+  return 1;
+}
+
+int OdbcConnection::ExecWithBlob(const std::string& file_path, const std::string& statement) {
+  LastNativeError = 0;
+  if (!connected_) {
+    SetDiagnostics("08003", "[Corvane][ODBC client] Not connected to the database.");
+    return 0;
+  }
+  const int read = ReadParameterFile(file_path);
+  if (read < 0) return 1;  // nothing to send
+  if (read == 0) return 0;
+
+  LastStatement = statement;
+  FreeStatement();
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, ConnectionHandle, &StatementHandle))) {
+    StatementHandle = SQL_NULL_HSTMT;
+    StoreDiagnostics(SQL_HANDLE_DBC, ConnectionHandle);
+    ReleasePicture();
+    return 0;
+  }
+  std::string text = ToUtf8(statement);
+  SQLRETURN r = SQLPrepare(StatementHandle, Sql(text), SQL_NTS);
+  if (SQL_SUCCEEDED(r)) {
+    r = SQLBindParameter(StatementHandle, 1, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_BINARY, 0, 0,
+                         PictureBuffer.data(), PictureSize, &PictureSize);
+  }
+  if (SQL_SUCCEEDED(r)) r = SQLExecute(StatementHandle);
+  if (SQL_SUCCEEDED(r) || r == SQL_NO_DATA) {
+    ReleasePicture();
+    return 1;
+  }
+  StoreDiagnostics(SQL_HANDLE_STMT, StatementHandle);
+  FreeStatement();
+  ReleasePicture();
+  return 0;
+}
+
+void OdbcConnection::CloseStatement() {
+  LastNativeError = 0;
+  FreeStatement();
+}
+
+int OdbcConnection::Fetch() {
+  LastNativeError = 0;
+  if (!StatementHandle) return SQL_NO_DATA;
+  const SQLRETURN r = SQLFetch(StatementHandle);
+  if (SQL_SUCCEEDED(r)) return 0;
+  if (r == SQL_NO_DATA) return SQL_NO_DATA;
+  StoreDiagnostics(SQL_HANDLE_STMT, StatementHandle);
+  return r;
+}
+
+int OdbcConnection::GetData(int column, std::string* text) {
+  LastNativeError = 0;
+  text->clear();
+  if (!StatementHandle) {
+    SetDiagnostics("HY010", "[Corvane][ODBC client] No statement is open.");
+    return 0;
+  }
+  std::string utf8;
+  char chunk[4096];
+  for (;;) {
+    SQLLEN indicator = 0;
+    const SQLRETURN r = SQLGetData(StatementHandle, static_cast<SQLUSMALLINT>(column), SQL_C_CHAR,
+                                   chunk, sizeof chunk, &indicator);
+    if (r == SQL_NO_DATA) break;  // the whole value came in earlier parts
+    if (!SQL_SUCCEEDED(r)) {
+      StoreDiagnostics(SQL_HANDLE_STMT, StatementHandle);
+      return 0;
+    }
+    if (indicator == SQL_NULL_DATA) break;
+    // A part that filled the buffer ends with the terminator; the last part is shorter.
+    const bool more = r == SQL_SUCCESS_WITH_INFO &&
+                      (indicator == SQL_NO_TOTAL || indicator >= static_cast<SQLLEN>(sizeof chunk));
+    utf8.append(chunk, more ? sizeof chunk - 1 : static_cast<size_t>(indicator));
+    if (!more) break;
+  }
+  *text = FromUtf8(utf8);
+  return 1;
+}
+
+void OdbcConnection::ShowSqlError() {
+  ErrorText = L"SQLState: " + Widen(SqlState) + L"\n\nNativeError: " + std::to_wstring(NativeError) +
+              L"\n\nErrorMsg: " + Widen(ErrorMessage) + L"\n\nSQL Str: " + Widen(LastStatement);
+  ShowMessageBox(ErrorText, L"SQL Error...", corvane::handheld::kMessageBoxOk);
+}

@@ -1,0 +1,58 @@
+// The handheld's road to the central database: a thin object over the standard ODBC
+// calls. It holds the connection string, the three handles and the diagnostics of the
+// last failure. Operations return 1 for success and 0 for failure (Fetch: 0 row, 100 no
+// more rows, else the driver's failure code); after a failure SqlState, NativeError and
+// ErrorMessage hold the failure's first diagnostic record and LastNativeError equals
+// NativeError. Texts are Windows-1252 on this side and UTF-8 towards the driver.
+#pragma once
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class OdbcConnection {
+ public:
+  // Forms ConnectionString from the server address setting ("db_server").
+  OdbcConnection();
+  ~OdbcConnection();
+  OdbcConnection(const OdbcConnection&) = delete;
+  OdbcConnection& operator=(const OdbcConnection&) = delete;
+
+  int Connect();
+  void Disconnect();
+  int ExecDirect(const std::string& statement);
+  // Executes statement with its one parameter marker bound to the whole content of the
+  // file at file_path (a device path such as "\Corvane\123.jpg"). A file that does not
+  // exist means there is nothing to send: 1, nothing executed.
+  int ExecWithBlob(const std::string& file_path, const std::string& statement);
+  void CloseStatement();
+  int Fetch();
+  // Text of column (from 1) of the row Fetch returned, in Windows-1252; NULL gives "".
+  int GetData(int column, std::string* text);
+  void ShowSqlError();
+
+  SQLHENV EnvironmentHandle = SQL_NULL_HENV;
+  SQLHDBC ConnectionHandle = SQL_NULL_HDBC;
+  SQLHSTMT StatementHandle = SQL_NULL_HSTMT;  // open statement of the last success
+  std::string ConnectionString;
+  std::string SqlState;      // 5 characters
+  std::int32_t NativeError = 0;
+  std::string ErrorMessage;  // at most 511 bytes
+  std::string LastStatement;
+  std::int32_t LastNativeError = 0;
+  SQLLEN PictureSize = 0;    // parameter length, also its length indicator
+  std::vector<unsigned char> PictureBuffer;
+  std::wstring ErrorText;
+
+ private:
+  void StoreDiagnostics(SQLSMALLINT handle_type, SQLHANDLE handle);
+  void SetDiagnostics(const char* state, const std::string& message);
+  void FreeStatement();
+  int ReadParameterFile(const std::string& path);
+  void ReleasePicture();
+
+  bool connected_ = false;  // SQLDriverConnect succeeded on ConnectionHandle
+};

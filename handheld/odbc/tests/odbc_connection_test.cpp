@@ -1,0 +1,304 @@
+// OdbcConnection against a real database; the same cases run with the SQLite driver and
+// with the PostgreSQL driver (CORVANE_TEST_POSTGRES picks the engine of this binary).
+#include "handheld/odbc/odbc_connection.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "handheld/odbc/message_sink.h"
+#include "handheld/odbc/tests/test_database.h"
+#include "platform/base/files.h"
+#include "platform/base/paths.h"
+#include "platform/base/settings.h"
+
+namespace {
+
+using corvane::testing::CentralDatabase;
+
+constexpr bool kPostgres = CORVANE_TEST_POSTGRES != 0;
+// One suite name per engine, so the two binaries' cases stay apart in ctest.
+#if CORVANE_TEST_POSTGRES
+#define OdbcConnectionTest PostgresOdbcConnectionTest
+#else
+#define OdbcConnectionTest SqliteOdbcConnectionTest
+#endif
+
+struct Box {
+  std::wstring text, caption;
+  unsigned flags;
+};
+
+class OdbcConnectionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(corvane::testing::CreateCentralDatabase(kPostgres, &db_, &error)) << error;
+    corvane::handheld::SetMessageSink(
+        [this](const std::wstring& text, const std::wstring& caption, unsigned flags) {
+          boxes_.push_back({text, caption, flags});
+        });
+  }
+  void TearDown() override {
+    corvane::handheld::SetMessageSink(nullptr);
+    corvane::base::ClearSettingOverrides();
+  }
+
+  std::string Query(const std::string& sql) {
+    std::string value, error;
+    EXPECT_TRUE(corvane::testing::QueryValue(db_.direct_connection, sql, &value, &error)) << error;
+    return value;
+  }
+  std::string Device(const std::string& device_path) {
+    return corvane::base::MapDevicePath(device_path);
+  }
+  void ExpectNoHandles(const OdbcConnection& c) {
+    EXPECT_EQ(c.EnvironmentHandle, nullptr);
+    EXPECT_EQ(c.ConnectionHandle, nullptr);
+    EXPECT_EQ(c.StatementHandle, nullptr);
+  }
+
+  CentralDatabase db_;
+  std::vector<Box> boxes_;
+};
+
+TEST_F(OdbcConnectionTest, ConnectFailureKeepsTheDriversDiagnosticsForTheErrorBox) {
+  OdbcConnection c;
+  EXPECT_EQ(c.ConnectionString,
+            "RASOrLAN=RAS;RemoteHost=127.0.0.1;CONFIG=\\Corvane\\CorvaneDB.dsn");
+  ASSERT_EQ(c.Connect(), 1) << c.SqlState << " " << c.ErrorMessage;
+  ASSERT_EQ(c.ExecDirect("SELECT Name FROM NoSuchList"), 0);
+  const std::string statement_state = c.SqlState;
+  c.Disconnect();
+  ExpectNoHandles(c);
+
+  ASSERT_TRUE(corvane::base::WriteFileAtomic(Device("\\Corvane\\CorvaneDB.dsn"), db_.broken_dsn_text));
+  EXPECT_EQ(c.Connect(), 0);
+  ExpectNoHandles(c);
+  EXPECT_NE(c.ErrorMessage.find(db_.broken_dsn_message), std::string::npos) << c.ErrorMessage;
+  EXPECT_EQ(c.SqlState, kPostgres ? "08001" : "HY000");
+  EXPECT_EQ(c.LastNativeError, c.NativeError);
+
+  // The box shows the connect's diagnostics and the statement of the earlier command.
+  c.ShowSqlError();
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].caption, L"SQL Error...");
+  EXPECT_EQ(boxes_[0].flags, corvane::handheld::kMessageBoxOk);
+  const std::wstring expected_start =
+      L"SQLState: " + std::wstring(c.SqlState.begin(), c.SqlState.end()) + L"\n\nNativeError: " +
+      std::to_wstring(c.NativeError) + L"\n\nErrorMsg: ";
+  EXPECT_EQ(boxes_[0].text.rfind(expected_start, 0), 0u);
+  EXPECT_NE(boxes_[0].text.find(L"\n\nSQL Str: SELECT Name FROM NoSuchList"), std::wstring::npos);
+  EXPECT_EQ(boxes_[0].text, c.ErrorText);
+  if (kPostgres) {
+    EXPECT_NE(statement_state, c.SqlState);
+  }
+
+  // The data source file itself is gone: a clear message, not a crash.
+  ASSERT_EQ(std::remove(Device("\\Corvane\\CorvaneDB.dsn").c_str()), 0);
+  EXPECT_EQ(c.Connect(), 0);
+  EXPECT_NE(c.ErrorMessage.find("CorvaneDB.dsn"), std::string::npos) << c.ErrorMessage;
+  ExpectNoHandles(c);
+}
+
+TEST_F(OdbcConnectionTest, StatementsSucceedOrFailWithTheirDiagnostics) {
+  OdbcConnection c;
+  EXPECT_EQ(c.ExecDirect("SELECT Name FROM DeviceNames"), 0);  // not connected
+  EXPECT_EQ(c.SqlState, "08003");
+  ASSERT_EQ(c.Connect(), 1) << c.ErrorMessage;
+
+  struct Case {
+    const char* statement;
+    int result;
+    const char* postgres_state;  // SQLite gives HY000 for every failure
+  } cases[] = {
+      {"INSERT INTO DeviceNames (Name) VALUES('Carousel')", 1, ""},
+      // PostgreSQL answers with a notice (success with info): still a success.
+      {"DROP TABLE IF EXISTS NoSuchTable", 1, ""},
+      // An update of no rows is no failure either.
+      {"UPDATE DeviceNames SET Name='x' WHERE Name='no such name'", 1, ""},
+      {"INSERT INTO NoSuchTable (Name) VALUES('x')", 0, "42P01"},
+      {"INSERT INTO DeviceNames (Name) VALUES('x'", 0, "42601"},
+      {"INSERT INTO INSPECTIONS (TagID, Comments) VALUES(NULL, 'no tag')", 0, "23502"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.statement);
+    EXPECT_EQ(c.ExecDirect(k.statement), k.result) << c.SqlState << " " << c.ErrorMessage;
+    EXPECT_EQ(c.LastStatement, k.statement);
+    if (k.result == 1) {
+      EXPECT_NE(c.StatementHandle, nullptr);
+      EXPECT_EQ(c.LastNativeError, 0);
+    } else {
+      EXPECT_EQ(c.StatementHandle, nullptr);
+      EXPECT_EQ(c.SqlState, kPostgres ? k.postgres_state : "HY000");
+      EXPECT_FALSE(c.ErrorMessage.empty());
+      EXPECT_EQ(c.LastNativeError, c.NativeError);
+    }
+  }
+  c.CloseStatement();
+  EXPECT_EQ(c.StatementHandle, nullptr);
+  EXPECT_EQ(c.LastNativeError, 0);
+  // The statements that succeeded are committed: a second connection sees them.
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM DeviceNames WHERE Name='Carousel'"), "1");
+  c.Disconnect();
+  ExpectNoHandles(c);
+}
+
+TEST_F(OdbcConnectionTest, FetchGivesRowsThenNoDataThenTheDriversFailure) {
+  OdbcConnection c;
+  EXPECT_EQ(c.Fetch(), 100);  // no statement
+  ASSERT_EQ(c.Connect(), 1) << c.ErrorMessage;
+  ASSERT_EQ(c.ExecDirect("INSERT INTO DeviceOwners (Name) VALUES('Zephyr Shows')"), 1);
+  ASSERT_EQ(c.ExecDirect("INSERT INTO DeviceOwners (Name) VALUES('Alpha Fair')"), 1);
+  ASSERT_EQ(c.ExecDirect("SELECT Name FROM DeviceOwners ORDER BY Name ASC"), 1);
+  std::string name;
+  ASSERT_EQ(c.Fetch(), 0);
+  ASSERT_EQ(c.GetData(1, &name), 1);
+  EXPECT_EQ(name, "Alpha Fair");
+  ASSERT_EQ(c.Fetch(), 0);
+  ASSERT_EQ(c.GetData(1, &name), 1);
+  EXPECT_EQ(name, "Zephyr Shows");
+  EXPECT_EQ(c.Fetch(), 100);
+
+  // A cursor the driver no longer has: the driver's failure code and its diagnostics.
+  ASSERT_EQ(c.ExecDirect("SELECT Name FROM DeviceOwners"), 1);
+  c.SqlState.clear();
+  c.ErrorMessage.clear();
+  SQLFreeStmt(c.StatementHandle, SQL_CLOSE);
+  EXPECT_EQ(c.Fetch(), SQL_ERROR);
+  EXPECT_EQ(c.SqlState.size(), 5u);
+  EXPECT_FALSE(c.ErrorMessage.empty());
+  c.CloseStatement();
+  EXPECT_EQ(c.Fetch(), 100);
+}
+
+TEST_F(OdbcConnectionTest, ExecWithBlobSendsTheWholeFileOrNothing) {
+  const std::string insert =
+      "INSERT INTO INSPECTIONPICTURES (TagID, DateInspected, Picture) VALUES(7, '12/01/2026', ?)";
+  OdbcConnection c;
+  ASSERT_EQ(c.Connect(), 1) << c.ErrorMessage;
+  corvane::base::MakeDirs(Device("\\Corvane"));
+
+  // Missing file: nothing to send, and no failure.
+  EXPECT_EQ(c.ExecWithBlob("\\Corvane\\7.jpg", insert), 1);
+  EXPECT_EQ(c.LastNativeError, 0);
+  EXPECT_TRUE(boxes_.empty());
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM INSPECTIONPICTURES"), "0");
+
+  // Empty file: the size message, a failure, nothing sent.
+  ASSERT_TRUE(corvane::base::WriteFileAtomic(Device("\\Corvane\\7.jpg"), ""));
+  EXPECT_EQ(c.ExecWithBlob("\\Corvane\\7.jpg", insert), 0);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, L"Picture File Size Error!");
+  EXPECT_EQ(boxes_[0].caption, L"Picture File Error...");
+
+  // A path that exists but cannot be read as a file is a failure, not "nothing to send".
+  ASSERT_TRUE(corvane::base::MakeDirs(Device("\\Corvane\\8.jpg")));
+  EXPECT_EQ(c.ExecWithBlob("\\Corvane\\8.jpg", insert), 0);
+  ASSERT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(boxes_[1].text, L"Picture File Open Error!");
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM INSPECTIONPICTURES"), "0");
+
+  // 200 KB of every byte value goes in and comes back byte for byte.
+  std::string picture(200 * 1024, '\0');
+  std::mt19937 random(42);
+  for (char& b : picture) b = static_cast<char>(random());
+  ASSERT_TRUE(corvane::base::WriteFileAtomic(Device("\\Corvane\\7.jpg"), picture));
+  ASSERT_EQ(c.ExecWithBlob("\\Corvane\\7.jpg", insert), 1) << c.SqlState << " " << c.ErrorMessage;
+  EXPECT_EQ(c.LastStatement, insert);
+  EXPECT_TRUE(c.PictureBuffer.empty());
+  EXPECT_EQ(c.PictureSize, static_cast<SQLLEN>(picture.size()));
+  EXPECT_EQ(boxes_.size(), 2u);
+  c.CloseStatement();
+
+  ASSERT_EQ(c.ExecDirect("SELECT Picture FROM INSPECTIONPICTURES WHERE TagID = 7"), 1);
+  ASSERT_EQ(c.Fetch(), 0);
+  std::string back;
+  std::vector<char> chunk(64 * 1024);
+  for (;;) {
+    SQLLEN indicator = 0;
+    SQLRETURN r = SQLGetData(c.StatementHandle, 1, SQL_C_BINARY, chunk.data(),
+                             static_cast<SQLLEN>(chunk.size()), &indicator);
+    if (r == SQL_NO_DATA) break;
+    ASSERT_TRUE(SQL_SUCCEEDED(r));
+    ASSERT_NE(indicator, SQL_NULL_DATA);
+    const size_t got = (indicator == SQL_NO_TOTAL || indicator > static_cast<SQLLEN>(chunk.size()))
+                           ? chunk.size()
+                           : static_cast<size_t>(indicator);
+    back.append(chunk.data(), got);
+    if (r == SQL_SUCCESS) break;
+  }
+  EXPECT_EQ(back.size(), picture.size());
+  EXPECT_TRUE(back == picture);
+  EXPECT_EQ(c.Fetch(), 100);
+
+  // A statement the database refuses: diagnostics, no open statement, buffer released.
+  EXPECT_EQ(c.ExecWithBlob("\\Corvane\\7.jpg",
+                           "INSERT INTO NoSuchPictures (TagID, Picture) VALUES(7, ?)"), 0);
+  EXPECT_EQ(c.StatementHandle, nullptr);
+  EXPECT_TRUE(c.PictureBuffer.empty());
+  EXPECT_FALSE(c.ErrorMessage.empty());
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM INSPECTIONPICTURES"), "1");
+}
+
+TEST_F(OdbcConnectionTest, ServerAddressThatWouldAddConnectionKeysIsRefused) {
+  const std::string other = std::string(std::getenv("CORVANE_TEST_TMP")) + "/other.db";
+  const std::string addresses[] = {
+      "127.0.0.1;Database=" + other,
+      "127.0.0.1;CONFIG=\\Corvane\\Other.dsn",
+      "{127.0.0.1}",
+      "127.0.0.1=",
+      "127.0.0.1\r\nDatabase=x",
+  };
+  for (const auto& address : addresses) {
+    SCOPED_TRACE(address);
+    corvane::base::SetSettingOverride("db_server", address);
+    OdbcConnection c;
+    EXPECT_EQ(c.Connect(), 0);
+    ExpectNoHandles(c);
+    EXPECT_EQ(c.SqlState, "08001");
+    EXPECT_NE(c.ErrorMessage.find("\"db_server\""), std::string::npos) << c.ErrorMessage;
+  }
+  EXPECT_FALSE(corvane::base::FileExists(other));
+}
+
+TEST_F(OdbcConnectionTest, AccentedTextsReachTheDatabaseAsUtf8AndComeBack) {
+  // "Müller & Söhne – Fahrgeschäfte €" in Windows-1252.
+  const std::string name = "M\xFCller & S\xF6hne \x96 Fahrgesch\xE4" "fte \x80";
+  OdbcConnection c;
+  ASSERT_EQ(c.Connect(), 1) << c.ErrorMessage;
+  ASSERT_EQ(c.ExecDirect("INSERT INTO DeviceOwners (Name) VALUES('" + name + "')"), 1)
+      << c.SqlState << " " << c.ErrorMessage;
+  EXPECT_EQ(Query("SELECT Name FROM DeviceOwners"),
+            "M\xC3\xBCller & S\xC3\xB6hne \xE2\x80\x93 Fahrgesch\xC3\xA4" "fte \xE2\x82\xAC");
+  ASSERT_EQ(c.ExecDirect("SELECT Name FROM DeviceOwners WHERE Name = '" + name + "'"), 1);
+  ASSERT_EQ(c.Fetch(), 0);
+  std::string back;
+  ASSERT_EQ(c.GetData(1, &back), 1);
+  EXPECT_EQ(back, name);
+
+  // A name longer than one read of the driver comes back whole.
+  const std::string long_name(5000, '\xE9');
+  ASSERT_EQ(c.ExecDirect("INSERT INTO DeviceNames (Name) VALUES('" + long_name + "')"), 1);
+  ASSERT_EQ(c.ExecDirect("SELECT Name FROM DeviceNames"), 1);
+  ASSERT_EQ(c.Fetch(), 0);
+  ASSERT_EQ(c.GetData(1, &back), 1);
+  EXPECT_EQ(back, long_name);
+}
+
+TEST_F(OdbcConnectionTest, DeepDeviceRootStillConnects) {
+  // The driver manager's completed string for a file DSN grows with its path; it must
+  // never be written into a buffer of ours.
+  std::string root = std::string(std::getenv("CORVANE_TEST_TMP")) + "/deep";
+  for (int i = 0; i < 8; ++i) root += "/" + std::string(60, 'd');
+  corvane::base::SetDeviceRoot(root);
+  ASSERT_TRUE(corvane::base::WriteFileAtomic(Device("\\Corvane\\CorvaneDB.dsn"), db_.dsn_text));
+  OdbcConnection c;
+  ASSERT_EQ(c.Connect(), 1) << c.SqlState << " " << c.ErrorMessage;
+  EXPECT_EQ(c.ExecDirect("SELECT COUNT(*) FROM DeviceNames"), 1);
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+// The handheld's ODBC client driver on Linux: unixODBC with real drivers. The handheld
+// connects with its own connection string,
+//   "RASOrLAN=RAS;RemoteHost=<server address>;CONFIG=\Corvane\CorvaneDB.dsn",
+// which this layer turns into one that unixODBC understands: CONFIG names a file DSN
+// below the device root, RemoteHost becomes the server key of that DSN's driver, RASOrLAN
+// (how the device reaches the network) has no meaning here and is dropped.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace corvane::odbc {
+
+struct DriverConnectString {
+  bool ok = false;
+  std::string connection_string;  // for SQLDriverConnect, when ok
+  std::string error;              // why the string was refused, when not ok
+};
+
+// Maps the handheld's connection string. Keys are matched without regard to case, as
+// ODBC does. The string is refused (nothing is connected) when a key is unknown, repeated
+// or missing, when a value holds '=', '{', '}' or a control character, or when the data
+// source file cannot be used; so a server address taken from a setting can never add
+// keys of its own.
+DriverConnectString MapConnectionString(std::string_view handheld);
+
+// True when address can stand as a RemoteHost value: no ';', '{', '}', '=' and no
+// control character. why receives the reason otherwise.
+bool CheckServerAddress(std::string_view address, std::string* why);
+
+// The setting that holds the database server's address.
+inline constexpr const char* kServerSetting = "db_server";
+
+}  // namespace corvane::odbc
