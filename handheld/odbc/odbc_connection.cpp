@@ -24,10 +24,6 @@ constexpr const wchar_t* kPictureCaption = L"Picture File Error...";
 
 SQLCHAR* Sql(std::string& s) { return reinterpret_cast<SQLCHAR*>(s.data()); }
 
-void PictureError(const wchar_t* text) {
-  ShowMessageBox(text, kPictureCaption, corvane::handheld::kMessageBoxOk);
-}
-
 }  // namespace
 
 OdbcConnection::OdbcConnection() {
@@ -105,6 +101,9 @@ int OdbcConnection::Connect() {
 
 void OdbcConnection::FreeStatement() {
   if (StatementHandle) {
+    // Close first: the PostgreSQL driver otherwise keeps the result of a prepared
+    // statement that failed when its handle is freed.
+    SQLFreeStmt(StatementHandle, SQL_CLOSE);
     SQLFreeHandle(SQL_HANDLE_STMT, StatementHandle);
     StatementHandle = SQL_NULL_HSTMT;
   }
@@ -153,6 +152,14 @@ void OdbcConnection::ReleasePicture() {
 
 // Reads the parameter file whole into PictureBuffer: 1 read, 0 failed (message shown),
 // -1 the file does not exist.
+void OdbcConnection::PictureError(const wchar_t* text) {
+  // The failure replaces the diagnostics as any other failure does; the box tells the user.
+  std::string narrow;
+  for (const wchar_t* p = text; *p; ++p) narrow += static_cast<char>(*p);
+  SetDiagnostics("HY000", "[Corvane][ODBC client] " + narrow);
+  ShowMessageBox(text, kPictureCaption, corvane::handheld::kMessageBoxOk);
+}
+
 int OdbcConnection::ReadParameterFile(const std::string& device_path) {
   const std::string path = corvane::base::MapDevicePath(device_path);
   FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");

@@ -53,6 +53,7 @@ class OdbcConnection {
   void FreeStatement();
   int ReadParameterFile(const std::string& path);
   void ReleasePicture();
+  void PictureError(const wchar_t* text);  // texts are ASCII
 
   bool connected_ = false;  // SQLDriverConnect succeeded on ConnectionHandle
 };

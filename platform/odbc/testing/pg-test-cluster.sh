@@ -8,8 +8,9 @@ set -euo pipefail
 cmd=${1:?start or stop}
 state=${2:?state folder}
 
+# CORVANE_PG_BINDIR names the programs' folder; else PostgreSQL 15's, else the newest.
 bindir=${CORVANE_PG_BINDIR:-/usr/lib/postgresql/15/bin}
-if [ ! -x "$bindir/initdb" ]; then
+if [ -z "${CORVANE_PG_BINDIR:-}" ] && [ ! -x "$bindir/initdb" ]; then
   newest=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1 || true)
   [ -n "$newest" ] && bindir=$newest
 fi
