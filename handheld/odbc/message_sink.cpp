@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "handheld/odbc/text_codec.h"
+#include "platform/text/cp1252.h"
 
 namespace corvane::handheld {
 namespace {
@@ -21,7 +21,10 @@ void ShowMessageBox(const std::wstring& text, const std::wstring& caption, unsig
     Sink()(text, caption, flags);
     return;
   }
-  std::fprintf(stderr, "[%s] %s\n", WideToUtf8(caption).c_str(), WideToUtf8(text).c_str());
+  // The texts are the system's own 8-bit texts widened: narrowing loses nothing.
+  const std::string c = corvane::text::ToUtf8(corvane::text::FromWide(caption));
+  const std::string t = corvane::text::ToUtf8(corvane::text::FromWide(text));
+  std::fprintf(stderr, "[%s] %s\n", c.c_str(), t.c_str());
 }
 
 }  // namespace corvane::handheld

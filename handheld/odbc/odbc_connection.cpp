@@ -7,15 +7,15 @@
 #include <new>
 
 #include "handheld/odbc/message_sink.h"
-#include "handheld/odbc/text_codec.h"
 #include "platform/base/paths.h"
 #include "platform/base/settings.h"
 #include "platform/odbc/connection_string.h"
+#include "platform/text/cp1252.h"
 
-using corvane::handheld::FromUtf8;
 using corvane::handheld::ShowMessageBox;
-using corvane::handheld::ToUtf8;
-using corvane::handheld::Widen;
+using corvane::text::FromUtf8;
+using corvane::text::ToUtf8;
+using corvane::text::ToWide;
 
 namespace {
 
@@ -27,9 +27,9 @@ SQLCHAR* Sql(std::string& s) { return reinterpret_cast<SQLCHAR*>(s.data()); }
 }  // namespace
 
 OdbcConnection::OdbcConnection() {
-  ConnectionString = "RASOrLAN=RAS;RemoteHost=" +
-                     corvane::base::GetSetting(corvane::odbc::kServerSetting, "") +
-                     ";CONFIG=\\Corvane\\CorvaneDB.dsn";
+  ConnectionString =
+      "RASOrLAN=RAS;RemoteHost=" + corvane::base::GetSetting(corvane::odbc::kServerSetting, "") +
+      ";CONFIG=\\Corvane\\CorvaneDB.dsn";
 }
 
 OdbcConnection::~OdbcConnection() { Disconnect(); }
@@ -47,10 +47,12 @@ void OdbcConnection::StoreDiagnostics(SQLSMALLINT handle_type, SQLHANDLE handle)
   SQLCHAR message[kMessageBytes] = {};
   SQLSMALLINT length = 0;
   SQLRETURN r = SQL_ERROR;
-  if (handle) r = SQLGetDiagRec(handle_type, handle, 1, state, &native, message, sizeof message, &length);
+  if (handle)
+    r = SQLGetDiagRec(handle_type, handle, 1, state, &native, message, sizeof message, &length);
   if (!SQL_SUCCEEDED(r)) {
     // A failure without a record still replaces what an earlier failure left.
-    SetDiagnostics("HY000", "[Corvane][ODBC client] The driver reported a failure without diagnostics.");
+    SetDiagnostics("HY000",
+                   "[Corvane][ODBC client] The driver reported a failure without diagnostics.");
     return;
   }
   SqlState = FromUtf8(reinterpret_cast<const char*>(state));
@@ -289,7 +291,8 @@ int OdbcConnection::GetData(int column, std::string* text) {
 }
 
 void OdbcConnection::ShowSqlError() {
-  ErrorText = L"SQLState: " + Widen(SqlState) + L"\n\nNativeError: " + std::to_wstring(NativeError) +
-              L"\n\nErrorMsg: " + Widen(ErrorMessage) + L"\n\nSQL Str: " + Widen(LastStatement);
+  ErrorText = L"SQLState: " + ToWide(SqlState) + L"\n\nNativeError: " +
+              std::to_wstring(NativeError) + L"\n\nErrorMsg: " + ToWide(ErrorMessage) +
+              L"\n\nSQL Str: " + ToWide(LastStatement);
   ShowMessageBox(ErrorText, L"SQL Error...", corvane::handheld::kMessageBoxOk);
 }

@@ -3,7 +3,8 @@
 // last failure. Operations return 1 for success and 0 for failure (Fetch: 0 row, 100 no
 // more rows, else the driver's failure code); after a failure SqlState, NativeError and
 // ErrorMessage hold the failure's first diagnostic record and LastNativeError equals
-// NativeError. Texts are Windows-1252 on this side and UTF-8 towards the driver.
+// NativeError. Texts are Windows-1252 on this side and UTF-8 towards the driver (the
+// system's codec, platform/text).
 #pragma once
 
 #include <sql.h>
@@ -38,12 +39,12 @@ class OdbcConnection {
   SQLHDBC ConnectionHandle = SQL_NULL_HDBC;
   SQLHSTMT StatementHandle = SQL_NULL_HSTMT;  // open statement of the last success
   std::string ConnectionString;
-  std::string SqlState;      // 5 characters
+  std::string SqlState;  // 5 characters
   std::int32_t NativeError = 0;
   std::string ErrorMessage;  // at most 511 bytes
   std::string LastStatement;
   std::int32_t LastNativeError = 0;
-  SQLLEN PictureSize = 0;    // parameter length, also its length indicator
+  SQLLEN PictureSize = 0;  // parameter length, also its length indicator
   std::vector<unsigned char> PictureBuffer;
   std::wstring ErrorText;
 

@@ -85,8 +85,9 @@ DriverConnectString MapConnectionString(std::string_view handheld) {
   if (path.empty()) return Refuse("the data source file \"" + config + "\" is not a usable path");
   if (path.find(';') != std::string::npos) {
     DriverConnectString r;
-    r.error = std::string(kPrefix) + "The data source file " + path +
-              " cannot be named in a connection string: its path holds ';'. No connection was made.";
+    r.error =
+        std::string(kPrefix) + "The data source file " + path +
+        " cannot be named in a connection string: its path holds ';'. No connection was made.";
     return r;
   }
   struct stat st {};

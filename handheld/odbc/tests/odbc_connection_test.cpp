@@ -78,7 +78,8 @@ TEST_F(OdbcConnectionTest, ConnectFailureKeepsTheDriversDiagnosticsForTheErrorBo
   c.Disconnect();
   ExpectNoHandles(c);
 
-  ASSERT_TRUE(corvane::base::WriteFileAtomic(Device("\\Corvane\\CorvaneDB.dsn"), db_.broken_dsn_text));
+  ASSERT_TRUE(
+      corvane::base::WriteFileAtomic(Device("\\Corvane\\CorvaneDB.dsn"), db_.broken_dsn_text));
   EXPECT_EQ(c.Connect(), 0);
   ExpectNoHandles(c);
   EXPECT_NE(c.ErrorMessage.find(db_.broken_dsn_message), std::string::npos) << c.ErrorMessage;
@@ -242,7 +243,8 @@ TEST_F(OdbcConnectionTest, ExecWithBlobSendsTheWholeFileOrNothing) {
 
   // A statement the database refuses: diagnostics, no open statement, buffer released.
   EXPECT_EQ(c.ExecWithBlob("\\Corvane\\7.jpg",
-                           "INSERT INTO NoSuchPictures (TagID, Picture) VALUES(7, ?)"), 0);
+                           "INSERT INTO NoSuchPictures (TagID, Picture) VALUES(7, ?)"),
+            0);
   EXPECT_EQ(c.StatementHandle, nullptr);
   EXPECT_TRUE(c.PictureBuffer.empty());
   EXPECT_FALSE(c.ErrorMessage.empty());
@@ -272,13 +274,16 @@ TEST_F(OdbcConnectionTest, ServerAddressThatWouldAddConnectionKeysIsRefused) {
 
 TEST_F(OdbcConnectionTest, AccentedTextsReachTheDatabaseAsUtf8AndComeBack) {
   // "Müller & Söhne – Fahrgeschäfte €" in Windows-1252.
-  const std::string name = "M\xFCller & S\xF6hne \x96 Fahrgesch\xE4" "fte \x80";
+  const std::string name =
+      "M\xFCller & S\xF6hne \x96 Fahrgesch\xE4"
+      "fte \x80";
   OdbcConnection c;
   ASSERT_EQ(c.Connect(), 1) << c.ErrorMessage;
   ASSERT_EQ(c.ExecDirect("INSERT INTO DeviceOwners (Name) VALUES('" + name + "')"), 1)
       << c.SqlState << " " << c.ErrorMessage;
   EXPECT_EQ(Query("SELECT Name FROM DeviceOwners"),
-            "M\xC3\xBCller & S\xC3\xB6hne \xE2\x80\x93 Fahrgesch\xC3\xA4" "fte \xE2\x82\xAC");
+            "M\xC3\xBCller & S\xC3\xB6hne \xE2\x80\x93 Fahrgesch\xC3\xA4"
+            "fte \xE2\x82\xAC");
   ASSERT_EQ(c.ExecDirect("SELECT Name FROM DeviceOwners WHERE Name = '" + name + "'"), 1);
   ASSERT_EQ(c.Fetch(), 0);
   std::string back;
@@ -323,9 +328,8 @@ int RunProgram(std::vector<std::string> args) {
 
 TEST_F(OdbcConnectionTest, DemoDatabaseScriptMakesADataSourceTheHandheldCanUse) {
   const std::string root = std::string(std::getenv("CORVANE_TEST_TMP")) + "/demo-root";
-  std::vector<std::string> args = {"/bin/bash",
-                                   corvane::odbc::testing::DbScriptsDir() + "/create-demo-db.sh",
-                                   "--root", root};
+  std::vector<std::string> args = {
+      "/bin/bash", corvane::odbc::testing::DbScriptsDir() + "/create-demo-db.sh", "--root", root};
   if (kPostgres) {
     std::string error;
     const std::string port = corvane::odbc::testing::PostgresTestPort(&error);

@@ -8,11 +8,11 @@
 namespace corvane::testing {
 
 struct CentralDatabase {
-  std::string engine;             // "sqlite" or "postgres"
-  std::string direct_connection;  // a plain driver connection string, for checks
-  std::string dsn_text;           // content of \Corvane\CorvaneDB.dsn
-  std::string broken_dsn_text;    // a data source whose connect the driver refuses
-  std::string broken_dsn_message; // part of the driver's message for it
+  std::string engine;              // "sqlite" or "postgres"
+  std::string direct_connection;   // a plain driver connection string, for checks
+  std::string dsn_text;            // content of \Corvane\CorvaneDB.dsn
+  std::string broken_dsn_text;     // a data source whose connect the driver refuses
+  std::string broken_dsn_message;  // part of the driver's message for it
 };
 
 // Creates the database with the schema of db/, writes the data source file and sets the

@@ -23,7 +23,8 @@ class ConnectionStringTest : public ::testing::Test {
 };
 
 TEST_F(ConnectionStringTest, MapsConfigToFileDsnAndRemoteHostToServer) {
-  auto r = MapConnectionString("RASOrLAN=RAS;RemoteHost=db.example.org;CONFIG=\\Corvane\\CorvaneDB.dsn");
+  auto r =
+      MapConnectionString("RASOrLAN=RAS;RemoteHost=db.example.org;CONFIG=\\Corvane\\CorvaneDB.dsn");
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.connection_string, "FILEDSN=" + dsn_ + ";Servername=db.example.org");
 
