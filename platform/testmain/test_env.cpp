@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <string>
 
+// "KEY=VALUE\n" lines given to this test binary by its build (corvane_add_test ENV).
+extern const char* const kCorvaneTestEnv;
+
 namespace corvane::testing {
 
 void PrepareTestEnvironment() {
@@ -19,6 +22,16 @@ void PrepareTestEnvironment() {
   ::setenv("CORVANE_SETTINGS", (base + "/settings.conf").c_str(), 1);
   ::setenv("CORVANE_DEVICE_ROOT", (base + "/device").c_str(), 1);
   ::setenv("CORVANE_TEST_TMP", base.c_str(), 1);
+  ::setenv("SDL_AUDIODRIVER", "dummy", 0);
+  std::string env = kCorvaneTestEnv ? kCorvaneTestEnv : "";
+  for (size_t pos = 0; pos < env.size();) {
+    size_t end = env.find('\n', pos);
+    if (end == std::string::npos) end = env.size();
+    std::string kv = env.substr(pos, end - pos);
+    size_t eq = kv.find('=');
+    if (eq != std::string::npos) ::setenv(kv.substr(0, eq).c_str(), kv.substr(eq + 1).c_str(), 1);
+    pos = end + 1;
+  }
 }
 
 }  // namespace corvane::testing
