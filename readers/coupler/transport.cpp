@@ -5,7 +5,10 @@
 
 namespace corvane::readers {
 
-void ComPortTransport::Discard() { port_->Flush(); }
+void ComPortTransport::Discard() {
+  waiting_ = 0;
+  port_->Flush();
+}
 
 int ComPortTransport::Write(const std::uint8_t* data, int count, int timeout_ms) {
   int r = port_->Write(data, count, timeout_ms);
@@ -13,10 +16,16 @@ int ComPortTransport::Write(const std::uint8_t* data, int count, int timeout_ms)
 }
 
 int ComPortTransport::NextByte() {
-  int waiting = port_->BytesWaiting();  // waits up to 1 ms when nothing is there
-  if (waiting < 0) return waiting;
-  if (waiting == 0) return kNoByte;
-  return port_->ReadByte();
+  // Bytes already counted as waiting are read without asking the port again.
+  if (waiting_ == 0) {
+    int waiting = port_->BytesWaiting();  // waits up to 1 ms when nothing is there
+    if (waiting < 0) return waiting;
+    if (waiting == 0) return kNoByte;
+    waiting_ = waiting;
+  }
+  int b = port_->ReadByte();
+  waiting_ = b < 0 ? 0 : waiting_ - 1;
+  return b;
 }
 
 void CePortTransport::Discard() {

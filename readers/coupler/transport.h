@@ -38,6 +38,7 @@ class ComPortTransport : public CouplerTransport {
 
  private:
   corvane::serial::ComPort* port_;
+  int waiting_ = 0;  // bytes the port said were waiting and that have not been read yet
 };
 
 // The handheld: PurgeComm input then output, WriteFile bounded by the port's write

@@ -129,8 +129,12 @@ std::optional<CouplerReply> CouplerFirmware::Answer(const CouplerRequest& reques
 }
 
 std::vector<std::uint8_t> CouplerFirmware::EncodeReply(const CouplerReply& reply) {
-  std::vector<std::uint8_t> f = {0x02, 0x00, reply.status, static_cast<std::uint8_t>(reply.data.size())};
-  f.insert(f.end(), reply.data.begin(), reply.data.end());
+  std::vector<std::uint8_t> f(reply.data.size() + 4);
+  f[0] = 0x02;
+  f[1] = 0x00;
+  f[2] = reply.status;
+  f[3] = static_cast<std::uint8_t>(reply.data.size());
+  std::copy(reply.data.begin(), reply.data.end(), f.begin() + 4);
   const std::uint16_t crc = Crc16(f.data() + 1, f.size() - 1);
   f.push_back(static_cast<std::uint8_t>(crc >> 8));
   f.push_back(static_cast<std::uint8_t>(crc & 0xFF));

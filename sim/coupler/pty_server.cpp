@@ -97,10 +97,20 @@ int ServeCouplerOnPty(CouplerFirmware& firmware, const PtyServerOptions& options
         WriteAll(pty.master, reply.data(), reply.size());
         continue;
       }
-      for (std::uint8_t b : reply) {
-        t += byte_ns;
+      // Each byte leaves when its last bit would have: a chunk of the bytes that fall due
+      // within one delivery slot is written when its last byte is due, as a UART's FIFO
+      // or a USB adapter's packet hands them over.
+      std::size_t i = 0;
+      while (i < reply.size()) {
+        const std::int64_t slot_end = t + byte_ns + options.chunk_ns;
+        std::size_t j = i;
+        while (j < reply.size() && t + byte_ns <= slot_end) {
+          t += byte_ns;
+          ++j;
+        }
         SleepUntilNs(t);
-        WriteAll(pty.master, &b, 1);
+        WriteAll(pty.master, reply.data() + i, j - i);
+        i = j;
       }
     }
   }
