@@ -8,7 +8,7 @@
 
 #include "platform/win32/ui/user.h"
 
-// Scan state.
+// Scan state (handheld/scan).
 extern bool ScanRead;
 extern bool ScanWrite;
 extern bool ScanClear;

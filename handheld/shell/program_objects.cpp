@@ -1,22 +1,9 @@
 #include "handheld/shell/program_objects.h"
 
+#include "handheld/reader/s011ce_reader.h"
+
 namespace corvane::handheld {
 namespace {
-
-// Stands in until the driver is linked: its port never opens.
-class NoReaderDriver : public ReaderDriver {
- public:
-  void SetActive(bool active) override {
-    Error = active ? -2 : 0;
-    ErrorMsg = active ? "No Reader Driver" : "";
-  }
-  bool GetActive() const override { return false; }
-  std::string GetVersion() override {
-    Error = 0;
-    ErrorMsg.clear();
-    return "";
-  }
-};
 
 ReaderFactory& Readers() {
   static ReaderFactory f;
@@ -34,7 +21,7 @@ void SetDatabaseFactory(DatabaseFactory factory) { Databases() = std::move(facto
 
 std::unique_ptr<ReaderDriver> MakeReaderDriver() {
   if (Readers()) return Readers()();
-  return std::make_unique<NoReaderDriver>();
+  return MakeS011CEReader();
 }
 
 std::unique_ptr<DatabaseObject> MakeDatabaseObject() {

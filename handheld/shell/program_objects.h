@@ -4,6 +4,7 @@
 // so the driver and the connection plug in here, and tests put fakes in their place.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,8 +22,29 @@ class ReaderDriver {
   // The coupler's version as "major.minor"; empty when the coupler does not answer.
   virtual std::string GetVersion() = 0;
 
+  // Tag operations of a scan (the driver's operations of the same names). The defaults are
+  // those of a reader whose port is not open: Error 0, nothing done, no tag.
+  virtual bool CheckTagPresent() { return Inactive(), false; }
+  // Both ids are set to 0 first.
+  virtual void ReadTagIDs(std::int32_t& first_id, std::int32_t& second_id) {
+    first_id = second_id = 0;
+    Inactive();
+  }
+  virtual std::int32_t ReadAccessRights() { return Inactive(), 0; }
+  virtual void ClearAccessRights() { Inactive(); }
+  virtual void ReadTagStruct(std::uint8_t*, int, int) { Inactive(); }
+  virtual void WriteTagStruct(const std::uint8_t*, int, int) { Inactive(); }
+  // The coupler's LED: 0 off, 1 searching, 2 failure, 4 tag handled.
+  virtual void SetLED(int) { Inactive(); }
+
   int Error = 0;
   std::string ErrorMsg;
+
+ protected:
+  void Inactive() {
+    Error = 0;
+    ErrorMsg.clear();
+  }
 };
 
 // The program's database connection object; it connects only for one upload or download.

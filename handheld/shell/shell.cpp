@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "handheld/queues/record_queues.h"
 #include "handheld/shell/resource_ids.h"
 #include "platform/base/clock.h"
 #include "platform/text/cp1252.h"
@@ -227,6 +228,8 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int show_command) {
     TranslateMessage(&msg);
     DispatchMessage(&msg);
   }
+  // A record line that a close, hibernate or quit message left waiting still reaches the queues.
+  corvane::queues::FlushPendingRecordLine();
   return static_cast<int>(msg.wParam);
 }
 

@@ -1,0 +1,28 @@
+#include "handheld/queues/record_lines.h"
+
+namespace corvane::queues {
+
+std::string InspectionRecordLine(const InspectionLineFields& f) {
+  std::string line = kInspectionLineTag;
+  auto field = [&line](const std::string& text) {
+    line += '|';
+    line += text;
+  };
+  field(std::to_string(f.tag_id));
+  for (const std::string* text : {&f.device_name, &f.device_mfr, &f.owner, &f.capacity, &f.speed, &f.state_number,
+                                  &f.dated_tag_number, &f.inspector_badge, &f.inspection_type, &f.date_inspected,
+                                  &f.compliance_date, &f.clearance_date})
+    field(*text);
+  for (int state : f.checklist) field(std::to_string(state));
+  field(f.comments);
+  field(f.hand_delivered_to);
+  line += kLineEnd;
+  return line;
+}
+
+std::string CommentRecordLine(std::uint32_t linked_tag_id, const std::string& comments) {
+  return std::string(kCommentLineTag) + "|" + std::to_string(static_cast<std::int32_t>(linked_tag_id)) + "|" +
+         comments + kLineEnd;
+}
+
+}  // namespace corvane::queues

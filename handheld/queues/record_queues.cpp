@@ -1,0 +1,67 @@
+#include "handheld/queues/record_queues.h"
+
+#include <cstring>
+
+#include "platform/base/files.h"
+#include "platform/base/paths.h"
+#include "platform/win32/sound/sound.h"
+
+std::string RecordLine;
+
+namespace corvane::queues {
+namespace {
+
+bool g_pending = false;
+HWND g_timer_window = nullptr;
+
+// A main queue that cannot take the line is reported; the card copies are silent (no card
+// is not an error).
+void AppendToQueue(const char* device_path, const wchar_t* failure_text) {
+  base::FileResult r = base::AppendFile(base::MapDevicePath(device_path), RecordLine);
+  if (r || !failure_text) return;
+  PlaySound(L"\\WINDOWS\\Error.wav", nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT);
+  MessageBox(nullptr, failure_text, L"Error", MB_OK | MB_TOPMOST | MB_SETFOREGROUND);
+}
+
+void AppendPending() {
+  // Cleared first: a box shown below runs a loop in which nothing may append it twice.
+  g_pending = false;
+  AppendToQueue(kUploadQueue, L"Could Not Open The File TagDatabase.csv!");
+  AppendToQueue(kPrintQueue, L"Could Not Open The File TagReport.csv!");
+  // The card's folder exists only while a card is in.
+  const std::string card = base::MapDevicePath(kCardFolder);
+  if (!card.empty() && base::FileExists(card)) {
+    AppendToQueue(kCardUploadQueue, nullptr);
+    AppendToQueue(kCardPrintQueue, nullptr);
+  }
+}
+
+}  // namespace
+
+void ScheduleRecordAppend(HWND window) {
+  g_pending = true;
+  g_timer_window = window;
+  SetTimer(window, kRecordAppendTimer, kRecordAppendDelayMs, AppendRecordFiles);
+}
+
+bool RecordLinePending() { return g_pending; }
+
+void FlushPendingRecordLine() {
+  if (!g_pending) return;
+  if (g_timer_window && IsWindow(g_timer_window)) KillTimer(g_timer_window, kRecordAppendTimer);
+  AppendPending();
+}
+
+}  // namespace corvane::queues
+
+void AppendRecordFiles(HWND hwnd, UINT, UINT_PTR, DWORD) {
+  KillTimer(hwnd, corvane::queues::kRecordAppendTimer);
+  if (!corvane::queues::RecordLinePending()) return;
+  corvane::queues::FlushPendingRecordLine();
+}
+
+void PutTextAtColumn(char* row, int column, int count, const char* text) {
+  if (column < 0) column = 0;
+  if (count <= 0) return;
+  std::memcpy(row + column, text, static_cast<std::size_t>(count));
+}

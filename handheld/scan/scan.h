@@ -1,0 +1,35 @@
+// Scanning and the reader port. Every tag operation starts the same way: the port is opened
+// on demand (EnsureReaderOpen), the modal "Scanning..." dialog 114 is shown, and timer 1 of
+// the form dialog polls the reader every 50 ms, at most 31 times, until a tag answers; the
+// tag is then read into the form, written from it, or cleared. Timer 34 closes the port
+// after 120 seconds without use of the reader; it never closes it while a scan is open.
+//
+// The starters (the form's Read Tag and Write Tag buttons, the Options command):
+//   if (EnsureReaderOpen() == 0) { ScanTickCount = 0; SetTimer(form, 1, 50, ScanTimerProc);
+//                                  ScanRead = true; DialogBox(..., 114, owner, ScanDlgProc); }
+#pragma once
+
+#include "handheld/shell/entry_points.h"
+#include "platform/win32/ui/user.h"
+
+// Flag toggled at each idle tick: the text and the LED blink with it.
+extern bool BlinkPhase;
+// The idle timer is started once in the program's life.
+extern bool IdleTimerStarted;
+
+// Procedure of timer 34 (every second).
+void ReaderIdleTimerProc(HWND hwnd, UINT message, UINT_PTR id, DWORD time);
+
+namespace corvane::scan {
+
+inline constexpr int kScanTimer = 1;
+inline constexpr unsigned kScanTickMs = 50;
+inline constexpr int kMaxScanTicks = 31;
+inline constexpr int kIdleTimer = 34;
+inline constexpr unsigned kIdleTickMs = 1000;
+inline constexpr unsigned kIdleCloseSeconds = 120;
+
+// The state of a fresh program (tests run the program many times in one process).
+void ResetScanState();
+
+}  // namespace corvane::scan

@@ -1,0 +1,164 @@
+#include <algorithm>
+#include <cstring>
+
+#include "handheld/shell/entry_points.h"
+#include "handheld/shell/resource_ids.h"
+#include "handheld/shell/shell.h"
+#include "handheld/shell/small_dialogs.h"
+#include "handheld/tagio/form_fields.h"
+#include "handheld/tagio/scan_ui.h"
+#include "handheld/tagio/tag_io.h"
+#include "platform/base/clock.h"
+#include "platform/text/cp1252.h"
+
+using corvane::records::RecordKind;
+using corvane::records::TCommentTagRecord;
+using corvane::records::TTagRecord;
+using namespace corvane::tagio;
+
+int CurrentTagKind = 0;
+TTagRecord InspectionImage;
+TCommentTagRecord CommentImage;
+std::uint8_t RawTagBuffer[corvane::records::kTagUserAreaSize] = {};
+
+namespace {
+
+constexpr std::uint64_t kSettleMs = 100;
+corvane::records::LegacyImage g_legacy_copy{};
+
+template <std::size_t N>
+std::wstring Shown(const corvane::records::TextField<N>& field) {
+  return corvane::text::ToWide(field.Text());
+}
+
+// The first item whose id, as a 16-bit value, is id; -1 when there is none.
+int FindListItem(FormFields& form, int list, std::uint16_t id) {
+  const int count = form.ListCount(list);
+  for (int i = 0; i < count; ++i)
+    if (static_cast<std::uint16_t>(form.ListItemData(list, i)) == id) return i;
+  return -1;
+}
+
+// A device list shows the tag's entry, or nothing when its list lacks the id: a choice left
+// over from another tag would be written to this one.
+void ChooseDeviceListItem(FormFields& form, int list, std::uint16_t id) {
+  form.SetListSelection(list, FindListItem(form, list, id));
+}
+
+void FillForm(FormFields& form) {
+  const TTagRecord& r = InspectionImage;
+  form.SetText(kTagIdField, std::to_wstring(CurrentInspectionTagID));
+  form.SetText(kStateNumberField, Shown(r.StateNumber));
+  form.SetText(kDatedTagNumberField, Shown(r.DatedTagNumber));
+  ChooseDeviceListItem(form, kDeviceNameList, r.DeviceNameCRC);
+  ChooseDeviceListItem(form, kDeviceMfrList, r.DeviceMfrCRC);
+  ChooseDeviceListItem(form, kOwnerList, r.OwnerCRC);
+  form.SetText(kCapacityField, Shown(r.Capacity));
+  form.SetText(kSpeedField, Shown(r.Speed));
+  form.SetText(kInspectorBadgeField, Shown(r.InspectorBadge));
+  // The type's id is sign-extended from 8 bits; no match leaves the choice as it was.
+  const auto type_id = static_cast<std::uint16_t>(static_cast<std::int16_t>(static_cast<std::int8_t>(r.InspectionTypeId)));
+  if (int item = FindListItem(form, kInspectionTypeList, type_id); item >= 0) form.SetListSelection(kInspectionTypeList, item);
+  form.SetText(kDateInspectedField, Shown(r.DateInspected));
+  form.SetText(kComplianceDateField, Shown(r.ComplianceDate));
+  form.SetText(kClearanceDateField, Shown(r.ClearanceDate));
+  for (int item = 1; item <= kChecklistItems; ++item) {
+    const std::uint8_t state = r.Checklist[static_cast<std::size_t>(item - 1)];
+    if (state <= 2) form.SetChecklistState(item, state);
+  }
+  form.SetText(kCommentsField, Shown(r.Comments));
+  form.SetText(kSecondTagCommentsField, Shown(CommentImage.CommentText));
+}
+
+void TakeInspectionTag() {
+  CurrentInspectionTagID = ScannedTagID;
+  CurrentCommentTagID = 0;
+  CurrentTagKind = 3;
+}
+
+void TakeCommentTag() {
+  CurrentCommentTagID = ScannedTagID;
+  CurrentTagKind = 2;
+}
+
+// A new record starts from zero, and so does the form.
+void StartAfresh(FormFields* form) {
+  InspectionImage = TTagRecord{};
+  CommentImage = TCommentTagRecord{};
+  if (form) form->Clear();
+}
+
+}  // namespace
+
+int ReadTagToForm(HWND form_window) {
+  FormFields* form = GetFormFields();
+  TagKindInspection = 0;
+  g_legacy_copy.fill(0);
+
+  // A tag with access rights set is unlocked and wiped: it then reads as unformatted.
+  if (g_Reader->ReadAccessRights() != 0) {
+    g_Reader->ClearAccessRights();
+    const std::uint8_t zeros[corvane::records::kTagUserAreaSize] = {};
+    g_Reader->WriteTagStruct(zeros, sizeof zeros, kRecordPage);
+  }
+
+  corvane::base::SleepMs(kSettleMs);
+  g_Reader->ReadTagStruct(RawTagBuffer, sizeof RawTagBuffer, kRecordPage);
+  if (g_Reader->Error != 0) {
+    // Taken before the LED call, which resets the driver's result.
+    const int error = g_Reader->Error;
+    const std::string message = g_Reader->ErrorMsg;
+    CloseScanDialog();
+    PlayFile(L"\\WINDOWS\\Error.wav");
+    SetReaderLed(kLedFailure);
+    ScanMessageBox(ErrorText(L"Read Tag Struct Error!", error, message), L"Error");
+    return 0;
+  }
+
+  const std::span<const std::uint8_t> raw(RawTagBuffer, sizeof RawTagBuffer);
+  switch (corvane::records::RecognizeRecord(raw)) {
+    case RecordKind::kLegacy: {
+      std::copy_n(RawTagBuffer, g_legacy_copy.size(), g_legacy_copy.begin());
+      TakeInspectionTag();
+      StartAfresh(form);
+      InspectionImage = corvane::records::ConvertLegacyRecord(corvane::records::TLegacyTagRecord::Unpack(g_legacy_copy),
+                                                              corvane::records::LegacyCommentMove::kHandheld116);
+      break;
+    }
+    case RecordKind::kInspection:
+    case RecordKind::kInspectionOlderMarking:
+      TakeInspectionTag();
+      StartAfresh(form);
+      InspectionImage = TTagRecord::Unpack(raw);
+      break;
+    case RecordKind::kComment:
+      TakeCommentTag();
+      CommentImage = TCommentTagRecord::Unpack(raw);
+      CommentImage.LinkedTagID = static_cast<std::uint32_t>(CurrentInspectionTagID);
+      break;
+    case RecordKind::kUnformatted:
+      ScanDialogBox(IDD_TAG_KIND, form_window, TagKindDlgProc);
+      if (TagKindInspection) {
+        TakeInspectionTag();
+        StartAfresh(form);
+        InspectionImage.Header = corvane::records::kInspectionHeader;
+      } else {
+        TakeCommentTag();
+        CommentImage = TCommentTagRecord{};
+        CommentImage.Header = corvane::records::kCommentHeader;
+        CommentImage.LinkedTagID = static_cast<std::uint32_t>(CurrentInspectionTagID);
+      }
+      break;
+  }
+
+  if (form) FillForm(*form);
+
+  ScanRead = false;
+  PlayFile(L"\\WINDOWS\\GoodRead.wav");
+  CloseScanDialog();
+  if (CurrentTagKind == 3) ScanDialogBox(IDD_INSPECTION_TAG_NOTICE, form_window, InspectionTagNoticeDlgProc);
+  if (CurrentTagKind == 2) ScanDialogBox(IDD_COMMENT_TAG_NOTICE, form_window, CommentTagNoticeDlgProc);
+  if (CurrentTagKind == 2 && form) form->Scroll(kScrollBottom);
+  SetReaderLed(kLedTagHandled);
+  return 1;
+}
