@@ -1,5 +1,7 @@
 #include "handheld/queues/record_queues.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "platform/base/files.h"
@@ -12,6 +14,11 @@ namespace corvane::queues {
 namespace {
 
 bool g_pending = false;
+
+bool FolderExists(const std::string& path) {
+  struct stat st;
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
 HWND g_timer_window = nullptr;
 
 // A main queue that cannot take the line is reported; the card copies are silent (no card
@@ -30,7 +37,7 @@ void AppendPending() {
   AppendToQueue(kPrintQueue, L"Could Not Open The File TagReport.csv!");
   // The card's folder exists only while a card is in.
   const std::string card = base::MapDevicePath(kCardFolder);
-  if (!card.empty() && base::FileExists(card)) {
+  if (FolderExists(card)) {
     AppendToQueue(kCardUploadQueue, nullptr);
     AppendToQueue(kCardPrintQueue, nullptr);
   }
