@@ -14,8 +14,6 @@ std::vector<std::string>& EntryPointCalls() {
 
 using corvane::handheld::EntryPointCalls;
 
-INT_PTR FormDlgProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG ? TRUE : FALSE; }
-
 void PrintReports(HWND) { EntryPointCalls().push_back("PrintReports"); }
 void UploadReports(HWND) { EntryPointCalls().push_back("UploadReports"); }
 void DownloadLists(HWND) { EntryPointCalls().push_back("DownloadLists"); }

@@ -55,8 +55,11 @@ class FormFields {
   virtual void Scroll(int request) = 0;
 };
 
-// The program's form; null until the form dialog exists.
+// The form the tag operations use: the one set (tests), else the form dialog's own
+// controls while the dialog exists, else null.
 void SetFormFields(FormFields* form);
 FormFields* GetFormFields();
+// The form dialog's own controls (null while the dialog does not exist).
+FormFields* WindowFormFields();
 
 }  // namespace corvane::tagio

@@ -22,7 +22,7 @@ int g_test_year = 0, g_test_month = 0, g_test_day = 0;
 }  // namespace
 
 void SetFormFields(FormFields* form) { g_form = form; }
-FormFields* GetFormFields() { return g_form; }
+FormFields* GetFormFields() { return g_form ? g_form : WindowFormFields(); }
 
 void SetLocalDateForTests(int year, int month, int day) {
   g_test_year = year;

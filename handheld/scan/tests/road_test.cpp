@@ -106,7 +106,9 @@ class Road : public ::testing::Test {
     mbi.hInstRes = g_hInst;
     ASSERT_TRUE(SHCreateMenuBar(&mbi));
     g_hwndMenuBar = mbi.hwndMB;
-    g_hwndForm = CreateDialog(g_hInst, MAKEINTRESOURCE(IDD_FORM), g_hwndMain, FormDlgProc);
+    // The window that owns the timers; the form's fields are the fake's.
+    g_hwndForm = CreateWindow(L"RoadMain", L"", WS_CHILD | WS_VISIBLE, 0, 0, 240, 268, g_hwndMain, nullptr, g_hInst,
+                              nullptr);
     g_Reader = corvane::handheld::MakeS011CEReader();
     corvane::scan::ResetScanState();
     SetFormFields(&form);
@@ -716,6 +718,9 @@ TEST_F(Road, AQuitMessage50MsAfterAWriteStillLeavesTheLineInBothQueues) {
   RegSetValueEx(key, L"ReaderType", 0, REG_SZ, reinterpret_cast<const BYTE*>("M"), 2);
   RegSetValueEx(key, L"ReaderID", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&id), 4);
   RegCloseKey(key);
+  for (const char* list : {"DeviceNames", "DeviceManufacturers", "DeviceOwners", "InspectionTypes"})
+    corvane::base::WriteFileAtomic(corvane::base::MapDevicePath(std::string("\\Corvane\\") + list + ".csv"),
+                                   corvane::records::ListFileLine(1, "ONE"));
   session.user()
       .Do([this]() {
         HoldInspection();

@@ -12,6 +12,7 @@
 #include "handheld/shell/resources.h"
 #include "handheld/shell/shell.h"
 #include "platform/base/files.h"
+#include "platform/base/paths.h"
 #include "platform/text/cp1252.h"
 #include "platform/win32/registry/registry.h"
 #include "platform/win32/testkit/testkit.h"
@@ -60,7 +61,17 @@ class Shell : public ::testing::Test {
     corvane::handheld::SetReaderFactory(nullptr);
     g_Reader.reset();
   }
-  int Run() { return WinMain(GetModuleHandle(nullptr), nullptr, nullptr, SW_SHOW); }
+  // The form loads its four list files at start-up.
+  static void InstallListFiles() {
+    std::string folder = corvane::base::MapDevicePath("\\Corvane");
+    corvane::base::MakeDirs(folder);
+    for (const char* name : {"DeviceNames.csv", "DeviceManufacturers.csv", "DeviceOwners.csv", "InspectionTypes.csv"})
+      corvane::base::WriteFileAtomic(folder + "/" + name, "1|One\r\n");
+  }
+  int Run() {
+    InstallListFiles();
+    return WinMain(GetModuleHandle(nullptr), nullptr, nullptr, SW_SHOW);
+  }
   void Command(int id) { PostMessage(g_hwndMain, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), 0), 0); }
   void ExitLater() {
     session.user().Do([this]() { Command(IDM_EXIT); }, "choose Exit");
@@ -260,6 +271,7 @@ TEST_F(Shell, ASecondProgramFindsTheRunningOneAcrossProcesses) {
   env.insert("QT_QPA_PLATFORM", "offscreen");
   env.insert("CORVANE_DEVICE_ROOT", QString::fromStdString(session.device_root()));
   WriteKey(nullptr, nullptr);
+  InstallListFiles();
   QProcess first;
   first.setProcessEnvironment(env);
   first.start(INSPECTION_PROGRAM, {});
@@ -306,10 +318,12 @@ TEST_F(Shell, AboutBoxShowsTheCouplersVersion) {
     EXPECT_EQ(line, c.line);
     EXPECT_EQ(version, L"v1.4");
     EXPECT_TRUE(s.message_boxes().empty());  // no error for a port that does not open
-    ASSERT_EQ(corvane::win32::ShellCalls().size(), 2u);
-    EXPECT_EQ(corvane::win32::ShellCalls()[0].name, "SHFullScreen");
-    EXPECT_EQ(corvane::win32::ShellCalls()[0].flags, SHFS_HIDESIPBUTTON);
-    EXPECT_EQ(corvane::win32::ShellCalls()[1].name, "SHInitDialog");
+    // The form dialog's own call at start-up comes first.
+    ASSERT_EQ(corvane::win32::ShellCalls().size(), 3u);
+    EXPECT_EQ(corvane::win32::ShellCalls()[0].name, "SHDoneButton");
+    EXPECT_EQ(corvane::win32::ShellCalls()[1].name, "SHFullScreen");
+    EXPECT_EQ(corvane::win32::ShellCalls()[1].flags, SHFS_HIDESIPBUTTON);
+    EXPECT_EQ(corvane::win32::ShellCalls()[2].name, "SHInitDialog");
   }
 }
 
