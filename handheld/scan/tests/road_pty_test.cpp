@@ -96,7 +96,7 @@ TEST(RoadPty, ReadChangeWriteAndReadBackThroughCouplerSim) {
   EXPECT_EQ(corvane::records::RecordField(line, 15), "1");
   EXPECT_EQ(corvane::records::RecordField(line, 16), "2");
   EXPECT_EQ(corvane::records::RecordField(line, 39), "BRAKES OK BELT WORN");
-  EXPECT_EQ(line.substr(line.size() - 10), "|MR SMITH\r\n");
+  EXPECT_EQ(line.substr(line.size() - 11), "|MR SMITH\r\n");
   EXPECT_EQ(Finish(sim), 0);
   // coupler-sim kept the written tag in its image file.
   std::string saved;
