@@ -1,10 +1,46 @@
 #!/usr/bin/env bash
-# Starts the system's main job: the handheld program on simulated hardware.
+# Starts the system's main job: the handheld program on simulated hardware. coupler-sim
+# serves "COM8:" on a pseudo-terminal with a demo tag (its image below the demo device
+# root keeps every write), the demo lists and the SQLite demo database are created below
+# that root, and coupler-sim stops when the program exits.
+#
+#   scripts/run.sh [BUILD_DIR]      (make run)
+# The demo device root is $CORVANE_DEMO_ROOT, by default BUILD_DIR/demo/device; delete it
+# to start again from the demo tag.
 set -euo pipefail
 build=${1:-build/debug}
+here=$(cd "$(dirname "$0")/.." && pwd)
 if [ ! -x "$build/handheld/inspection" ]; then
-  echo "Nothing runs yet: the handheld program 'inspection' is not built in this version."
-  echo "'make test' builds and tests what exists so far."
-  exit 0
+  echo "The handheld program 'inspection' is not built in $build: run 'make build' first."
+  exit 1
 fi
-exec "$build/handheld/inspection"
+root=${CORVANE_DEMO_ROOT:-$build/demo/device}
+mkdir -p "$root"
+root=$(cd "$root" && pwd)
+tag="$root/demo-tag.bin"
+"$build/handheld/make-demo-device" "$root" "$tag"
+if [ ! -f "$root/CorvaneDB.sqlite" ]; then
+  bash "$here/db/create-demo-db.sh" --root "$root" >/dev/null || echo "(no demo database: upload and download will report it)"
+fi
+
+pathfile=$(mktemp)
+sim_pid=""
+cleanup() {
+  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
+  rm -f "$pathfile"
+}
+trap cleanup EXIT
+"$build/sim/coupler-sim" --model S011 --pace --tag "$tag" --ignore-stdin >"$pathfile" &
+sim_pid=$!
+for _ in $(seq 100); do
+  [ -s "$pathfile" ] && break
+  sleep 0.05
+done
+port=$(head -n1 "$pathfile")
+if [ -z "$port" ]; then
+  echo "coupler-sim did not start"
+  exit 1
+fi
+echo "Handheld program on coupler-sim ($port); demo device root: $root"
+echo "Tap 'Read Tag...' to read the demo tag (Tag ID 4242), edit the form, 'Write Tag...' writes it back."
+CORVANE_DEVICE_ROOT="$root" CORVANE_COM8="$port" "$build/handheld/inspection"
