@@ -1,0 +1,284 @@
+#include "platform/win32/registry/registry.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <cwctype>
+#include <map>
+#include <sstream>
+#include <vector>
+
+#include "platform/base/files.h"
+#include "platform/base/paths.h"
+#include "platform/base/settings.h"
+
+namespace corvane::win32 {
+namespace {
+
+// File format, one record a line:
+//   key <hex of the key path, UTF-32 units as 8 hex digits>
+//   value <hex of the name> <type> <hex of the bytes>
+// Hex keeps every byte exactly, whatever a name or a value holds.
+struct Value {
+  std::wstring name;
+  DWORD type = REG_NONE;
+  std::string bytes;
+};
+struct Key {
+  std::wstring path;
+  std::map<std::wstring, Value> values;  // by upper-cased name
+};
+using Tree = std::map<std::wstring, Key>;  // by upper-cased path
+
+struct OpenKey {
+  HKEY root;
+  std::wstring path;
+};
+std::map<HKEY, OpenKey>& Open() {
+  static std::map<HKEY, OpenKey> m;
+  return m;
+}
+std::uintptr_t g_next = 0x5000;
+
+std::wstring Upper(const std::wstring& s) {
+  std::wstring out = s;
+  for (auto& c : out) c = static_cast<wchar_t>(std::towupper(c));
+  return out;
+}
+
+std::string HexBytes(const std::string& b) {
+  static const char* d = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : b) {
+    out += d[c >> 4];
+    out += d[c & 15];
+  }
+  return out.empty() ? "-" : out;
+}
+bool UnhexBytes(const std::string& h, std::string* out) {
+  out->clear();
+  if (h == "-") return true;
+  if (h.size() % 2) return false;
+  for (std::size_t i = 0; i < h.size(); i += 2) {
+    unsigned v = 0;
+    if (std::sscanf(h.substr(i, 2).c_str(), "%2x", &v) != 1) return false;
+    *out += static_cast<char>(v);
+  }
+  return true;
+}
+std::string HexText(const std::wstring& s) {
+  std::string out;
+  char buf[9];
+  for (wchar_t c : s) {
+    std::snprintf(buf, sizeof buf, "%08x", static_cast<unsigned>(c));
+    out += buf;
+  }
+  return out.empty() ? "-" : out;
+}
+bool UnhexText(const std::string& h, std::wstring* out) {
+  out->clear();
+  if (h == "-") return true;
+  if (h.size() % 8) return false;
+  for (std::size_t i = 0; i < h.size(); i += 8) {
+    unsigned v = 0;
+    if (std::sscanf(h.substr(i, 8).c_str(), "%8x", &v) != 1) return false;
+    *out += static_cast<wchar_t>(v);
+  }
+  return true;
+}
+
+bool Load(HKEY root, Tree* tree) {
+  tree->clear();
+  std::string data;
+  auto r = base::ReadFile(RegistryFilePath(root), &data);
+  if (!r) return r.error == ENOENT;
+  std::istringstream in(data);
+  std::string line;
+  Key* current = nullptr;
+  while (std::getline(in, line)) {
+    std::istringstream f(line);
+    std::string what;
+    f >> what;
+    if (what == "key") {
+      std::string h;
+      f >> h;
+      std::wstring path;
+      if (!UnhexText(h, &path)) {
+        current = nullptr;
+        continue;
+      }
+      Key& k = (*tree)[Upper(path)];
+      k.path = path;
+      current = &k;
+    } else if (what == "value" && current) {
+      std::string hn, hb;
+      DWORD type = 0;
+      f >> hn >> type >> hb;
+      Value v;
+      if (!f || !UnhexText(hn, &v.name) || !UnhexBytes(hb, &v.bytes)) continue;
+      v.type = type;
+      current->values[Upper(v.name)] = v;
+    }
+  }
+  return true;
+}
+
+bool Save(HKEY root, const Tree& tree) {
+  std::string out = "# Corvane registry\n";
+  for (const auto& [upper, k] : tree) {
+    out += "key " + HexText(k.path) + "\n";
+    for (const auto& [n, v] : k.values) out += "value " + HexText(v.name) + " " + std::to_string(v.type) + " " + HexBytes(v.bytes) + "\n";
+  }
+  return static_cast<bool>(base::WriteFileAtomic(RegistryFilePath(root), out));
+}
+
+// "A\\B\\" -> "A\B"; a root key stays as given.
+std::wstring Join(const std::wstring& base_path, LPCWSTR sub) {
+  std::wstring s = sub ? sub : L"";
+  while (!s.empty() && s.back() == L'\\') s.pop_back();
+  while (!s.empty() && s.front() == L'\\') s.erase(s.begin());
+  if (base_path.empty()) return s;
+  if (s.empty()) return base_path;
+  return base_path + L"\\" + s;
+}
+
+bool Resolve(HKEY key, HKEY* root, std::wstring* path) {
+  if (key == HKEY_LOCAL_MACHINE || key == HKEY_CURRENT_USER) {
+    *root = key;
+    path->clear();
+    return true;
+  }
+  auto it = Open().find(key);
+  if (it == Open().end()) return false;
+  *root = it->second.root;
+  *path = it->second.path;
+  return true;
+}
+
+HKEY NewHandle(HKEY root, const std::wstring& path) {
+  HKEY h = reinterpret_cast<HKEY>(g_next);
+  g_next += 4;
+  Open()[h] = OpenKey{root, path};
+  return h;
+}
+
+}  // namespace
+
+std::string RegistryFilePath(HKEY root) {
+  if (root == HKEY_CURRENT_USER) {
+    std::string settings = base::SettingsFilePath();
+    std::string dir = settings.substr(0, settings.find_last_of('/'));
+    return dir + "/registry/HKEY_CURRENT_USER.reg";
+  }
+  return base::DeviceRoot() + "/Registry/HKEY_LOCAL_MACHINE.reg";
+}
+
+}  // namespace corvane::win32
+
+using namespace corvane::win32;
+
+LONG RegOpenKeyEx(HKEY key, LPCWSTR sub_key, DWORD, REGSAM, PHKEY result) {
+  if (!result) return ERROR_INVALID_PARAMETER;
+  *result = nullptr;
+  HKEY root;
+  std::wstring path;
+  if (!Resolve(key, &root, &path)) return ERROR_INVALID_HANDLE;
+  std::wstring full = Join(path, sub_key);
+  Tree tree;
+  if (!Load(root, &tree)) return ERROR_REGISTRY_IO_FAILED;
+  auto it = tree.find(Upper(full));
+  if (!full.empty() && it == tree.end()) return ERROR_FILE_NOT_FOUND;
+  *result = NewHandle(root, full.empty() ? full : it->second.path);
+  return ERROR_SUCCESS;
+}
+
+LONG RegCreateKeyEx(HKEY key, LPCWSTR sub_key, DWORD, LPWSTR, DWORD, REGSAM, void*, PHKEY result, DWORD* disposition) {
+  if (!result) return ERROR_INVALID_PARAMETER;
+  *result = nullptr;
+  HKEY root;
+  std::wstring path;
+  if (!Resolve(key, &root, &path)) return ERROR_INVALID_HANDLE;
+  std::wstring full = Join(path, sub_key);
+  Tree tree;
+  if (!Load(root, &tree)) return ERROR_REGISTRY_IO_FAILED;
+  auto it = tree.find(Upper(full));
+  if (it != tree.end() || full.empty()) {
+    if (disposition) *disposition = REG_OPENED_EXISTING_KEY;
+    *result = NewHandle(root, full.empty() ? full : it->second.path);
+    return ERROR_SUCCESS;
+  }
+  // The key and each missing parent.
+  std::wstring partial;
+  std::size_t start = 0;
+  while (start <= full.size()) {
+    std::size_t end = full.find(L'\\', start);
+    if (end == std::wstring::npos) end = full.size();
+    partial = full.substr(0, end);
+    Key& k = tree[Upper(partial)];
+    if (k.path.empty()) k.path = partial;
+    start = end + 1;
+  }
+  if (!Save(root, tree)) return ERROR_REGISTRY_IO_FAILED;
+  if (disposition) *disposition = REG_CREATED_NEW_KEY;
+  *result = NewHandle(root, full);
+  return ERROR_SUCCESS;
+}
+
+LONG RegQueryValueEx(HKEY key, LPCWSTR value_name, DWORD*, DWORD* type, BYTE* data, DWORD* size) {
+  HKEY root;
+  std::wstring path;
+  if (!Resolve(key, &root, &path)) return ERROR_INVALID_HANDLE;
+  Tree tree;
+  if (!Load(root, &tree)) return ERROR_REGISTRY_IO_FAILED;
+  auto k = tree.find(Upper(path));
+  if (k == tree.end()) return ERROR_FILE_NOT_FOUND;
+  auto v = k->second.values.find(Upper(value_name ? value_name : L""));
+  if (v == k->second.values.end()) return ERROR_FILE_NOT_FOUND;
+  if (type) *type = v->second.type;
+  DWORD need = static_cast<DWORD>(v->second.bytes.size());
+  if (!data) {
+    if (size) *size = need;
+    return ERROR_SUCCESS;
+  }
+  if (!size) return ERROR_INVALID_PARAMETER;
+  if (*size < need) {
+    *size = need;
+    return ERROR_MORE_DATA;
+  }
+  std::memcpy(data, v->second.bytes.data(), need);
+  *size = need;
+  return ERROR_SUCCESS;
+}
+
+LONG RegSetValueEx(HKEY key, LPCWSTR value_name, DWORD, DWORD type, const BYTE* data, DWORD size) {
+  HKEY root;
+  std::wstring path;
+  if (!Resolve(key, &root, &path)) return ERROR_INVALID_HANDLE;
+  if (size && !data) return ERROR_INVALID_PARAMETER;
+  Tree tree;
+  if (!Load(root, &tree)) return ERROR_REGISTRY_IO_FAILED;
+  Key& k = tree[Upper(path)];
+  if (k.path.empty()) k.path = path;
+  Value v;
+  v.name = value_name ? value_name : L"";
+  v.type = type;
+  v.bytes.assign(reinterpret_cast<const char*>(data), size);
+  k.values[Upper(v.name)] = v;
+  return Save(root, tree) ? ERROR_SUCCESS : ERROR_REGISTRY_IO_FAILED;
+}
+
+LONG RegDeleteValue(HKEY key, LPCWSTR value_name) {
+  HKEY root;
+  std::wstring path;
+  if (!Resolve(key, &root, &path)) return ERROR_INVALID_HANDLE;
+  Tree tree;
+  if (!Load(root, &tree)) return ERROR_REGISTRY_IO_FAILED;
+  auto k = tree.find(Upper(path));
+  if (k == tree.end() || !k->second.values.erase(Upper(value_name ? value_name : L""))) return ERROR_FILE_NOT_FOUND;
+  return Save(root, tree) ? ERROR_SUCCESS : ERROR_REGISTRY_IO_FAILED;
+}
+
+LONG RegCloseKey(HKEY key) {
+  if (key == HKEY_LOCAL_MACHINE || key == HKEY_CURRENT_USER) return ERROR_SUCCESS;
+  return Open().erase(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}

@@ -1,0 +1,249 @@
+#include "platform/win32/testkit/testkit.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QTest>
+#include <QTextEdit>
+#include <cstdlib>
+
+#include "platform/base/files.h"
+#include "platform/base/paths.h"
+#include "platform/text/cp1252.h"
+
+namespace corvane::win32::testkit {
+namespace {
+
+std::string Narrow(const std::wstring& s) { return text::ToUtf8(text::FromWide(s)); }
+
+bool TextMatches(const std::wstring& pattern, const std::wstring& actual) {
+  if (!pattern.empty() && pattern.back() == L'*') return actual.rfind(pattern.substr(0, pattern.size() - 1), 0) == 0;
+  return pattern == actual;
+}
+
+int g_session_count = 0;
+
+}  // namespace
+
+std::wstring DialogDriver::Caption() const {
+  wchar_t buf[256];
+  GetWindowText(dialog_, buf, 256);
+  return buf;
+}
+
+std::wstring DialogDriver::Text(int control_id) const {
+  HWND c = Item(control_id);
+  int n = GetWindowTextLength(c);
+  std::wstring out(static_cast<std::size_t>(n) + 1, L'\0');
+  GetWindowText(c, out.data(), n + 1);
+  out.resize(static_cast<std::size_t>(n));
+  return out;
+}
+
+void DialogDriver::Type(int control_id, const std::wstring& text) {
+  HWND c = Item(control_id);
+  QWidget* w = WidgetOf(c);
+  ASSERT_TRUE(w) << "dialog " << id() << " has no control " << control_id;
+  if (auto* line = qobject_cast<QLineEdit*>(w)) {
+    line->selectAll();
+    line->del();
+  } else if (auto* multi = qobject_cast<QTextEdit*>(w)) {
+    multi->clear();
+  }
+  QTest::keyClicks(w, QString::fromStdWString(text));
+}
+
+void DialogDriver::Click(int control_id) {
+  HWND c = Item(control_id);
+  QWidget* w = WidgetOf(c);
+  ASSERT_TRUE(w) << "dialog " << id() << " has no control " << control_id;
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+    b->click();
+  } else {
+    QTest::mouseClick(w, Qt::LeftButton);
+  }
+}
+
+ScriptedUser& ScriptedUser::AnswerMessageBox(std::wstring text, std::wstring caption, int answer) {
+  Step s{Step::kBox};
+  s.text = std::move(text);
+  s.caption = std::move(caption);
+  s.answer = answer;
+  steps_.push_back(std::move(s));
+  return *this;
+}
+
+ScriptedUser& ScriptedUser::OnDialog(int template_id, std::function<void(DialogDriver&)> act) {
+  Step s{Step::kDialog};
+  s.dialog = template_id;
+  s.act_dialog = std::move(act);
+  steps_.push_back(std::move(s));
+  return *this;
+}
+
+ScriptedUser& ScriptedUser::Do(std::function<void()> act, std::string what) {
+  Step s{Step::kDo};
+  s.act = std::move(act);
+  s.what = std::move(what);
+  steps_.push_back(std::move(s));
+  return *this;
+}
+
+ScriptedUser& ScriptedUser::Wait(std::uint64_t ms) {
+  Step s{Step::kWait};
+  s.wait_ms = ms;
+  steps_.push_back(std::move(s));
+  return *this;
+}
+
+std::string ScriptedUser::Pending() const {
+  if (steps_.empty()) return "nothing";
+  const Step& s = steps_.front();
+  std::string out;
+  switch (s.kind) {
+    case Step::kBox: out = "answer the message box \"" + Narrow(s.text) + "\" titled \"" + Narrow(s.caption) + "\""; break;
+    case Step::kDialog: out = "act on dialog " + std::to_string(s.dialog); break;
+    case Step::kDo: out = s.what; break;
+    case Step::kWait: out = "wait " + std::to_string(s.wait_ms) + " ms"; break;
+  }
+  return out + " (" + std::to_string(steps_.size()) + " step(s) left)";
+}
+
+Session::Session(std::uint64_t start_ms) : clock_(start_ms) {
+  const char* tmp = std::getenv("CORVANE_TEST_TMP");
+  root_ = std::string(tmp ? tmp : "/tmp") + "/session-" + std::to_string(++g_session_count) + "/device";
+  base::MakeDirs(root_);
+  base::SetDeviceRoot(root_);
+  ResetWindowSystem();
+  SetSoundSink([this](const SoundRequest& r) {
+    sounds_.push_back(r);
+    return TRUE;
+  });
+  SetIdleHook([this]() { return OnIdle(); });
+  SetStallHandler([this](const LoopInfo& loop) { OnStall(loop); });
+  last_progress_ = clock().Now();
+}
+
+Session::~Session() {
+  if (!user_.Done()) ADD_FAILURE() << "the scripted user still had to " << user_.Pending();
+  ResetWindowSystem();
+  SetSoundSink(nullptr);
+}
+
+std::vector<std::wstring> Session::SoundNames() const {
+  std::vector<std::wstring> out;
+  for (const auto& s : sounds_) out.push_back(s.name);
+  return out;
+}
+
+void Session::Advance(std::uint64_t ms) {
+  std::uint64_t target = clock().Now() + ms;
+  PumpMessages();
+  for (;;) {
+    std::optional<std::uint64_t> next = NextTimerDue();
+    if (auto due = clock().NextDue(); due && (!next || *due < *next)) next = due;
+    if (!next || *next > target) break;
+    clock().AdvanceTo(std::max(*next, clock().Now()));
+    PumpMessages();
+  }
+  clock().AdvanceTo(target);
+  PumpMessages();
+}
+
+bool Session::Screenshot(HWND hwnd, const std::string& png_path) {
+  std::string dir = png_path.substr(0, png_path.find_last_of('/'));
+  if (!dir.empty() && dir != png_path) base::MakeDirs(dir);
+  return SaveWindowImage(hwnd, png_path);
+}
+
+bool Session::OnIdle() {
+  std::uint64_t now = clock().Now();
+  std::optional<MessageBoxInfo> box = TopMessageBox();
+  if (box && box->hwnd != seen_box_) {
+    seen_box_ = box->hwnd;
+    boxes_.push_back(MessageBoxRecord{box->text, box->caption, box->type, 0, now});
+  }
+  auto& steps = user_.steps_;
+  if (steps.empty()) {
+    if (box) {
+      ADD_FAILURE() << "unexpected message box \"" << Narrow(box->text) << "\" titled \"" << Narrow(box->caption)
+                    << "\": the script has no more steps";
+      AbortInnermostLoop();
+      boxes_.back().answer = -1;
+      return true;
+    }
+    return false;
+  }
+  ScriptedUser::Step& step = steps.front();
+  bool acted = false;
+  switch (step.kind) {
+    case ScriptedUser::Step::kBox:
+      if (box) {
+        if (!TextMatches(step.text, box->text) || step.caption != box->caption) {
+          ADD_FAILURE() << "message box \"" << Narrow(box->text) << "\" titled \"" << Narrow(box->caption)
+                        << "\" appeared; the script expected \"" << Narrow(step.text) << "\" titled \""
+                        << Narrow(step.caption) << "\"";
+          AbortInnermostLoop();
+          boxes_.back().answer = -1;
+        } else {
+          AnswerMessageBox(box->hwnd, step.answer);
+          boxes_.back().answer = step.answer;
+        }
+        steps.pop_front();
+        acted = true;
+      }
+      break;
+    case ScriptedUser::Step::kDialog: {
+      if (box) break;  // a box in front must be answered first
+      std::vector<HWND> shown = VisibleDialogs();
+      for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
+        if (DialogTemplateId(*it) != step.dialog) continue;
+        DialogDriver driver(*it);
+        auto act = std::move(step.act_dialog);
+        steps.pop_front();
+        act(driver);
+        acted = true;
+        break;
+      }
+      break;
+    }
+    case ScriptedUser::Step::kDo: {
+      auto act = std::move(step.act);
+      steps.pop_front();
+      act();
+      acted = true;
+      break;
+    }
+    case ScriptedUser::Step::kWait:
+      if (!step.wait_armed) {
+        step.wait_armed = true;
+        step.wait_until = now + step.wait_ms;
+        clock().Schedule(step.wait_until, [] {});
+      }
+      if (now >= step.wait_until) {
+        steps.pop_front();
+        acted = true;
+      }
+      break;
+  }
+  if (acted) {
+    last_progress_ = clock().Now();
+    return true;
+  }
+  if (now - last_progress_ > patience_ms_) {
+    ADD_FAILURE() << "no progress for " << (now - last_progress_) << " virtual ms; the scripted user waits to "
+                  << user_.Pending();
+    steps.clear();
+    AbortInnermostLoop();
+    return true;
+  }
+  return false;
+}
+
+void Session::OnStall(const LoopInfo& loop) {
+  ADD_FAILURE() << Narrow(loop.description) << " waits with nothing scheduled; the scripted user waits to "
+                << user_.Pending();
+}
+
+}  // namespace corvane::win32::testkit

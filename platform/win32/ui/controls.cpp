@@ -1,0 +1,421 @@
+// The standard controls as Qt widgets: BUTTON (push, check, auto radio, group box), EDIT
+// (single and multi-line; upper case, digits only, read-only, centred, length limit) and
+// STATIC (text, bitmap, clickable). Each sends its parent the notifications a Win32
+// parent expects; user input goes through the message queue like a real click.
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <algorithm>
+
+#include "platform/win32/ui/internal.h"
+#include "platform/win32/ui/user.h"
+
+namespace corvane::win32::detail {
+namespace {
+
+QString ToQt(const std::wstring& text) {
+  QString s = ToQ(text);
+  s.replace("\r\n", "\n");
+  return s;
+}
+std::wstring FromQtMultiline(const QString& text) {
+  QString s = text;
+  s.replace("\n", "\r\n");
+  return FromQ(s);
+}
+
+void Notify(HWND control, WORD code) {
+  Window* w = Find(control);
+  if (!w || !w->parent) return;
+  SendMessage(w->parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(w->id), code), reinterpret_cast<LPARAM>(control));
+}
+
+HWND HandleOf(QObject* o) {
+  return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(o->property("corvane_hwnd").toULongLong()));
+}
+
+// A plain window: its procedure paints into a surface that the widget shows.
+class SurfaceWidget : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    Window* w = Find(HandleOf(this));
+    if (w && !w->surface.isNull()) {
+      p.drawImage(0, 0, w->surface);
+    } else {
+      p.fillRect(rect(), Qt::white);
+    }
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    PostMessage(HandleOf(this), WM_LBUTTONDOWN, 1, MAKELPARAM(static_cast<WORD>(e->position().x()), static_cast<WORD>(e->position().y())));
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    PostMessage(HandleOf(this), WM_LBUTTONUP, 0, MAKELPARAM(static_cast<WORD>(e->position().x()), static_cast<WORD>(e->position().y())));
+  }
+};
+
+class ClickLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (rect().contains(e->position().toPoint())) PostMessage(HandleOf(this), kMsgStaticClicked, 0, 0);
+  }
+};
+
+void ApplyUpperCase(QLineEdit* edit) {
+  QString upper = edit->text().toUpper();
+  if (upper != edit->text()) {
+    int pos = edit->cursorPosition();
+    edit->setText(upper);
+    edit->setCursorPosition(pos);
+  }
+}
+
+QWidget* MakeButton(Window* w, QWidget* parent) {
+  DWORD type = w->style & BS_TYPEMASK;
+  QString text = ToQ(w->text);
+  text.replace("&", "&&");
+  if (type == BS_GROUPBOX) return new QGroupBox(ToQ(w->text), parent);
+  QAbstractButton* b = nullptr;
+  if (type == BS_AUTORADIOBUTTON || type == BS_RADIOBUTTON) {
+    auto* r = new QRadioButton(text, parent);
+    r->setAutoExclusive(false);
+    b = r;
+  } else if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX) {
+    b = new QCheckBox(text, parent);
+  } else {
+    auto* p = new QPushButton(text, parent);
+    p->setDefault(type == BS_DEFPUSHBUTTON);
+    p->setAutoDefault(false);
+    b = p;
+  }
+  HWND h = w->handle;
+  bool checkable = b->isCheckable();
+  QObject::connect(b, &QAbstractButton::clicked, b, [b, h, checkable](bool checked) {
+    // The state changes as the Win32 control would change it, when the click is handled.
+    if (checkable) {
+      QSignalBlocker block(b);
+      b->setChecked(!checked);
+    }
+    PostMessage(h, BM_CLICK, 0, 0);
+  });
+  return b;
+}
+
+QWidget* MakeEdit(Window* w, QWidget* parent) {
+  HWND h = w->handle;
+  DWORD style = w->style;
+  if (style & ES_MULTILINE) {
+    auto* e = new QTextEdit(parent);
+    e->setAcceptRichText(false);
+    e->setReadOnly(style & ES_READONLY);
+    e->setPlainText(ToQt(w->text));
+    e->setVerticalScrollBarPolicy((style & WS_VSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    e->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    if (!(style & WS_BORDER) && !(w->ex_style & WS_EX_CLIENTEDGE)) e->setFrameShape(QFrame::NoFrame);
+    if (style & (ES_CENTER | ES_RIGHT)) {
+      QTextCursor c(e->document());
+      c.select(QTextCursor::Document);
+      QTextBlockFormat f;
+      f.setAlignment((style & ES_CENTER) ? Qt::AlignHCenter : Qt::AlignRight);
+      c.mergeBlockFormat(f);
+    }
+    QObject::connect(e, &QTextEdit::textChanged, e, [e, h, style]() {
+      Window* win = Find(h);
+      if (!win) return;
+      QString text = e->toPlainText();
+      QString fixed = (style & ES_UPPERCASE) ? text.toUpper() : text;
+      if (win->text_limit > 0 && fixed.size() > win->text_limit) fixed.truncate(win->text_limit);
+      if (fixed != text) {
+        QSignalBlocker block(e);
+        QTextCursor c = e->textCursor();
+        int pos = c.position();
+        e->setPlainText(fixed);
+        c = e->textCursor();
+        c.setPosition(std::min<int>(pos, static_cast<int>(fixed.size())));
+        e->setTextCursor(c);
+      }
+      Notify(h, EN_CHANGE);
+    });
+    return e;
+  }
+  auto* e = new QLineEdit(ToQ(w->text), parent);
+  e->setReadOnly(style & ES_READONLY);
+  e->setAlignment((style & ES_CENTER) ? Qt::AlignHCenter : (style & ES_RIGHT) ? Qt::AlignRight : Qt::AlignLeft);
+  e->setFrame((style & WS_BORDER) || (w->ex_style & WS_EX_CLIENTEDGE));
+  if (style & ES_NUMBER) e->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), e));
+  if (style & ES_UPPERCASE) QObject::connect(e, &QLineEdit::textEdited, e, [e]() { ApplyUpperCase(e); });
+  QObject::connect(e, &QLineEdit::textChanged, e, [h]() { Notify(h, EN_CHANGE); });
+  QObject::connect(e, &QLineEdit::returnPressed, e, [h]() {
+    // Enter in a dialog's field is the dialog's OK.
+    Window* win = Find(h);
+    if (!win) return;
+    Window* p = Find(win->parent);
+    if (p && p->kind == Kind::kDialog) PostMessage(p->handle, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  return e;
+}
+
+QWidget* MakeStatic(Window* w, QWidget* parent) {
+  QLabel* l = (w->style & SS_NOTIFY) ? new ClickLabel(parent) : new QLabel(parent);
+  DWORD type = w->style & SS_TYPEMASK;
+  if (type != SS_BITMAP && type != SS_ICON) l->setText(ToQt(w->text));
+  Qt::Alignment a = type == SS_CENTER ? Qt::AlignHCenter : type == SS_RIGHT ? Qt::AlignRight : Qt::AlignLeft;
+  l->setAlignment(a | ((w->style & SS_CENTERIMAGE) ? Qt::AlignVCenter : Qt::AlignTop));
+  l->setWordWrap(type != SS_BITMAP && type != SS_ICON);
+  return l;
+}
+
+std::vector<HWND> RadioGroupOf(Window* w) {
+  std::vector<HWND> group;
+  Window* p = Find(w->parent);
+  if (!p) return group;
+  auto it = std::find(p->children.begin(), p->children.end(), w->handle);
+  auto start = it;
+  while (start != p->children.begin()) {
+    Window* x = Find(*start);
+    if (x && (x->style & WS_GROUP)) break;
+    --start;
+  }
+  for (auto i = start; i != p->children.end(); ++i) {
+    Window* x = Find(*i);
+    if (!x) continue;
+    if (i != start && (x->style & WS_GROUP)) break;
+    if (x->kind == Kind::kButton && (x->style & BS_TYPEMASK) == BS_AUTORADIOBUTTON) group.push_back(*i);
+  }
+  return group;
+}
+
+void SetControlText(Window* w, const std::wstring& text) {
+  w->text = text;
+  if (auto* b = qobject_cast<QAbstractButton*>(w->widget.data())) {
+    QString t = ToQ(text);
+    b->setText(t.replace("&", "&&"));
+  } else if (auto* g = qobject_cast<QGroupBox*>(w->widget.data())) {
+    g->setTitle(ToQ(text));
+  } else if (auto* e = qobject_cast<QLineEdit*>(w->widget.data())) {
+    e->setText(ToQ(text));
+  } else if (auto* m = qobject_cast<QTextEdit*>(w->widget.data())) {
+    m->setPlainText(ToQt(text));
+    if (w->style & (ES_CENTER | ES_RIGHT)) {
+      QTextCursor c(m->document());
+      c.select(QTextCursor::Document);
+      QTextBlockFormat f;
+      f.setAlignment((w->style & ES_CENTER) ? Qt::AlignHCenter : Qt::AlignRight);
+      c.mergeBlockFormat(f);
+    }
+  } else if (auto* l = qobject_cast<QLabel*>(w->widget.data())) {
+    DWORD type = w->style & SS_TYPEMASK;
+    if (type != SS_BITMAP && type != SS_ICON) l->setText(ToQt(text));
+  }
+}
+
+std::wstring ControlText(Window* w) {
+  if (auto* e = qobject_cast<QLineEdit*>(w->widget.data())) return FromQ(e->text());
+  if (auto* m = qobject_cast<QTextEdit*>(w->widget.data())) return FromQtMultiline(m->toPlainText());
+  return w->text;
+}
+
+LRESULT TextMessages(Window* w, UINT message, WPARAM wParam, LPARAM lParam, bool* handled) {
+  *handled = true;
+  switch (message) {
+    case WM_SETTEXT:
+      SetControlText(w, lParam ? reinterpret_cast<LPCWSTR>(lParam) : L"");
+      return TRUE;
+    case WM_GETTEXT: {
+      if (wParam == 0 || !lParam) return 0;
+      std::wstring text = ControlText(w);
+      auto* buf = reinterpret_cast<LPWSTR>(lParam);
+      std::size_t n = std::min<std::size_t>(text.size(), wParam - 1);
+      std::copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n), buf);
+      buf[n] = 0;
+      return static_cast<LRESULT>(n);
+    }
+    case WM_GETTEXTLENGTH:
+      return static_cast<LRESULT>(ControlText(w).size());
+    default:
+      *handled = false;
+      return 0;
+  }
+}
+
+}  // namespace
+
+QImage* SurfaceOf(Window* w) {
+  int width = std::max<int>(1, w->rect.right - w->rect.left);
+  int height = std::max<int>(1, w->rect.bottom - w->rect.top);
+  if (w->surface.width() != width || w->surface.height() != height) {
+    QImage fresh(width, height, QImage::Format_ARGB32_Premultiplied);
+    fresh.fill(Qt::white);
+    if (!w->surface.isNull()) {
+      QPainter p(&fresh);
+      p.drawImage(0, 0, w->surface);
+    }
+    w->surface = fresh;
+  }
+  return &w->surface;
+}
+
+QWidget* CreateWidgetFor(Window* w, QWidget* parent) {
+  switch (w->kind) {
+    case Kind::kButton: return MakeButton(w, parent);
+    case Kind::kEdit: return MakeEdit(w, parent);
+    case Kind::kStatic: return MakeStatic(w, parent);
+    case Kind::kMessageBox: return nullptr;  // made by MessageBox itself
+    case Kind::kMenuBar: return nullptr;     // made by SHCreateMenuBar
+    default: {
+      if (!parent && !w->parent) return nullptr;
+      return new SurfaceWidget(parent);
+    }
+  }
+}
+
+LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  Window* w = Find(hwnd);
+  if (!w) return 0;
+  bool handled = false;
+  LRESULT r = TextMessages(w, message, wParam, lParam, &handled);
+  if (handled) return r;
+  auto* b = qobject_cast<QAbstractButton*>(w->widget.data());
+  DWORD type = w->style & BS_TYPEMASK;
+  switch (message) {
+    case BM_GETCHECK:
+      return b && b->isCheckable() && b->isChecked() ? BST_CHECKED : BST_UNCHECKED;
+    case BM_SETCHECK:
+      if (b && b->isCheckable()) {
+        QSignalBlocker block(b);
+        b->setChecked(wParam == BST_CHECKED);
+      }
+      return 0;
+    case BM_CLICK: {
+      if (w->style & WS_DISABLED) return 0;
+      if (b && type == BS_AUTORADIOBUTTON) {
+        for (HWND other : RadioGroupOf(w))
+          if (other != hwnd) SendMessage(other, BM_SETCHECK, BST_UNCHECKED, 0);
+        SendMessage(hwnd, BM_SETCHECK, BST_CHECKED, 0);
+      } else if (b && type == BS_AUTOCHECKBOX) {
+        SendMessage(hwnd, BM_SETCHECK, b->isChecked() ? BST_UNCHECKED : BST_CHECKED, 0);
+      }
+      Notify(hwnd, BN_CLICKED);
+      return 0;
+    }
+    default:
+      return DefWindowProc(hwnd, message, wParam, lParam);
+  }
+}
+
+LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  Window* w = Find(hwnd);
+  if (!w) return 0;
+  bool handled = false;
+  LRESULT r = TextMessages(w, message, wParam, lParam, &handled);
+  if (handled) return r;
+  auto* line = qobject_cast<QLineEdit*>(w->widget.data());
+  auto* multi = qobject_cast<QTextEdit*>(w->widget.data());
+  switch (message) {
+    case EM_LIMITTEXT:
+      w->text_limit = static_cast<int>(wParam);
+      if (line) line->setMaxLength(wParam ? static_cast<int>(wParam) : 32767);
+      return 0;
+    case EM_SETREADONLY:
+      if (wParam) {
+        w->style |= ES_READONLY;
+      } else {
+        w->style &= ~ES_READONLY;
+      }
+      if (line) line->setReadOnly(wParam != 0);
+      if (multi) multi->setReadOnly(wParam != 0);
+      return TRUE;
+    case EM_SETSEL: {
+      int start = static_cast<int>(static_cast<std::intptr_t>(wParam));
+      int end = static_cast<int>(lParam);
+      if (line) {
+        int len = static_cast<int>(line->text().size());
+        if (start < 0) {
+          line->deselect();
+        } else {
+          if (end < 0 || end > len) end = len;
+          line->setSelection(start, end - start);
+        }
+      }
+      if (multi) {
+        QTextCursor c = multi->textCursor();
+        int len = static_cast<int>(multi->toPlainText().size());
+        if (end < 0 || end > len) end = len;
+        c.setPosition(std::clamp(start, 0, len));
+        c.setPosition(end, QTextCursor::KeepAnchor);
+        multi->setTextCursor(c);
+      }
+      return 0;
+    }
+    case WM_CLEAR:
+      if (line && !line->isReadOnly()) line->del();
+      if (multi && !multi->isReadOnly()) multi->textCursor().removeSelectedText();
+      return 0;
+    default:
+      return DefWindowProc(hwnd, message, wParam, lParam);
+  }
+}
+
+LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  Window* w = Find(hwnd);
+  if (!w) return 0;
+  bool handled = false;
+  LRESULT r = TextMessages(w, message, wParam, lParam, &handled);
+  if (handled) return r;
+  auto* l = qobject_cast<QLabel*>(w->widget.data());
+  switch (message) {
+    case STM_SETIMAGE: {
+      HGDIOBJ old = w->image;
+      w->image = reinterpret_cast<HGDIOBJ>(lParam);
+      GdiObject* g = FindGdi(w->image);
+      if (l && g && g->type == GdiObject::kBitmap) {
+        l->setPixmap(QPixmap::fromImage(g->image));
+        // A bitmap static takes the size of its bitmap.
+        SetWindowPos(hwnd, nullptr, 0, 0, g->image.width(), g->image.height(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOREDRAW);
+      } else if (l) {
+        l->clear();
+      }
+      return reinterpret_cast<LRESULT>(old);
+    }
+    case STM_GETIMAGE:
+      return reinterpret_cast<LRESULT>(w->image);
+    case kMsgStaticClicked:
+      if (w->style & SS_NOTIFY) Notify(hwnd, STN_CLICKED);
+      return 0;
+    default:
+      return DefWindowProc(hwnd, message, wParam, lParam);
+  }
+}
+
+void RegisterBuiltinClasses() {
+  auto reg = [](const wchar_t* name, WNDPROC proc) {
+    WNDCLASS wc;
+    wc.lpfnWndProc = proc;
+    wc.lpszClassName = name;
+    RegisterClass(&wc);
+  };
+  reg(L"BUTTON", ButtonProc);
+  reg(L"EDIT", EditProc);
+  reg(L"STATIC", StaticProc);
+  reg(L"#32770", DialogProc);
+  reg(L"#MessageBox", MessageBoxProc);
+  reg(L"menu_worker", MenuBarProc);
+}
+
+}  // namespace corvane::win32::detail
