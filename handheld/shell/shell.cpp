@@ -1,0 +1,408 @@
+#include "handheld/shell/shell.h"
+
+#include <limits>
+#include <cstring>
+#include <string>
+
+#include "handheld/shell/resource_ids.h"
+#include "platform/base/clock.h"
+#include "platform/text/cp1252.h"
+#include "platform/win32/com/com.h"
+#include "platform/win32/registry/registry.h"
+#include "platform/win32/sound/sound.h"
+#include "platform/win32/ui/shell.h"
+
+HINSTANCE g_hInst = nullptr;
+HWND g_hwndMain = nullptr;
+HWND g_hwndMenuBar = nullptr;
+HWND g_hwndForm = nullptr;
+std::unique_ptr<corvane::handheld::ReaderDriver> g_Reader;
+std::unique_ptr<corvane::handheld::DatabaseObject> g_Database;
+IPrinterCE* g_PrinterCE = nullptr;
+IAsciiCE* g_AsciiCE = nullptr;
+VARIANT g_PrintArgs[4];
+FrameBuffer* g_PreviewFrame = nullptr;
+FrameBuffer* g_TurnedFrame = nullptr;
+char ReaderType[8] = {};
+LONG ReaderID = 0;
+UINT g_CameraDriverMessage = 0;
+
+namespace corvane::handheld {
+
+LONG ParseLeadingNumber(const std::string& text) {
+  long long value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') break;
+    value = value * 10 + (c - '0');
+    if (value > std::numeric_limits<LONG>::max()) return std::numeric_limits<LONG>::max();
+  }
+  return static_cast<LONG>(value);
+}
+
+}  // namespace corvane::handheld
+
+namespace {
+
+constexpr UINT kBoxFlags = MB_TOPMOST | MB_SETFOREGROUND;
+
+void Play(const wchar_t* file) { PlaySound(file, nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT); }
+
+std::wstring Widen(const std::string& s) { return corvane::text::ToWide(s); }
+
+// A dialog field's text as 8-bit characters.
+std::string FieldText(HWND dialog, int id) {
+  wchar_t buffer[128] = {};
+  GetDlgItemText(dialog, id, buffer, 128);
+  return corvane::text::FromWide(buffer);
+}
+
+std::wstring PortFailureText(int error, const std::string& message) {
+  return L"Failed To Open COM Port!\r\n\r\nError Number: " + std::to_wstring(error) + L"\r\nError Message: " +
+         Widen(message);
+}
+
+void ClearATag(HWND hwnd) {
+  if (MessageBox(nullptr, L"Do You Want To Clear A Tag?", L"Attention...", MB_YESNO | kBoxFlags) != IDYES) return;
+  if (MessageBox(nullptr, L"Are You Sure You Want To Clear A Tag?", L"Attention...", MB_YESNO | kBoxFlags) != IDYES) return;
+  if (EnsureReaderOpen() != 0) {
+    Play(L"\\WINDOWS\\Error.wav");
+    int error = g_Reader ? g_Reader->Error : -1;
+    std::string message = g_Reader ? g_Reader->ErrorMsg : "";
+    MessageBox(nullptr, PortFailureText(error, message).c_str(), L"Error", MB_OK | kBoxFlags);
+    return;
+  }
+  ScanTickCount = 0;
+  SetTimer(g_hwndForm, IDT_SCAN, 50, ScanTimerProc);
+  ScanClear = true;
+  DialogBox(g_hInst, MAKEINTRESOURCE(IDD_SCAN), hwnd, ScanDlgProc);
+}
+
+void TakeAPicture(HWND hwnd) {
+  if (CurrentInspectionTagID == 0) {
+    Play(L"\\WINDOWS\\Error.wav");
+    if (MessageBox(nullptr,
+                   L"An Inspection Tag Must Be Scanned Before A Picture Can Be Taken. Do You Wish To Continue?",
+                   L"Attention...", MB_YESNO | kBoxFlags) != IDYES)
+      return;
+  }
+  DialogBox(g_hInst, MAKEINTRESOURCE(IDD_CAMERA), hwnd, CameraDlgProc);
+  UpdateWindow(hwnd);
+}
+
+void ReadSettings(HWND hwnd) {
+  HKEY key = nullptr;
+  if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, corvane::handheld::kSettingsKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) {
+    DialogBox(g_hInst, MAKEINTRESOURCE(IDD_READER_SETUP), hwnd, ReaderSetupDlgProc);
+    UpdateWindow(hwnd);
+    return;
+  }
+  DWORD type = 0, size = sizeof ReaderType;
+  if (RegQueryValueEx(key, L"ReaderType", nullptr, &type, reinterpret_cast<BYTE*>(ReaderType), &size) == ERROR_SUCCESS) {
+    // A value stored without its terminating zero is read with one.
+    ReaderType[size < sizeof ReaderType ? size : sizeof ReaderType - 1] = 0;
+  }
+  DWORD id_type = 0, id_size = sizeof ReaderID;
+  RegQueryValueEx(key, L"ReaderID", nullptr, &id_type, reinterpret_cast<BYTE*>(&ReaderID), &id_size);
+  RegCloseKey(key);
+}
+
+LRESULT OnCreate(HWND hwnd) {
+  g_CameraDriverMessage = RegisterWindowMessage(L"FlyCAM-CF Driver Message");
+
+  SHMENUBARINFO mbi;
+  mbi.cbSize = sizeof mbi;
+  mbi.hwndParent = hwnd;
+  mbi.dwFlags = 0;
+  mbi.nToolBarId = IDM_MENU;
+  mbi.hInstRes = g_hInst;
+  mbi.nBmpId = 0;
+  mbi.cBmpImages = 0;
+  if (!SHCreateMenuBar(&mbi)) {
+    MessageBox(hwnd, L"SHCreateMenuBar Failed", L"Error", MB_OK | kBoxFlags);
+    g_hwndMenuBar = nullptr;
+  } else {
+    g_hwndMenuBar = mbi.hwndMB;
+  }
+
+  g_hwndForm = CreateDialog(g_hInst, MAKEINTRESOURCE(IDD_FORM), hwnd, FormDlgProc);
+  if (g_hwndForm) {
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    rc.bottom -= kMenuBarHeight;
+    MoveWindow(g_hwndForm, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, TRUE);
+    ShowWindow(g_hwndForm, SW_SHOW);
+    UpdateWindow(g_hwndForm);
+  }
+
+  ReadSettings(hwnd);
+  return 0;
+}
+
+void OnDestroy() {
+  if (g_PrinterCE) {
+    g_PrinterCE->Release();
+    g_PrinterCE = nullptr;
+  }
+  if (g_AsciiCE) {
+    g_AsciiCE->Release();
+    g_AsciiCE = nullptr;
+  }
+  if (g_Reader) {
+    KillTimer(g_hwndForm, IDT_SCAN);
+    KillTimer(g_hwndForm, IDT_RECORD_APPEND);
+    KillTimer(g_hwndForm, IDT_CAMERA_PREVIEW);
+    KillTimer(g_hwndForm, IDT_READER_IDLE);
+    corvane::base::SleepMs(100);
+    g_Reader->SetActive(false);
+    g_Reader.reset();
+  }
+  g_Database.reset();
+  DestroyWindow(g_hwndForm);
+  g_hwndForm = nullptr;
+  DestroyWindow(g_hwndMenuBar);
+  g_hwndMenuBar = nullptr;
+  PostQuitMessage(0);
+}
+
+}  // namespace
+
+int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int show_command) {
+  ReaderIdleSeconds = 0;
+  wchar_t title[100] = {};
+  wchar_t class_name[100] = {};
+  LoadString(instance, IDS_APP_TITLE, title, 100);
+  LoadString(instance, IDS_APP_CLASS, class_name, 100);
+
+  // One copy only: a second start brings the running one to the front.
+  if (HWND running = FindWindow(class_name, title)) {
+    SetForegroundWindow(running);
+    return 0;
+  }
+  if (!InitInstance(instance, show_command)) return 0;
+
+  g_Reader = corvane::handheld::MakeReaderDriver();
+  g_Database = corvane::handheld::MakeDatabaseObject();
+
+  CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  constexpr DWORD kAnyServer = CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER;
+  CLSID clsid;
+  g_PrinterCE = nullptr;
+  HRESULT hr = CLSIDFromProgID(L"PrEngineCE.PrinterCE", &clsid);
+  if (SUCCEEDED(hr)) hr = CoCreateInstance(clsid, nullptr, kAnyServer, IID_IPrinterCE, reinterpret_cast<void**>(&g_PrinterCE));
+  if (FAILED(hr) || !g_PrinterCE) {
+    g_PrinterCE = nullptr;
+    MessageBox(nullptr, L"Failed to init PrinterCE", L"Init Failed...", MB_OK | kBoxFlags);
+    return 0;
+  }
+  LONG version = 0;
+  g_PrinterCE->get_Version(&version);
+  if (version <= 1602) {
+    SetCursor(LoadCursor(nullptr, IDC_ARROW));
+    MessageBox(nullptr,
+               L"Early version of PrinterCE found...\r\n\r\nPlease contact the maker of PrinterCE for the latest "
+               L"version.",
+               L"Error - Cannot continue", MB_OK | kBoxFlags);
+    return 0;
+  }
+
+  g_AsciiCE = nullptr;
+  hr = CLSIDFromProgID(L"PrEngineCE.AsciiCE2", &clsid);
+  if (SUCCEEDED(hr)) hr = CoCreateInstance(clsid, nullptr, kAnyServer, IID_IAsciiCE, reinterpret_cast<void**>(&g_AsciiCE));
+  if (FAILED(hr) || !g_AsciiCE) {
+    g_AsciiCE = nullptr;
+    MessageBox(nullptr, L"No AsciiCE printing unavailable.", L"AsciiCE not found...", MB_OK | kBoxFlags);
+  }
+
+  for (VARIANT& v : g_PrintArgs) VariantInit(&v);
+  g_PrintArgs[0].vt = VT_R4;
+  g_PrintArgs[0].fltVal = 0.0f;
+  g_PrintArgs[1].vt = VT_R4;
+  g_PrintArgs[1].fltVal = 0.0f;
+  g_PrintArgs[2].vt = VT_BOOL;
+  g_PrintArgs[2].boolVal = VARIANT_TRUE;
+  g_PrintArgs[3].vt = VT_NULL;
+
+  MSG msg;
+  while (GetMessage(&msg, nullptr, 0, 0)) {
+    TranslateMessage(&msg);
+    DispatchMessage(&msg);
+  }
+  return static_cast<int>(msg.wParam);
+}
+
+ATOM RegisterMainWindowClass(HINSTANCE instance, LPCWSTR class_name) {
+  INITCOMMONCONTROLSEX icc;
+  icc.dwSize = sizeof icc;
+  icc.dwICC = ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_DATE_CLASSES | ICC_COOL_CLASSES;
+  InitCommonControlsEx(&icc);
+  WNDCLASS wc;
+  wc.style = CS_HREDRAW | CS_VREDRAW;
+  wc.lpfnWndProc = MainWndProc;
+  wc.cbClsExtra = 0;
+  wc.cbWndExtra = 0;
+  wc.hInstance = instance;
+  wc.hIcon = LoadIcon(instance, L"INSPECTION");
+  wc.hCursor = nullptr;
+  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH));
+  wc.lpszMenuName = nullptr;
+  wc.lpszClassName = class_name;
+  return RegisterClass(&wc);
+}
+
+BOOL InitInstance(HINSTANCE instance, int show_command) {
+  g_hInst = instance;
+  wchar_t title[100] = {};
+  wchar_t class_name[100] = {};
+  LoadString(instance, IDS_APP_TITLE, title, 100);
+  LoadString(instance, IDS_APP_CLASS, class_name, 100);
+  RegisterMainWindowClass(instance, class_name);
+
+  g_hwndMain = CreateWindowEx(0, class_name, title, WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                              CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
+  if (!g_hwndMain) return FALSE;
+
+  // The menu bar takes the foot of the screen.
+  if (g_hwndMenuBar) {
+    RECT rc;
+    GetWindowRect(g_hwndMain, &rc);
+    rc.bottom -= kMenuBarHeight;
+    MoveWindow(g_hwndMain, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, FALSE);
+  }
+  ShowWindow(g_hwndMain, show_command);
+  UpdateWindow(g_hwndMain);
+
+  CurrentInspectionTagID = 0;
+  CurrentCommentTagID = 0;
+  ScannedTagID = 0;
+  LastScanFirstTagID = 0;
+
+  g_PreviewFrame = CreateFrameBuffer(320, 240);
+  g_TurnedFrame = CreateFrameBuffer(240, 320);
+  return TRUE;
+}
+
+LRESULT MainWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (g_CameraDriverMessage != 0 && message == g_CameraDriverMessage) {
+    if (LOWORD(wParam) == 1) Deinitial_FLY_AV();
+    return DefWindowProc(hwnd, message, wParam, lParam);
+  }
+  switch (message) {
+    case WM_CREATE:
+      return OnCreate(hwnd);
+    case WM_COMMAND:
+      switch (LOWORD(wParam)) {
+        case IDM_DOWNLOAD:
+          UpdateWindow(hwnd);
+          DownloadLists(hwnd);
+          UpdateWindow(hwnd);
+          return 0;
+        case IDM_UPLOAD:
+          UpdateWindow(hwnd);
+          UploadReports(hwnd);
+          UpdateWindow(hwnd);
+          return 0;
+        case IDM_PRINT:
+          if (g_AsciiCE) PrintReports(hwnd);
+          UpdateWindow(hwnd);
+          return 0;
+        case IDM_OPTIONS:
+          ClearATag(hwnd);
+          return 0;
+        case IDM_EXIT:
+          FreeFrameBuffer(g_PreviewFrame);
+          FreeFrameBuffer(g_TurnedFrame);
+          g_PreviewFrame = nullptr;
+          g_TurnedFrame = nullptr;
+          DestroyWindow(hwnd);
+          return 0;
+        case IDM_TAKE_PICTURE:
+          TakeAPicture(hwnd);
+          return 0;
+        case IDM_ABOUT:
+          DialogBox(g_hInst, MAKEINTRESOURCE(IDD_ABOUT), hwnd, AboutDlgProc);
+          UpdateWindow(hwnd);
+          return 0;
+        default:
+          return DefWindowProc(hwnd, message, wParam, lParam);
+      }
+    case WM_DESTROY:
+      OnDestroy();
+      return 0;
+    case WM_CLOSE:
+    case WM_QUIT:
+    case WM_HIBERNATE:
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProc(hwnd, message, wParam, lParam);
+  }
+}
+
+INT_PTR ReaderSetupDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      SetDlgItemText(dialog, IDC_SETUP_MESSAGE, L"");
+      // The type is one letter and the number fits a LONG: the fields take no more.
+      SendDlgItemMessage(dialog, IDC_SETUP_TYPE, EM_LIMITTEXT, 1, 0);
+      SendDlgItemMessage(dialog, IDC_SETUP_ID, EM_LIMITTEXT, 10, 0);
+      return TRUE;
+    case WM_COMMAND: {
+      WORD id = LOWORD(wParam);
+      if (id != IDOK && id != IDCANCEL) return FALSE;
+      Play(L"\\WINDOWS\\ButtonPress.wav");
+      std::string type = FieldText(dialog, IDC_SETUP_TYPE);
+      if (type.empty() || (type[0] != 'I' && type[0] != 'M')) {
+        SetDlgItemText(dialog, IDC_SETUP_MESSAGE, L"Invalid Application Type...");
+        return TRUE;
+      }
+      std::size_t n = std::min(type.size(), sizeof ReaderType - 1);
+      std::memcpy(ReaderType, type.data(), n);
+      ReaderType[n] = 0;
+      ReaderID = corvane::handheld::ParseLeadingNumber(FieldText(dialog, IDC_SETUP_ID));
+
+      HKEY key = nullptr;
+      DWORD disposition = 0;
+      if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, corvane::handheld::kSettingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                         KEY_ALL_ACCESS, nullptr, &key, &disposition) == ERROR_SUCCESS) {
+        if (disposition == REG_CREATED_NEW_KEY) {
+          RegSetValueEx(key, L"ReaderType", 0, REG_SZ, reinterpret_cast<const BYTE*>(ReaderType),
+                        static_cast<DWORD>(std::strlen(ReaderType) + 1));
+          RegSetValueEx(key, L"ReaderID", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&ReaderID), sizeof ReaderID);
+        }
+        RegCloseKey(key);
+      }
+      EndDialog(dialog, id);
+      return TRUE;
+    }
+    default:
+      return FALSE;
+  }
+}
+
+INT_PTR AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG: {
+      SHFullScreen(g_hwndMain, SHFS_HIDESIPBUTTON);
+      SHINITDLGINFO shidi;
+      shidi.dwMask = SHIDIM_FLAGS;
+      shidi.hDlg = dialog;
+      shidi.dwFlags = SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN | SHIDIF_FULLSCREENNOMENUBAR;
+      SHInitDialog(&shidi);
+      SetDlgItemText(dialog, IDC_ABOUT_VERSION, L"v1.4");
+      if (EnsureReaderOpen() == 0) {
+        std::wstring line = L"Coupler Version: " + Widen(g_Reader->GetVersion());
+        SetDlgItemText(dialog, IDC_ABOUT_COUPLER, line.c_str());
+      }
+      return TRUE;
+    }
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+        Play(L"\\WINDOWS\\ButtonPress.wav");
+        EndDialog(dialog, LOWORD(wParam));
+        return TRUE;
+      }
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}

@@ -1,0 +1,121 @@
+#include "handheld/shell/small_dialogs.h"
+
+#include <cstring>
+#include <string>
+
+#include "handheld/shell/resource_ids.h"
+#include "platform/text/cp1252.h"
+#include "platform/win32/sound/sound.h"
+
+BYTE TagKindInspection = 0;
+HWND g_hwndStatus = nullptr;
+HWND g_hwndStatusText = nullptr;
+
+namespace {
+
+constexpr std::size_t kStatusTextSize = 72;  // 71 characters and the terminating zero
+constexpr std::size_t kShownTextSize = 256;
+char g_status_text[kStatusTextSize] = {};
+wchar_t g_shown_text[kShownTextSize] = {};
+
+void PlayButtonPress() { PlaySound(L"\\WINDOWS\\ButtonPress.wav", nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT); }
+
+INT_PTR NoticeDlgProc(HWND dialog, UINT message, WPARAM wParam) {
+  switch (message) {
+    case WM_INITDIALOG:
+      return TRUE;
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+        PlayButtonPress();
+        EndDialog(dialog, LOWORD(wParam));
+        return TRUE;
+      }
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}
+
+}  // namespace
+
+INT_PTR TagKindDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      CheckRadioButton(dialog, IDC_TAG_KIND_INSPECTION, IDC_TAG_KIND_COMMENT, IDC_TAG_KIND_INSPECTION);
+      return TRUE;
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+        PlayButtonPress();
+        TagKindInspection = 0;
+        if (IsDlgButtonChecked(dialog, IDC_TAG_KIND_INSPECTION) == BST_CHECKED) TagKindInspection = 1;
+        EndDialog(dialog, LOWORD(wParam));
+        return TRUE;
+      }
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}
+
+INT_PTR InspectionTagNoticeDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  return NoticeDlgProc(dialog, message, wParam);
+}
+
+INT_PTR CommentTagNoticeDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  return NoticeDlgProc(dialog, message, wParam);
+}
+
+void ShowStatusWindow(HWND parent, HINSTANCE instance, char mode, const char* text) {
+  switch (mode) {
+    case 'C':
+      // A window already shown is reused: a second 'C' only changes the text.
+      if (!g_hwndStatus || !IsWindow(g_hwndStatus)) {
+        g_hwndStatus = CreateDialog(instance, MAKEINTRESOURCE(IDD_STATUS), parent, StatusDlgProc);
+        g_hwndStatusText = g_hwndStatus ? GetDlgItem(g_hwndStatus, IDC_STATUS_TEXT) : nullptr;
+      }
+      [[fallthrough]];
+    case 'U': {
+      if (!g_hwndStatus || !IsWindow(g_hwndStatus)) return;
+      // Longer texts are cut to what the buffer holds.
+      std::size_t n = text ? std::strlen(text) : 0;
+      if (n > kStatusTextSize - 1) n = kStatusTextSize - 1;
+      if (n) std::memcpy(g_status_text, text, n);
+      g_status_text[n] = 0;
+      SendMessage(g_hwndStatus, WM_SETTEXT, 0, 0);
+      InvalidateRect(nullptr, nullptr, TRUE);
+      return;
+    }
+    case 'D':
+      if (g_hwndStatus) DestroyWindow(g_hwndStatus);
+      g_hwndStatus = nullptr;
+      g_hwndStatusText = nullptr;
+      InvalidateRect(nullptr, nullptr, TRUE);
+      return;
+    default:
+      return;
+  }
+}
+
+INT_PTR StatusDlgProc(HWND dialog, UINT message, WPARAM, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG: {
+      RECT rc;
+      GetWindowRect(dialog, &rc);
+      int width = rc.right - rc.left;
+      int height = rc.bottom - rc.top;
+      SetWindowPos(dialog, nullptr, GetSystemMetrics(SM_CXSCREEN) / 2 - width / 2,
+                   GetSystemMetrics(SM_CYSCREEN) / 2 - height / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW);
+      return TRUE;
+    }
+    case WM_SETTEXT: {
+      std::wstring wide = corvane::text::ToWide(g_status_text);
+      std::size_t n = std::min(wide.size(), kShownTextSize - 1);
+      std::wmemcpy(g_shown_text, wide.data(), n);
+      g_shown_text[n] = 0;
+      SetDlgItemText(dialog, IDC_STATUS_TEXT, g_shown_text);
+      return TRUE;
+    }
+    default:
+      return FALSE;
+  }
+}

@@ -1,0 +1,368 @@
+// The handheld shell run whole through the test kit: start-up with and without its
+// registry settings, the printing objects, the single-instance rule, the stop sequences,
+// the about box and the menu commands.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <cstring>
+#include <thread>
+
+#include "handheld/shell/resource_ids.h"
+#include "handheld/shell/resources.h"
+#include "handheld/shell/shell.h"
+#include "platform/base/files.h"
+#include "platform/text/cp1252.h"
+#include "platform/win32/registry/registry.h"
+#include "platform/win32/testkit/testkit.h"
+#include "platform/win32/ui/shell.h"
+
+using corvane::handheld::ReaderDriver;
+using corvane::win32::testkit::DialogDriver;
+using corvane::win32::testkit::Session;
+
+namespace {
+
+// A coupler behind the driver interface: answering, silent, or on a port that cannot open.
+struct FakeReader : ReaderDriver {
+  enum Mode { kAnswers, kSilent, kUnopenable } mode = kAnswers;
+  bool active = false;
+  std::vector<std::string>* log;
+  explicit FakeReader(Mode m, std::vector<std::string>* l) : mode(m), log(l) {}
+  ~FakeReader() override { log->push_back("destroyed"); }
+  void SetActive(bool on) override {
+    log->push_back(std::string(on ? "SetActive(true)" : "SetActive(false)") + " at " +
+                   std::to_string(corvane::base::NowMs()) + (corvane::win32::NextTimerDue() ? " with timers" : ""));
+    Error = 0;
+    ErrorMsg.clear();
+    if (on && mode == kUnopenable) {
+      Error = 55;
+      ErrorMsg = "Port In Use";
+      return;
+    }
+    active = on;
+  }
+  bool GetActive() const override { return active; }
+  std::string GetVersion() override { return mode == kAnswers ? "2.5" : ""; }
+};
+
+class Shell : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    corvane::handheld::RegisterInspectionResources(GetModuleHandle(nullptr));
+    corvane::printing::RegisterPrintingClasses();
+    corvane::handheld::EntryPointCalls().clear();
+    corvane::handheld::SetReaderFactory([this]() { return std::make_unique<FakeReader>(reader_mode, &reader_log); });
+    std::memset(ReaderType, 0, sizeof ReaderType);
+    ReaderID = 0;
+  }
+  void TearDown() override {
+    corvane::handheld::SetReaderFactory(nullptr);
+    g_Reader.reset();
+  }
+  int Run() { return WinMain(GetModuleHandle(nullptr), nullptr, nullptr, SW_SHOW); }
+  void Command(int id) { PostMessage(g_hwndMain, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), 0), 0); }
+  void ExitLater() {
+    session.user().Do([this]() { Command(IDM_EXIT); }, "choose Exit");
+  }
+  void WriteKey(const std::string* type, const DWORD* id) {
+    HKEY key;
+    DWORD disposition;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, L"Software\\Brennix", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                             &disposition),
+              ERROR_SUCCESS);
+    if (type)
+      RegSetValueEx(key, L"ReaderType", 0, REG_SZ, reinterpret_cast<const BYTE*>(type->data()),
+                    static_cast<DWORD>(type->size()));
+    if (id) RegSetValueEx(key, L"ReaderID", 0, REG_DWORD, reinterpret_cast<const BYTE*>(id), 4);
+    RegCloseKey(key);
+  }
+  std::string StoredType() {
+    HKEY key;
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, L"Software\\Brennix", 0, KEY_READ, &key) != ERROR_SUCCESS) return "<no key>";
+    char buf[64] = {};
+    DWORD type = 0, size = sizeof buf;
+    LONG r = RegQueryValueEx(key, L"ReaderType", nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
+    RegCloseKey(key);
+    if (r != ERROR_SUCCESS) return "<none>";
+    return std::string(buf, size) + (type == REG_SZ ? "" : "<wrong type>");
+  }
+
+  Session session;
+  FakeReader::Mode reader_mode = FakeReader::kAnswers;
+  std::vector<std::string> reader_log;
+};
+
+struct FirstRunCase {
+  const wchar_t* type;
+  const wchar_t* number;
+  const char* reader_type;
+  LONG reader_id;
+};
+
+TEST_F(Shell, FirstRunAsksForTheReaderRoleAndNumberOnceAndStoresThem) {
+  for (FirstRunCase c : {FirstRunCase{L"i", L"42", "I", 42},
+                         // One letter only, and a number too large for a LONG stays at the largest.
+                         FirstRunCase{L"mx", L"99999999999", "M", 2147483647}}) {
+    SCOPED_TRACE(corvane::text::ToUtf8(corvane::text::FromWide(c.type)));
+    Session s;
+    std::memset(ReaderType, 0, sizeof ReaderType);
+    s.user()
+        .OnDialog(IDD_READER_SETUP,
+                  [](DialogDriver& d) {
+                    EXPECT_EQ(d.Caption(), L"Application Registration...");
+                    EXPECT_EQ(d.Text(IDC_SETUP_MESSAGE), L"");
+                    d.Type(IDC_SETUP_TYPE, L"X");
+                    d.Click(IDOK);
+                  })
+        .OnDialog(IDD_READER_SETUP,
+                  [c](DialogDriver& d) {
+                    EXPECT_EQ(d.Text(IDC_SETUP_MESSAGE), L"Invalid Application Type...");
+                    d.Type(IDC_SETUP_TYPE, c.type);
+                    d.Type(IDC_SETUP_ID, c.number);
+                    d.Click(IDOK);
+                  })
+        .Do([this]() { Command(IDM_EXIT); }, "choose Exit");
+    EXPECT_EQ(Run(), 0);
+    EXPECT_STREQ(ReaderType, c.reader_type);
+    EXPECT_EQ(ReaderID, c.reader_id);
+    EXPECT_EQ(StoredType(), std::string(c.reader_type) + std::string(1, '\0'));
+    EXPECT_EQ(s.SoundNames(), (std::vector<std::wstring>{L"\\WINDOWS\\ButtonPress.wav", L"\\WINDOWS\\ButtonPress.wav"}));
+  }
+}
+
+TEST_F(Shell, AnExistingKeyIsReadAndNeverRewritten) {
+  struct Case {
+    const char* label;
+    bool with_values;
+    std::string stored;
+    const char* reader_type;
+    LONG reader_id;
+  };
+  for (const Case& c : {Case{"key without values", false, "", "", 0},
+                        Case{"full key", true, std::string("M\0", 2), "M", 7},
+                        Case{"type without its zero", true, "MABCDEFG", "MABCDEF", 7}}) {
+    SCOPED_TRACE(c.label);
+    Session s;
+    std::memset(ReaderType, 0, sizeof ReaderType);
+    ReaderID = 0;
+    DWORD id = 7;
+    if (c.with_values) {
+      WriteKey(&c.stored, &id);
+    } else {
+      WriteKey(nullptr, nullptr);
+    }
+    s.user().Do([this]() { Command(IDM_EXIT); }, "choose Exit");
+    EXPECT_EQ(Run(), 0);
+    EXPECT_STREQ(ReaderType, c.reader_type);
+    EXPECT_EQ(ReaderID, c.reader_id);
+    EXPECT_TRUE(s.message_boxes().empty());
+  }
+}
+
+TEST_F(Shell, PrintingObjectsDecideWhetherTheProgramRuns) {
+  struct Case {
+    const char* label;
+    corvane::printing::PrintingOptions options;
+    const wchar_t* text;
+    const wchar_t* caption;
+    bool runs;
+  };
+  for (const Case& c : {
+           Case{"engine missing", {true, false, 1700}, L"Failed to init PrinterCE", L"Init Failed...", false},
+           Case{"engine 1602", {false, false, 1602}, L"Early version of PrinterCE found...*", L"Error - Cannot continue", false},
+           Case{"engine 1603", {false, false, 1603}, nullptr, nullptr, true},
+           Case{"text object missing", {false, true, 1700}, L"No AsciiCE printing unavailable.", L"AsciiCE not found...", true},
+       }) {
+    SCOPED_TRACE(c.label);
+    Session s;
+    WriteKey(nullptr, nullptr);
+    corvane::printing::SetPrintingOptions(c.options);
+    corvane::handheld::EntryPointCalls().clear();
+    if (c.text) s.user().AnswerMessageBox(c.text, c.caption, IDOK);
+    if (c.runs) {
+      s.user()
+          .Do([this]() { Command(IDM_PRINT); }, "choose Print Report")
+          .Do([this]() { Command(IDM_UPLOAD); }, "choose Upload")
+          .Do([this]() { Command(IDM_DOWNLOAD); }, "choose Download")
+          .Do([this]() { Command(IDM_EXIT); }, "choose Exit");
+    }
+    EXPECT_EQ(Run(), 0);
+    if (c.runs) {
+      std::vector<std::string> expected = {"UploadReports", "DownloadLists"};
+      if (!c.options.text_fails) expected.insert(expected.begin(), "PrintReports");
+      EXPECT_EQ(corvane::handheld::EntryPointCalls(), expected);
+      EXPECT_EQ(corvane::printing::LivePrintingObjects(), 0);
+    }
+    corvane::printing::RegisterPrintingClasses();
+  }
+}
+
+TEST_F(Shell, ExitRunsTheStopSequenceAndACloseMessageDoesNot) {
+  WriteKey(nullptr, nullptr);
+  std::uint64_t exit_at = 0;
+  session.user()
+      .Do([this]() { Command(IDM_ABOUT); }, "choose About")  // opens the reader's port
+      .OnDialog(IDD_ABOUT, [](DialogDriver& d) { d.Click(IDOK); })
+      .Do(
+          [&]() {
+            for (int id : {IDT_SCAN, IDT_RECORD_APPEND, IDT_CAMERA_PREVIEW, IDT_READER_IDLE}) SetTimer(g_hwndForm, id, 1000, nullptr);
+            exit_at = corvane::base::NowMs();
+            Command(IDM_EXIT);
+          },
+          "start the form's timers and choose Exit");
+  EXPECT_EQ(Run(), 0);
+  // Timers stopped first, the reader deactivated 100 ms later, then freed.
+  ASSERT_EQ(reader_log.size(), 3u);
+  EXPECT_EQ(reader_log[1], "SetActive(false) at " + std::to_string(exit_at + 100));
+  EXPECT_EQ(reader_log[2], "destroyed");
+  EXPECT_FALSE(g_Reader);
+  EXPECT_FALSE(IsWindow(g_hwndMain));
+  EXPECT_FALSE(IsWindow(g_hwndForm));
+  EXPECT_EQ(corvane::printing::LivePrintingObjects(), 0);
+
+  for (UINT message : {WM_CLOSE, WM_HIBERNATE}) {
+    Session s;
+    WriteKey(nullptr, nullptr);
+    reader_log.clear();
+    s.user().Do([message]() { PostMessage(g_hwndMain, message, 0, 0); }, "close the window");
+    EXPECT_EQ(Run(), 0);
+    EXPECT_TRUE(reader_log.empty());  // not deactivated, not freed
+    EXPECT_TRUE(g_Reader);
+    EXPECT_TRUE(IsWindow(g_hwndMain));
+    g_PrinterCE->Release();
+    if (g_AsciiCE) g_AsciiCE->Release();
+    g_PrinterCE = nullptr;
+    g_AsciiCE = nullptr;
+  }
+}
+
+TEST_F(Shell, ASecondInstanceBringsTheFirstToTheFrontAndEndsWithZero) {
+  WriteKey(nullptr, nullptr);
+  int second = -1;
+  HWND front_after = nullptr;
+  session.user()
+      .Do([&]() {
+        SetForegroundWindow(g_hwndMenuBar);
+        second = Run();
+        front_after = GetForegroundWindow();
+      }, "start a second copy")
+      .Do([this]() { Command(IDM_EXIT); }, "choose Exit");
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(second, 0);
+  EXPECT_NE(front_after, nullptr);
+  EXPECT_EQ(front_after, g_hwndMain);
+}
+
+TEST_F(Shell, ASecondProgramFindsTheRunningOneAcrossProcesses) {
+  // Both copies share the runtime folder and the device root of this test.
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("CORVANE_DEVICE_ROOT", QString::fromStdString(session.device_root()));
+  WriteKey(nullptr, nullptr);
+  QProcess first;
+  first.setProcessEnvironment(env);
+  first.start(INSPECTION_PROGRAM, {});
+  ASSERT_TRUE(first.waitForStarted(10000));
+  HWND found = nullptr;
+  for (int i = 0; i < 200 && !found; ++i) {
+    found = FindWindow(L"Corvane...", L"Corvane...");
+    if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_NE(found, nullptr) << "the first copy never showed its window";
+  QProcess second;
+  second.setProcessEnvironment(env);
+  second.start(INSPECTION_PROGRAM, {});
+  ASSERT_TRUE(second.waitForFinished(20000));
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_EQ(first.state(), QProcess::Running);
+  first.kill();
+  first.waitForFinished(10000);
+}
+
+TEST_F(Shell, AboutBoxShowsTheCouplersVersion) {
+  struct Case {
+    FakeReader::Mode mode;
+    const wchar_t* line;
+  };
+  for (const Case& c : {Case{FakeReader::kAnswers, L"Coupler Version: 2.5"}, Case{FakeReader::kSilent, L"Coupler Version: "},
+                        Case{FakeReader::kUnopenable, L"Coupler Version"}}) {
+    Session s;
+    WriteKey(nullptr, nullptr);
+    reader_mode = c.mode;
+    std::wstring line, version;
+    s.user()
+        .Do([this]() { Command(IDM_ABOUT); }, "choose About")
+        .OnDialog(IDD_ABOUT,
+                  [&](DialogDriver& d) {
+                    EXPECT_EQ(d.Caption(), L"About This App...");
+                    version = d.Text(IDC_ABOUT_VERSION);
+                    line = d.Text(IDC_ABOUT_COUPLER);
+                    d.Click(IDOK);
+                  })
+        .Do([this]() { Command(IDM_EXIT); }, "choose Exit");
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(line, c.line);
+    EXPECT_EQ(version, L"v1.4");
+    EXPECT_TRUE(s.message_boxes().empty());  // no error for a port that does not open
+    ASSERT_EQ(corvane::win32::ShellCalls().size(), 2u);
+    EXPECT_EQ(corvane::win32::ShellCalls()[0].name, "SHFullScreen");
+    EXPECT_EQ(corvane::win32::ShellCalls()[0].flags, SHFS_HIDESIPBUTTON);
+    EXPECT_EQ(corvane::win32::ShellCalls()[1].name, "SHInitDialog");
+  }
+}
+
+TEST_F(Shell, ClearAndTakePictureAskFirst) {
+  WriteKey(nullptr, nullptr);
+  reader_mode = FakeReader::kUnopenable;
+  bool camera_shown = false;
+  session.user()
+      .Do([this]() { Command(IDM_OPTIONS); }, "choose Options")
+      .AnswerMessageBox(L"Do You Want To Clear A Tag?", L"Attention...", IDNO)
+      .Do([this]() { Command(IDM_OPTIONS); }, "choose Options again")
+      .AnswerMessageBox(L"Do You Want To Clear A Tag?", L"Attention...", IDYES)
+      .AnswerMessageBox(L"Are You Sure You Want To Clear A Tag?", L"Attention...", IDYES)
+      .AnswerMessageBox(L"Failed To Open COM Port!\r\n\r\nError Number: 55\r\nError Message: Port In Use", L"Error", IDOK)
+      .Do([this]() { Command(IDM_TAKE_PICTURE); }, "choose Take Picture")
+      .AnswerMessageBox(L"An Inspection Tag Must Be Scanned Before A Picture Can Be Taken. Do You Wish To Continue?",
+                        L"Attention...", IDNO)
+      .Do([this]() { Command(IDM_TAKE_PICTURE); }, "choose Take Picture again")
+      .AnswerMessageBox(L"An Inspection Tag Must Be Scanned*", L"Attention...", IDYES)
+      .OnDialog(IDD_CAMERA, [&](DialogDriver& d) {
+        camera_shown = true;
+        d.Click(IDC_CAMERA_EXIT);
+      });
+  ExitLater();
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(camera_shown);
+  EXPECT_EQ(session.SoundNames(),
+            (std::vector<std::wstring>{L"\\WINDOWS\\Error.wav", L"\\WINDOWS\\Error.wav", L"\\WINDOWS\\Error.wav"}));
+}
+
+TEST_F(Shell, MainWindowMenuBarAndFormFillTheScreen) {
+  WriteKey(nullptr, nullptr);
+  RECT main_rect{}, form_rect{}, bar_rect{};
+  std::vector<corvane::win32::MenuBarCommand> commands;
+  session.user().Do([&]() {
+    GetWindowRect(g_hwndMain, &main_rect);
+    GetWindowRect(g_hwndForm, &form_rect);
+    GetWindowRect(g_hwndMenuBar, &bar_rect);
+    commands = corvane::win32::MenuBarCommands(g_hwndMenuBar);
+    std::string shots = std::string(std::getenv("CORVANE_TEST_TMP")) + "/handheld-main.png";
+    EXPECT_TRUE(session.Screenshot(nullptr, shots));
+    if (const char* keep = std::getenv("CORVANE_SCREENSHOT_DIR")) session.Screenshot(nullptr, std::string(keep) + "/handheld-main.png");
+  }, "look at the screen");
+  ExitLater();
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ((std::vector<LONG>{main_rect.left, main_rect.top, main_rect.right, main_rect.bottom}),
+            (std::vector<LONG>{0, 26, 240, 294}));
+  EXPECT_EQ((std::vector<LONG>{form_rect.top, form_rect.bottom}), (std::vector<LONG>{26, 294}));
+  EXPECT_EQ((std::vector<LONG>{bar_rect.top, bar_rect.bottom}), (std::vector<LONG>{294, 320}));
+  std::vector<std::wstring> texts;
+  for (auto& c : commands) texts.push_back(c.text);
+  EXPECT_EQ(texts, (std::vector<std::wstring>{L"Download Device, Mfr and Owners", L"Upload Inspection Reports", L"Print Report",
+                                              L"Options", L"Exit", L"|", L"Take Picture", L"|", L"About"}));
+}
+
+}  // namespace
