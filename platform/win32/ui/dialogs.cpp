@@ -60,7 +60,8 @@ HWND CreateFromTemplate(HINSTANCE instance, LPCWSTR name, HWND owner, DLGPROC pr
   }
   HWND first_tab = nullptr;
   for (const auto& item : t->items) {
-    HWND c = CreateWindowEx(item.ex_style, item.class_name, item.text ? item.text : L"", item.style | WS_CHILD,
+    // Controls of a template are visible children, as the resource compiler makes them.
+    HWND c = CreateWindowEx(item.ex_style, item.class_name, item.text ? item.text : L"", item.style | WS_CHILD | WS_VISIBLE,
                             DialogUnitsToPixelsX(item.x), DialogUnitsToPixelsY(item.y), DialogUnitsToPixelsX(item.cx),
                             DialogUnitsToPixelsY(item.cy), dlg,
                             reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(static_cast<unsigned>(item.id))),
