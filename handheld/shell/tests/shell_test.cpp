@@ -366,3 +366,23 @@ TEST_F(Shell, MainWindowMenuBarAndFormFillTheScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Shell, MainWindowMessagesFromStartToExit) {
+  WriteKey(nullptr, nullptr);
+  std::vector<std::pair<HWND, UINT>> log;
+  corvane::win32::SetMessageObserver([&](HWND h, UINT m, WPARAM, LPARAM) {
+    if (m != WM_GETTEXT && m != WM_GETTEXTLENGTH) log.push_back({h, m});
+  });
+  ExitLater();
+  EXPECT_EQ(Run(), 0);
+  corvane::win32::SetMessageObserver(nullptr);
+  std::vector<UINT> main_messages;
+  for (auto& [h, m] : log)
+    if (h == g_hwndMain) main_messages.push_back(m);
+  EXPECT_EQ(main_messages, (std::vector<UINT>{WM_CREATE, WM_SIZE, WM_MOVE, WM_SHOWWINDOW, WM_SIZE, WM_PAINT, WM_ERASEBKGND,
+                                              WM_COMMAND, WM_DESTROY, WM_NCDESTROY}));
+}
+
+}  // namespace
