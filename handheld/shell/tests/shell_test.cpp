@@ -57,10 +57,25 @@ class Shell : public ::testing::Test {
     ReaderID = 0;
   }
   void TearDown() override {
+    FreeLeftovers();
     corvane::handheld::SetReaderFactory(nullptr);
     g_Reader.reset();
   }
-  int Run() { return WinMain(GetModuleHandle(nullptr), nullptr, nullptr, SW_SHOW); }
+  // A run that ends during start-up or by a close message leaves its objects to the end of
+  // the process; one test process runs the program many times, so they are freed here.
+  int Run() {
+    FreeLeftovers();
+    return WinMain(GetModuleHandle(nullptr), nullptr, nullptr, SW_SHOW);
+  }
+  static void FreeLeftovers() {
+    FreeFrameBuffer(g_PreviewFrame);
+    FreeFrameBuffer(g_TurnedFrame);
+    g_PreviewFrame = g_TurnedFrame = nullptr;
+    if (g_PrinterCE) g_PrinterCE->Release();
+    if (g_AsciiCE) g_AsciiCE->Release();
+    g_PrinterCE = nullptr;
+    g_AsciiCE = nullptr;
+  }
   void Command(int id) { PostMessage(g_hwndMain, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), 0), 0); }
   void ExitLater() {
     session.user().Do([this]() { Command(IDM_EXIT); }, "choose Exit");
@@ -230,10 +245,7 @@ TEST_F(Shell, ExitRunsTheStopSequenceAndACloseMessageDoesNot) {
     EXPECT_TRUE(reader_log.empty());  // not deactivated, not freed
     EXPECT_TRUE(g_Reader);
     EXPECT_TRUE(IsWindow(g_hwndMain));
-    g_PrinterCE->Release();
-    if (g_AsciiCE) g_AsciiCE->Release();
-    g_PrinterCE = nullptr;
-    g_AsciiCE = nullptr;
+    FreeLeftovers();
   }
 }
 
