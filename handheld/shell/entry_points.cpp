@@ -28,10 +28,12 @@ HWND g_scan_dialog = nullptr;
 
 int EnsureReaderOpen() {
   if (!g_Reader) return -1;
-  if (!g_Reader->GetActive()) {
+  if (!g_Reader->Active()) {
     ReaderIdleSeconds = 0;
     g_Reader->SetActive(true);
-    return g_Reader->Error;
+    if (g_Reader->Error() != 0) return g_Reader->Error();
+    g_Reader->SetLED(0);
+    return 0;
   }
   ReaderIdleSeconds = 0;
   return 0;

@@ -12,38 +12,29 @@
 #include "handheld/shell/resources.h"
 #include "handheld/shell/shell.h"
 #include "platform/base/files.h"
+#include "platform/base/settings.h"
+#include "platform/serial/line.h"
+#include "sim/handheld_coupler/handheld_coupler_sim.h"
 #include "platform/text/cp1252.h"
 #include "platform/win32/registry/registry.h"
 #include "platform/win32/testkit/testkit.h"
 #include "platform/win32/ui/shell.h"
 
-using corvane::handheld::ReaderDriver;
 using corvane::win32::testkit::DialogDriver;
 using corvane::win32::testkit::Session;
 
 namespace {
 
-// A coupler behind the driver interface: answering, silent, or on a port that cannot open.
-struct FakeReader : ReaderDriver {
-  enum Mode { kAnswers, kSilent, kUnopenable } mode = kAnswers;
-  bool active = false;
-  std::vector<std::string>* log;
-  explicit FakeReader(Mode m, std::vector<std::string>* l) : mode(m), log(l) {}
-  ~FakeReader() override { log->push_back("destroyed"); }
-  void SetActive(bool on) override {
-    log->push_back(std::string(on ? "SetActive(true)" : "SetActive(false)") + " at " +
-                   std::to_string(corvane::base::NowMs()) + (corvane::win32::NextTimerDue() ? " with timers" : ""));
-    Error = 0;
-    ErrorMsg.clear();
-    if (on && mode == kUnopenable) {
-      Error = 55;
-      ErrorMsg = "Port In Use";
-      return;
-    }
-    active = on;
+// The coupler on the handheld's port, simulated in-process; it notes when the port closes
+// and whether window timers were still running then.
+struct TimedCoupler : corvane::sim::HandheldCouplerSim {
+  std::uint64_t closed_at = 0;
+  bool timers_at_close = false;
+  int OnClose() override {
+    closed_at = corvane::base::NowMs();
+    timers_at_close = corvane::win32::NextTimerDue().has_value();
+    return HandheldCouplerSim::OnClose();
   }
-  bool GetActive() const override { return active; }
-  std::string GetVersion() override { return mode == kAnswers ? "2.5" : ""; }
 };
 
 class Shell : public ::testing::Test {
@@ -52,14 +43,16 @@ class Shell : public ::testing::Test {
     corvane::handheld::RegisterInspectionResources(GetModuleHandle(nullptr));
     corvane::printing::RegisterPrintingClasses();
     corvane::handheld::EntryPointCalls().clear();
-    corvane::handheld::SetReaderFactory([this]() { return std::make_unique<FakeReader>(reader_mode, &reader_log); });
+    coupler = std::make_shared<TimedCoupler>();
+    corvane::serial::RegisterInProcessDevice("shell-coupler", coupler);
+    corvane::base::SetSettingOverride("com8", "inproc:shell-coupler");
     std::memset(ReaderType, 0, sizeof ReaderType);
     ReaderID = 0;
   }
   void TearDown() override {
     FreeLeftovers();
-    corvane::handheld::SetReaderFactory(nullptr);
     g_Reader.reset();
+    corvane::serial::UnregisterInProcessDevice("shell-coupler");
   }
   // A run that ends during start-up or by a close message leaves its objects to the end of
   // the process; one test process runs the program many times, so they are freed here.
@@ -104,8 +97,7 @@ class Shell : public ::testing::Test {
   }
 
   Session session;
-  FakeReader::Mode reader_mode = FakeReader::kAnswers;
-  std::vector<std::string> reader_log;
+  std::shared_ptr<TimedCoupler> coupler;
 };
 
 struct FirstRunCase {
@@ -227,11 +219,14 @@ TEST_F(Shell, ExitRunsTheStopSequenceAndACloseMessageDoesNot) {
           },
           "start the form's timers and choose Exit");
   EXPECT_EQ(Run(), 0);
-  // Timers stopped first, the reader deactivated 100 ms later, then freed.
-  ASSERT_EQ(reader_log.size(), 3u);
-  EXPECT_EQ(reader_log[1], "SetActive(false) at " + std::to_string(exit_at + 100));
-  EXPECT_EQ(reader_log[2], "destroyed");
+  // Timers stopped first, the reader deactivated (DTR off, port closed) 100 ms later, freed.
+  EXPECT_EQ(coupler->closes(), 1);
+  EXPECT_EQ(coupler->closed_at, exit_at + 100);
+  EXPECT_FALSE(coupler->timers_at_close);
+  ASSERT_FALSE(coupler->dtr_log().empty());
+  EXPECT_FALSE(coupler->dtr_log().back());
   EXPECT_FALSE(g_Reader);
+  EXPECT_FALSE(g_Database);
   EXPECT_FALSE(IsWindow(g_hwndMain));
   EXPECT_FALSE(IsWindow(g_hwndForm));
   EXPECT_EQ(corvane::printing::LivePrintingObjects(), 0);
@@ -239,10 +234,14 @@ TEST_F(Shell, ExitRunsTheStopSequenceAndACloseMessageDoesNot) {
   for (UINT message : {WM_CLOSE, WM_HIBERNATE}) {
     Session s;
     WriteKey(nullptr, nullptr);
-    reader_log.clear();
-    s.user().Do([message]() { PostMessage(g_hwndMain, message, 0, 0); }, "close the window");
+    int closes = coupler->closes();
+    s.user()
+        .Do([this]() { Command(IDM_ABOUT); }, "choose About")
+        .OnDialog(IDD_ABOUT, [](DialogDriver& d) { d.Click(IDOK); })
+        .Do([message]() { PostMessage(g_hwndMain, message, 0, 0); }, "close the window");
     EXPECT_EQ(Run(), 0);
-    EXPECT_TRUE(reader_log.empty());  // not deactivated, not freed
+    EXPECT_EQ(coupler->closes(), closes);  // not deactivated, not freed
+    EXPECT_TRUE(coupler->open());
     EXPECT_TRUE(g_Reader);
     EXPECT_TRUE(IsWindow(g_hwndMain));
     FreeLeftovers();
@@ -294,40 +293,51 @@ TEST_F(Shell, ASecondProgramFindsTheRunningOneAcrossProcesses) {
 }
 
 TEST_F(Shell, AboutBoxShowsTheCouplersVersion) {
+  enum Mode { kAnswers, kSilent, kUnopenable };
   struct Case {
-    FakeReader::Mode mode;
+    Mode mode;
     const wchar_t* line;
   };
-  for (const Case& c : {Case{FakeReader::kAnswers, L"Coupler Version: 2.5"}, Case{FakeReader::kSilent, L"Coupler Version: "},
-                        Case{FakeReader::kUnopenable, L"Coupler Version"}}) {
+  for (const Case& c : {Case{kAnswers, L"Coupler Version: 2.10"}, Case{kSilent, L"Coupler Version: "},
+                        Case{kUnopenable, L"Coupler Version"}}) {
     Session s;
     WriteKey(nullptr, nullptr);
-    reader_mode = c.mode;
+    coupler->held_elsewhere = c.mode == kUnopenable;
+    coupler->firmware().ClearFaults();
     std::wstring line, version;
+    auto read_box = [&](DialogDriver& d) {
+      EXPECT_EQ(d.Caption(), L"About This App...");
+      version = d.Text(IDC_ABOUT_VERSION);
+      line = d.Text(IDC_ABOUT_COUPLER);
+      d.Click(IDOK);
+    };
+    if (c.mode == kSilent) {
+      // The port is open from an earlier look; then the coupler stops answering.
+      s.user()
+          .Do([this]() { Command(IDM_ABOUT); }, "choose About")
+          .OnDialog(IDD_ABOUT, [](DialogDriver& d) { d.Click(IDOK); })
+          .Do([this]() { coupler->firmware().InjectFault(corvane::sim::Fault{}, -1); }, "silence the coupler");
+    }
     s.user()
         .Do([this]() { Command(IDM_ABOUT); }, "choose About")
-        .OnDialog(IDD_ABOUT,
-                  [&](DialogDriver& d) {
-                    EXPECT_EQ(d.Caption(), L"About This App...");
-                    version = d.Text(IDC_ABOUT_VERSION);
-                    line = d.Text(IDC_ABOUT_COUPLER);
-                    d.Click(IDOK);
-                  })
+        .OnDialog(IDD_ABOUT, read_box)
         .Do([this]() { Command(IDM_EXIT); }, "choose Exit");
+    corvane::win32::ClearShellCalls();
     EXPECT_EQ(Run(), 0);
     EXPECT_EQ(line, c.line);
     EXPECT_EQ(version, L"v1.4");
     EXPECT_TRUE(s.message_boxes().empty());  // no error for a port that does not open
-    ASSERT_EQ(corvane::win32::ShellCalls().size(), 2u);
+    ASSERT_GE(corvane::win32::ShellCalls().size(), 2u);
     EXPECT_EQ(corvane::win32::ShellCalls()[0].name, "SHFullScreen");
     EXPECT_EQ(corvane::win32::ShellCalls()[0].flags, SHFS_HIDESIPBUTTON);
     EXPECT_EQ(corvane::win32::ShellCalls()[1].name, "SHInitDialog");
+    EXPECT_EQ(corvane::win32::ShellCalls()[1].flags, SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN | SHIDIF_FULLSCREENNOMENUBAR);
   }
 }
 
 TEST_F(Shell, ClearAndTakePictureAskFirst) {
   WriteKey(nullptr, nullptr);
-  reader_mode = FakeReader::kUnopenable;
+  coupler->held_elsewhere = true;
   bool camera_shown = false;
   session.user()
       .Do([this]() { Command(IDM_OPTIONS); }, "choose Options")
@@ -335,7 +345,7 @@ TEST_F(Shell, ClearAndTakePictureAskFirst) {
       .Do([this]() { Command(IDM_OPTIONS); }, "choose Options again")
       .AnswerMessageBox(L"Do You Want To Clear A Tag?", L"Attention...", IDYES)
       .AnswerMessageBox(L"Are You Sure You Want To Clear A Tag?", L"Attention...", IDYES)
-      .AnswerMessageBox(L"Failed To Open COM Port!\r\n\r\nError Number: 55\r\nError Message: Port In Use", L"Error", IDOK)
+      .AnswerMessageBox(L"Failed To Open COM Port!\r\n\r\nError Number: 55\r\nError Message: *", L"Error", IDOK)
       .Do([this]() { Command(IDM_TAKE_PICTURE); }, "choose Take Picture")
       .AnswerMessageBox(L"An Inspection Tag Must Be Scanned Before A Picture Can Be Taken. Do You Wish To Continue?",
                         L"Attention...", IDNO)
