@@ -71,7 +71,7 @@ class Shell : public ::testing::Test {
   }
   void Command(int id) { PostMessage(g_hwndMain, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), 0), 0); }
   void ExitLater() {
-    session.user().Do([this]() { Command(IDM_EXIT); }, "choose Exit");
+    session.user().Do([]() { corvane::win32::testkit::ChooseMenuCommand(g_hwndMenuBar, L"Exit"); }, "choose Exit");
   }
   void WriteKey(const std::string* type, const DWORD* id) {
     HKEY key;

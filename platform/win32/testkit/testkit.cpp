@@ -11,6 +11,7 @@
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "platform/text/cp1252.h"
+#include "platform/win32/ui/shell.h"
 
 namespace corvane::win32::testkit {
 namespace {
@@ -63,6 +64,16 @@ void DialogDriver::Click(int control_id) {
   } else {
     QTest::mouseClick(w, Qt::LeftButton);
   }
+}
+
+void ChooseMenuCommand(HWND menu_bar, const std::wstring& text) {
+  for (const auto& c : MenuBarCommands(menu_bar)) {
+    if (c.text == text) {
+      PostMessage(GetParent(menu_bar), WM_COMMAND, MAKEWPARAM(static_cast<WORD>(c.command), 0), 0);
+      return;
+    }
+  }
+  ADD_FAILURE() << "the menu bar has no item \"" << Narrow(text) << "\"";
 }
 
 ScriptedUser& ScriptedUser::AnswerMessageBox(std::wstring text, std::wstring caption, int answer) {
