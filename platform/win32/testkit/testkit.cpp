@@ -77,7 +77,8 @@ void ChooseMenuCommand(HWND menu_bar, const std::wstring& text) {
 }
 
 ScriptedUser& ScriptedUser::AnswerMessageBox(std::wstring text, std::wstring caption, int answer) {
-  Step s{Step::kBox};
+  Step s;
+  s.kind = Step::kBox;
   s.text = std::move(text);
   s.caption = std::move(caption);
   s.answer = answer;
@@ -86,7 +87,8 @@ ScriptedUser& ScriptedUser::AnswerMessageBox(std::wstring text, std::wstring cap
 }
 
 ScriptedUser& ScriptedUser::OnDialog(int template_id, std::function<void(DialogDriver&)> act) {
-  Step s{Step::kDialog};
+  Step s;
+  s.kind = Step::kDialog;
   s.dialog = template_id;
   s.act_dialog = std::move(act);
   steps_.push_back(std::move(s));
@@ -94,7 +96,8 @@ ScriptedUser& ScriptedUser::OnDialog(int template_id, std::function<void(DialogD
 }
 
 ScriptedUser& ScriptedUser::Do(std::function<void()> act, std::string what) {
-  Step s{Step::kDo};
+  Step s;
+  s.kind = Step::kDo;
   s.act = std::move(act);
   s.what = std::move(what);
   steps_.push_back(std::move(s));
@@ -102,7 +105,8 @@ ScriptedUser& ScriptedUser::Do(std::function<void()> act, std::string what) {
 }
 
 ScriptedUser& ScriptedUser::Wait(std::uint64_t ms) {
-  Step s{Step::kWait};
+  Step s;
+  s.kind = Step::kWait;
   s.wait_ms = ms;
   steps_.push_back(std::move(s));
   return *this;

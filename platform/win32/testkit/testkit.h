@@ -75,7 +75,7 @@ class ScriptedUser {
  private:
   friend class Session;
   struct Step {
-    enum Kind { kBox, kDialog, kDo, kWait } kind;
+    enum Kind { kBox, kDialog, kDo, kWait } kind = kDo;
     std::wstring text, caption;
     int answer = 0;
     int dialog = 0;
