@@ -134,8 +134,10 @@ class TGemplusS001 : public vcl::TComponent {
   std::unique_ptr<serial::ComPort> FPort;
   std::unique_ptr<ComPortTransport> FTransport;
   TGEMS001COMPorts FCOMPort = GEMS001Com1;
-  std::uint8_t FRecordScratch[kFrameBufferSize] = {};
-  std::uint32_t FTagITFrameAddress = 0;
+  // Record scratch, TagIT frame address and TagIT cache serve the S001's C220 and TagIT
+  // operations.
+  [[maybe_unused]] std::uint8_t FRecordScratch[kFrameBufferSize] = {};
+  [[maybe_unused]] std::uint32_t FTagITFrameAddress = 0;
   int FTagITManufatorCode = 0;
   int FTagITManufatorCodeVersion = 0;
   std::atomic<bool> FTagPresentLatch{false};
@@ -146,7 +148,7 @@ class TGemplusS001 : public vcl::TComponent {
   std::atomic<bool> FStopThread{false};
   std::atomic<bool> FThreadDone{false};
   std::shared_ptr<WorkerSignal> FSignal = std::make_shared<WorkerSignal>();
-  std::uint8_t FTagITCache[64][5] = {};
+  [[maybe_unused]] std::uint8_t FTagITCache[64][5] = {};
 };
 
 // Puts TGemplusS001 on the palette page "VovIve".
