@@ -19,9 +19,6 @@ constexpr int kDataBits = 8, kStopBits = 1;
 constexpr int kLineOptions = 3;
 constexpr int kControlLineOn = 1;
 constexpr std::uint64_t kLineSettleMs = 50;
-// The worker waits for the reader mutex in slices of this length, looking at its stop
-// flag in between.
-constexpr DWORD kWorkerLockSliceMs = 10;
 
 std::atomic<int> g_fail_next_worker_start{0};
 
@@ -127,22 +124,11 @@ void TGemplusS001::ClosePort() {
 
 void TGemplusS001::ScanWorker() {
   while (!FStopThread) {
-    if (FAutoScanning) WorkerCheck();
+    if (FAutoScanning) CheckTagPresent();
     if (FStopThread) break;
     WorkerSleep(FAutoScanDelay);
   }
   FThreadDone = true;
-}
-
-void TGemplusS001::WorkerCheck() {
-  HANDLE mutex = FMutex.handle();
-  if (mutex) {
-    while (WaitForSingleObject(mutex, kWorkerLockSliceMs) != WAIT_OBJECT_0) {
-      if (FStopThread) return;
-    }
-  }
-  CheckTagPresent();
-  if (mutex) ReleaseMutex(mutex);
 }
 
 void TGemplusS001::WorkerSleep(int ms) {

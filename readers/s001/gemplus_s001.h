@@ -120,9 +120,6 @@ class TGemplusS001 : public vcl::TComponent {
   void Deactivate();
   void ClosePort();
   void ScanWorker();
-  // The worker's presence check: takes the mutex in short waits so that a stop request
-  // is seen even while another process holds it.
-  void WorkerCheck();
   // Sleeps ms on the system clock, or until a stop request.
   void WorkerSleep(int ms);
   int FileFailure();

@@ -94,6 +94,10 @@ int main() {
   std::printf("TGemplusS001 desktop read (ids, access rights, 224 bytes) at %d baud: wire time %.1f ms\n", kBaud,
               wire * 1000);
   std::printf("wall / wire time: median %.3f, max %.3f (target <= 1.05)\n", ratios[ratios.size() / 2], ratios.back());
+  // Three operations, each pausing 1 ms after it takes the reader mutex.
+  const double pauses = 3 * 0.001;
+  std::printf("wall / (wire time + the S001's three 1 ms pauses): median %.3f\n",
+              ratios[ratios.size() / 2] * wire / (wire + pauses));
   std::printf("CPU / wall time: median %.2f%%, max %.2f%% (target < 5%%)\n", 100 * shares[shares.size() / 2],
               100 * shares.back());
   reader.SetActive(false);

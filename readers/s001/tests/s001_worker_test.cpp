@@ -137,16 +137,20 @@ TEST_F(S001WorkerTest, OwnerReadsWhileTheWorkerChecks) {
   reader->SetAutoScanDelay(5);
   reader->SetAutoScanning(true);
   Activate();
-  for (int i = 0; i < 40; ++i) {
+  // The latch tells the owner's thread that a check of the worker found the tag.
+  int worker_checks = 0;
+  for (int i = 0; i < 5000 && worker_checks < 5; ++i) {
     std::vector<std::uint8_t> got(224);
     reader->C240_ReadTagStruct(got.data(), 224, 4);
     ASSERT_EQ(reader->Error(), 0) << reader->ErrorMsg();
     ASSERT_EQ(got, image) << "read " << i;
-    (void)reader->ErrorMsg();
-    (void)reader->TagPresent();
+    worker_checks += reader->TagPresentOneShot();
+    // On the virtual clock a read takes no real time: leave the worker a moment to take
+    // the mutex.
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
+  EXPECT_EQ(worker_checks, 5) << "the worker ran between the reads";
   reader->SetActive(false);
-  EXPECT_GT(PresenceRequests(), 0) << "the worker ran between the reads";
 }
 
 }  // namespace
