@@ -147,53 +147,53 @@ int TGemplusL200::ReadComString(std::uint8_t* buffer, int& count, int timeout) {
   buffer[0] = 0;
   const std::uint64_t deadline = base::ProgramClockMs64() + static_cast<std::uint64_t>(timeout < 0 ? 0 : timeout);
   for (;;) {
-    // Bytes waiting blocks briefly in the port when none is there, so this poll does
-    // not spin; every byte that is there is taken before the port is asked again.
-    int waiting = FPort->BytesWaiting();
-    for (int k = 0; waiting != 0 && (k < waiting || waiting < 0); ++k) {
-      int b = FPort->ReadByte();
-      if (b == serial::kErrTimeout) break;
-      if (b < 0) return b;
-      // The longest frame (5 + 255 bytes) is far inside the buffer; this only guards it.
-      if (counter >= kBufferSize - 1) break;
-      buffer[counter] = static_cast<std::uint8_t>(b);
-      buffer[counter + 1] = 0;
-      bool complete = false;
-      switch (state) {
-        case kAddress:
-          state = kFunction;
-          break;
-        case kFunction:
-          exception = (b & kExceptionBit) != 0;
-          fixed_body = b == 0x06 || b == 0x10;
-          state = kCountOrBody;
-          break;
-        case kCountOrBody:
-          data_counter = 0;
-          expected = exception ? 0 : fixed_body ? 3 : b;
-          state = expected == 0 ? kCrcLow : kData;
-          break;
-        case kData:
-          if (++data_counter >= expected) state = kCrcLow;
-          break;
-        case kCrcLow:
-          state = kCrcHigh;
-          break;
-        case kCrcHigh:
-          complete = true;
-          break;
-      }
-      ++counter;
-      if (complete) {
-        count = counter;
-        return serial::kOk;
-      }
+    // One byte at a time: a byte that is there is taken at once; when none is, the port
+    // waits for the next one up to the deadline and returns the moment it arrives, so
+    // a reader waiting for its reply neither spins nor wakes up needlessly.
+    const std::uint64_t now = base::ProgramClockMs64();
+    if (now >= deadline) break;
+    std::uint8_t byte = 0;
+    int r = FPort->Read(&byte, 1, static_cast<int>(deadline - now));
+    if (r == serial::kErrTimeout) continue;
+    if (r < 0) return r;
+    const int b = byte;
+    // The longest frame (5 + 255 bytes) is far inside the buffer; this only guards it.
+    if (counter >= kBufferSize - 1) break;
+    buffer[counter] = static_cast<std::uint8_t>(b);
+    buffer[counter + 1] = 0;
+    bool complete = false;
+    switch (state) {
+      case kAddress:
+        state = kFunction;
+        break;
+      case kFunction:
+        exception = (b & kExceptionBit) != 0;
+        fixed_body = b == 0x06 || b == 0x10;
+        state = kCountOrBody;
+        break;
+      case kCountOrBody:
+        data_counter = 0;
+        expected = exception ? 0 : fixed_body ? 3 : b;
+        state = expected == 0 ? kCrcLow : kData;
+        break;
+      case kData:
+        if (++data_counter >= expected) state = kCrcLow;
+        break;
+      case kCrcLow:
+        state = kCrcHigh;
+        break;
+      case kCrcHigh:
+        complete = true;
+        break;
     }
-    if (base::ProgramClockMs64() >= deadline) {
-      count = 0;
-      return serial::kErrTimeout;
+    ++counter;
+    if (complete) {
+      count = counter;
+      return serial::kOk;
     }
   }
+  count = 0;
+  return serial::kErrTimeout;
 }
 
 // ---------------------------------------------------------------------------------
@@ -201,8 +201,8 @@ int TGemplusL200::ReadComString(std::uint8_t* buffer, int& count, int timeout) {
 
 int TGemplusL200::WriteCMDReadResponse(const std::uint8_t* frame, int length, std::uint8_t* reply, int& count) {
   // Whatever is still pending (a late reply to an earlier command) is not this reply.
+  // The library's purge discards pending input and output, which is all its flush does.
   FPort->Purge();
-  FPort->Flush();
   int r = FPort->Write(frame, length, kWriteTimeoutMs);
   if (r < 0) {
     Fail(r);
@@ -261,8 +261,9 @@ int TGemplusL200::ReadRegisters(std::uint16_t first, std::uint16_t count, bool* 
 // Write exchange.
 
 void TGemplusL200::WriteExchange(int reply_length, bool flush_first) {
-  if (flush_first) FPort->Flush();
-  // Whatever is still pending (a late reply to an earlier command) is not this reply.
+  // Whatever is still pending (a late reply to an earlier command) is not this reply;
+  // the library's purge does all that the flush that some writes ask for does.
+  (void)flush_first;
   FPort->Purge();
   int r = FPort->Write(FTxBuffer, FTxLength, kWriteTimeoutMs);
   FLastResult = r;

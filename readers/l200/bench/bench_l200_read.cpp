@@ -2,11 +2,16 @@
 // operation: lock, spacing, frame, transaction) next to libmodbus's own client, both
 // against the same libmodbus server on a pseudo-terminal. The 100 ms command spacing is
 // left out: the component runs on a virtual clock that is moved past it between reads.
+// The two clients take turns in several rounds, so a busy machine weighs on both alike;
+// the figures are the medians of the rounds.
 #include <modbus.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <vector>
 
 #include "platform/base/clock.h"
 #include "platform/base/settings.h"
@@ -16,17 +21,72 @@
 using corvane::readers::TGemplusL200;
 using corvane::readers::testing::LibmodbusServer;
 
-static double ThreadCpuSeconds() {
+namespace {
+
+constexpr int kRounds = 7;
+constexpr int kReadsPerRound = 1000;
+constexpr int kRegister = 0x0502;
+constexpr int kCount = 10;
+
+double ThreadCpuSeconds() {
   rusage ru;
   getrusage(RUSAGE_THREAD, &ru);
   return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
 }
 
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// CPU seconds per read, or a negative value on failure.
+double OursRound(TGemplusL200& reader, corvane::base::ScopedVirtualClock& vc) {
+  reader.SetActive(true);
+  if (!reader.Active()) {
+    std::fprintf(stderr, "activation failed: %d %s\n", reader.Error(), reader.ErrorMsg().c_str());
+    return -1;
+  }
+  std::uint8_t data[255];
+  int length = 0;
+  double cpu0 = ThreadCpuSeconds();
+  for (int i = 0; i < kReadsPerRound; ++i) {
+    vc->Advance(100);
+    reader.GetGemcoreBufferedTagData(0, kCount, data, length);
+    if (reader.Error() != 0 || length != 2 * kCount) {
+      std::fprintf(stderr, "read %d failed: %d %s\n", i, reader.Error(), reader.ErrorMsg().c_str());
+      return -1;
+    }
+  }
+  double cpu = (ThreadCpuSeconds() - cpu0) / kReadsPerRound;
+  reader.SetActive(false);
+  return cpu;
+}
+
+double TheirsRound(const std::string& path) {
+  modbus_t* ctx = modbus_new_rtu(path.c_str(), 19200, 'N', 8, 1);
+  if (!ctx || modbus_set_slave(ctx, LibmodbusServer::kSlave) != 0 || modbus_connect(ctx) != 0) {
+    std::fprintf(stderr, "libmodbus client failed\n");
+    if (ctx) modbus_free(ctx);
+    return -1;
+  }
+  std::uint16_t regs[kCount];
+  double cpu0 = ThreadCpuSeconds();
+  for (int i = 0; i < kReadsPerRound; ++i) {
+    if (modbus_read_registers(ctx, kRegister, kCount, regs) != kCount) {
+      std::fprintf(stderr, "libmodbus read %d failed: %s\n", i, modbus_strerror(errno));
+      return -1;
+    }
+  }
+  double cpu = (ThreadCpuSeconds() - cpu0) / kReadsPerRound;
+  modbus_close(ctx);
+  modbus_free(ctx);
+  return cpu;
+}
+
+}  // namespace
+
 int main() {
-  alarm(120);  // a server that stops answering must not hang the benchmark run
-  constexpr int kReads = 3000;
-  constexpr int kRegister = 0x0502;
-  constexpr int kCount = 10;
+  alarm(300);  // a server that stops answering must not hang the benchmark run
   LibmodbusServer server(0, 0x104E);
   if (!server.ok()) {
     std::fprintf(stderr, "no libmodbus server\n");
@@ -34,61 +94,23 @@ int main() {
   }
   for (int i = 0; i < kCount; ++i) server.reg(kRegister + i) = static_cast<std::uint16_t>(0x0101 * i);
 
-  // Ours.
-  double ours = 0;
-  {
-    corvane::base::ScopedVirtualClock vc;
-    corvane::base::SetSettingOverride("com1", server.client_path());
-    TGemplusL200 reader;
-    reader.SetActive(true);
-    if (!reader.Active()) {
-      std::fprintf(stderr, "activation failed: %d %s\n", reader.Error(), reader.ErrorMsg().c_str());
-      return 1;
-    }
-    std::uint8_t data[255];
-    int length = 0;
-    for (int i = 0; i < 50; ++i) {  // warm-up
-      vc->Advance(100);
-      reader.GetGemcoreBufferedTagData(0, kCount, data, length);
-    }
-    double cpu0 = ThreadCpuSeconds();
-    for (int i = 0; i < kReads; ++i) {
-      vc->Advance(100);
-      reader.GetGemcoreBufferedTagData(0, kCount, data, length);
-      if (reader.Error() != 0 || length != 2 * kCount) {
-        std::fprintf(stderr, "read %d failed: %d %s\n", i, reader.Error(), reader.ErrorMsg().c_str());
-        return 1;
-      }
-    }
-    ours = (ThreadCpuSeconds() - cpu0) / kReads;
-    reader.SetActive(false);
+  corvane::base::ScopedVirtualClock vc;
+  corvane::base::SetSettingOverride("com1", server.client_path());
+  TGemplusL200 reader;
+  std::vector<double> ours, theirs;
+  for (int round = 0; round <= kRounds; ++round) {
+    double a = OursRound(reader, vc);
+    double b = TheirsRound(server.client_path());
+    if (a < 0 || b < 0) return 1;
+    if (round == 0) continue;  // warm-up
+    ours.push_back(a);
+    theirs.push_back(b);
   }
-
-  // libmodbus's own client.
-  double theirs = 0;
-  {
-    modbus_t* ctx = modbus_new_rtu(server.client_path().c_str(), 19200, 'N', 8, 1);
-    if (!ctx || modbus_set_slave(ctx, LibmodbusServer::kSlave) != 0 || modbus_connect(ctx) != 0) {
-      std::fprintf(stderr, "libmodbus client failed\n");
-      return 1;
-    }
-    std::uint16_t regs[kCount];
-    for (int i = 0; i < 50; ++i) modbus_read_registers(ctx, kRegister, kCount, regs);
-    double cpu0 = ThreadCpuSeconds();
-    for (int i = 0; i < kReads; ++i) {
-      if (modbus_read_registers(ctx, kRegister, kCount, regs) != kCount) {
-        std::fprintf(stderr, "libmodbus read %d failed: %s\n", i, modbus_strerror(errno));
-        return 1;
-      }
-    }
-    theirs = (ThreadCpuSeconds() - cpu0) / kReads;
-    modbus_close(ctx);
-    modbus_free(ctx);
-  }
-
-  std::printf("read of %d holding registers, CPU time per read (spacing excluded):\n", kCount);
-  std::printf("  TGemplusL200:      %8.2f us\n", ours * 1e6);
-  std::printf("  libmodbus client:  %8.2f us\n", theirs * 1e6);
-  std::printf("  ratio ours/libmodbus: %.2f (target <= 1.00)\n", ours / theirs);
+  const double o = Median(ours), t = Median(theirs);
+  std::printf("read of %d holding registers, CPU time per read (spacing excluded, median of %d rounds of %d):\n",
+              kCount, kRounds, kReadsPerRound);
+  std::printf("  TGemplusL200:      %8.2f us\n", o * 1e6);
+  std::printf("  libmodbus client:  %8.2f us\n", t * 1e6);
+  std::printf("  ratio ours/libmodbus: %.2f (target <= 1.00)\n", o / t);
   return 0;
 }
