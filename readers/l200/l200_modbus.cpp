@@ -145,6 +145,10 @@ int TGemplusL200::ReadComString(std::uint8_t* buffer, int& count, int timeout) {
   int data_counter = 0;
   int expected = 0;
   buffer[0] = 0;
+  if (!FPort) {
+    count = 0;
+    return serial::kErrNotOpen;
+  }
   const std::uint64_t deadline = base::ProgramClockMs64() + static_cast<std::uint64_t>(timeout < 0 ? 0 : timeout);
   for (;;) {
     // One byte at a time: a byte that is there is taken at once; when none is, the port
@@ -200,6 +204,10 @@ int TGemplusL200::ReadComString(std::uint8_t* buffer, int& count, int timeout) {
 // Read transaction.
 
 int TGemplusL200::WriteCMDReadResponse(const std::uint8_t* frame, int length, std::uint8_t* reply, int& count) {
+  if (!FPort) {
+    Fail(serial::kErrNotOpen);
+    return serial::kErrNotOpen;
+  }
   // Whatever is still pending (a late reply to an earlier command) is not this reply.
   // The library's purge discards pending input and output, which is all its flush does.
   FPort->Purge();

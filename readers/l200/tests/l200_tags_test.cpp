@@ -49,13 +49,15 @@ TEST_F(L200Test, C220RecordsMakeEntriesButNoId) {
   Activate();
   reader_.SetTagType(220);
   const std::uint8_t five[5] = {'A', 'B', 'C', 'D', 'E'}, four[4] = {'1', '2', '3', '4'};
-  sim_->SetTagsInField({sim::C220BufferRecord(five, four), sim::C220BufferRecord(four, five)});
+  const std::uint8_t five2[5] = {'V', 'W', 'X', 'Y', 'Z'}, four2[4] = {'6', '7', '8', '9'};
+  sim_->SetTagsInField({sim::C220BufferRecord(five, four), sim::C220BufferRecord(five2, four2)});
   sim_->ClearRequests();
   int id1 = 1, id2 = 1;
   reader_.C210_C240_ReadTagIDs(id1, id2);
   EXPECT_EQ(id2, 0);
   EXPECT_EQ(TGemplusL200TestAccess::TagIDCount(reader_), 2);
   EXPECT_EQ(TGemplusL200TestAccess::TagID(reader_, 0), "ABCDE1234");
+  EXPECT_EQ(TGemplusL200TestAccess::TagID(reader_, 1), "VWXYZ6789");
   EXPECT_TRUE(SentAbort(Frames()));
 }
 
