@@ -1,12 +1,10 @@
 // The L200's tag operations: tag ids from the Gemcore buffer, the C220 record, C240
 // memory by registers (register r = tag bytes 2r and 2r+1) and the access rights.
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "platform/base/clock.h"
-#include "platform/base/settings.h"
+#include "readers/coupler/coupler_core.h"
 #include "readers/l200/gemplus_l200.h"
 
 namespace corvane::readers {
@@ -28,23 +26,11 @@ constexpr int kLastWriteStart = 124;
 constexpr int kRegistersPerBlock = 16;
 constexpr int kRegistersPerPage = 4;
 constexpr std::uint16_t kRegLogin = 0x1042;
-// The tag password is one byte value eight times: a setting shared by every reader of
-// the system (tags in service were locked with it).
-constexpr const char* kTagPasswordSetting = "tag_password_byte";
-constexpr const char* kTagPasswordDefault = "0xFF";
 constexpr std::uint16_t kRegAccessRights = 0x0004;
 constexpr int kAccessRightsRegisters = 12;
 constexpr std::uint64_t kBufferFillMs = 250;
 
 int RoundUp(int value, int step) { return (value + step - 1) / step * step; }
-
-std::uint8_t TagPasswordByte() {
-  std::string text = base::GetSetting(kTagPasswordSetting, kTagPasswordDefault);
-  char* end = nullptr;
-  long v = std::strtol(text.c_str(), &end, 0);
-  if (end == text.c_str() || *end != 0 || v < 0 || v > 255) v = std::strtol(kTagPasswordDefault, nullptr, 0);
-  return static_cast<std::uint8_t>(v);
-}
 
 }  // namespace
 
@@ -203,6 +189,8 @@ void TGemplusL200::C240_ClearAccessRights() {
   if (!Lock()) return;
   BeginFrame(0x10, kRegLogin, 4);
   PutByte(8);
+  // The tag password: one byte value eight times, the setting every reader of the system
+  // shares (the tags in service were locked with it).
   const std::uint8_t password = TagPasswordByte();
   for (int i = 0; i < 8; ++i) PutByte(password);
   EndFrame();

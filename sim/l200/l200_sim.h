@@ -95,7 +95,7 @@ class L200Simulator : public serial::InProcessDevice {
   double byte_ms_ = 0.0;
   std::uint8_t default_read_result_ = 0;
   std::uint8_t eas_result_ = 0;
-  std::uint8_t password_byte_ = 0xFF;
+  std::uint8_t password_byte_ = 0x00;
   bool logged_in_ = false;
   std::vector<std::uint8_t> pending_;
   std::vector<Request> requests_;

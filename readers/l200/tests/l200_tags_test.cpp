@@ -231,7 +231,7 @@ TEST_F(L200Test, C220RecordFrame) {
 }
 
 TEST_F(L200Test, ClearingAccessRights) {
-  base::SetSettingOverride("tag_password_byte", "0x5C");
+  base::SetSettingOverride("tag_password", "0x5C");
   sim_->SetPasswordByte(0x5C);
   Activate();
   std::array<std::uint8_t, 256> mem;
@@ -239,6 +239,7 @@ TEST_F(L200Test, ClearingAccessRights) {
   sim_->SetMemory(mem);
   reader_.C240_ClearAccessRights();
   EXPECT_EQ(reader_.Error(), 0) << reader_.ErrorMsg();
+  EXPECT_TRUE(sim_->LoggedIn());
   auto frames = Frames();
   ASSERT_EQ(frames.size(), 2u);
   EXPECT_EQ(frames[0], WithCrc({0x00, 0x10, 0x10, 0x42, 0x00, 0x04, 0x08, 0x5C, 0x5C, 0x5C, 0x5C, 0x5C, 0x5C, 0x5C, 0x5C}));
