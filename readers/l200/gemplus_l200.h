@@ -133,6 +133,7 @@ class TGemplusL200 : public vcl::TComponent {
   // Operation prologue: result convention reset is the caller's; this takes the lock
   // (false on time-out, Error 100) and waits for the command spacing.
   bool Lock();
+  bool WaitForLock();  // the lock alone, for work that sends nothing
   void Unlock();
   void Spacing();
   void Fail(int code);

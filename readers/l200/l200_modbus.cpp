@@ -94,12 +94,17 @@ void TGemplusL200::FailText(int code, const std::string& text) {
   FErrorMsg = text;
 }
 
-bool TGemplusL200::Lock() {
+bool TGemplusL200::WaitForLock() {
   // Only a time-out stops the operation: a failed wait (no mutex) goes on unlocked.
   if (WaitForSingleObject(FMutex, kLockWaitMs) == WAIT_TIMEOUT) {
     FailText(kL200ErrMutexTimeout, "TIMEOUT - Cannot gain access to Mutex...");
     return false;
   }
+  return true;
+}
+
+bool TGemplusL200::Lock() {
+  if (!WaitForLock()) return false;
   Spacing();
   return true;
 }

@@ -65,7 +65,7 @@ void TGemplusL200::C210_C240_ReadTagIDs(int& id1, int& id2) {
 }
 
 void TGemplusL200::ProcessBufferedTagData(int length, const std::uint8_t* data) {
-  if (!Lock()) return;
+  if (!WaitForLock()) return;
   FTagIDCount = 0;
   // Only whole records inside the data are taken, and no more than the table holds.
   if (FTagType == 240) {

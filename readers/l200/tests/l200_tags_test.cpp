@@ -30,9 +30,9 @@ TEST_F(L200Test, TagIdsOfC240Records) {
     for (auto id : c.ids) recs.push_back(sim::C240BufferRecord(id));
     sim_->SetTagsInField(recs);
     sim_->ClearRequests();
-    const std::uint64_t t0 = Now();
     int id1 = 9, id2 = 9;
     reader_.C210_C240_ReadTagIDs(id1, id2);
+    const std::uint64_t t0 = sim_->Requests().front().at;  // the default read
     EXPECT_EQ(reader_.Error(), 0) << reader_.ErrorMsg();
     EXPECT_EQ(id1, 0);
     EXPECT_EQ(id2, c.id2);
@@ -40,6 +40,7 @@ TEST_F(L200Test, TagIdsOfC240Records) {
     EXPECT_EQ(TGemplusL200TestAccess::TagID(reader_, 0), c.text);
     EXPECT_FALSE(SentAbort(Frames()));
     EXPECT_GE(Now() - t0, 350u);
+    EXPECT_LT(Now() - t0, 380u);  // the processing sends nothing and waits for no spacing
     EXPECT_TRUE(sim_->Buffer().empty());
   }
   EXPECT_EQ(TGemplusL200TestAccess::TagID(reader_, 1), "16909060");
