@@ -3,7 +3,8 @@
 // against the same libmodbus server on a pseudo-terminal. The 100 ms command spacing is
 // left out: the component runs on a virtual clock that is moved past it between reads.
 // The two clients take turns in several rounds, so a busy machine weighs on both alike;
-// the figures are the medians of the rounds.
+// the figures are the medians of the rounds, and the ratio is the median of the rounds'
+// ratios (each taken from two neighbouring measurements).
 #include <modbus.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -23,8 +24,8 @@ using corvane::readers::testing::LibmodbusServer;
 
 namespace {
 
-constexpr int kRounds = 7;
-constexpr int kReadsPerRound = 1000;
+constexpr int kRounds = 15;
+constexpr int kReadsPerRound = 400;
 constexpr int kRegister = 0x0502;
 constexpr int kCount = 10;
 
@@ -97,7 +98,7 @@ int main() {
   corvane::base::ScopedVirtualClock vc;
   corvane::base::SetSettingOverride("com1", server.client_path());
   TGemplusL200 reader;
-  std::vector<double> ours, theirs;
+  std::vector<double> ours, theirs, ratios;
   for (int round = 0; round <= kRounds; ++round) {
     double a = OursRound(reader, vc);
     double b = TheirsRound(server.client_path());
@@ -105,12 +106,13 @@ int main() {
     if (round == 0) continue;  // warm-up
     ours.push_back(a);
     theirs.push_back(b);
+    ratios.push_back(a / b);
   }
   const double o = Median(ours), t = Median(theirs);
   std::printf("read of %d holding registers, CPU time per read (spacing excluded, median of %d rounds of %d):\n",
               kCount, kRounds, kReadsPerRound);
   std::printf("  TGemplusL200:      %8.2f us\n", o * 1e6);
   std::printf("  libmodbus client:  %8.2f us\n", t * 1e6);
-  std::printf("  ratio ours/libmodbus: %.2f (target <= 1.00)\n", o / t);
+  std::printf("  ratio ours/libmodbus: %.2f (target <= 1.00)\n", Median(ratios));
   return 0;
 }
