@@ -276,6 +276,7 @@ QWidget* CreateWidgetFor(Window* w, QWidget* parent) {
     case Kind::kButton: return MakeButton(w, parent);
     case Kind::kEdit: return MakeEdit(w, parent);
     case Kind::kStatic: return MakeStatic(w, parent);
+    case Kind::kComboBox: return MakeComboBox(w, parent);
     case Kind::kMessageBox: return nullptr;  // made by MessageBox itself
     case Kind::kMenuBar: return nullptr;     // made by SHCreateMenuBar
     default: {
@@ -416,6 +417,7 @@ void RegisterBuiltinClasses() {
   reg(L"#32770", DialogProc);
   reg(L"#MessageBox", MessageBoxProc);
   reg(L"menu_worker", MenuBarProc);
+  reg(L"COMBOBOX", ComboBoxProc);
 }
 
 }  // namespace corvane::win32::detail

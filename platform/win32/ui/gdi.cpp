@@ -6,6 +6,7 @@
 
 #include "platform/win32/ui/internal.h"
 #include "platform/win32/ui/user.h"
+#include "platform/win32/ui/user_ext.h"
 
 namespace corvane::win32::detail {
 namespace {
@@ -167,4 +168,19 @@ int SetBkMode(HDC dc, int mode) {
   int old = d->bk_mode;
   d->bk_mode = mode;
   return old;
+}
+
+HDC CreateCompatibleDC(HDC) {
+  auto dc = std::make_unique<DeviceContext>();
+  HDC h = reinterpret_cast<HDC>(dc.get());
+  Contexts()[h] = std::move(dc);
+  return h;
+}
+
+BOOL DeleteDC(HDC dc) {
+  DeviceContext* d = FindDc(dc);
+  if (!d) return FALSE;
+  if (d->painter.isActive()) d->painter.end();
+  Contexts().erase(dc);
+  return TRUE;
 }

@@ -14,7 +14,7 @@
 
 namespace corvane::win32::detail {
 
-enum class Kind { kWindow, kDialog, kButton, kEdit, kStatic, kMessageBox, kMenuBar };
+enum class Kind { kWindow, kDialog, kButton, kEdit, kStatic, kMessageBox, kMenuBar, kComboBox };
 
 // Private messages of the layer's own window procedures (never seen by programs).
 constexpr UINT kMsgStaticClicked = 0x7FF0;
@@ -81,6 +81,10 @@ LRESULT StaticProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT DialogProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT MessageBoxProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT MenuBarProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT ComboBoxProc(HWND, UINT, WPARAM, LPARAM);
+QWidget* MakeComboBox(Window* w, QWidget* parent);
+// Makes a control ask its parent for its colours (WM_CTLCOLOR*) whenever it paints.
+void InstallControlColors(Window* w);
 // Makes the Qt widget of a control (by its class) or of a plain window.
 QWidget* CreateWidgetFor(Window* w, QWidget* parent);
 

@@ -10,6 +10,7 @@
 #include "platform/win32/ui/resources.h"
 #include "platform/win32/ui/shell.h"
 #include "platform/win32/ui/user.h"
+#include "platform/win32/ui/user_ext.h"
 
 namespace corvane::win32 {
 namespace {
@@ -132,5 +133,10 @@ BOOL SHInitDialog(SHINITDLGINFO* info) {
 
 BOOL SHFullScreen(HWND hwnd, DWORD state) {
   Calls().push_back(ShellCall{"SHFullScreen", hwnd, state});
+  return TRUE;
+}
+
+BOOL SHDoneButton(HWND hwnd, DWORD state) {
+  Calls().push_back(ShellCall{"SHDoneButton", hwnd, state});
   return TRUE;
 }

@@ -17,6 +17,7 @@
 #include "platform/win32/ui/layer.h"
 #include "platform/win32/ui/shell.h"
 #include "platform/win32/ui/user.h"
+#include "platform/win32/ui/user_ext.h"
 
 namespace corvane::win32 {
 namespace detail {
@@ -515,6 +516,7 @@ HWND CreateWindowEx(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD sty
   if (upper == L"#32770") w->kind = Kind::kDialog;
   if (upper == L"#MESSAGEBOX") w->kind = Kind::kMessageBox;
   if (upper == L"MENU_WORKER") w->kind = Kind::kMenuBar;
+  if (upper == L"COMBOBOX") w->kind = Kind::kComboBox;
   Window* raw = w.get();
   S().windows[h] = std::move(w);
   if (child) {
@@ -527,6 +529,7 @@ HWND CreateWindowEx(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD sty
     raw->widget->setProperty("corvane_hwnd", QVariant::fromValue<qulonglong>(reinterpret_cast<std::uintptr_t>(h)));
     raw->widget->hide();
     ApplyGeometry(raw);
+    if (child) InstallControlColors(raw);
   }
   CREATESTRUCT cs;
   cs.lpCreateParams = param;
@@ -790,6 +793,9 @@ BOOL GetClientRect(HWND hwnd, RECT* rect) {
   Window* w = Find(hwnd);
   if (!w || !rect) return FALSE;
   *rect = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+  // A window's own vertical scroll bar takes the right edge of it.
+  if ((w->style & WS_VSCROLL) && (w->kind == Kind::kWindow || w->kind == Kind::kDialog))
+    rect->right = std::max<LONG>(0, rect->right - kVScrollWidth);
   return TRUE;
 }
 
@@ -888,6 +894,7 @@ int GetSystemMetrics(int index) {
   switch (index) {
     case SM_CXSCREEN: return 240;
     case SM_CYSCREEN: return 320;
+    case SM_CXVSCROLL: return kVScrollWidth;
     default: return 0;
   }
 }

@@ -90,7 +90,9 @@ int g_timer_proc_calls = 0;
 std::vector<std::uint64_t> g_ticks;
 
 INT_PTR TestDlgProc(HWND h, UINT m, WPARAM w, LPARAM) {
-  if (m == WM_GETTEXT || m == WM_GETTEXTLENGTH || m == WM_CTLCOLORDLG || m == WM_ERASEBKGND || m == WM_PAINT) return FALSE;
+  // Paint-time questions (erasing, painting, the controls' colours) come with Qt's timing.
+  if (m == WM_GETTEXT || m == WM_GETTEXTLENGTH || m == WM_ERASEBKGND || m == WM_PAINT) return FALSE;
+  if (m >= WM_CTLCOLORMSGBOX && m <= WM_CTLCOLORSTATIC) return FALSE;
   g_dialog_log.push_back(Msg{m, w, true});
   switch (m) {
     case WM_INITDIALOG:

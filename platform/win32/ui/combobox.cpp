@@ -1,0 +1,217 @@
+// The COMBOBOX control as a QComboBox: a drop-down list with an editable field
+// (CBS_DROPDOWN) or without one (CBS_DROPDOWNLIST). Items carry a text and a data value;
+// they keep the order in which they were inserted (CBS_SORT is not honoured). The height a
+// drop-down combo is given includes its list: the window keeps the field's height and the
+// rest sets how far the list drops.
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLineEdit>
+#include <algorithm>
+#include <map>
+
+#include "platform/win32/ui/internal.h"
+#include "platform/win32/ui/user.h"
+#include "platform/win32/ui/user_ext.h"
+
+namespace corvane::win32::detail {
+namespace {
+
+constexpr UINT kMsgComboSelected = 0x7FF2;  // posted by the widget when the user picks an item
+constexpr int kDataRole = Qt::UserRole + 1;
+
+struct ComboState {
+  int drop_height = 100;
+  int text_limit = 0;
+};
+std::map<HWND, ComboState>& States() {
+  static auto* m = new std::map<HWND, ComboState>;
+  return *m;
+}
+
+void Notify(Window* w, WORD code) {
+  if (!w || !w->parent) return;
+  SendMessage(w->parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(w->id), code), reinterpret_cast<LPARAM>(w->handle));
+}
+
+bool ValidIndex(QComboBox* c, WPARAM index) {
+  auto i = static_cast<std::intptr_t>(index);
+  return c && i >= 0 && i < c->count();
+}
+
+std::wstring ItemText(QComboBox* c, int index) { return FromQ(c->itemText(index)); }
+
+void ApplyDropHeight(QComboBox* c, const ComboState& s) {
+  int row = std::max(1, c->fontMetrics().height() + 2);
+  c->setMaxVisibleItems(std::max(1, (s.drop_height - kComboFieldHeight) / row));
+}
+
+}  // namespace
+
+QWidget* MakeComboBox(Window* w, QWidget* parent) {
+  auto* c = new QComboBox(parent);
+  DWORD type = w->style & 0x3;
+  bool editable = type == CBS_DROPDOWN || type == CBS_SIMPLE;
+  c->setEditable(editable);
+  c->setInsertPolicy(QComboBox::NoInsert);
+  c->setFrame(true);
+  HWND h = w->handle;
+  States()[h] = ComboState{};
+  if (editable) {
+    c->setCompleter(nullptr);
+    QObject::connect(c->lineEdit(), &QLineEdit::textEdited, c, [h]() {
+      if (Window* win = Find(h)) Notify(win, CBN_EDITCHANGE);
+    });
+  }
+  QObject::connect(c, QOverload<int>::of(&QComboBox::activated), c, [h](int) { PostMessage(h, kMsgComboSelected, 0, 0); });
+  return c;
+}
+
+LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  Window* w = Find(hwnd);
+  if (!w) return 0;
+  auto* c = qobject_cast<QComboBox*>(w->widget.data());
+  ComboState& state = States()[hwnd];
+  QLineEdit* edit = c ? c->lineEdit() : nullptr;
+  switch (message) {
+    case WM_SIZE: {
+      int height = HIWORD(static_cast<std::uintptr_t>(lParam));
+      if (height != kComboFieldHeight) {
+        state.drop_height = height;
+        w->rect.bottom = w->rect.top + kComboFieldHeight;
+        if (w->widget) w->widget->resize(w->rect.right - w->rect.left, kComboFieldHeight);
+        if (c) ApplyDropHeight(c, state);
+      }
+      return 0;
+    }
+    case WM_NCDESTROY:
+      States().erase(hwnd);
+      return 0;
+    case WM_SETTEXT:
+      if (edit) edit->setText(ToQ(lParam ? reinterpret_cast<LPCWSTR>(lParam) : L""));
+      return TRUE;
+    case WM_GETTEXT:
+    case WM_GETTEXTLENGTH: {
+      std::wstring text = edit ? FromQ(edit->text()) : (c && c->currentIndex() >= 0 ? ItemText(c, c->currentIndex()) : L"");
+      if (message == WM_GETTEXTLENGTH) return static_cast<LRESULT>(text.size());
+      if (wParam == 0 || !lParam) return 0;
+      auto* buf = reinterpret_cast<LPWSTR>(lParam);
+      std::size_t n = std::min<std::size_t>(text.size(), wParam - 1);
+      std::copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n), buf);
+      buf[n] = 0;
+      return static_cast<LRESULT>(n);
+    }
+    case CB_RESETCONTENT:
+      if (c) {
+        c->clear();
+        if (edit) edit->clear();
+      }
+      return CB_OKAY;
+    case CB_ADDSTRING:
+    case CB_INSERTSTRING: {
+      if (!c) return CB_ERR;
+      auto index = message == CB_ADDSTRING ? -1 : static_cast<std::intptr_t>(wParam);
+      if (index < 0) index = c->count();
+      if (index > c->count()) return CB_ERR;
+      // Inserting keeps the field's text and the selection, as the list box below it does.
+      QString kept = edit ? edit->text() : QString();
+      int selected = c->currentIndex();
+      QSignalBlocker block(c);
+      c->insertItem(static_cast<int>(index), ToQ(lParam ? reinterpret_cast<LPCWSTR>(lParam) : L""));
+      c->setItemData(static_cast<int>(index), QVariant::fromValue<qlonglong>(0), kDataRole);
+      c->setCurrentIndex(selected < 0 ? -1 : (selected >= index ? selected + 1 : selected));
+      if (edit) edit->setText(kept);
+      return static_cast<LRESULT>(index);
+    }
+    case CB_DELETESTRING:
+      if (!ValidIndex(c, wParam)) return CB_ERR;
+      c->removeItem(static_cast<int>(wParam));
+      return c->count();
+    case CB_GETCOUNT:
+      return c ? c->count() : 0;
+    case CB_SETCURSEL: {
+      if (!c) return CB_ERR;
+      QSignalBlocker block(c);
+      if (!ValidIndex(c, wParam)) {
+        c->setCurrentIndex(-1);
+        if (edit) edit->clear();
+        return CB_ERR;
+      }
+      c->setCurrentIndex(static_cast<int>(wParam));
+      if (edit) edit->setText(c->itemText(static_cast<int>(wParam)));
+      return static_cast<LRESULT>(wParam);
+    }
+    case CB_GETCURSEL:
+      return c ? c->currentIndex() : CB_ERR;
+    case CB_GETLBTEXTLEN:
+      if (!ValidIndex(c, wParam)) return CB_ERR;
+      return static_cast<LRESULT>(ItemText(c, static_cast<int>(wParam)).size());
+    case CB_GETLBTEXT: {
+      if (!ValidIndex(c, wParam) || !lParam) return CB_ERR;
+      std::wstring text = ItemText(c, static_cast<int>(wParam));
+      auto* buf = reinterpret_cast<LPWSTR>(lParam);
+      std::copy(text.begin(), text.end(), buf);
+      buf[text.size()] = 0;
+      return static_cast<LRESULT>(text.size());
+    }
+    case CB_SETITEMDATA:
+      if (!ValidIndex(c, wParam)) return CB_ERR;
+      c->setItemData(static_cast<int>(wParam), QVariant::fromValue<qlonglong>(lParam), kDataRole);
+      return CB_OKAY;
+    case CB_GETITEMDATA:
+      if (!ValidIndex(c, wParam)) return CB_ERR;
+      return static_cast<LRESULT>(c->itemData(static_cast<int>(wParam), kDataRole).toLongLong());
+    case CB_LIMITTEXT:
+      state.text_limit = static_cast<int>(wParam);
+      if (edit) edit->setMaxLength(wParam ? static_cast<int>(wParam) : 32767);
+      return TRUE;
+    case CB_SETEDITSEL:
+    case EM_SETSEL: {
+      if (!edit) return CB_ERR;
+      // CB_SETEDITSEL: start and end in lParam; EM_SETSEL: start in wParam, end in lParam.
+      int start = message == CB_SETEDITSEL ? static_cast<SHORT>(LOWORD(static_cast<std::uintptr_t>(lParam)))
+                                           : static_cast<int>(static_cast<std::intptr_t>(wParam));
+      int end = message == CB_SETEDITSEL ? static_cast<SHORT>(HIWORD(static_cast<std::uintptr_t>(lParam)))
+                                         : static_cast<int>(lParam);
+      int len = static_cast<int>(edit->text().size());
+      if (start < 0) {
+        edit->deselect();
+      } else {
+        if (end < 0 || end > len) end = len;
+        start = std::min(start, len);
+        edit->setSelection(start, end - start);
+      }
+      return TRUE;
+    }
+    case CB_GETEDITSEL: {
+      if (!edit) return CB_ERR;
+      int start = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
+      int end = start + static_cast<int>(edit->selectedText().size());
+      if (wParam) *reinterpret_cast<DWORD*>(wParam) = static_cast<DWORD>(start);
+      if (lParam) *reinterpret_cast<DWORD*>(lParam) = static_cast<DWORD>(end);
+      return MAKELPARAM(static_cast<WORD>(start), static_cast<WORD>(end));
+    }
+    case WM_CLEAR:
+      // Deletes the field's selected text; the list's selection stays.
+      if (edit) edit->del();
+      return 0;
+    case CB_SHOWDROPDOWN:
+      if (c) {
+        if (wParam) {
+          c->showPopup();
+        } else {
+          c->hidePopup();
+        }
+      }
+      return TRUE;
+    case CB_GETDROPPEDSTATE:
+      return c && c->view() && c->view()->isVisible() ? TRUE : FALSE;
+    case kMsgComboSelected:
+      if (c && edit && c->currentIndex() >= 0) edit->setText(c->currentText());
+      Notify(w, CBN_SELCHANGE);
+      return 0;
+    default:
+      return DefWindowProc(hwnd, message, wParam, lParam);
+  }
+}
+
+}  // namespace corvane::win32::detail
