@@ -68,8 +68,6 @@ INT_PTR ScanDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   }
 }
 
-INT_PTR FormDlgProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG ? TRUE : FALSE; }
-
 void PrintReports(HWND) { EntryPointCalls().push_back("PrintReports"); }
 void UploadReports(HWND) { EntryPointCalls().push_back("UploadReports"); }
 void DownloadLists(HWND) { EntryPointCalls().push_back("DownloadLists"); }

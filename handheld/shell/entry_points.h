@@ -24,7 +24,7 @@ int EnsureReaderOpen();
 void ScanTimerProc(HWND hwnd, UINT message, UINT_PTR id, DWORD time);
 INT_PTR ScanDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
-// The form container dialog 104.
+// The form container dialog 104 (handheld/form).
 INT_PTR FormDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Printing, upload and download.

@@ -15,6 +15,7 @@
 #include "platform/base/settings.h"
 #include "platform/serial/line.h"
 #include "sim/handheld_coupler/handheld_coupler_sim.h"
+#include "platform/base/paths.h"
 #include "platform/text/cp1252.h"
 #include "platform/win32/registry/registry.h"
 #include "platform/win32/testkit/testkit.h"
@@ -58,6 +59,7 @@ class Shell : public ::testing::Test {
   // the process; one test process runs the program many times, so they are freed here.
   int Run() {
     FreeLeftovers();
+    InstallListFiles();
     return WinMain(GetModuleHandle(nullptr), nullptr, nullptr, SW_SHOW);
   }
   static void FreeLeftovers() {
@@ -68,6 +70,13 @@ class Shell : public ::testing::Test {
     if (g_AsciiCE) g_AsciiCE->Release();
     g_PrinterCE = nullptr;
     g_AsciiCE = nullptr;
+  }
+  // The form loads its four list files at start-up.
+  static void InstallListFiles() {
+    std::string folder = corvane::base::MapDevicePath("\\Corvane");
+    corvane::base::MakeDirs(folder);
+    for (const char* name : {"DeviceNames.csv", "DeviceManufacturers.csv", "DeviceOwners.csv", "InspectionTypes.csv"})
+      corvane::base::WriteFileAtomic(folder + "/" + name, "1|One\r\n");
   }
   void Command(int id) { PostMessage(g_hwndMain, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), 0), 0); }
   void ExitLater() {
@@ -271,6 +280,7 @@ TEST_F(Shell, ASecondProgramFindsTheRunningOneAcrossProcesses) {
   env.insert("QT_QPA_PLATFORM", "offscreen");
   env.insert("CORVANE_DEVICE_ROOT", QString::fromStdString(session.device_root()));
   WriteKey(nullptr, nullptr);
+  InstallListFiles();
   QProcess first;
   first.setProcessEnvironment(env);
   first.start(INSPECTION_PROGRAM, {});
@@ -327,11 +337,13 @@ TEST_F(Shell, AboutBoxShowsTheCouplersVersion) {
     EXPECT_EQ(line, c.line);
     EXPECT_EQ(version, L"v1.4");
     EXPECT_TRUE(s.message_boxes().empty());  // no error for a port that does not open
-    ASSERT_GE(corvane::win32::ShellCalls().size(), 2u);
-    EXPECT_EQ(corvane::win32::ShellCalls()[0].name, "SHFullScreen");
-    EXPECT_EQ(corvane::win32::ShellCalls()[0].flags, SHFS_HIDESIPBUTTON);
-    EXPECT_EQ(corvane::win32::ShellCalls()[1].name, "SHInitDialog");
-    EXPECT_EQ(corvane::win32::ShellCalls()[1].flags, SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN | SHIDIF_FULLSCREENNOMENUBAR);
+    // The form dialog's own call at start-up comes first.
+    ASSERT_GE(corvane::win32::ShellCalls().size(), 3u);
+    EXPECT_EQ(corvane::win32::ShellCalls()[0].name, "SHDoneButton");
+    EXPECT_EQ(corvane::win32::ShellCalls()[1].name, "SHFullScreen");
+    EXPECT_EQ(corvane::win32::ShellCalls()[1].flags, SHFS_HIDESIPBUTTON);
+    EXPECT_EQ(corvane::win32::ShellCalls()[2].name, "SHInitDialog");
+    EXPECT_EQ(corvane::win32::ShellCalls()[2].flags, SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN | SHIDIF_FULLSCREENNOMENUBAR);
   }
 }
 

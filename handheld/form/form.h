@@ -1,0 +1,85 @@
+// The inspection form: one long column of 87 controls in the form container dialog (104).
+// The form control table is the form's only layout description: the container moves every
+// control from it while scrolling and colours and toggles controls by their kind; reading
+// and writing a tag fill and read the fields through it.
+#pragma once
+
+#include <string>
+
+#include "platform/win32/ui/user.h"
+
+// Control kinds of the table.
+constexpr int kFormReadButton = 256;
+constexpr int kFormSeparator = 257;
+constexpr int kFormLabel = 258;
+constexpr int kFormEdit = 259;
+constexpr int kFormListCombo = 260;
+constexpr int kFormWriteButton = 261;
+constexpr int kFormChecklistPicture = 262;
+constexpr int kFormBackToTop = 264;
+
+struct FormControlEntry {
+  int kind = 0;
+  LONG x = 0;
+  LONG y = 0;       // from the top of the whole form
+  LONG width = 0;   // 0 for pictures: their bitmap gives the size
+  LONG height = 0;  // a combo's includes its drop-down list
+  int id = 0;       // index + 4096
+  HWND window = nullptr;
+  int state = 0;    // checklist pictures: 0 blank, 1 check mark, 2 star
+  BYTE visible = 0;
+};
+
+constexpr int kFormControlRoom = 87;
+constexpr int kFormFirstId = 4096;
+constexpr int kChecklistItems = 25;
+
+// Indices of the table's controls.
+constexpr int kFormTagId = 3;
+constexpr int kFormStateNumber = 5;
+constexpr int kFormDatedTagNumber = 7;
+constexpr int kFormDeviceName = 9;
+constexpr int kFormDeviceManufacturer = 11;
+constexpr int kFormOwner = 13;
+constexpr int kFormCapacity = 15;
+constexpr int kFormSpeed = 17;
+constexpr int kFormInspectorBadge = 19;
+constexpr int kFormInspectionType = 21;
+constexpr int kFormDateInspected = 23;
+constexpr int kFormComplianceDate = 25;
+constexpr int kFormClearanceDate = 27;
+constexpr int kFormFirstChecklist = 28;  // item k's picture is 28 + 2(k - 1), its label the next
+constexpr int kFormComments = 79;
+constexpr int kFormSecondTagComments = 81;
+constexpr int kFormHandDeliveredTo = 83;
+constexpr int kFormWriteTag = 85;
+constexpr int kFormTop = 86;
+
+// Bitmaps of the form.
+constexpr int IDB_STAR = 137;
+constexpr int IDB_BLANK = 138;
+constexpr int IDB_CHECK = 139;
+constexpr int IDB_BACKTOTOP = 141;
+
+// The form control table, its count and the form's height (the scroll range).
+extern FormControlEntry FormControls[kFormControlRoom];
+extern int FormControlCount;
+extern LONG FormHeight;
+
+// Creates the 87 controls into the table as children of the form dialog and loads the four
+// list combos from their files.
+void BuildInspectionForm(HWND form_dialog);
+// Loads a list combo from a list file (a device path such as "\Corvane\DeviceNames.csv"):
+// one item per line, in file order, the line's id as the item's data; selects the first.
+// A file that cannot be opened gives the error sound and a message and leaves the combo.
+void LoadListCombo(const std::string& list_file, HWND combo);
+
+// The form container dialog's procedure, and the reset of the form before a record is shown.
+INT_PTR FormDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+void ClearForm();
+
+// The form container's scroll state: the form y shown at the top edge, the page (client
+// height) and the form dialog kept at initialisation.
+extern LONG FormScrollPosition;
+extern LONG FormPage;
+extern HWND FormDialog;

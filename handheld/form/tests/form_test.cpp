@@ -1,0 +1,450 @@
+// The inspection form through the test kit: the list files, the control table's geometry
+// and ids, scrolling, the checklist marks, the colours on the screen, ClearForm, the Read
+// and Write buttons, and the form inside the running program (with its screenshots).
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cstdlib>
+#include <cstring>
+
+#include "handheld/form/form.h"
+#include "handheld/shell/resource_ids.h"
+#include "handheld/shell/resources.h"
+#include "handheld/shell/shell.h"
+#include "platform/base/files.h"
+#include "platform/base/paths.h"
+#include "platform/win32/registry/registry.h"
+#include "platform/win32/testkit/testkit.h"
+#include "platform/win32/ui/user_ext.h"
+
+using corvane::handheld::ReaderDriver;
+using corvane::win32::testkit::DialogDriver;
+using corvane::win32::testkit::Session;
+
+namespace {
+
+constexpr std::uint64_t kMarch7Noon = 1772884800000;  // 2026-03-07 12:00 UTC
+
+struct FakeReader : ReaderDriver {
+  bool opens = true;
+  bool active = false;
+  void SetActive(bool on) override {
+    Error = 0;
+    ErrorMsg.clear();
+    if (on && !opens) {
+      Error = 55;
+      ErrorMsg = "Port In Use";
+      return;
+    }
+    active = on;
+  }
+  bool GetActive() const override { return active; }
+  std::string GetVersion() override { return "2.5"; }
+};
+
+void WriteList(const std::string& name, const std::string& contents) {
+  std::string path = corvane::base::MapDevicePath("\\Corvane\\" + name);
+  corvane::base::MakeDirs(path.substr(0, path.find_last_of('/')));
+  ASSERT_TRUE(corvane::base::WriteFileAtomic(path, contents));
+}
+
+void WriteAllLists() {
+  WriteList("DeviceNames.csv", "18444|abc\r\n7|Ferris Wheel\r\n");
+  WriteList("DeviceManufacturers.csv", "11|Chance Rides\r\n12|Zamperla\r\n");
+  WriteList("DeviceOwners.csv", "21|Midway Shows\r\n22|Caf\xe9 Amusements\r\n");
+  WriteList("InspectionTypes.csv", "0|Annual\r\n1|Re-Inspection\r\n");
+}
+
+LRESULT HostProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); }
+
+std::wstring Text(HWND h) {
+  wchar_t buf[512] = {};
+  GetWindowText(h, buf, 512);
+  return buf;
+}
+
+std::wstring ItemText(HWND combo, int i) {
+  wchar_t buf[512] = {};
+  SendMessage(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf));
+  return buf;
+}
+
+HWND Control(int index) { return FormControls[index].window; }
+
+// The top of a control inside the form dialog's client area.
+LONG TopOf(int index) {
+  RECT c, d;
+  GetWindowRect(Control(index), &c);
+  GetWindowRect(FormDialog, &d);
+  return c.top - d.top;
+}
+
+class Form : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_hInst = GetModuleHandle(nullptr);
+    corvane::handheld::RegisterInspectionResources(g_hInst);
+    auto reader = std::make_unique<FakeReader>();
+    reader_ = reader.get();
+    g_Reader = std::move(reader);
+  }
+  void TearDown() override { g_Reader.reset(); }
+
+  // The form dialog inside a window where the shell puts it: below the task bar, above the
+  // menu bar.
+  void Open() {
+    WNDCLASS wc;
+    wc.lpfnWndProc = HostProc;
+    wc.lpszClassName = L"FormHost";
+    RegisterClass(&wc);
+    g_hwndMain = CreateWindowEx(0, L"FormHost", L"Corvane...", WS_VISIBLE, 0, 26, 240, 268, nullptr, nullptr, g_hInst, nullptr);
+    HWND form = CreateDialog(g_hInst, MAKEINTRESOURCE(IDD_FORM), g_hwndMain, FormDlgProc);
+    ASSERT_TRUE(form);
+    MoveWindow(form, 0, 0, 240, 268, TRUE);
+    ShowWindow(form, SW_SHOW);
+    UpdateWindow(form);
+    session.Pump();
+  }
+  void Scroll(WORD code, WORD thumb = 0) { SendMessage(FormDialog, WM_VSCROLL, MAKEWPARAM(code, thumb), 0); }
+  void ScrollTo(LONG p) {
+    Scroll(SB_TOP);
+    if (p) Scroll(SB_THUMBTRACK, static_cast<WORD>(p));
+    ASSERT_EQ(FormScrollPosition, p);
+  }
+
+  Session session{kMarch7Noon};
+  FakeReader* reader_ = nullptr;
+};
+
+TEST_F(Form, BuildsTheTableWithItsGeometryIdsAndFirstContents) {
+  WriteAllLists();
+  Open();
+  ASSERT_EQ(FormControlCount, 87);
+  EXPECT_EQ(FormHeight, 1840);
+  RECT client;
+  GetClientRect(FormDialog, &client);
+  EXPECT_EQ(client.right, 240 - kVScrollWidth);
+  struct Row {
+    int index, kind;
+    LONG x, y, width, height;
+    const wchar_t* text;
+  };
+  LONG mid = client.right / 2;
+  for (const Row& r : {
+           Row{0, kFormReadButton, mid - 75, 10, 150, 50, L"Read Tag..."},
+           Row{1, kFormSeparator, 0, 70, client.right, 2, L""},
+           Row{2, kFormLabel, 5, 100, 215, 18, L"Tag ID:"},
+           Row{3, kFormEdit, 5, 118, 215, 19, L""},
+           Row{9, kFormListCombo, 5, 262, 215, 200, L"abc"},
+           Row{21, kFormListCombo, 5, 550, 215, 200, L"Annual"},
+           Row{23, kFormEdit, 5, 598, 215, 19, L"03/07/2026"},
+           Row{25, kFormEdit, 5, 646, 215, 19, L"N/A"},
+           Row{27, kFormEdit, 5, 694, 215, 19, L"N/A"},
+           Row{28, kFormChecklistPicture, 5, 724, 0, 0, L"IDB_BLANK"},
+           Row{29, kFormLabel, 25, 724, 250, 18, L"#1 Mfr Man/Maint Rec/Insp Logs"},
+           Row{57, kFormLabel, 25, 1144, 250, 18, L"#15 Lighting: means of access/egress    "},
+           Row{61, kFormLabel, 25, 1204, 250, 18, L"#17 Speed limiting devices"},
+           Row{63, kFormLabel, 25, 1234, 250, 18, L"#18 Machinery guards                    "},
+           Row{76, kFormChecklistPicture, 5, 1444, 0, 0, L"IDB_BLANK"},
+           Row{77, kFormLabel, 25, 1444, 250, 18, L"#25 Provide written docs upon compliance"},
+           Row{79, kFormEdit, 5, 1492, 215, 65, L""},
+           Row{81, kFormEdit, 5, 1590, 215, 65, L""},
+           Row{83, kFormEdit, 5, 1688, 215, 19, L""},
+           Row{84, kFormSeparator, 0, 1718, client.right, 2, L""},
+           Row{85, kFormWriteButton, mid - 75, 1730, 150, 50, L"Write Tag..."},
+           Row{86, kFormBackToTop, mid - 54, 1810, 0, 0, L"IDB_BACKTOTOP"},
+       }) {
+    SCOPED_TRACE(r.index);
+    const FormControlEntry& e = FormControls[r.index];
+    EXPECT_EQ((std::vector<LONG>{e.kind, e.x, e.y, e.width, e.height, e.id, e.state, e.visible}),
+              (std::vector<LONG>{r.kind, r.x, r.y, r.width, r.height, r.index + 4096, 0, 1}));
+    EXPECT_EQ(Text(e.window), r.text);
+    EXPECT_EQ(GetDlgCtrlID(e.window), r.index + 4096);
+    EXPECT_TRUE(IsWindowVisible(e.window));
+    EXPECT_EQ(TopOf(r.index), r.y);
+  }
+  // Every control has its window, ids run on, and pictures take their bitmap's size.
+  for (int i = 0; i < 87; ++i) EXPECT_EQ(GetDlgItem(FormDialog, 4096 + i), FormControls[i].window) << i;
+  RECT pic, top;
+  GetClientRect(Control(50), &pic);
+  GetClientRect(Control(kFormTop), &top);
+  EXPECT_EQ((std::vector<LONG>{pic.right, pic.bottom, top.right, top.bottom}), (std::vector<LONG>{17, 17, 108, 33}));
+
+  // Typing follows the fields' rules.
+  DialogDriver d(FormDialog);
+  d.Type(4096 + kFormStateNumber, L"ab1234567");
+  d.Type(4096 + kFormInspectorBadge, L"ab12345");
+  d.Type(4096 + kFormTagId, L"x123456789012345678901234567890");
+  EXPECT_EQ(Text(Control(kFormStateNumber)), L"AB123");
+  EXPECT_EQ(Text(Control(kFormInspectorBadge)), L"ab123");
+  EXPECT_EQ(Text(Control(kFormTagId)), L"X123456789012345678901234567890");
+  EXPECT_TRUE(session.message_boxes().empty());
+}
+
+TEST_F(Form, ListFilesLoadInFileOrderWithTheirIds) {
+  std::string long_name(300, 'N');
+  std::string full_buffer = "5|" + std::string(4093, 'F');  // the text fills the read buffer
+  struct Case {
+    const char* label;
+    std::string contents;
+    std::vector<std::wstring> texts;
+    std::vector<LRESULT> ids;
+  };
+  for (const Case& c : {
+           Case{"empty", "", {}, {}},
+           Case{"largest id", "65535|Top\r\n0|Zero\r\n", {L"Top", L"Zero"}, {65535, 0}},
+           Case{"8-bit names", "9|Caf\xe9 \xc0 la carte\r\n", {L"Caf\u00e9 \u00c0 la carte"}, {9}},
+           Case{"no separator, no digits", "42abc\r\nxyz|Named\r\n", {L"", L"Named"}, {42, 0}},
+           Case{"over-long line skipped whole", "1|One\r\n2|" + std::string(5000, 'L') + "\r\n3|Three", {L"One", L"Three"}, {1, 3}},
+           Case{"a line that just fits", full_buffer + "\r\n6|Six\r\n",
+                {std::wstring(255, L'F'), L"Six"}, {5, 6}},
+           Case{"name cut to its buffer", "4|" + long_name + "\n", {std::wstring(255, L'N')}, {4}},
+           Case{"id far too large", "99999999999999999999|Big\r\n", {L"Big"}, {-1}},
+       }) {
+    SCOPED_TRACE(c.label);
+    Session s(kMarch7Noon);
+    WriteAllLists();
+    WriteList("DeviceOwners.csv", c.contents);
+    Open();
+    HWND combo = Control(kFormOwner);
+    ASSERT_EQ(SendMessage(combo, CB_GETCOUNT, 0, 0), static_cast<LRESULT>(c.texts.size()));
+    for (std::size_t i = 0; i < c.texts.size(); ++i) {
+      EXPECT_EQ(ItemText(combo, static_cast<int>(i)), c.texts[i]);
+      if (c.ids[i] >= 0) {
+        EXPECT_EQ(SendMessage(combo, CB_GETITEMDATA, i, 0), c.ids[i]);
+      }
+    }
+    EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), c.texts.empty() ? CB_ERR : 0);
+    EXPECT_EQ(Text(combo), c.texts.empty() ? L"" : c.texts[0]);
+    EXPECT_TRUE(s.message_boxes().empty());
+  }
+}
+
+TEST_F(Form, MissingListFilesAreReportedAndTheFormIsBuiltAllTheSame) {
+  WriteList("DeviceManufacturers.csv", "11|Chance Rides\r\n");
+  session.user()
+      .AnswerMessageBox(L"Could Not Open The File DeviceNames.csv!", L"Error", IDOK)
+      .AnswerMessageBox(L"Could Not Open The File DeviceOwners.csv!", L"Error", IDOK)
+      .AnswerMessageBox(L"Could Not Open The File InspectionTypes.csv!", L"Error", IDOK);
+  Open();
+  EXPECT_EQ(FormControlCount, 87);
+  EXPECT_EQ(session.SoundNames(), (std::vector<std::wstring>(3, L"\\WINDOWS\\Error.wav")));
+  EXPECT_EQ(session.message_boxes()[0].type, MB_OK | MB_TOPMOST | MB_SETFOREGROUND);
+  EXPECT_EQ(SendMessage(Control(kFormDeviceName), CB_GETCOUNT, 0, 0), 0);
+  EXPECT_EQ(SendMessage(Control(kFormDeviceManufacturer), CB_GETCOUNT, 0, 0), 1);
+  // A later load of a missing file leaves the combo as it was.
+  session.user().AnswerMessageBox(L"Could Not Open The File Gone.csv!", L"Error", IDOK);
+  LoadListCombo("\\Corvane\\Gone.csv", Control(kFormDeviceManufacturer));
+  EXPECT_EQ(SendMessage(Control(kFormDeviceManufacturer), CB_GETCOUNT, 0, 0), 1);
+}
+
+TEST_F(Form, EveryScrollCodeMovesTheChildrenAndTheBarAndStopsAtTheEnd) {
+  WriteAllLists();
+  Open();
+  ASSERT_EQ(FormPage, 268);
+  const LONG last = 1840 - 268;  // 1572: the last position that fills the window
+  struct Case {
+    LONG from;
+    WORD code, thumb;
+    LONG to;
+  };
+  for (const Case& c : {
+           Case{0, SB_LINEUP, 0, 0},          Case{20, SB_LINEUP, 0, 20},      Case{100, SB_LINEUP, 0, 70},
+           Case{0, SB_LINEDOWN, 0, 30},       Case{1560, SB_LINEDOWN, 0, last}, Case{last, SB_LINEDOWN, 0, last},
+           Case{20, SB_PAGEUP, 0, 0},         Case{300, SB_PAGEUP, 0, 32},     Case{0, SB_PAGEDOWN, 0, 268},
+           Case{1500, SB_PAGEDOWN, 0, last},  Case{100, SB_THUMBPOSITION, 0, 101}, Case{last, SB_THUMBPOSITION, 0, last},
+           Case{0, SB_THUMBTRACK, 700, 700},  Case{0, SB_THUMBTRACK, 3000, last}, Case{500, SB_TOP, 0, 0},
+           Case{0, SB_BOTTOM, 0, 1840 - 268 - 15}, Case{100, SB_BOTTOM, 0, last}, Case{100, SB_ENDSCROLL, 0, 100},
+       }) {
+    SCOPED_TRACE(testing::Message() << "from " << c.from << " code " << c.code);
+    ScrollTo(c.from);
+    Scroll(c.code, c.thumb);
+    EXPECT_EQ(FormScrollPosition, c.to);
+    SCROLLINFO si;
+    si.fMask = SIF_ALL;
+    ASSERT_TRUE(GetScrollInfo(FormDialog, SB_VERT, &si));
+    EXPECT_EQ((std::vector<LONG>{si.nMin, si.nMax, static_cast<LONG>(si.nPage), si.nPos}),
+              (std::vector<LONG>{0, 1840, 268, c.to}));
+    EXPECT_EQ(TopOf(kFormWriteTag), 1730 - c.to);
+    EXPECT_EQ(TopOf(50), 1054 - c.to);
+    EXPECT_EQ(TopOf(kFormDeviceName), 262 - c.to);
+  }
+  // A taller window pulls the position back so the form still fills it.
+  ScrollTo(last);
+  MoveWindow(FormDialog, 0, 0, 240, 400, TRUE);
+  EXPECT_EQ(FormScrollPosition, 1840 - 400);
+  // The back-to-top picture goes to the top with the button sound.
+  ScrollTo(800);
+  DialogDriver(FormDialog).Click(4096 + kFormTop);
+  session.Pump();
+  EXPECT_EQ(FormScrollPosition, 0);
+  EXPECT_EQ(TopOf(0), 10);
+  EXPECT_EQ(session.SoundNames(), (std::vector<std::wstring>{L"\\WINDOWS\\ButtonPress.wav"}));
+}
+
+TEST_F(Form, ChecklistPictureCyclesBlankCheckStarAndClearFormResetsIt) {
+  WriteAllLists();
+  Open();
+  HWND picture = Control(50);  // item 12
+  auto image = [&]() { return SendMessage(picture, STM_GETIMAGE, IMAGE_BITMAP, 0); };
+  LRESULT blank = image();
+  ASSERT_NE(blank, 0);
+  std::vector<int> states;
+  std::vector<LRESULT> images;
+  for (int i = 0; i < 3; ++i) {
+    DialogDriver(FormDialog).Click(4146);
+    session.Pump();
+    states.push_back(FormControls[50].state);
+    images.push_back(image());
+  }
+  EXPECT_EQ(states, (std::vector<int>{1, 2, 0}));
+  EXPECT_NE(images[0], blank);
+  EXPECT_NE(images[1], blank);
+  EXPECT_NE(images[0], images[1]);
+  EXPECT_EQ(images[2], blank);
+  // A state outside 0 to 2 is left alone.
+  FormControls[52].state = 7;
+  SendMessage(FormDialog, WM_COMMAND, MAKEWPARAM(4148, STN_CLICKED), 0);
+  EXPECT_EQ(FormControls[52].state, 7);
+
+  // Fill the form, then clear it.
+  DialogDriver d(FormDialog);
+  for (int index : {kFormTagId, kFormStateNumber, kFormCapacity, kFormComments, kFormSecondTagComments, kFormHandDeliveredTo})
+    d.Type(4096 + index, L"JOHN");
+  SendMessage(Control(kFormDeviceName), CB_SETCURSEL, 1, 0);
+  DialogDriver(FormDialog).Click(4124);
+  session.Pump();
+  ASSERT_EQ(FormControls[28].state, 1);
+  ClearForm();
+  for (int index : {kFormTagId, kFormStateNumber, kFormCapacity, kFormDateInspected, kFormComplianceDate, kFormClearanceDate,
+                    kFormComments, kFormSecondTagComments})
+    EXPECT_EQ(Text(Control(index)), L"") << index;
+  EXPECT_EQ(Text(Control(kFormHandDeliveredTo)), L"JOHN");
+  for (int index : {kFormDeviceName, kFormDeviceManufacturer, kFormOwner, kFormInspectionType}) {
+    EXPECT_EQ(SendMessage(Control(index), CB_GETCURSEL, 0, 0), CB_ERR) << index;
+    EXPECT_EQ(SendMessage(Control(index), CB_GETCOUNT, 0, 0), 2) << index;
+    EXPECT_EQ(Text(Control(index)), L"") << index;
+  }
+  for (int k = 0; k < 25; ++k) {
+    EXPECT_EQ(FormControls[28 + 2 * k].state, 0) << k;
+    EXPECT_EQ(SendMessage(Control(28 + 2 * k), STM_GETIMAGE, IMAGE_BITMAP, 0), blank) << k;
+  }
+  // The next repaint after a scroll shows each picture by its state again.
+  FormControls[30].state = 2;
+  Scroll(SB_LINEDOWN);
+  EXPECT_NE(SendMessage(Control(30), STM_GETIMAGE, IMAGE_BITMAP, 0), blank);
+}
+
+TEST_F(Form, ButtonsAndFieldsWearTheirColoursOnTheScreen) {
+  WriteAllLists();
+  Open();
+  std::string dir = std::string(std::getenv("CORVANE_TEST_TMP")) + "/form";
+  auto pixel = [&](const char* name, int index, int dx, int dy) {
+    EXPECT_TRUE(session.Screenshot(FormDialog, dir + "/" + name));
+    QImage shot(QString::fromStdString(dir + "/" + name));
+    return shot.pixelColor(FormControls[index].x + dx, TopOf(index) + dy);
+  };
+  QColor read = pixel("top.png", 0, 10, 8);
+  EXPECT_GT(read.blue(), 200);
+  EXPECT_LT(read.red(), 60);
+  EXPECT_LT(read.green(), 60);
+  QColor field = pixel("top.png", kFormTagId, 100, 9);
+  EXPECT_EQ(field, QColor(Qt::white));
+  QColor label = pixel("top.png", 2, 200, 9);
+  EXPECT_EQ(label, QColor(Qt::white));
+  Scroll(SB_THUMBTRACK, 1572);
+  QColor write = pixel("bottom.png", kFormWriteTag, 10, 8);
+  EXPECT_GT(write.red(), 200);
+  EXPECT_LT(write.blue(), 60);
+  EXPECT_LT(write.green(), 60);
+}
+
+TEST_F(Form, ReadAndWriteStartAScanOrReportThePort) {
+  WriteAllLists();
+  Open();
+  bool read_flag = false, write_flag = false;
+  session.user()
+      .Do([] { DialogDriver(FormDialog).Click(4096); }, "tap Read Tag...")
+      .OnDialog(IDD_SCAN,
+                [&](DialogDriver& d) {
+                  read_flag = ScanRead && !ScanWrite;
+                  d.Click(IDCANCEL);
+                })
+      .Do([] { PostMessage(FormDialog, WM_COMMAND, MAKEWPARAM(4096 + kFormWriteTag, BN_CLICKED), 0); }, "tap Write Tag...")
+      .OnDialog(IDD_SCAN,
+                [&](DialogDriver& d) {
+                  write_flag = ScanWrite && !ScanRead;
+                  d.Click(IDCANCEL);
+                })
+      .Do([this] { reader_->active = false, reader_->opens = false; }, "unplug the reader")
+      .Do([] { DialogDriver(FormDialog).Click(4096); }, "tap Read Tag... again")
+      .AnswerMessageBox(L"Failed To Open COM Port!\r\n\r\nError Number: 55\r\nError Message: Port In Use", L"Error", IDOK)
+      .Do([] { PostMessage(FormDialog, WM_LBUTTONUP, 0, MAKELPARAM(200, 90)); }, "tap between the controls")
+      .Do([] { PostQuitMessage(0); }, "stop");
+  MSG msg;
+  while (GetMessage(&msg, nullptr, 0, 0)) DispatchMessage(&msg);
+  EXPECT_TRUE(read_flag);
+  EXPECT_TRUE(write_flag);
+  EXPECT_EQ(session.SoundNames(),
+            (std::vector<std::wstring>{L"\\WINDOWS\\ButtonPress.wav", L"\\WINDOWS\\ButtonPress.wav", L"\\WINDOWS\\ButtonPress.wav",
+                                       L"\\WINDOWS\\Error.wav", L"\\WINDOWS\\Scanner.wav"}));
+  EXPECT_EQ(session.message_boxes().back().type, MB_OK | MB_TOPMOST | MB_SETFOREGROUND);
+}
+
+TEST_F(Form, AControlThatWasNotCreatedIsLeftAlone) {
+  WriteAllLists();
+  Open();
+  HWND kept = FormControls[kFormDeviceName].window;
+  FormControls[kFormDeviceName].window = nullptr;
+  FormControls[40].window = nullptr;
+  LoadListCombo("\\Corvane\\DeviceNames.csv", nullptr);
+  ClearForm();
+  SendMessage(FormDialog, WM_COMMAND, MAKEWPARAM(4096 + 40, STN_CLICKED), 0);
+  Scroll(SB_PAGEDOWN);
+  EXPECT_EQ(FormScrollPosition, 268);
+  EXPECT_EQ(FormControls[40].state, 1);
+  EXPECT_EQ(SendMessage(kept, CB_GETCURSEL, 0, 0), 0);  // untouched: it was not in the table
+  FormControls[kFormDeviceName].window = kept;
+}
+
+// The filled form in the running program, at the top and scrolled to the checklist.
+TEST_F(Form, TheRunningProgramShowsTheFilledForm) {
+  WriteAllLists();
+  HKEY key;
+  DWORD disposition;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, L"Software\\Brennix", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, &disposition),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  corvane::printing::RegisterPrintingClasses();
+  corvane::handheld::SetReaderFactory([] { return std::make_unique<FakeReader>(); });
+  std::string dir = std::string(std::getenv("CORVANE_TEST_TMP")) + "/shots";
+  const char* keep = std::getenv("CORVANE_SCREENSHOT_DIR");
+  session.user()
+      .Do([&] {
+        ASSERT_EQ(FormDialog, g_hwndForm);
+        DialogDriver d(g_hwndForm);
+        d.Type(4096 + kFormTagId, L"305419896");
+        d.Type(4096 + kFormStateNumber, L"tx123");
+        d.Type(4096 + kFormDatedTagNumber, L"a00042");
+        SendMessage(Control(kFormDeviceName), CB_SETCURSEL, 1, 0);
+        SendMessage(Control(kFormOwner), CB_SETCURSEL, 1, 0);
+        d.Type(4096 + kFormCapacity, L"48");
+        d.Type(4096 + kFormSpeed, L"12 rpm");
+        for (int k : {1, 2, 3, 5, 6, 8, 9}) d.Click(4096 + 28 + 2 * (k - 1));
+        for (int k : {4, 4, 7, 7}) d.Click(4096 + 28 + 2 * (k - 1));
+        EXPECT_TRUE(session.Screenshot(nullptr, dir + "/form-top.png"));
+        if (keep) session.Screenshot(nullptr, std::string(keep) + "/form-top.png");
+      }, "fill the form")
+      .Do([&] {
+        SendMessage(g_hwndForm, WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 700), 0);
+        EXPECT_TRUE(session.Screenshot(nullptr, dir + "/form-checklist.png"));
+        if (keep) session.Screenshot(nullptr, std::string(keep) + "/form-checklist.png");
+        PostMessage(g_hwndMain, WM_COMMAND, IDM_EXIT, 0);
+      }, "scroll to the checklist and exit");
+  EXPECT_EQ(WinMain(g_hInst, nullptr, nullptr, SW_SHOW), 0);
+  EXPECT_EQ(FormControls[28 + 2 * 3].state, 2);
+  EXPECT_TRUE(session.message_boxes().empty());
+  corvane::handheld::SetReaderFactory(nullptr);
+}
+
+}  // namespace
