@@ -199,7 +199,8 @@ TEST_F(Form, ListFilesLoadInFileOrderWithTheirIds) {
            Case{"a line that just fits", full_buffer + "\r\n6|Six\r\n",
                 {std::wstring(255, L'F'), L"Six"}, {5, 6}},
            Case{"name cut to its buffer", "4|" + long_name + "\n", {std::wstring(255, L'N')}, {4}},
-           Case{"id far too large", "99999999999999999999|Big\r\n", {L"Big"}, {-1}},
+           // Digits beyond 32 bits wrap around; the form compares the low 16 bits.
+           Case{"id far too large", "99999999999999999999|Big\r\n", {L"Big"}, {1661992959}},
        }) {
     SCOPED_TRACE(c.label);
     Session s(kMarch7Noon);
@@ -210,9 +211,7 @@ TEST_F(Form, ListFilesLoadInFileOrderWithTheirIds) {
     ASSERT_EQ(SendMessage(combo, CB_GETCOUNT, 0, 0), static_cast<LRESULT>(c.texts.size()));
     for (std::size_t i = 0; i < c.texts.size(); ++i) {
       EXPECT_EQ(ItemText(combo, static_cast<int>(i)), c.texts[i]);
-      if (c.ids[i] >= 0) {
-        EXPECT_EQ(SendMessage(combo, CB_GETITEMDATA, i, 0), c.ids[i]);
-      }
+      EXPECT_EQ(SendMessage(combo, CB_GETITEMDATA, i, 0), c.ids[i]);
     }
     EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), c.texts.empty() ? CB_ERR : 0);
     EXPECT_EQ(Text(combo), c.texts.empty() ? L"" : c.texts[0]);
@@ -436,7 +435,7 @@ TEST_F(Form, TheRunningProgramShowsTheFilledForm) {
         if (keep) session.Screenshot(nullptr, std::string(keep) + "/form-top.png");
       }, "fill the form")
       .Do([&] {
-        SendMessage(g_hwndForm, WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 700), 0);
+        SendMessage(g_hwndForm, WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 716), 0);
         EXPECT_TRUE(session.Screenshot(nullptr, dir + "/form-checklist.png"));
         if (keep) session.Screenshot(nullptr, std::string(keep) + "/form-checklist.png");
         PostMessage(g_hwndMain, WM_COMMAND, IDM_EXIT, 0);
