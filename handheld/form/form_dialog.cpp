@@ -8,7 +8,6 @@
 #include "handheld/form/form.h"
 #include "handheld/shell/resource_ids.h"
 #include "handheld/shell/shell.h"
-#include "platform/text/cp1252.h"
 #include "platform/win32/sound/sound.h"
 #include "platform/win32/ui/user_ext.h"
 
@@ -111,10 +110,10 @@ bool StartScan(HWND dialog, bool write) {
   Play(L"\\WINDOWS\\ButtonPress.wav");
   if (EnsureReaderOpen() != 0) {
     Play(L"\\WINDOWS\\Error.wav");
-    int error = g_Reader ? g_Reader->Error : -1;
-    std::string message = g_Reader ? g_Reader->ErrorMsg : "";
-    std::wstring text = L"Failed To Open COM Port!\r\n\r\nError Number: " + std::to_wstring(error) +
-                        L"\r\nError Message: " + corvane::text::ToWide(message);
+    int error = g_Reader ? g_Reader->Error() : -1;
+    std::wstring message = g_Reader ? g_Reader->ErrorMsg() : L"";
+    std::wstring text =
+        L"Failed To Open COM Port!\r\n\r\nError Number: " + std::to_wstring(error) + L"\r\nError Message: " + message;
     MessageBox(nullptr, text.c_str(), L"Error", MB_OK | MB_TOPMOST | MB_SETFOREGROUND);
     return false;
   }

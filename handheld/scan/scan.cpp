@@ -2,6 +2,7 @@
 
 #include "handheld/shell/resource_ids.h"
 #include "handheld/shell/shell.h"
+#include "platform/text/cp1252.h"
 #include "handheld/tagio/scan_ui.h"
 #include "handheld/tagio/tag_io.h"
 #include "platform/base/clock.h"
@@ -33,7 +34,7 @@ HBRUSH g_white_brush = nullptr;
 // Tag handling of a tick in progress (its boxes and dialogs run loops of their own).
 int g_reader_busy = 0;
 
-bool ReaderActive() { return g_Reader && g_Reader->GetActive(); }
+bool ReaderActive() { return g_Reader && g_Reader->Active(); }
 
 void ReleaseBrushes() {
   if (g_yellow_brush) DeleteObject(g_yellow_brush);
@@ -57,12 +58,12 @@ void ClearTag() {
   ScanClear = false;
   const std::uint8_t zeros[corvane::records::kTagUserAreaSize] = {};
   g_Reader->WriteTagStruct(zeros, sizeof zeros, kRecordPage);
-  if (g_Reader->Error == 0) {
+  if (g_Reader->Error() == 0) {
     PlayFile(L"\\WINDOWS\\GoodWrite.wav");
     SetReaderLed(kLedOff);
   } else {
-    const int error = g_Reader->Error;
-    const std::string message = g_Reader->ErrorMsg;
+    const int error = g_Reader->Error();
+    const std::wstring message = g_Reader->ErrorMsg();
     CloseScanDialog();
     PlayFile(L"\\WINDOWS\\Error.wav");
     SetReaderLed(kLedFailure);
@@ -79,10 +80,10 @@ bool HandleTag(HWND form) {
   g_Reader->ReadTagIDs(first, second);
   LastScanFirstTagID = first;
   ScannedTagID = second;
-  const int error = g_Reader->Error;
+  const int error = g_Reader->Error();
   if (error != 0 && error != kNoTagDetected && error != kNoTag) {
     CloseScanDialog();
-    ScanMessageBox(ErrorText(L"Read TagID Error!", error, g_Reader->ErrorMsg), L"Error");
+    ScanMessageBox(ErrorText(L"Read TagID Error!", error, g_Reader->ErrorMsg()), L"Error");
     return true;
   }
   if (ScannedTagID == 0) return false;
@@ -132,9 +133,9 @@ void ResetScanState() {
 int EnsureReaderOpen() {
   if (!g_Reader) return -1;
   ReaderIdleSeconds = 0;
-  if (g_Reader->GetActive()) return 0;
+  if (g_Reader->Active()) return 0;
   g_Reader->SetActive(true);
-  const int result = g_Reader->Error;
+  const int result = g_Reader->Error();
   if (result != 0) return result;
   SetReaderLed(kLedOff);
   if (!IdleTimerStarted) {

@@ -1,6 +1,6 @@
 #include "handheld/shell/program_objects.h"
 
-#include "handheld/reader/s011ce_reader.h"
+#include <new>
 
 namespace corvane::handheld {
 namespace {
@@ -9,24 +9,14 @@ ReaderFactory& Readers() {
   static ReaderFactory f;
   return f;
 }
-DatabaseFactory& Databases() {
-  static DatabaseFactory f;
-  return f;
-}
 
 }  // namespace
 
 void SetReaderFactory(ReaderFactory factory) { Readers() = std::move(factory); }
-void SetDatabaseFactory(DatabaseFactory factory) { Databases() = std::move(factory); }
 
-std::unique_ptr<ReaderDriver> MakeReaderDriver() {
+std::unique_ptr<corvane::driver::TGemplusS011CE> MakeReaderDriver() {
   if (Readers()) return Readers()();
-  return MakeS011CEReader();
-}
-
-std::unique_ptr<DatabaseObject> MakeDatabaseObject() {
-  if (Databases()) return Databases()();
-  return std::make_unique<DatabaseObject>();
+  return std::unique_ptr<corvane::driver::TGemplusS011CE>(new (std::nothrow) corvane::driver::TGemplusS011CE);
 }
 
 }  // namespace corvane::handheld

@@ -1,64 +1,19 @@
-// The objects the handheld program keeps for its whole run, as the shell reaches them: the
-// reader driver (TGemplusS011CE) and the database connection object (OdbcConnection). The
-// shell calls them through these interfaces and makes them through replaceable factories,
-// so the driver and the connection plug in here, and tests put fakes in their place.
+// The objects the handheld program keeps for its whole run: the reader driver
+// (TGemplusS011CE) and the database connection object (OdbcConnection, database_object.h).
+// The shell makes them through replaceable factories; a factory that returns null stands
+// for memory that cannot be had.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <memory>
-#include <string>
+
+#include "handheld/driver/gemplus_s011ce.h"
+#include "handheld/shell/database_object.h"
 
 namespace corvane::handheld {
 
-// What the program asks of its reader driver. The result convention: each call sets Error
-// (0 = success) and ErrorMsg.
-class ReaderDriver {
- public:
-  virtual ~ReaderDriver() = default;
-  // Opens (true) or closes (false) the reader's serial port; DTR follows.
-  virtual void SetActive(bool active) = 0;
-  virtual bool GetActive() const = 0;
-  // The coupler's version as "major.minor"; empty when the coupler does not answer.
-  virtual std::string GetVersion() = 0;
-
-  // Tag operations of a scan (the driver's operations of the same names). The defaults are
-  // those of a reader whose port is not open: Error 0, nothing done, no tag.
-  virtual bool CheckTagPresent() { return Inactive(), false; }
-  // Both ids are set to 0 first.
-  virtual void ReadTagIDs(std::int32_t& first_id, std::int32_t& second_id) {
-    first_id = second_id = 0;
-    Inactive();
-  }
-  virtual std::int32_t ReadAccessRights() { return Inactive(), 0; }
-  virtual void ClearAccessRights() { Inactive(); }
-  virtual void ReadTagStruct(std::uint8_t*, int, int) { Inactive(); }
-  virtual void WriteTagStruct(const std::uint8_t*, int, int) { Inactive(); }
-  // The coupler's LED: 0 off, 1 searching, 2 failure, 4 tag handled.
-  virtual void SetLED(int) { Inactive(); }
-
-  int Error = 0;
-  std::string ErrorMsg;
-
- protected:
-  void Inactive() {
-    Error = 0;
-    ErrorMsg.clear();
-  }
-};
-
-// The program's database connection object; it connects only for one upload or download.
-class DatabaseObject {
- public:
-  virtual ~DatabaseObject() = default;
-};
-
-// A factory returns null when the object cannot be had.
-using ReaderFactory = std::function<std::unique_ptr<ReaderDriver>()>;
-using DatabaseFactory = std::function<std::unique_ptr<DatabaseObject>()>;
-void SetReaderFactory(ReaderFactory factory);      // empty: the built-in one
-void SetDatabaseFactory(DatabaseFactory factory);  // empty: the built-in one
-std::unique_ptr<ReaderDriver> MakeReaderDriver();
-std::unique_ptr<DatabaseObject> MakeDatabaseObject();
+using ReaderFactory = std::function<std::unique_ptr<corvane::driver::TGemplusS011CE>()>;
+void SetReaderFactory(ReaderFactory factory);  // empty: a plain new object
+std::unique_ptr<corvane::driver::TGemplusS011CE> MakeReaderDriver();
 
 }  // namespace corvane::handheld

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "handheld/driver/driver_ui.h"
+#include "handheld/odbc/message_sink.h"
 #include "handheld/queues/record_queues.h"
 #include "handheld/shell/resource_ids.h"
 #include "platform/base/clock.h"
@@ -17,8 +19,8 @@ HINSTANCE g_hInst = nullptr;
 HWND g_hwndMain = nullptr;
 HWND g_hwndMenuBar = nullptr;
 HWND g_hwndForm = nullptr;
-std::unique_ptr<corvane::handheld::ReaderDriver> g_Reader;
-std::unique_ptr<corvane::handheld::DatabaseObject> g_Database;
+std::unique_ptr<corvane::driver::TGemplusS011CE> g_Reader;
+corvane::handheld::DatabasePtr g_Database;
 IPrinterCE* g_PrinterCE = nullptr;
 IAsciiCE* g_AsciiCE = nullptr;
 VARIANT g_PrintArgs[4];
@@ -48,7 +50,6 @@ constexpr UINT kBoxFlags = MB_TOPMOST | MB_SETFOREGROUND;
 
 void Play(const wchar_t* file) { PlaySound(file, nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT); }
 
-std::wstring Widen(const std::string& s) { return corvane::text::ToWide(s); }
 
 // A dialog field's text as 8-bit characters.
 std::string FieldText(HWND dialog, int id) {
@@ -57,9 +58,8 @@ std::string FieldText(HWND dialog, int id) {
   return corvane::text::FromWide(buffer);
 }
 
-std::wstring PortFailureText(int error, const std::string& message) {
-  return L"Failed To Open COM Port!\r\n\r\nError Number: " + std::to_wstring(error) + L"\r\nError Message: " +
-         Widen(message);
+std::wstring PortFailureText(int error, const std::wstring& message) {
+  return L"Failed To Open COM Port!\r\n\r\nError Number: " + std::to_wstring(error) + L"\r\nError Message: " + message;
 }
 
 void ClearATag(HWND hwnd) {
@@ -67,8 +67,8 @@ void ClearATag(HWND hwnd) {
   if (MessageBox(nullptr, L"Are You Sure You Want To Clear A Tag?", L"Attention...", MB_YESNO | kBoxFlags) != IDYES) return;
   if (EnsureReaderOpen() != 0) {
     Play(L"\\WINDOWS\\Error.wav");
-    int error = g_Reader ? g_Reader->Error : -1;
-    std::string message = g_Reader ? g_Reader->ErrorMsg : "";
+    int error = g_Reader ? g_Reader->Error() : -1;
+    std::wstring message = g_Reader ? g_Reader->ErrorMsg() : L"";
     MessageBox(nullptr, PortFailureText(error, message).c_str(), L"Error", MB_OK | kBoxFlags);
     return;
   }
@@ -180,6 +180,14 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int show_command) {
     return 0;
   }
   if (!InitInstance(instance, show_command)) return 0;
+
+  // The driver's and the database code's messages are the program's message boxes.
+  corvane::driver::SetDriverMessageBoxHook([](const wchar_t* text, const wchar_t* caption, unsigned flags) {
+    return MessageBox(nullptr, text, caption, flags);
+  });
+  corvane::handheld::SetMessageSink([](const std::wstring& text, const std::wstring& caption, unsigned flags) {
+    MessageBox(nullptr, text.c_str(), caption.c_str(), flags);
+  });
 
   g_Reader = corvane::handheld::MakeReaderDriver();
   g_Database = corvane::handheld::MakeDatabaseObject();
@@ -393,7 +401,7 @@ INT_PTR AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
       SHInitDialog(&shidi);
       SetDlgItemText(dialog, IDC_ABOUT_VERSION, L"v1.4");
       if (EnsureReaderOpen() == 0) {
-        std::wstring line = L"Coupler Version: " + Widen(g_Reader->GetVersion());
+        std::wstring line = L"Coupler Version: " + g_Reader->GetVersion();
         SetDlgItemText(dialog, IDC_ABOUT_COUPLER, line.c_str());
       }
       return TRUE;

@@ -22,8 +22,8 @@ extern HINSTANCE g_hInst;
 extern HWND g_hwndMain;
 extern HWND g_hwndMenuBar;
 extern HWND g_hwndForm;
-extern std::unique_ptr<corvane::handheld::ReaderDriver> g_Reader;
-extern std::unique_ptr<corvane::handheld::DatabaseObject> g_Database;
+extern std::unique_ptr<corvane::driver::TGemplusS011CE> g_Reader;
+extern corvane::handheld::DatabasePtr g_Database;
 extern IPrinterCE* g_PrinterCE;
 extern IAsciiCE* g_AsciiCE;
 // Optional arguments of printing-engine calls: two VT_R4 0.0, a VT_BOOL true, a VT_NULL.

@@ -104,10 +104,10 @@ int ReadTagToForm(HWND form_window) {
 
   corvane::base::SleepMs(kSettleMs);
   g_Reader->ReadTagStruct(RawTagBuffer, sizeof RawTagBuffer, kRecordPage);
-  if (g_Reader->Error != 0) {
+  if (g_Reader->Error() != 0) {
     // Taken before the LED call, which resets the driver's result.
-    const int error = g_Reader->Error;
-    const std::string message = g_Reader->ErrorMsg;
+    const int error = g_Reader->Error();
+    const std::wstring message = g_Reader->ErrorMsg();
     CloseScanDialog();
     PlayFile(L"\\WINDOWS\\Error.wav");
     SetReaderLed(kLedFailure);

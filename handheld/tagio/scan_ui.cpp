@@ -57,9 +57,8 @@ INT_PTR ScanDialogBox(int template_id, HWND owner, DLGPROC proc) {
   return DialogBox(g_hInst, MAKEINTRESOURCE(template_id), owner, proc);
 }
 
-std::wstring ErrorText(const wchar_t* first_line, int error, const std::string& message) {
-  return std::wstring(first_line) + L"\r\n\r\nError Number: " + std::to_wstring(error) + L"\r\nError Message: " +
-         text::ToWide(message);
+std::wstring ErrorText(const wchar_t* first_line, int error, const std::wstring& message) {
+  return std::wstring(first_line) + L"\r\n\r\nError Number: " + std::to_wstring(error) + L"\r\nError Message: " + message;
 }
 
 }  // namespace corvane::tagio

@@ -31,6 +31,6 @@ int ScanMessageBox(const std::wstring& text, const wchar_t* caption, UINT button
 INT_PTR ScanDialogBox(int template_id, HWND owner, DLGPROC proc);
 
 // "Error Number: %d\r\nError Message: %-s" under a first line and a blank line.
-std::wstring ErrorText(const wchar_t* first_line, int error, const std::string& message);
+std::wstring ErrorText(const wchar_t* first_line, int error, const std::wstring& message);
 
 }  // namespace corvane::tagio

@@ -168,9 +168,9 @@ int WriteFormToTag() {
     return Refuse(kCommentRecordInFormText, L"Attention...");
   }
 
-  if (g_Reader->Error != 0) {
-    const int error = g_Reader->Error;
-    const std::string message = g_Reader->ErrorMsg;
+  if (g_Reader->Error() != 0) {
+    const int error = g_Reader->Error();
+    const std::wstring message = g_Reader->ErrorMsg();
     RecordLine.clear();
     CloseScanDialog();
     PlayFile(L"\\WINDOWS\\Error.wav");

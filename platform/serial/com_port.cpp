@@ -31,8 +31,7 @@ std::unique_ptr<ComPort> OpenComPort(int index, int baud, char parity, int data_
 
 int ComPort::Flush() {
   if (!line_) return kErrNotOpen;
-  line_->DiscardInput();
-  line_->DiscardOutput();
+  line_->DiscardBoth();
   return kOk;
 }
 

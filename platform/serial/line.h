@@ -50,6 +50,11 @@ class Line {
   virtual int ReadByte() = 0;
   virtual void DiscardInput() = 0;
   virtual void DiscardOutput() = 0;
+  // Both at once (a real port does it in one call).
+  virtual void DiscardBoth() {
+    DiscardInput();
+    DiscardOutput();
+  }
   // Modem-control lines. A line without them (a pseudo-terminal) accepts and ignores.
   virtual int SetDtr(bool on) = 0;
   virtual int SetRts(bool on) = 0;

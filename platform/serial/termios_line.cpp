@@ -110,43 +110,47 @@ class TermiosLine : public Line {
 
   int Available(std::uint32_t wait_ms) override {
     if (fd_ < 0) return kErrNotOpen;
+    if (rx_tail_ > rx_head_) return static_cast<int>(rx_tail_ - rx_head_);
     // poll() first: it returns at once when a byte is there, and otherwise sleeps in the
     // kernel, so a silent port costs one system call per wait.
     pollfd p{fd_, POLLIN, 0};
     int r = ::poll(&p, 1, static_cast<int>(wait_ms));
     if (r < 0) return errno == EINTR ? 0 : FromErrno(errno);
     if (r == 0) return 0;
-    int n = 0;
-    if (::ioctl(fd_, FIONREAD, &n) != 0) return FromErrno(errno);
-    if (n > 0) return n;
+    // Whatever has arrived is taken in one read, so a reply costs one system call
+    // rather than one per byte; ReadByte hands it out from here.
+    int n = Fill();
+    if (n != 0) return n;
     if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return kErrHangup;
     return 0;
   }
 
   int ReadByte() override {
     if (fd_ < 0) return kErrNotOpen;
-    std::uint8_t b;
-    for (;;) {
-      ssize_t r = ::read(fd_, &b, 1);
-      if (r == 1) return b;
-      if (r == 0) {
+    if (rx_tail_ == rx_head_) {
+      int n = Fill();
+      if (n < 0) return n;
+      if (n == 0) {
         // A raw terminal with VMIN = VTIME = 0 reads 0 bytes when none is there; only a
         // hang-up flag makes it an end.
         pollfd p{fd_, POLLIN, 0};
         if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR))) return kErrHangup;
         return kErrTimeout;
       }
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN) return kErrTimeout;
-      return FromErrno(errno);
     }
+    return rx_[rx_head_++];
   }
 
   void DiscardInput() override {
+    rx_head_ = rx_tail_ = 0;
     if (fd_ >= 0) ::tcflush(fd_, TCIFLUSH);
   }
   void DiscardOutput() override {
     if (fd_ >= 0) ::tcflush(fd_, TCOFLUSH);
+  }
+  void DiscardBoth() override {
+    rx_head_ = rx_tail_ = 0;
+    if (fd_ >= 0) ::tcflush(fd_, TCIOFLUSH);
   }
 
   int SetDtr(bool on) override { return ModemLine(TIOCM_DTR, on); }
@@ -159,6 +163,7 @@ class TermiosLine : public Line {
     ::flock(fd_, LOCK_UN);
     int r = ::close(fd_);
     fd_ = -1;
+    rx_head_ = rx_tail_ = 0;
     return r == 0 ? kOk : FromErrno(errno);
   }
 
@@ -170,8 +175,27 @@ class TermiosLine : public Line {
     return FromErrno(errno);
   }
 
+  // Reads what the device has into the read-ahead buffer (which must be empty): the
+  // number of bytes, 0 when none is there, or a negative result.
+  int Fill() {
+    rx_head_ = rx_tail_ = 0;
+    for (;;) {
+      ssize_t r = ::read(fd_, rx_, sizeof rx_);
+      if (r > 0) {
+        rx_tail_ = static_cast<std::size_t>(r);
+        return static_cast<int>(r);
+      }
+      if (r == 0) return 0;
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) return 0;
+      return FromErrno(errno);
+    }
+  }
+
   int fd_;
   bool is_pty_ = false;
+  std::uint8_t rx_[512];
+  std::size_t rx_head_ = 0, rx_tail_ = 0;
 };
 
 }  // namespace

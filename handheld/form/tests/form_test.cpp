@@ -13,34 +13,19 @@
 #include "handheld/shell/shell.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
+#include "platform/base/settings.h"
+#include "platform/serial/line.h"
+#include "sim/handheld_coupler/handheld_coupler_sim.h"
 #include "platform/win32/registry/registry.h"
 #include "platform/win32/testkit/testkit.h"
 #include "platform/win32/ui/user_ext.h"
 
-using corvane::handheld::ReaderDriver;
 using corvane::win32::testkit::DialogDriver;
 using corvane::win32::testkit::Session;
 
 namespace {
 
 constexpr std::uint64_t kMarch7Noon = 1772884800000;  // 2026-03-07 12:00 UTC
-
-struct FakeReader : ReaderDriver {
-  bool opens = true;
-  bool active = false;
-  void SetActive(bool on) override {
-    Error = 0;
-    ErrorMsg.clear();
-    if (on && !opens) {
-      Error = 55;
-      ErrorMsg = "Port In Use";
-      return;
-    }
-    active = on;
-  }
-  bool GetActive() const override { return active; }
-  std::string GetVersion() override { return "2.5"; }
-};
 
 void WriteList(const std::string& name, const std::string& contents) {
   std::string path = corvane::base::MapDevicePath("\\Corvane\\" + name);
@@ -84,11 +69,16 @@ class Form : public ::testing::Test {
   void SetUp() override {
     g_hInst = GetModuleHandle(nullptr);
     corvane::handheld::RegisterInspectionResources(g_hInst);
-    auto reader = std::make_unique<FakeReader>();
-    reader_ = reader.get();
-    g_Reader = std::move(reader);
+    // The reader driver on the handheld's port, with the coupler simulated in-process.
+    coupler = std::make_shared<corvane::sim::HandheldCouplerSim>();
+    corvane::serial::RegisterInProcessDevice("form-coupler", coupler);
+    corvane::base::SetSettingOverride("com8", "inproc:form-coupler");
+    g_Reader = corvane::handheld::MakeReaderDriver();
   }
-  void TearDown() override { g_Reader.reset(); }
+  void TearDown() override {
+    g_Reader.reset();
+    corvane::serial::UnregisterInProcessDevice("form-coupler");
+  }
 
   // The form dialog inside a window where the shell puts it: below the task bar, above the
   // menu bar.
@@ -113,7 +103,7 @@ class Form : public ::testing::Test {
   }
 
   Session session{kMarch7Noon};
-  FakeReader* reader_ = nullptr;
+  std::shared_ptr<corvane::sim::HandheldCouplerSim> coupler;
 };
 
 TEST_F(Form, BuildsTheTableWithItsGeometryIdsAndFirstContents) {
@@ -199,7 +189,8 @@ TEST_F(Form, ListFilesLoadInFileOrderWithTheirIds) {
            Case{"a line that just fits", full_buffer + "\r\n6|Six\r\n",
                 {std::wstring(255, L'F'), L"Six"}, {5, 6}},
            Case{"name cut to its buffer", "4|" + long_name + "\n", {std::wstring(255, L'N')}, {4}},
-           Case{"id far too large", "99999999999999999999|Big\r\n", {L"Big"}, {-1}},
+           // Digits beyond 32 bits wrap around; the form compares the low 16 bits.
+           Case{"id far too large", "99999999999999999999|Big\r\n", {L"Big"}, {1661992959}},
        }) {
     SCOPED_TRACE(c.label);
     Session s(kMarch7Noon);
@@ -210,9 +201,7 @@ TEST_F(Form, ListFilesLoadInFileOrderWithTheirIds) {
     ASSERT_EQ(SendMessage(combo, CB_GETCOUNT, 0, 0), static_cast<LRESULT>(c.texts.size()));
     for (std::size_t i = 0; i < c.texts.size(); ++i) {
       EXPECT_EQ(ItemText(combo, static_cast<int>(i)), c.texts[i]);
-      if (c.ids[i] >= 0) {
-        EXPECT_EQ(SendMessage(combo, CB_GETITEMDATA, i, 0), c.ids[i]);
-      }
+      EXPECT_EQ(SendMessage(combo, CB_GETITEMDATA, i, 0), c.ids[i]);
     }
     EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), c.texts.empty() ? CB_ERR : 0);
     EXPECT_EQ(Text(combo), c.texts.empty() ? L"" : c.texts[0]);
@@ -376,9 +365,14 @@ TEST_F(Form, ReadAndWriteStartAScanOrReportThePort) {
                   write_flag = ScanWrite && !ScanRead;
                   d.Click(IDCANCEL);
                 })
-      .Do([this] { reader_->active = false, reader_->opens = false; }, "unplug the reader")
+      .Do(
+          [this] {
+            g_Reader->SetActive(false);
+            coupler->held_elsewhere = true;
+          },
+          "close the port and let another program hold it")
       .Do([] { DialogDriver(FormDialog).Click(4096); }, "tap Read Tag... again")
-      .AnswerMessageBox(L"Failed To Open COM Port!\r\n\r\nError Number: 55\r\nError Message: Port In Use", L"Error", IDOK)
+      .AnswerMessageBox(L"Failed To Open COM Port!\r\n\r\nError Number: 55\r\nError Message: *", L"Error", IDOK)
       .Do([] { PostMessage(FormDialog, WM_LBUTTONUP, 0, MAKELPARAM(200, 90)); }, "tap between the controls")
       .Do([] { PostQuitMessage(0); }, "stop");
   MSG msg;
@@ -416,7 +410,6 @@ TEST_F(Form, TheRunningProgramShowsTheFilledForm) {
             ERROR_SUCCESS);
   RegCloseKey(key);
   corvane::printing::RegisterPrintingClasses();
-  corvane::handheld::SetReaderFactory([] { return std::make_unique<FakeReader>(); });
   std::string dir = std::string(std::getenv("CORVANE_TEST_TMP")) + "/shots";
   const char* keep = std::getenv("CORVANE_SCREENSHOT_DIR");
   session.user()
@@ -436,7 +429,7 @@ TEST_F(Form, TheRunningProgramShowsTheFilledForm) {
         if (keep) session.Screenshot(nullptr, std::string(keep) + "/form-top.png");
       }, "fill the form")
       .Do([&] {
-        SendMessage(g_hwndForm, WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 700), 0);
+        SendMessage(g_hwndForm, WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 716), 0);
         EXPECT_TRUE(session.Screenshot(nullptr, dir + "/form-checklist.png"));
         if (keep) session.Screenshot(nullptr, std::string(keep) + "/form-checklist.png");
         PostMessage(g_hwndMain, WM_COMMAND, IDM_EXIT, 0);
@@ -444,7 +437,6 @@ TEST_F(Form, TheRunningProgramShowsTheFilledForm) {
   EXPECT_EQ(WinMain(g_hInst, nullptr, nullptr, SW_SHOW), 0);
   EXPECT_EQ(FormControls[28 + 2 * 3].state, 2);
   EXPECT_TRUE(session.message_boxes().empty());
-  corvane::handheld::SetReaderFactory(nullptr);
 }
 
 }  // namespace

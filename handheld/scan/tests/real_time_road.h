@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "handheld/form/form.h"
-#include "handheld/reader/s011ce_reader.h"
+#include "handheld/driver/gemplus_s011ce.h"
 #include "handheld/records/name_crc.h"
 #include "handheld/records/record_fields.h"
 #include "handheld/scan/scan.h"
@@ -59,7 +59,7 @@ class RealTimeRoad {
     g_hwndMain = CreateWindow(L"RoadMain", L"Road", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                               CW_USEDEFAULT, nullptr, nullptr, g_hInst, nullptr);
     g_hwndForm = CreateDialog(g_hInst, MAKEINTRESOURCE(IDD_FORM), g_hwndMain, FormDlgProc);
-    g_Reader = handheld::MakeS011CEReader();
+    g_Reader = std::make_unique<driver::TGemplusS011CE>();
     scan::ResetScanState();
     std::strcpy(ReaderType, "M");
     ReaderID = 7;

@@ -10,7 +10,7 @@
 
 #include "handheld/queues/record_lines.h"
 #include "handheld/queues/record_queues.h"
-#include "handheld/reader/s011ce_reader.h"
+#include "handheld/driver/gemplus_s011ce.h"
 #include "handheld/records/name_crc.h"
 #include "handheld/records/record_fields.h"
 #include "handheld/scan/scan.h"
@@ -109,7 +109,7 @@ class Road : public ::testing::Test {
     // The window that owns the timers; the form's fields are the fake's.
     g_hwndForm = CreateWindow(L"RoadMain", L"", WS_CHILD | WS_VISIBLE, 0, 0, 240, 268, g_hwndMain, nullptr, g_hInst,
                               nullptr);
-    g_Reader = corvane::handheld::MakeS011CEReader();
+    g_Reader = std::make_unique<corvane::driver::TGemplusS011CE>();
     corvane::scan::ResetScanState();
     SetFormFields(&form);
     SetLocalDateForTests(2026, 12, 15);
@@ -296,9 +296,9 @@ TEST_F(Road, ThePortClosesAfterExactly120IdleSecondsAndNeverDuringAScan) {
   ASSERT_EQ(EnsureReaderOpen(), 0);
   EXPECT_EQ(Leds(), (std::vector<int>{0}));
   session.Advance(119999);
-  EXPECT_TRUE(g_Reader->GetActive());
+  EXPECT_TRUE(g_Reader->Active());
   session.Advance(1);
-  EXPECT_FALSE(g_Reader->GetActive());
+  EXPECT_FALSE(g_Reader->Active());
   EXPECT_EQ(Leds(), (std::vector<int>{0, 0}));
 
   // A read whose notice stays open for 200 s: the port stays open and the last LED
@@ -309,12 +309,12 @@ TEST_F(Road, ThePortClosesAfterExactly120IdleSecondsAndNeverDuringAScan) {
   PutUserArea(Packed(r));
   session.user().Wait(200000).OnDialog(IDD_INSPECTION_TAG_NOTICE, [](DialogDriver& d) { d.Click(IDOK); });
   EXPECT_EQ(Scan(ScanRead), IDCANCEL);
-  EXPECT_TRUE(g_Reader->GetActive());
+  EXPECT_TRUE(g_Reader->Active());
   EXPECT_EQ(Leds(), (std::vector<int>{4, 4}));
   session.Advance(119000);
-  EXPECT_TRUE(g_Reader->GetActive());
+  EXPECT_TRUE(g_Reader->Active());
   session.Advance(1000);
-  EXPECT_FALSE(g_Reader->GetActive());
+  EXPECT_FALSE(g_Reader->Active());
 }
 
 // --- reading -------------------------------------------------------------------------------

@@ -12,39 +12,30 @@
 #include "handheld/shell/resources.h"
 #include "handheld/shell/shell.h"
 #include "platform/base/files.h"
+#include "platform/base/settings.h"
+#include "platform/serial/line.h"
+#include "sim/handheld_coupler/handheld_coupler_sim.h"
 #include "platform/base/paths.h"
 #include "platform/text/cp1252.h"
 #include "platform/win32/registry/registry.h"
 #include "platform/win32/testkit/testkit.h"
 #include "platform/win32/ui/shell.h"
 
-using corvane::handheld::ReaderDriver;
 using corvane::win32::testkit::DialogDriver;
 using corvane::win32::testkit::Session;
 
 namespace {
 
-// A coupler behind the driver interface: answering, silent, or on a port that cannot open.
-struct FakeReader : ReaderDriver {
-  enum Mode { kAnswers, kSilent, kUnopenable } mode = kAnswers;
-  bool active = false;
-  std::vector<std::string>* log;
-  explicit FakeReader(Mode m, std::vector<std::string>* l) : mode(m), log(l) {}
-  ~FakeReader() override { log->push_back("destroyed"); }
-  void SetActive(bool on) override {
-    log->push_back(std::string(on ? "SetActive(true)" : "SetActive(false)") + " at " +
-                   std::to_string(corvane::base::NowMs()) + (corvane::win32::NextTimerDue() ? " with timers" : ""));
-    Error = 0;
-    ErrorMsg.clear();
-    if (on && mode == kUnopenable) {
-      Error = 55;
-      ErrorMsg = "Port In Use";
-      return;
-    }
-    active = on;
+// The coupler on the handheld's port, simulated in-process; it notes when the port closes
+// and whether window timers were still running then.
+struct TimedCoupler : corvane::sim::HandheldCouplerSim {
+  std::uint64_t closed_at = 0;
+  bool timers_at_close = false;
+  int OnClose() override {
+    closed_at = corvane::base::NowMs();
+    timers_at_close = corvane::win32::NextTimerDue().has_value();
+    return HandheldCouplerSim::OnClose();
   }
-  bool GetActive() const override { return active; }
-  std::string GetVersion() override { return mode == kAnswers ? "2.5" : ""; }
 };
 
 class Shell : public ::testing::Test {
@@ -53,13 +44,32 @@ class Shell : public ::testing::Test {
     corvane::handheld::RegisterInspectionResources(GetModuleHandle(nullptr));
     corvane::printing::RegisterPrintingClasses();
     corvane::handheld::EntryPointCalls().clear();
-    corvane::handheld::SetReaderFactory([this]() { return std::make_unique<FakeReader>(reader_mode, &reader_log); });
+    coupler = std::make_shared<TimedCoupler>();
+    corvane::serial::RegisterInProcessDevice("shell-coupler", coupler);
+    corvane::base::SetSettingOverride("com8", "inproc:shell-coupler");
     std::memset(ReaderType, 0, sizeof ReaderType);
     ReaderID = 0;
   }
   void TearDown() override {
-    corvane::handheld::SetReaderFactory(nullptr);
+    FreeLeftovers();
     g_Reader.reset();
+    corvane::serial::UnregisterInProcessDevice("shell-coupler");
+  }
+  // A run that ends during start-up or by a close message leaves its objects to the end of
+  // the process; one test process runs the program many times, so they are freed here.
+  int Run() {
+    FreeLeftovers();
+    InstallListFiles();
+    return WinMain(GetModuleHandle(nullptr), nullptr, nullptr, SW_SHOW);
+  }
+  static void FreeLeftovers() {
+    FreeFrameBuffer(g_PreviewFrame);
+    FreeFrameBuffer(g_TurnedFrame);
+    g_PreviewFrame = g_TurnedFrame = nullptr;
+    if (g_PrinterCE) g_PrinterCE->Release();
+    if (g_AsciiCE) g_AsciiCE->Release();
+    g_PrinterCE = nullptr;
+    g_AsciiCE = nullptr;
   }
   // The form loads its four list files at start-up.
   static void InstallListFiles() {
@@ -68,13 +78,9 @@ class Shell : public ::testing::Test {
     for (const char* name : {"DeviceNames.csv", "DeviceManufacturers.csv", "DeviceOwners.csv", "InspectionTypes.csv"})
       corvane::base::WriteFileAtomic(folder + "/" + name, "1|One\r\n");
   }
-  int Run() {
-    InstallListFiles();
-    return WinMain(GetModuleHandle(nullptr), nullptr, nullptr, SW_SHOW);
-  }
   void Command(int id) { PostMessage(g_hwndMain, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), 0), 0); }
   void ExitLater() {
-    session.user().Do([this]() { Command(IDM_EXIT); }, "choose Exit");
+    session.user().Do([]() { corvane::win32::testkit::ChooseMenuCommand(g_hwndMenuBar, L"Exit"); }, "choose Exit");
   }
   void WriteKey(const std::string* type, const DWORD* id) {
     HKEY key;
@@ -100,8 +106,7 @@ class Shell : public ::testing::Test {
   }
 
   Session session;
-  FakeReader::Mode reader_mode = FakeReader::kAnswers;
-  std::vector<std::string> reader_log;
+  std::shared_ptr<TimedCoupler> coupler;
 };
 
 struct FirstRunCase {
@@ -223,11 +228,14 @@ TEST_F(Shell, ExitRunsTheStopSequenceAndACloseMessageDoesNot) {
           },
           "start the form's timers and choose Exit");
   EXPECT_EQ(Run(), 0);
-  // Timers stopped first, the reader deactivated 100 ms later, then freed.
-  ASSERT_EQ(reader_log.size(), 3u);
-  EXPECT_EQ(reader_log[1], "SetActive(false) at " + std::to_string(exit_at + 100));
-  EXPECT_EQ(reader_log[2], "destroyed");
+  // Timers stopped first, the reader deactivated (DTR off, port closed) 100 ms later, freed.
+  EXPECT_EQ(coupler->closes(), 1);
+  EXPECT_EQ(coupler->closed_at, exit_at + 100);
+  EXPECT_FALSE(coupler->timers_at_close);
+  ASSERT_FALSE(coupler->dtr_log().empty());
+  EXPECT_FALSE(coupler->dtr_log().back());
   EXPECT_FALSE(g_Reader);
+  EXPECT_FALSE(g_Database);
   EXPECT_FALSE(IsWindow(g_hwndMain));
   EXPECT_FALSE(IsWindow(g_hwndForm));
   EXPECT_EQ(corvane::printing::LivePrintingObjects(), 0);
@@ -235,16 +243,17 @@ TEST_F(Shell, ExitRunsTheStopSequenceAndACloseMessageDoesNot) {
   for (UINT message : {WM_CLOSE, WM_HIBERNATE}) {
     Session s;
     WriteKey(nullptr, nullptr);
-    reader_log.clear();
-    s.user().Do([message]() { PostMessage(g_hwndMain, message, 0, 0); }, "close the window");
+    int closes = coupler->closes();
+    s.user()
+        .Do([this]() { Command(IDM_ABOUT); }, "choose About")
+        .OnDialog(IDD_ABOUT, [](DialogDriver& d) { d.Click(IDOK); })
+        .Do([message]() { PostMessage(g_hwndMain, message, 0, 0); }, "close the window");
     EXPECT_EQ(Run(), 0);
-    EXPECT_TRUE(reader_log.empty());  // not deactivated, not freed
+    EXPECT_EQ(coupler->closes(), closes);  // not deactivated, not freed
+    EXPECT_TRUE(coupler->open());
     EXPECT_TRUE(g_Reader);
     EXPECT_TRUE(IsWindow(g_hwndMain));
-    g_PrinterCE->Release();
-    if (g_AsciiCE) g_AsciiCE->Release();
-    g_PrinterCE = nullptr;
-    g_AsciiCE = nullptr;
+    FreeLeftovers();
   }
 }
 
@@ -294,42 +303,53 @@ TEST_F(Shell, ASecondProgramFindsTheRunningOneAcrossProcesses) {
 }
 
 TEST_F(Shell, AboutBoxShowsTheCouplersVersion) {
+  enum Mode { kAnswers, kSilent, kUnopenable };
   struct Case {
-    FakeReader::Mode mode;
+    Mode mode;
     const wchar_t* line;
   };
-  for (const Case& c : {Case{FakeReader::kAnswers, L"Coupler Version: 2.5"}, Case{FakeReader::kSilent, L"Coupler Version: "},
-                        Case{FakeReader::kUnopenable, L"Coupler Version"}}) {
+  for (const Case& c : {Case{kAnswers, L"Coupler Version: 2.10"}, Case{kSilent, L"Coupler Version: "},
+                        Case{kUnopenable, L"Coupler Version"}}) {
     Session s;
     WriteKey(nullptr, nullptr);
-    reader_mode = c.mode;
+    coupler->held_elsewhere = c.mode == kUnopenable;
+    coupler->firmware().ClearFaults();
     std::wstring line, version;
+    auto read_box = [&](DialogDriver& d) {
+      EXPECT_EQ(d.Caption(), L"About This App...");
+      version = d.Text(IDC_ABOUT_VERSION);
+      line = d.Text(IDC_ABOUT_COUPLER);
+      d.Click(IDOK);
+    };
+    if (c.mode == kSilent) {
+      // The port is open from an earlier look; then the coupler stops answering.
+      s.user()
+          .Do([this]() { Command(IDM_ABOUT); }, "choose About")
+          .OnDialog(IDD_ABOUT, [](DialogDriver& d) { d.Click(IDOK); })
+          .Do([this]() { coupler->firmware().InjectFault(corvane::sim::Fault{}, -1); }, "silence the coupler");
+    }
     s.user()
         .Do([this]() { Command(IDM_ABOUT); }, "choose About")
-        .OnDialog(IDD_ABOUT,
-                  [&](DialogDriver& d) {
-                    EXPECT_EQ(d.Caption(), L"About This App...");
-                    version = d.Text(IDC_ABOUT_VERSION);
-                    line = d.Text(IDC_ABOUT_COUPLER);
-                    d.Click(IDOK);
-                  })
+        .OnDialog(IDD_ABOUT, read_box)
         .Do([this]() { Command(IDM_EXIT); }, "choose Exit");
+    corvane::win32::ClearShellCalls();
     EXPECT_EQ(Run(), 0);
     EXPECT_EQ(line, c.line);
     EXPECT_EQ(version, L"v1.4");
     EXPECT_TRUE(s.message_boxes().empty());  // no error for a port that does not open
     // The form dialog's own call at start-up comes first.
-    ASSERT_EQ(corvane::win32::ShellCalls().size(), 3u);
+    ASSERT_GE(corvane::win32::ShellCalls().size(), 3u);
     EXPECT_EQ(corvane::win32::ShellCalls()[0].name, "SHDoneButton");
     EXPECT_EQ(corvane::win32::ShellCalls()[1].name, "SHFullScreen");
     EXPECT_EQ(corvane::win32::ShellCalls()[1].flags, SHFS_HIDESIPBUTTON);
     EXPECT_EQ(corvane::win32::ShellCalls()[2].name, "SHInitDialog");
+    EXPECT_EQ(corvane::win32::ShellCalls()[2].flags, SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN | SHIDIF_FULLSCREENNOMENUBAR);
   }
 }
 
 TEST_F(Shell, ClearAndTakePictureAskFirst) {
   WriteKey(nullptr, nullptr);
-  reader_mode = FakeReader::kUnopenable;
+  coupler->held_elsewhere = true;
   bool camera_shown = false;
   session.user()
       .Do([this]() { Command(IDM_OPTIONS); }, "choose Options")
@@ -337,7 +357,7 @@ TEST_F(Shell, ClearAndTakePictureAskFirst) {
       .Do([this]() { Command(IDM_OPTIONS); }, "choose Options again")
       .AnswerMessageBox(L"Do You Want To Clear A Tag?", L"Attention...", IDYES)
       .AnswerMessageBox(L"Are You Sure You Want To Clear A Tag?", L"Attention...", IDYES)
-      .AnswerMessageBox(L"Failed To Open COM Port!\r\n\r\nError Number: 55\r\nError Message: Port In Use", L"Error", IDOK)
+      .AnswerMessageBox(L"Failed To Open COM Port!\r\n\r\nError Number: 55\r\nError Message: *", L"Error", IDOK)
       .Do([this]() { Command(IDM_TAKE_PICTURE); }, "choose Take Picture")
       .AnswerMessageBox(L"An Inspection Tag Must Be Scanned Before A Picture Can Be Taken. Do You Wish To Continue?",
                         L"Attention...", IDNO)
@@ -377,6 +397,26 @@ TEST_F(Shell, MainWindowMenuBarAndFormFillTheScreen) {
   for (auto& c : commands) texts.push_back(c.text);
   EXPECT_EQ(texts, (std::vector<std::wstring>{L"Download Device, Mfr and Owners", L"Upload Inspection Reports", L"Print Report",
                                               L"Options", L"Exit", L"|", L"Take Picture", L"|", L"About"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Shell, MainWindowMessagesFromStartToExit) {
+  WriteKey(nullptr, nullptr);
+  std::vector<std::pair<HWND, UINT>> log;
+  corvane::win32::SetMessageObserver([&](HWND h, UINT m, WPARAM, LPARAM) {
+    if (m != WM_GETTEXT && m != WM_GETTEXTLENGTH) log.push_back({h, m});
+  });
+  ExitLater();
+  EXPECT_EQ(Run(), 0);
+  corvane::win32::SetMessageObserver(nullptr);
+  std::vector<UINT> main_messages;
+  for (auto& [h, m] : log)
+    if (h == g_hwndMain) main_messages.push_back(m);
+  EXPECT_EQ(main_messages, (std::vector<UINT>{WM_CREATE, WM_SIZE, WM_MOVE, WM_SHOWWINDOW, WM_SIZE, WM_PAINT, WM_ERASEBKGND,
+                                              WM_COMMAND, WM_DESTROY, WM_NCDESTROY}));
 }
 
 }  // namespace

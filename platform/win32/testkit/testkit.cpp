@@ -11,6 +11,7 @@
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "platform/text/cp1252.h"
+#include "platform/win32/ui/shell.h"
 
 namespace corvane::win32::testkit {
 namespace {
@@ -65,8 +66,19 @@ void DialogDriver::Click(int control_id) {
   }
 }
 
+void ChooseMenuCommand(HWND menu_bar, const std::wstring& text) {
+  for (const auto& c : MenuBarCommands(menu_bar)) {
+    if (c.text == text) {
+      PostMessage(GetParent(menu_bar), WM_COMMAND, MAKEWPARAM(static_cast<WORD>(c.command), 0), 0);
+      return;
+    }
+  }
+  ADD_FAILURE() << "the menu bar has no item \"" << Narrow(text) << "\"";
+}
+
 ScriptedUser& ScriptedUser::AnswerMessageBox(std::wstring text, std::wstring caption, int answer) {
-  Step s{Step::kBox};
+  Step s;
+  s.kind = Step::kBox;
   s.text = std::move(text);
   s.caption = std::move(caption);
   s.answer = answer;
@@ -75,7 +87,8 @@ ScriptedUser& ScriptedUser::AnswerMessageBox(std::wstring text, std::wstring cap
 }
 
 ScriptedUser& ScriptedUser::OnDialog(int template_id, std::function<void(DialogDriver&)> act) {
-  Step s{Step::kDialog};
+  Step s;
+  s.kind = Step::kDialog;
   s.dialog = template_id;
   s.act_dialog = std::move(act);
   steps_.push_back(std::move(s));
@@ -83,7 +96,8 @@ ScriptedUser& ScriptedUser::OnDialog(int template_id, std::function<void(DialogD
 }
 
 ScriptedUser& ScriptedUser::Do(std::function<void()> act, std::string what) {
-  Step s{Step::kDo};
+  Step s;
+  s.kind = Step::kDo;
   s.act = std::move(act);
   s.what = std::move(what);
   steps_.push_back(std::move(s));
@@ -91,7 +105,8 @@ ScriptedUser& ScriptedUser::Do(std::function<void()> act, std::string what) {
 }
 
 ScriptedUser& ScriptedUser::Wait(std::uint64_t ms) {
-  Step s{Step::kWait};
+  Step s;
+  s.kind = Step::kWait;
   s.wait_ms = ms;
   steps_.push_back(std::move(s));
   return *this;

@@ -53,6 +53,10 @@ class DialogDriver {
   HWND dialog_;
 };
 
+// Chooses the command of a menu bar's button or drop-down item by its text, as a tap on it
+// does (the command goes to the bar's window). Fails the test when there is no such item.
+void ChooseMenuCommand(HWND menu_bar, const std::wstring& text);
+
 class ScriptedUser {
  public:
   // Answers the next message box; its text must equal text (or begin with it when text
@@ -71,7 +75,7 @@ class ScriptedUser {
  private:
   friend class Session;
   struct Step {
-    enum Kind { kBox, kDialog, kDo, kWait } kind;
+    enum Kind { kBox, kDialog, kDo, kWait } kind = kDo;
     std::wstring text, caption;
     int answer = 0;
     int dialog = 0;

@@ -54,6 +54,10 @@ HWND CreateFromTemplate(HINSTANCE instance, LPCWSTR name, HWND owner, DLGPROC pr
   w->template_id = t->id;
   w->dialog_proc = proc;
   if (t->font_name && w->widget) {
+    // Tahoma, the handheld's narrow dialog font, is not on Linux; its condensed stand-in
+    // keeps the form's long labels inside the screen's width.
+    static const bool substituted = (QFont::insertSubstitution("Tahoma", "DejaVu Sans Condensed"), true);
+    (void)substituted;
     QFont f(ToQ(t->font_name));
     f.setPixelSize(std::max(8, t->font_points * 4 / 3));
     w->widget->setFont(f);

@@ -1,0 +1,22 @@
+// The program's database connection object, owned without the ODBC headers: they define
+// Win32 names of their own, so units that use the window layer see only this.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+class OdbcConnection;
+
+namespace corvane::handheld {
+
+struct OdbcConnectionDeleter {
+  void operator()(OdbcConnection* connection) const;
+};
+using DatabasePtr = std::unique_ptr<OdbcConnection, OdbcConnectionDeleter>;
+
+// A factory returns null when the object cannot be had.
+using DatabaseFactory = std::function<DatabasePtr()>;
+void SetDatabaseFactory(DatabaseFactory factory);  // empty: a plain new object
+DatabasePtr MakeDatabaseObject();
+
+}  // namespace corvane::handheld

@@ -1,0 +1,108 @@
+// Prints what the desktop's read of one tag costs through TGemplusS001 on its real road:
+// termios port, pseudo-terminal, coupler-sim --model S001 paced at 38400 baud. One read is
+// the desktop's: the two tag ids, the access rights, then 224 bytes from page 4. Wall
+// time against the wire time of all its frames (target <= 1.05), CPU time of the whole
+// process (worker thread included) against wall time (target < 5%).
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/base/settings.h"
+#include "readers/s001/gemplus_s001.h"
+
+extern char** environ;
+using namespace corvane;
+
+static double Seconds(clockid_t id) {
+  timespec ts;
+  clock_gettime(id, &ts);
+  return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+int main() {
+  constexpr int kBaud = 38400;
+  int in[2], out[2];
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return 1;
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+  std::string program = COUPLER_SIM_PROGRAM;
+  std::string pace = "--pace=" + std::to_string(kBaud);
+  char* argv[] = {program.data(), const_cast<char*>("--model"), const_cast<char*>("S001"), pace.data(),
+                  const_cast<char*>("--access-rights"), const_cast<char*>("0"), nullptr};
+  pid_t pid;
+  if (posix_spawn(&pid, argv[0], &fa, nullptr, argv, environ) != 0) {
+    std::fprintf(stderr, "cannot start %s\n", argv[0]);
+    return 1;
+  }
+  close(in[0]);
+  close(out[1]);
+  std::string path;
+  char ch;
+  pollfd p{out[0], POLLIN, 0};
+  while (poll(&p, 1, 5000) > 0 && read(out[0], &ch, 1) == 1 && ch != '\n') path.push_back(ch);
+  if (path.empty()) return 1;
+
+  base::SetSettingOverride("com1", path);
+  readers::TGemplusS001 reader;
+  reader.SetCOMPort(readers::GEMS001Com1);
+  reader.BaudRate = kBaud;
+  reader.SetActive(true);
+  if (reader.Error() != 0) {
+    std::fprintf(stderr, "activation failed: %d %s\n", reader.Error(), reader.ErrorMsg().c_str());
+    return 1;
+  }
+  reader.SetAutoScanning(false);  // as the desktop runs it: the worker idles
+  reader.SetTagType(8);
+
+  // Requests of 8 bytes; replies of 8 + 6 (ids, access rights) and 32 + 6 (seven blocks);
+  // 10 bits a byte.
+  const double wire = (2 * (8 + 14) + 7 * (8 + 38)) * 10.0 / kBaud;
+  std::vector<double> ratios, shares;
+  std::uint8_t buffer[224];
+  for (int i = 0; i < 25; ++i) {
+    const double w0 = Seconds(CLOCK_MONOTONIC), c0 = Seconds(CLOCK_PROCESS_CPUTIME_ID);
+    std::int32_t first = 0, second = 0;
+    reader.C210_C240_ReadTagIDs(first, second);
+    int error = reader.Error();
+    if (error == 0 && reader.C240_ReadAccessRights() != 0) reader.C240_ClearAccessRights();
+    if (error == 0) error = reader.Error();
+    if (error == 0) {
+      reader.C240_ReadTagStruct(buffer, 224, 4);
+      error = reader.Error();
+    }
+    const double wall = Seconds(CLOCK_MONOTONIC) - w0, cpu = Seconds(CLOCK_PROCESS_CPUTIME_ID) - c0;
+    if (error != 0) {
+      std::fprintf(stderr, "read failed: %d %s\n", reader.Error(), reader.ErrorMsg().c_str());
+      return 1;
+    }
+    if (i == 0) continue;  // warm-up
+    ratios.push_back(wall / wire);
+    shares.push_back(cpu / wall);
+  }
+  std::sort(ratios.begin(), ratios.end());
+  std::sort(shares.begin(), shares.end());
+  std::printf("TGemplusS001 desktop read (ids, access rights, 224 bytes) at %d baud: wire time %.1f ms\n", kBaud,
+              wire * 1000);
+  std::printf("wall / wire time: median %.3f, max %.3f (target <= 1.05)\n", ratios[ratios.size() / 2], ratios.back());
+  // Three operations, each pausing 1 ms after it takes the reader mutex.
+  const double pauses = 3 * 0.001;
+  std::printf("wall / (wire time + the S001's three 1 ms pauses): median %.3f\n",
+              ratios[ratios.size() / 2] * wire / (wire + pauses));
+  std::printf("CPU / wall time: median %.2f%%, max %.2f%% (target < 5%%)\n", 100 * shares[shares.size() / 2],
+              100 * shares.back());
+  reader.SetActive(false);
+  close(in[1]);  // coupler-sim ends when its input closes
+  int status;
+  waitpid(pid, &status, 0);
+  return 0;
+}
