@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "platform/base/settings.h"
+#include "readers/coupler/tests/subprocess.h"
 #include "readers/s001/gemplus_s001.h"
 
-extern char** environ;
 using namespace corvane;
 
 static double Seconds(clockid_t id) {
@@ -29,27 +29,12 @@ static double Seconds(clockid_t id) {
 
 int main() {
   constexpr int kBaud = 38400;
-  int in[2], out[2];
-  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return 1;
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-  std::string program = COUPLER_SIM_PROGRAM;
-  std::string pace = "--pace=" + std::to_string(kBaud);
-  char* argv[] = {program.data(), const_cast<char*>("--model"), const_cast<char*>("S001"), pace.data(),
-                  const_cast<char*>("--access-rights"), const_cast<char*>("0"), nullptr};
-  pid_t pid;
-  if (posix_spawn(&pid, argv[0], &fa, nullptr, argv, environ) != 0) {
-    std::fprintf(stderr, "cannot start %s\n", argv[0]);
+  readers::testing::Child sim = readers::testing::Spawn({COUPLER_SIM_PROGRAM, "--model", "S001", "--pace=" + std::to_string(kBaud), "--access-rights", "0"});
+  if (sim.pid <= 0) {
+    std::fprintf(stderr, "cannot start %s\n", COUPLER_SIM_PROGRAM);
     return 1;
   }
-  close(in[0]);
-  close(out[1]);
-  std::string path;
-  char ch;
-  pollfd p{out[0], POLLIN, 0};
-  while (poll(&p, 1, 5000) > 0 && read(out[0], &ch, 1) == 1 && ch != '\n') path.push_back(ch);
+  const std::string path = readers::testing::ReadLine(sim.out, 5000);
   if (path.empty()) return 1;
 
   base::SetSettingOverride("com1", path);
@@ -101,8 +86,6 @@ int main() {
   std::printf("CPU / wall time: median %.2f%%, max %.2f%% (target < 5%%)\n", 100 * shares[shares.size() / 2],
               100 * shares.back());
   reader.SetActive(false);
-  close(in[1]);  // coupler-sim ends when its input closes
-  int status;
-  waitpid(pid, &status, 0);
+  readers::testing::Finish(sim);  // coupler-sim ends when its input closes
   return 0;
 }
