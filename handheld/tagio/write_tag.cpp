@@ -8,6 +8,7 @@
 #include "handheld/tagio/form_fields.h"
 #include "handheld/tagio/scan_ui.h"
 #include "handheld/tagio/tag_io.h"
+#include "platform/base/clock.h"
 #include "platform/text/cp1252.h"
 
 using corvane::queues::InspectionLineFields;
@@ -33,7 +34,7 @@ void SetLocalDateForTests(int year, int month, int day) {
 std::string LocalDateText() {
   int year = g_test_year, month = g_test_month, day = g_test_day;
   if (year == 0) {
-    std::time_t now = std::time(nullptr);
+    std::time_t now = static_cast<std::time_t>(corvane::base::WallClockMs() / 1000);
     std::tm local{};
     localtime_r(&now, &local);
     year = local.tm_year + 1900;

@@ -59,9 +59,15 @@ std::uint64_t SteadyMs() {
   using namespace std::chrono;
   return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
+std::uint64_t SystemMs() {
+  using namespace std::chrono;
+  return static_cast<std::uint64_t>(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+}
 }  // namespace
 
 RealClock::RealClock() { origin_ = SteadyMs(); }
+
+std::uint64_t RealClock::WallMs() { return SystemMs(); }
 
 std::uint64_t RealClock::Now() { return SteadyMs(); }
 
@@ -73,8 +79,19 @@ void RealClock::Idle(std::uint64_t max_ms) {
   RunDue();
 }
 
-VirtualClock::VirtualClock(std::uint64_t start, std::optional<std::uint64_t> origin) : now_(start) {
+VirtualClock::VirtualClock(std::uint64_t start, std::optional<std::uint64_t> origin)
+    : now_(start), wall_offset_(static_cast<std::int64_t>(SystemMs()) - static_cast<std::int64_t>(start)) {
   origin_ = origin ? *origin : start;
+}
+
+std::uint64_t VirtualClock::WallMs() {
+  std::lock_guard<std::mutex> lock(now_mutex_);
+  return static_cast<std::uint64_t>(static_cast<std::int64_t>(now_) + wall_offset_);
+}
+
+void VirtualClock::SetWallTime(std::uint64_t wall_ms_now) {
+  std::lock_guard<std::mutex> lock(now_mutex_);
+  wall_offset_ = static_cast<std::int64_t>(wall_ms_now) - static_cast<std::int64_t>(now_);
 }
 
 std::uint64_t VirtualClock::Now() {

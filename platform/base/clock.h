@@ -34,6 +34,10 @@ class Clock {
   // True for a virtual clock (waiting loops may then jump instead of pausing).
   virtual bool IsVirtual() const { return false; }
 
+  // Calendar time: milliseconds since 1970-01-01 UTC. The real clock reads the
+  // machine's time of day; a virtual clock counts on from a set wall time.
+  virtual std::uint64_t WallMs() = 0;
+
   // Lets ms pass, running due events on the way.
   void Sleep(std::uint64_t ms);
 
@@ -73,6 +77,7 @@ class RealClock : public Clock {
   RealClock();
   std::uint64_t Now() override;
   void Idle(std::uint64_t max_ms) override;
+  std::uint64_t WallMs() override;
 };
 
 // A clock that moves only when told to, or when a waiting loop idles.
@@ -83,6 +88,10 @@ class VirtualClock : public Clock {
   std::uint64_t Now() override;
   void Idle(std::uint64_t max_ms) override;
   bool IsVirtual() const override { return true; }
+  // The wall time at the clock's start is the machine's time of day when the clock was
+  // made, unless a test sets it.
+  std::uint64_t WallMs() override;
+  void SetWallTime(std::uint64_t wall_ms_now);
 
   // Moves time forward by ms (or to t), running every event that falls due on the way
   // at its own time.
@@ -92,6 +101,7 @@ class VirtualClock : public Clock {
  private:
   std::mutex now_mutex_;
   std::uint64_t now_;
+  std::int64_t wall_offset_;  // wall time = now_ + wall_offset_
 };
 
 // The clock everything uses. Defaults to a process-wide RealClock.
@@ -129,5 +139,7 @@ inline std::uint64_t ProgramClockMs64() {
   return c.Now() - c.Origin();
 }
 inline void SleepMs(std::uint64_t ms) { SystemClock().Sleep(ms); }
+// Calendar time on the system clock, milliseconds since 1970-01-01 UTC.
+inline std::uint64_t WallClockMs() { return SystemClock().WallMs(); }
 
 }  // namespace corvane::base

@@ -60,6 +60,16 @@ TEST(VirtualClock, TickCountWrapsButDeadlinesDoNot) {
   EXPECT_EQ(NowMs(), deadline);
 }
 
+TEST(VirtualClock, CalendarTimeCountsOnFromItsWallTime) {
+  ScopedVirtualClock vc(5000);
+  const std::uint64_t wall_2026 = 1796601600000ull;  // 2026-12-06 00:00 UTC
+  vc->SetWallTime(wall_2026);
+  vc->Advance(90 * 1000);
+  EXPECT_EQ(WallClockMs(), wall_2026 + 90 * 1000);
+  ScopedVirtualClock fresh(0);
+  EXPECT_GT(WallClockMs(), wall_2026 - 400ull * 86400 * 1000) << "starts at the machine's time of day, not 1970";
+}
+
 TEST(RealClock, SleepWaitsAtLeastItsTime) {
   RealClock c;
   auto t0 = c.Now();

@@ -126,6 +126,9 @@ std::string ScriptedUser::Pending() const {
 }
 
 Session::Session(std::uint64_t start_ms) : clock_(start_ms) {
+  // The session's clock value is also its calendar time (ms since 1970), so a test that
+  // starts at a date sees that date in the programs.
+  clock_->SetWallTime(start_ms);
   const char* tmp = std::getenv("CORVANE_TEST_TMP");
   root_ = std::string(tmp ? tmp : "/tmp") + "/session-" + std::to_string(++g_session_count) + "/device";
   base::MakeDirs(root_);

@@ -1,4 +1,5 @@
-// The local date and time of the device, from the system clock (virtual in tests).
+// The local date and time of the device, from the system clock's calendar time (a virtual
+// clock in tests counts on from its set wall time).
 #include <ctime>
 
 #include "platform/base/clock.h"
@@ -6,7 +7,7 @@
 
 void GetLocalTime(SYSTEMTIME* time) {
   if (!time) return;
-  std::uint64_t ms = corvane::base::NowMs();
+  std::uint64_t ms = corvane::base::WallClockMs();
   std::time_t seconds = static_cast<std::time_t>(ms / 1000);
   std::tm local{};
   localtime_r(&seconds, &local);
