@@ -1,0 +1,68 @@
+// The Windows CE shell's execute call, on Linux. A file is named by its handheld path
+// ("\Program Files\Tool", "\Corvane\Notes.txt"), which lives below the device root. An
+// executable file is started directly with an argument vector (no shell); any other
+// existing file or folder is handed to the desktop's opener, xdg-open. Only the file field
+// of the record is used; verb, parameters and directory must stay empty.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/win32/kernel/types.h"
+
+using HWND = struct HWND__*;
+using HINSTANCE = struct HINSTANCE__*;
+using HKEY = struct HKEY__*;
+using HICON = struct HICON__*;
+
+// The execute-information record, fields in the shell's order. On the handheld's 32-bit
+// layout it is 60 bytes with the file in its fifth word.
+struct SHELLEXECUTEINFO {
+  DWORD cbSize;  // sizeof(SHELLEXECUTEINFO)
+  DWORD fMask;
+  HWND hwnd;
+  LPCWSTR lpVerb;
+  LPCWSTR lpFile;
+  LPCWSTR lpParameters;
+  LPCWSTR lpDirectory;
+  int nShow;
+  HINSTANCE hInstApp;
+  LPVOID lpIDList;
+  LPCWSTR lpClass;
+  HKEY hkeyClass;
+  DWORD dwHotKey;
+  HANDLE hIcon;
+  HANDLE hProcess;
+};
+using LPSHELLEXECUTEINFO = SHELLEXECUTEINFO*;
+
+// No program is associated with the file (here: xdg-open is not installed).
+constexpr DWORD ERROR_NO_ASSOCIATION = 1155;
+constexpr DWORD ERROR_BAD_EXE_FORMAT = 193;
+
+// TRUE when the program was started or the file handed to the opener. FALSE otherwise,
+// with the reason in GetLastError(): ERROR_FILE_NOT_FOUND (empty or missing file),
+// ERROR_ACCESS_DENIED (a path that leaves the device root, a program that may not run),
+// ERROR_NO_ASSOCIATION (no xdg-open), ERROR_INVALID_PARAMETER (bad record).
+BOOL ShellExecuteEx(SHELLEXECUTEINFO* info);
+
+namespace corvane::win32 {
+
+// What the shell starts: argv[0] is the program; search_path looks it up in PATH.
+struct SpawnRequest {
+  std::vector<std::string> argv;
+  bool search_path = false;
+};
+
+// Starts a program and returns 0, or the errno of the failure. The default spawner uses
+// posix_spawn and reaps the child on a small thread of its own. Tests install a hook to
+// see what would be started; an empty function restores the default.
+using Spawner = std::function<int(const SpawnRequest& request)>;
+void SetSpawner(Spawner spawner);
+
+// Sees every record handed to ShellExecuteEx, before it is acted on (tests).
+using ShellExecuteObserver = std::function<void(const SHELLEXECUTEINFO& info)>;
+void SetShellExecuteObserver(ShellExecuteObserver observer);
+
+}  // namespace corvane::win32
