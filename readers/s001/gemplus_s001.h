@@ -82,6 +82,34 @@ class TGemplusS001 : public vcl::TComponent {
   void C240_ReadTagStruct(std::uint8_t* buffer, int length, int linear_page);
   void C240_WriteTagStruct(const std::uint8_t* buffer, int length, int linear_page);
 
+  // --- sleep, protection, inputs, RF, C220 and TagIT (gemplus_s001_extra.cpp) --------
+  void GoToSleep();
+  // The access-rights page (block 0 page 1) as 8 raw bytes, read and written.
+  void C240_ReadProtection(std::uint8_t* buffer);
+  void C240_WriteProtection(const std::uint8_t* buffer);
+  int ReadInputs();
+  void TurnRFOn();
+  void TurnRFOff();
+  void C220_ConfigChipRead(std::uint8_t value);
+  // Records of 10 bytes: the 5-byte field, the 4-byte field, a space. buffer_length:
+  // what the buffer holds; records are copied only as far as that.
+  void C220_ReadBlock(std::uint8_t* buffer, int& length, int buffer_length);
+  void C220_WriteBlock(const std::uint8_t* data, int length);
+  void C220_WriteSecurity(std::uint8_t value);
+  void C220_RecoverTag();
+  bool TagIT_SIDPoll();
+  bool TagIT_ReadTagVersion(int address);
+  // buffer_length: what the buffer holds (a TagIT block is 4 bytes).
+  void TagIT_ReadBlock(int block, int& status, std::uint8_t* buffer, int buffer_length = 4);
+  void TagIT_WriteBlock(int block, int flag, const std::uint8_t* data);
+  void TagIT_ReadTagStruct(std::uint8_t* buffer, int length, int first_block);
+  void TagIT_WriteTagStruct(const std::uint8_t* data, int length, int first_block, int flag);
+
+  // Tests: the TagIT block cache entry of a block (status byte, 4 data bytes).
+  const std::uint8_t* TagITCacheEntry(int block) const { return FTagITCache[block]; }
+  // Tests: forget the chips whose version the block operations requested.
+  static void ForgetTagITChipsForTests();
+
   // The S001's status texts; any other code gives "Unknown GemplusS001 Error Code: N".
   static std::string GemErrorName(int code);
   std::string ReadFTagData() const { return std::string(); }
@@ -133,8 +161,8 @@ class TGemplusS001 : public vcl::TComponent {
   TGEMS001COMPorts FCOMPort = GEMS001Com1;
   // Record scratch, TagIT frame address and TagIT cache serve the S001's C220 and TagIT
   // operations.
-  [[maybe_unused]] std::uint8_t FRecordScratch[kFrameBufferSize] = {};
-  [[maybe_unused]] std::uint32_t FTagITFrameAddress = 0;
+  std::uint8_t FRecordScratch[kFrameBufferSize] = {};
+  std::uint32_t FTagITFrameAddress = 0;
   int FTagITManufatorCode = 0;
   int FTagITManufatorCodeVersion = 0;
   std::atomic<bool> FTagPresentLatch{false};
@@ -145,7 +173,18 @@ class TGemplusS001 : public vcl::TComponent {
   std::atomic<bool> FStopThread{false};
   std::atomic<bool> FThreadDone{false};
   std::shared_ptr<WorkerSignal> FSignal = std::make_shared<WorkerSignal>();
-  [[maybe_unused]] std::uint8_t FTagITCache[64][5] = {};
+  static constexpr int kTagITCacheBlocks = 64;
+  std::uint8_t FTagITCache[kTagITCacheBlocks][5] = {};
+  // The further operations' own buffers and reply lengths.
+  struct ExtraOperations {
+    OperationBuffers sleep, read_protection, write_protection, c220_config, c220_read, c220_write, c220_security,
+        c220_recover, tagit_poll, tagit_version, tagit_read, tagit_write;
+  } FExtraOps;
+  // Whether the last TagIT block operation ran its block transaction.
+  bool FTagITBlockSent = false;
+  int SendCommand(OperationBuffers& op, const std::uint8_t* command, int length, std::uint8_t* reply = nullptr,
+                  int reply_capacity = kFrameBufferSize);
+  void PutTagITAddress(std::uint8_t* out) const;
 };
 
 // Puts TGemplusS001 on the palette page "VovIve".
