@@ -137,8 +137,14 @@ std::string TGemplusS011::ReadFTagData() {
 // --- automatic read ----------------------------------------------------------------
 
 void TGemplusS011::OnTimer(vcl::TComponent*) {
-  if (!FActive) return;
+  if (!FActive || FBusy > 0) return;
   CouplerCore::Hold hold(core_);
+  Run([&] { ScanOnce(); });
+  // Back on only while automatic scanning is wanted (a direct call leaves it off).
+  FScanTimer->SetEnabled(FAutoScanning);
+}
+
+void TGemplusS011::ScanOnce() {
   FScanTimer->SetEnabled(false);
   const int result =
       core_.Transact(FScanOp, {kCmdRead, kReadLength, static_cast<std::uint8_t>(FScanBlock * 16 + FScanPage), kOnePage});
@@ -149,8 +155,6 @@ void TGemplusS011::OnTimer(vcl::TComponent*) {
   } else {
     core_.SetResult(result);
   }
-  // Back on only while automatic scanning is wanted (a direct call leaves it off).
-  FScanTimer->SetEnabled(FAutoScanning);
 }
 
 // --- settings file -----------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "platform/serial/com_port.h"
 #include "platform/vcl/component.h"
@@ -66,28 +67,32 @@ class TGemplusS011 : public vcl::TComponent {
   std::string ReadFTagData();
 
   // --- tag operations ---------------------------------------------------------------
-  void ReadBlock(int block, std::uint8_t* buffer, int buffer_length) { core_.ReadBlock(block, buffer, buffer_length); }
+  void ReadBlock(int block, std::uint8_t* buffer, int buffer_length) {
+    Run([&] { core_.ReadBlock(block, buffer, buffer_length); });
+  }
   void ReadBlockPage(int block, int page, std::uint8_t* buffer, int buffer_length) {
-    core_.ReadBlockPage(block, page, buffer, buffer_length);
+    Run([&] { core_.ReadBlockPage(block, page, buffer, buffer_length); });
   }
   void WriteBlockPage(int block, int page, std::uint8_t* buffer, int buffer_length) {
-    core_.WriteBlockPage(block, page, buffer, buffer_length);
+    Run([&] { core_.WriteBlockPage(block, page, buffer, buffer_length); });
   }
-  void ReadTagIDs(std::int32_t& first_id, std::int32_t& second_id) { core_.ReadTagIDs(first_id, second_id); }
-  std::int32_t ReadAccessRights() { return core_.ReadAccessRights(); }
-  void ClearAccessRights() { core_.ClearAccessRights(); }
+  void ReadTagIDs(std::int32_t& first_id, std::int32_t& second_id) {
+    Run([&] { core_.ReadTagIDs(first_id, second_id); });
+  }
+  std::int32_t ReadAccessRights() { return Run([&] { return core_.ReadAccessRights(); }); }
+  void ClearAccessRights() { Run([&] { core_.ClearAccessRights(); }); }
   void ReadTagStruct(std::uint8_t* buffer, int length, int linear_page) {
-    core_.ReadTagStruct(buffer, length, linear_page);
+    Run([&] { core_.ReadTagStruct(buffer, length, linear_page); });
   }
   void WriteTagStruct(const std::uint8_t* buffer, int length, int linear_page) {
-    core_.WriteTagStruct(buffer, length, linear_page);
+    Run([&] { core_.WriteTagStruct(buffer, length, linear_page); });
   }
-  int ReadInputs() { return core_.ReadInputs(); }
-  void TurnRFOn() { core_.TurnRFOn(); }
-  void TurnRFOff() { core_.TurnRFOff(); }
-  void SetTagType(std::uint8_t type) { core_.SetTagType(type); }
-  bool CheckTagPresent() { return core_.CheckTagPresent(); }
-  std::string GetVersion() { return core_.GetVersion(); }
+  int ReadInputs() { return Run([&] { return core_.ReadInputs(); }); }
+  void TurnRFOn() { Run([&] { core_.TurnRFOn(); }); }
+  void TurnRFOff() { Run([&] { core_.TurnRFOff(); }); }
+  void SetTagType(std::uint8_t type) { Run([&] { core_.SetTagType(type); }); }
+  bool CheckTagPresent() { return Run([&] { return core_.CheckTagPresent(); }); }
+  std::string GetVersion() { return Run([&] { return core_.GetVersion(); }); }
 
   // The S011 status texts; any other code gives "Unknown GemplusS011 Error Code: N".
   static std::string GemErrorName(int code);
@@ -97,13 +102,15 @@ class TGemplusS011 : public vcl::TComponent {
     return CouplerCore::CalculateCRC16(from, to, bytes);
   }
   int ReadComString(std::uint8_t* buffer, int& count, int minimum, int timeout_ms) {
-    return core_.ReadComString(buffer, count, minimum, timeout_ms);
+    return Run([&] { return core_.ReadComString(buffer, count, minimum, timeout_ms); });
   }
   int WriteCMDReadResponse(const std::uint8_t* command, int length, std::uint8_t* reply, int* reply_length) {
-    return core_.WriteCMDReadResponse(command, length, reply, reply_length);
+    return Run([&] { return core_.WriteCMDReadResponse(command, length, reply, reply_length); });
   }
 
-  // The scan timer's handler: one automatic page read.
+  // The scan timer's handler: one automatic page read. A tick that comes while one of
+  // the component's operations waits on the line (the timer fires inside the waits of
+  // the owner's thread) is skipped, so transactions never nest.
   void OnTimer(vcl::TComponent* Sender);
 
   // The 20-byte settings file directory + name + ".cfg". 0, or the system's error code
@@ -115,6 +122,17 @@ class TGemplusS011 : public vcl::TComponent {
   vcl::TTimer* ScanTimer() const { return FScanTimer; }
 
  private:
+  // Runs an operation with the busy count up (see OnTimer).
+  template <class F>
+  std::invoke_result_t<F&> Run(F f) {
+    struct Busy {
+      int& n;
+      explicit Busy(int& count) : n(count) { ++n; }
+      ~Busy() { --n; }
+    } busy(FBusy);
+    return f();
+  }
+  void ScanOnce();
   void Activate();
   void Deactivate();
   int FileFailure(int error);
@@ -122,6 +140,7 @@ class TGemplusS011 : public vcl::TComponent {
   ReaderMutex FMutex;  // before core_, which holds a pointer to it
   CouplerCore core_;
   bool FActive = false;
+  int FBusy = 0;  // operations of this component under way on the owner's thread
   std::unique_ptr<serial::ComPort> FPort;
   std::unique_ptr<ComPortTransport> FTransport;
   TGEMS011COMPorts FCOMPort = GEMS011Com1;

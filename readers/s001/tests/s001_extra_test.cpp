@@ -262,7 +262,7 @@ TEST_F(S001ExtraTest, StructWalksAndTheBlockCache) {
 
   // Directly after construction every block of the range is written (here 2..4; the
   // protected block 3 refuses and ends the walk).
-  const Bytes data{'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I'};
+  const Bytes data{'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L'};
   reader->TagIT_WriteTagStruct(data.data(), 5, 1, 0);  // 2 blocks: 1 and 2
   EXPECT_EQ(reader->Error(), 0) << reader->ErrorMsg();
   EXPECT_EQ(extras->tagit.blocks[1], (std::array<std::uint8_t, 5>{0, 'A', 'B', 'C', 'D'}));
@@ -289,7 +289,7 @@ TEST_F(S001ExtraTest, StructWalksAndTheBlockCache) {
   std::vector<int> written;
   for (const auto& r : firmware().requests()) written.push_back(r.data.at(4));
   EXPECT_EQ(written, (std::vector<int>{2, 4})) << "block 3 read with status 1 is skipped";
-  EXPECT_EQ(extras->tagit.blocks[4], (std::array<std::uint8_t, 5>{0, 'I', 0, 0, 0}));
+  EXPECT_EQ(extras->tagit.blocks[4], (std::array<std::uint8_t, 5>{0, 'I', 'J', 'K', 'L'}));
 
   // A read stops at the first failing block and keeps what came before.
   std::fill(std::begin(buffer), std::end(buffer), 0xEE);

@@ -202,6 +202,27 @@ TEST_F(S011Test, DirectCallOfTheHandlerDoesNotStartTheTimer) {
   EXPECT_EQ(read_times.size(), 1u);
 }
 
+TEST_F(S011Test, TicksDuringAnOperationAreSkipped) {
+  // The timer fires inside the waits of the owner's thread; a tick that comes while an
+  // operation waits for its reply must not start a transaction of its own.
+  Activate();
+  reader->SetScanTime(50);
+  reader->SetAutoScanning(true);
+  firmware().InjectFault({sim::FaultKind::kSilence});
+  std::uint8_t page[8];
+  const std::uint64_t t0 = Now();
+  // A first read has a minimum reply length of 0: one 250 ms window, then -8.
+  reader->ReadBlockPage(1, 0, page, sizeof page);
+  EXPECT_EQ(reader->Error(), -8);
+  EXPECT_EQ(Now() - t0, 250u);
+  ASSERT_EQ(device->host_writes().size(), 1u) << "no automatic read went out meanwhile";
+  vc->Advance(60);
+  ASSERT_EQ(read_times.size(), 1u);  // the first tick after the operation
+  EXPECT_GT(read_times[0], t0 + 250);
+  EXPECT_LE(read_times[0], t0 + 300);
+  EXPECT_EQ(reader->Error(), 0);
+}
+
 TEST_F(S011Test, SettingsFileRoundTrip) {
   reader->SetCOMPort(GEMS011Com6);
   reader->SetScanTime(250);
