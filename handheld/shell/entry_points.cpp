@@ -18,34 +18,4 @@ void PrintReports(HWND) { EntryPointCalls().push_back("PrintReports"); }
 void UploadReports(HWND) { EntryPointCalls().push_back("UploadReports"); }
 void DownloadLists(HWND) { EntryPointCalls().push_back("DownloadLists"); }
 
-FrameBuffer* CreateFrameBuffer(int width, int height) {
-  auto* f = new FrameBuffer{static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height), nullptr};
-  f->pixels = new BYTE[static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3];
-  return f;
-}
-
-void FreeFrameBuffer(FrameBuffer* frame) {
-  if (!frame) return;
-  delete[] frame->pixels;
-  delete frame;
-}
-
-INT_PTR CameraDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-  switch (message) {
-    case WM_INITDIALOG:
-      return TRUE;
-    case WM_COMMAND:
-      if (LOWORD(wParam) == IDC_CAMERA_EXIT || LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
-        EndDialog(dialog, LOWORD(wParam));
-        return TRUE;
-      }
-      return FALSE;
-    default:
-      return FALSE;
-  }
-}
-
-BOOL Deinitial_FLY_AV() {
-  EntryPointCalls().push_back("Deinitial_FLY_AV");
-  return TRUE;
-}
+// The camera and its buffers are in handheld/camera.

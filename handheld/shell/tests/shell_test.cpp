@@ -371,7 +371,8 @@ TEST_F(Shell, ClearAndTakePictureAskFirst) {
   EXPECT_EQ(Run(), 0);
   EXPECT_TRUE(camera_shown);
   EXPECT_EQ(session.SoundNames(),
-            (std::vector<std::wstring>{L"\\WINDOWS\\Error.wav", L"\\WINDOWS\\Error.wav", L"\\WINDOWS\\Error.wav"}));
+            (std::vector<std::wstring>{L"\\WINDOWS\\Error.wav", L"\\WINDOWS\\Error.wav", L"\\WINDOWS\\Error.wav",
+                                       L"\\WINDOWS\\ButtonPress.wav"}));
 }
 
 TEST_F(Shell, MainWindowMenuBarAndFormFillTheScreen) {

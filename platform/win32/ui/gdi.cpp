@@ -17,6 +17,7 @@ struct DeviceContext {
   COLORREF text_color = RGB(0, 0, 0);
   COLORREF bk_color = RGB(255, 255, 255);
   int bk_mode = OPAQUE;
+  HGDIOBJ selected_bitmap = nullptr;  // memory contexts: the bitmap drawn from
 };
 
 std::map<HGDIOBJ, std::unique_ptr<GdiObject>>& Objects() {
@@ -182,5 +183,51 @@ BOOL DeleteDC(HDC dc) {
   if (!d) return FALSE;
   if (d->painter.isActive()) d->painter.end();
   Contexts().erase(dc);
+  return TRUE;
+}
+
+HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bits_per_pixel, const void* bits) {
+  if (width <= 0 || height <= 0 || planes != 1 || bits_per_pixel != 24) return nullptr;
+  GdiObject g;
+  g.type = GdiObject::kBitmap;
+  g.image = QImage(width, height, QImage::Format_RGB32);
+  if (g.image.isNull()) return nullptr;
+  // 24-bit rows of blue, green, red, each row padded to an even byte count.
+  const auto* p = static_cast<const BYTE*>(bits);
+  std::size_t stride = (static_cast<std::size_t>(width) * 3 + 1) & ~std::size_t{1};
+  for (int y = 0; y < height; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(g.image.scanLine(y));
+    for (int x = 0; x < width; ++x) {
+      if (!p) {
+        line[x] = qRgb(0, 0, 0);
+        continue;
+      }
+      const BYTE* q = p + y * stride + x * 3;
+      line[x] = qRgb(q[2], q[1], q[0]);
+    }
+  }
+  return static_cast<HBITMAP>(NewGdi(std::move(g)));
+}
+
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
+  DeviceContext* d = FindDc(dc);
+  GdiObject* g = FindGdi(object);
+  if (!d || !g) return nullptr;
+  if (g->type != GdiObject::kBitmap) return object;  // brushes and fonts are taken per call
+  if (d->hwnd) return nullptr;                       // only memory contexts hold a bitmap
+  HGDIOBJ old = d->selected_bitmap;
+  d->selected_bitmap = object;
+  // A memory context starts with a 1 x 1 stock bitmap; hand back something restorable.
+  return old ? old : GetStockObject(BLACK_BRUSH);
+}
+
+BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int sx, int sy, int swidth, int sheight,
+                DWORD rop) {
+  DeviceContext* d = FindDc(dest);
+  DeviceContext* s = FindDc(src);
+  if (!d || !s || rop != SRCCOPY || !d->painter.isActive()) return FALSE;
+  GdiObject* g = FindGdi(s->selected_bitmap);
+  if (!g || g->type != GdiObject::kBitmap) return FALSE;
+  d->painter.drawImage(QRect(x, y, width, height), g->image, QRect(sx, sy, swidth, sheight));
   return TRUE;
 }

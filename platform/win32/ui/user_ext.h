@@ -95,6 +95,15 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
 HDC CreateCompatibleDC(HDC dc);
 BOOL DeleteDC(HDC dc);
 
+// Bitmaps drawn through a memory context: a 24-bit bitmap from rows of blue, green, red
+// bytes (rows padded to an even length), selected into a memory context and stretch-copied
+// onto a window's context.
+constexpr DWORD SRCCOPY = 0x00CC0020;
+HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bits_per_pixel, const void* bits);
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
+BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int sx, int sy, int swidth, int sheight,
+                DWORD rop);
+
 // The Pocket PC shell's Done button of a dialog ("OK" in the caption); recorded in
 // corvane::win32::ShellCalls() as "SHDoneButton".
 constexpr DWORD SHDB_SHOW = 0x0001;

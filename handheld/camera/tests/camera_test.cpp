@@ -1,0 +1,304 @@
+// The camera dialog through the test kit on the virtual clock: the preview ticks, the turn of
+// the frames, the stored picture decoded again, failed compressions, and the camera missing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "handheld/camera/camera.h"
+#include "handheld/shell/resource_ids.h"
+#include "handheld/shell/resources.h"
+#include "handheld/shell/shell.h"
+#include "handheld/shell/small_dialogs.h"
+#include "platform/base/files.h"
+#include "platform/base/paths.h"
+#include "platform/camera/flycam.h"
+#include "platform/win32/testkit/testkit.h"
+
+using corvane::camera::SyntheticPixel;
+using corvane::win32::testkit::DialogDriver;
+using corvane::win32::testkit::Session;
+
+namespace {
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<BYTE> rgb;
+  int At(int x, int y, int c) const { return rgb[(static_cast<std::size_t>(y) * width + x) * 3 + c]; }
+};
+
+struct DecodeError {
+  jpeg_error_mgr pub;
+  std::jmp_buf back;
+};
+
+// Decodes a JPEG file; false when it is not one.
+bool Decode(const std::string& path, Picture* out) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  jpeg_decompress_struct cinfo;
+  DecodeError err;
+  cinfo.err = jpeg_std_error(&err.pub);
+  err.pub.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<DecodeError*>(c->err)->back, 1); };
+  if (setjmp(err.back)) {
+    jpeg_destroy_decompress(&cinfo);
+    std::fclose(f);
+    return false;
+  }
+  jpeg_create_decompress(&cinfo);
+  jpeg_stdio_src(&cinfo, f);
+  jpeg_read_header(&cinfo, TRUE);
+  cinfo.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&cinfo);
+  out->width = static_cast<int>(cinfo.output_width);
+  out->height = static_cast<int>(cinfo.output_height);
+  out->rgb.resize(static_cast<std::size_t>(out->width) * out->height * 3);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW row = out->rgb.data() + static_cast<std::size_t>(cinfo.output_scanline) * out->width * 3;
+    jpeg_read_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  std::fclose(f);
+  return true;
+}
+
+LRESULT HostProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); }
+
+class CameraTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_hInst = GetModuleHandle(nullptr);
+    corvane::handheld::RegisterInspectionResources(g_hInst);
+    WNDCLASS wc{};
+    wc.lpfnWndProc = HostProc;
+    wc.hInstance = g_hInst;
+    wc.lpszClassName = L"CameraHost";
+    RegisterClass(&wc);
+    g_hwndMain = CreateWindowEx(0, L"CameraHost", L"Corvane...", WS_VISIBLE, 0, 26, 240, 268, nullptr, nullptr,
+                                g_hInst, nullptr);
+    g_hwndForm = CreateWindowEx(0, L"CameraHost", L"", WS_CHILD | WS_VISIBLE, 0, 0, 240, 268, g_hwndMain, nullptr,
+                                g_hInst, nullptr);
+    g_PreviewFrame = CreateFrameBuffer(320, 240);
+    g_TurnedFrame = CreateFrameBuffer(240, 320);
+    corvane::camera::ResetCameraForTests();
+    corvane::handheld::SetJpegRowHookForTests(nullptr);
+    ASSERT_TRUE(corvane::base::MakeDirs(corvane::base::MapDevicePath("\\Corvane")));
+  }
+  void TearDown() override {
+    corvane::handheld::SetJpegRowHookForTests(nullptr);
+    FreeFrameBuffer(g_PreviewFrame);
+    FreeFrameBuffer(g_TurnedFrame);
+    g_PreviewFrame = g_TurnedFrame = nullptr;
+    DestroyWindow(g_hwndMain);
+    g_hwndMain = g_hwndForm = nullptr;
+  }
+  INT_PTR RunDialog() { return DialogBox(g_hInst, MAKEINTRESOURCE(IDD_CAMERA), g_hwndMain, CameraDlgProc); }
+  // Opens the dialog, takes one picture and leaves.
+  void TakeOnePicture() {
+    s.user().OnDialog(IDD_CAMERA, [](DialogDriver& d) {
+      d.Click(IDC_CAMERA_TAKE);
+      d.Click(IDC_CAMERA_EXIT);
+    });
+    RunDialog();
+  }
+  static std::string File(LONG id) { return corvane::base::MapDevicePath(corvane::handheld::PicturePath(id)); }
+
+  Session s;
+};
+
+TEST_F(CameraTest, PreviewFramesArriveEvery100MsUntilExit) {
+  std::uint64_t opened = s.clock().Now();
+  s.user().OnDialog(IDD_CAMERA, [](DialogDriver&) {}).Wait(1000).Do(
+      [] {
+        EXPECT_EQ(ShowPreviewFrame(g_hwndCamera, g_TurnedFrame), 1);
+        FrameBuffer empty{0, 320, nullptr};
+        EXPECT_EQ(ShowPreviewFrame(g_hwndCamera, &empty), 0);
+        SendMessage(g_hwndCamera, WM_COMMAND, IDC_CAMERA_EXIT, 0);
+      },
+      "Exit");
+  EXPECT_EQ(RunDialog(), IDC_CAMERA_EXIT);
+  const auto& times = corvane::camera::PreviewFrameTimes();
+  ASSERT_GE(times.size(), 9u);
+  EXPECT_EQ(times[0], opened + 500 + 100);  // the camera settles 500 ms before the first tick
+  for (std::size_t i = 1; i < times.size(); ++i) EXPECT_EQ(times[i] - times[i - 1], 100u) << i;
+  // After Exit nothing ticks any more and the camera is shut down.
+  std::size_t count = times.size();
+  s.Advance(1000);
+  EXPECT_EQ(corvane::camera::PreviewFrameTimes().size(), count);
+  EXPECT_FALSE(corvane::camera::Initialised());
+  EXPECT_TRUE(s.message_boxes().empty());
+}
+
+TEST_F(CameraTest, FramesAreTurnedUprightWithABlackFrame) {
+  // Capture: camera pixel at column 10, row 20 lands at turned (458, 629), bytes reversed.
+  FreeFrameBuffer(g_PreviewFrame);
+  FreeFrameBuffer(g_TurnedFrame);
+  g_PreviewFrame = CreateFrameBuffer(640, 480);
+  g_TurnedFrame = CreateFrameBuffer(480, 640);
+  for (int i = 0; i < 640 * 480 * 3; ++i) g_PreviewFrame->pixels[i] = static_cast<BYTE>(i * 7 + 1);
+  BYTE* cam = g_PreviewFrame->pixels + (20 * 640 + 10) * 3;
+  cam[0] = 11, cam[1] = 22, cam[2] = 33;
+  ConvertCapturedFrame();
+  const BYTE* t = g_TurnedFrame->pixels + ((639 - 10) * 480 + 458) * 3;
+  EXPECT_EQ(t[0], 33);
+  EXPECT_EQ(t[1], 22);
+  EXPECT_EQ(t[2], 11);
+  for (int x = 0; x < 480; ++x)
+    for (int y : {0, 639}) EXPECT_EQ(g_TurnedFrame->pixels[(y * 480 + x) * 3 + 1], 0) << x << "," << y;
+  for (int y = 0; y < 640; ++y)
+    for (int x : {0, 479}) EXPECT_EQ(g_TurnedFrame->pixels[(y * 480 + x) * 3 + 2], 0) << x << "," << y;
+
+  // Preview: turned (x, y) = camera (column y, row 238 - x), bytes in the same order.
+  FrameBuffer* small = CreateFrameBuffer(320, 240);
+  FrameBuffer* turned = CreateFrameBuffer(240, 320);
+  std::swap(small, g_PreviewFrame);
+  std::swap(turned, g_TurnedFrame);
+  FreeFrameBuffer(small);
+  FreeFrameBuffer(turned);
+  for (int i = 0; i < 320 * 240 * 3; ++i) g_PreviewFrame->pixels[i] = static_cast<BYTE>(i * 5 + 3);
+  ConvertPreviewFrame();
+  for (auto [x, y] : {std::pair{1, 1}, {120, 160}, {238, 318}}) {
+    const BYTE* c = g_PreviewFrame->pixels + ((238 - x) * 320 + y) * 3;
+    const BYTE* p = g_TurnedFrame->pixels + (y * 240 + x) * 3;
+    EXPECT_EQ(std::vector<BYTE>(p, p + 3), std::vector<BYTE>(c, c + 3)) << x << "," << y;
+  }
+  EXPECT_EQ(g_TurnedFrame->pixels[(319 * 240 + 100) * 3], 0);
+
+  EXPECT_EQ(corvane::handheld::PicturePath(0), "\\Corvane\\0.jpg");
+  EXPECT_EQ(corvane::handheld::PicturePath(-5), "\\Corvane\\-5.jpg");
+}
+
+TEST_F(CameraTest, TakePictureStoresTheTagsPictureAndGoesBackToPreview) {
+  CurrentInspectionTagID = 4711;
+  std::uint64_t opened = s.clock().Now();
+  TakeOnePicture();
+  CurrentInspectionTagID = 0;
+
+  Picture pic;
+  ASSERT_TRUE(Decode(File(4711), &pic));
+  ASSERT_EQ(pic.width, 480);
+  ASSERT_EQ(pic.height, 640);
+  // Stored (x, y) is camera (column y, row 478 - x) in red, green, blue order: compare 8 x 8
+  // block averages with the synthetic pattern (JPEG is lossy).
+  for (auto [bx, by] : {std::pair{40, 40}, {200, 320}, {400, 100}, {120, 560}, {456, 600}}) {
+    int sum[3] = {}, want[3] = {};
+    for (int y = by; y < by + 8; ++y)
+      for (int x = bx; x < bx + 8; ++x) {
+        auto p = SyntheticPixel(y, 478 - x, 640, 480);
+        want[0] += p.r, want[1] += p.g, want[2] += p.b;
+        for (int c = 0; c < 3; ++c) sum[c] += pic.At(x, y, c);
+      }
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(sum[c] / 64, want[c] / 64, 6) << bx << "," << by << " c" << c;
+  }
+  // The outermost rows and columns are black (within the codec's ringing).
+  for (int x = 100; x < 380; x += 40) EXPECT_LT(pic.At(x, 0, 0) + pic.At(x, 639, 1), 60) << x;
+  for (int y = 100; y < 540; y += 40) EXPECT_LT(pic.At(0, y, 0) + pic.At(479, y, 1), 60) << y;
+
+  // The countdown took 3 s, the capture 100 ms, the restart 100 ms after the 500 ms start.
+  EXPECT_EQ(s.clock().Now(), opened + 500 + 3000 + 100 + 100);
+  auto calls = corvane::camera::CameraCalls();
+  auto at = [&](const std::string& c) { return std::find(calls.begin(), calls.end(), c) - calls.begin(); };
+  EXPECT_LT(at("StopPreview"), at("CaptureFormat 640x480 2"));
+  EXPECT_LT(at("CaptureFormat 640x480 2"), at("Capture_A_Frame"));
+  EXPECT_EQ(calls.back(), "Deinitial_FLY_AV");
+  // The preview pair is back; the capture pair and the picture buffer are gone.
+  ASSERT_NE(g_PreviewFrame, nullptr);
+  EXPECT_EQ(g_PreviewFrame->width, 320);
+  EXPECT_EQ(g_TurnedFrame->height, 320);
+  auto sounds = s.SoundNames();
+  EXPECT_EQ(std::count(sounds.begin(), sounds.end(), L"\\WINDOWS\\Default.wav"), 4);
+  EXPECT_NE(std::find(sounds.begin(), sounds.end(), L"\\WINDOWS\\Camera.wav"), sounds.end());
+  EXPECT_TRUE(s.message_boxes().empty());
+  EXPECT_EQ(g_hwndStatus, nullptr);
+}
+
+TEST_F(CameraTest, FailedCompressionKeepsTheEarlierPicture) {
+  CurrentInspectionTagID = 12;
+  TakeOnePicture();
+  std::string first;
+  ASSERT_TRUE(corvane::base::ReadFile(File(12), &first).ok);
+  // The second picture fails half-way through its rows.
+  corvane::handheld::SetJpegRowHookForTests([](int row) { return row < 320; });
+  TakeOnePicture();
+  CurrentInspectionTagID = 0;
+  std::string after;
+  ASSERT_TRUE(corvane::base::ReadFile(File(12), &after).ok);
+  EXPECT_EQ(after, first);
+  EXPECT_FALSE(corvane::base::FileExists(File(12) + ".part"));
+
+  // A camera that delivers no frame replaces nothing either.
+  corvane::handheld::SetJpegRowHookForTests(nullptr);
+  corvane::camera::ResetCameraForTests();
+  corvane::camera::Faults().capture_fails = true;
+  CurrentInspectionTagID = 12;
+  TakeOnePicture();
+  CurrentInspectionTagID = 0;
+  ASSERT_TRUE(corvane::base::ReadFile(File(12), &after).ok);
+  EXPECT_EQ(after, first);
+}
+
+TEST_F(CameraTest, WriteJpegFileFailuresLeaveNoFile) {
+  std::vector<BYTE> rows(480 * 640 * 3, 128);
+  struct Case {
+    const char* what;
+    const char* path;
+    int width;
+  } cases[] = {
+      {"folder missing", "\\NoSuchFolder\\1.jpg", 480},
+      {"no columns: the library refuses", "\\Corvane\\2.jpg", 0},
+      {"path escapes the device root", "\\Corvane\\..\\3.jpg", 480},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(WriteJpegFile(c.path, c.width, 640, 80, rows.data()), 0) << c.what;
+    std::string mapped = corvane::base::MapDevicePath(c.path);
+    if (!mapped.empty()) {
+      EXPECT_FALSE(corvane::base::FileExists(mapped)) << c.what;
+      EXPECT_FALSE(corvane::base::FileExists(mapped + ".part")) << c.what;
+    }
+  }
+  EXPECT_EQ(WriteJpegFile("\\Corvane\\4.jpg", 480, 640, 80, rows.data()), 1);
+  Picture pic;
+  ASSERT_TRUE(Decode(File(4), &pic));
+  EXPECT_NEAR(pic.At(240, 320, 1), 128, 2);
+}
+
+TEST_F(CameraTest, CameraThatCannotStartShowsWhyAndExitStillShutsItDown) {
+  struct Case {
+    void (*fault)();
+    const wchar_t* text;
+    const wchar_t* caption;
+  } cases[] = {
+      {[] { corvane::camera::Faults().init_fails = true; },
+       L"Failed to init FlyCAM.  Make sure camera is installed properly.  Perform a Reset if the camera is installed.",
+       L"Initial_FLY_AV Failed..."},
+      {[] { corvane::camera::Faults().busy = true; },
+       L"FlyCAM not available for use.  Make sure there are no other programs using the camera.",
+       L"CheckFlyJacketPack Failed..."},
+      {[] { corvane::camera::Faults().preview_fails = true; }, L"Could not start FlyCAM preview.",
+       L"StartPreview Failed..."},
+  };
+  for (const auto& c : cases) {
+    corvane::camera::ResetCameraForTests();
+    c.fault();
+    std::size_t boxes = s.message_boxes().size();
+    s.user().AnswerMessageBox(c.text, c.caption, IDOK).OnDialog(IDD_CAMERA, [](DialogDriver& d) {
+      d.Click(IDC_CAMERA_EXIT);
+    });
+    EXPECT_EQ(RunDialog(), IDC_CAMERA_EXIT);
+    ASSERT_EQ(s.message_boxes().size(), boxes + 1);
+    EXPECT_EQ(s.message_boxes().back().type & (MB_TOPMOST | MB_SETFOREGROUND), MB_TOPMOST | MB_SETFOREGROUND);
+    EXPECT_TRUE(corvane::camera::PreviewFrameTimes().empty());
+    auto calls = corvane::camera::CameraCalls();
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[calls.size() - 2], "StopPreview");
+    EXPECT_EQ(calls.back(), "Deinitial_FLY_AV");
+  }
+}
+
+}  // namespace
