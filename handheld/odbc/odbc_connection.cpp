@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 
 #include "handheld/odbc/message_sink.h"
@@ -212,6 +213,11 @@ int OdbcConnection::ReadParameterFile(const std::string& device_path) {
 }
 
 int OdbcConnection::ExecWithBlob(const std::string& file_path, const std::string& statement) {
+  return ExecWithBlob(file_path, statement, {});
+}
+
+int OdbcConnection::ExecWithBlob(const std::string& file_path, const std::string& statement,
+                                 const std::vector<OdbcParameter>& parameters) {
   LastNativeError = 0;
   if (!connected_) {
     SetDiagnostics("08003", "[Corvane][ODBC client] Not connected to the database.");
@@ -220,29 +226,89 @@ int OdbcConnection::ExecWithBlob(const std::string& file_path, const std::string
   const int read = ReadParameterFile(file_path);
   if (read < 0) return 1;  // nothing to send
   if (read == 0) return 0;
+  const int result = PrepareBindExecute(statement, parameters, true);
+  ReleasePicture();
+  return result;
+}
 
+int OdbcConnection::ExecWithParameters(const std::string& statement,
+                                       const std::vector<OdbcParameter>& parameters) {
+  LastNativeError = 0;
+  if (!connected_) {
+    SetDiagnostics("08003", "[Corvane][ODBC client] Not connected to the database.");
+    return 0;
+  }
+  return PrepareBindExecute(statement, parameters, false);
+}
+
+namespace {
+
+// Decimal text with an optional sign, within 64 bits.
+bool ParseNumber(const std::string& text, SQLBIGINT* value) {
+  if (text.empty()) return false;
+  size_t i = (text[0] == '-' || text[0] == '+') ? 1 : 0;
+  if (i == text.size()) return false;
+  errno = 0;
+  for (size_t k = i; k < text.size(); ++k)
+    if (text[k] < '0' || text[k] > '9') return false;
+  char* end = nullptr;
+  const long long v = std::strtoll(text.c_str(), &end, 10);
+  if (errno == ERANGE || *end != '\0') return false;
+  *value = v;
+  return true;
+}
+
+}  // namespace
+
+int OdbcConnection::PrepareBindExecute(const std::string& statement,
+                                       const std::vector<OdbcParameter>& parameters,
+                                       bool with_picture) {
   LastStatement = statement;
+  // Bound buffers must live until the execution: one slot per parameter.
+  std::vector<SQLBIGINT> numbers(parameters.size(), 0);
+  std::vector<std::string> texts(parameters.size());
+  std::vector<SQLLEN> lengths(parameters.size(), 0);
+  for (size_t i = 0; i < parameters.size(); ++i) {
+    if (parameters[i].number) {
+      if (!ParseNumber(parameters[i].text, &numbers[i])) {
+        SetDiagnostics("22018", "[Corvane][ODBC client] Parameter " + std::to_string(i + 1) +
+                                    " is not a number: " + parameters[i].text);
+        return 0;
+      }
+    } else {
+      texts[i] = ToUtf8(parameters[i].text);
+      lengths[i] = static_cast<SQLLEN>(texts[i].size());
+    }
+  }
   FreeStatement();
   if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, ConnectionHandle, &StatementHandle))) {
     StatementHandle = SQL_NULL_HSTMT;
     StoreDiagnostics(SQL_HANDLE_DBC, ConnectionHandle);
-    ReleasePicture();
     return 0;
   }
   std::string text = ToUtf8(statement);
   SQLRETURN r = SQLPrepare(StatementHandle, Sql(text), SQL_NTS);
-  if (SQL_SUCCEEDED(r)) {
-    r = SQLBindParameter(StatementHandle, 1, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_BINARY, 0, 0,
-                         PictureBuffer.data(), PictureSize, &PictureSize);
+  for (size_t i = 0; i < parameters.size() && SQL_SUCCEEDED(r); ++i) {
+    const auto marker = static_cast<SQLUSMALLINT>(i + 1);
+    if (parameters[i].number) {
+      r = SQLBindParameter(StatementHandle, marker, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0,
+                           &numbers[i], 0, nullptr);
+    } else {
+      // A column size of at least 1: some drivers refuse 0 for an empty text.
+      const SQLULEN size = texts[i].empty() ? 1 : texts[i].size();
+      r = SQLBindParameter(StatementHandle, marker, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, size,
+                           0, texts[i].data(), lengths[i], &lengths[i]);
+    }
+  }
+  if (with_picture && SQL_SUCCEEDED(r)) {
+    r = SQLBindParameter(StatementHandle, static_cast<SQLUSMALLINT>(parameters.size() + 1),
+                         SQL_PARAM_INPUT, SQL_C_BINARY, SQL_BINARY, 0, 0, PictureBuffer.data(),
+                         PictureSize, &PictureSize);
   }
   if (SQL_SUCCEEDED(r)) r = SQLExecute(StatementHandle);
-  if (SQL_SUCCEEDED(r) || r == SQL_NO_DATA) {
-    ReleasePicture();
-    return 1;
-  }
+  if (SQL_SUCCEEDED(r) || r == SQL_NO_DATA) return 1;
   StoreDiagnostics(SQL_HANDLE_STMT, StatementHandle);
   FreeStatement();
-  ReleasePicture();
   return 0;
 }
 

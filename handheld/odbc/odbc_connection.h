@@ -14,6 +14,14 @@
 #include <string>
 #include <vector>
 
+// A value bound to a parameter marker "?": a number (decimal text with an optional sign,
+// bound as a 64-bit integer; any other text fails the statement with SQLSTATE 22018) or a
+// Windows-1252 text.
+struct OdbcParameter {
+  bool number = false;
+  std::string text;
+};
+
 class OdbcConnection {
  public:
   // Forms ConnectionString from the server address setting ("db_server").
@@ -29,6 +37,13 @@ class OdbcConnection {
   // file at file_path (a device path such as "\Corvane\123.jpg"). A file that does not
   // exist means there is nothing to send: 1, nothing executed.
   int ExecWithBlob(const std::string& file_path, const std::string& statement);
+  // Prepares statement and executes it with its parameter markers bound to parameters in
+  // order; values never become part of the statement's text.
+  int ExecWithParameters(const std::string& statement, const std::vector<OdbcParameter>& parameters);
+  // As ExecWithBlob, with parameters bound to the markers before the last one, which takes
+  // the file's bytes.
+  int ExecWithBlob(const std::string& file_path, const std::string& statement,
+                   const std::vector<OdbcParameter>& parameters);
   void CloseStatement();
   int Fetch();
   // Text of column (from 1) of the row Fetch returned, in Windows-1252; NULL gives "".
@@ -55,6 +70,10 @@ class OdbcConnection {
   int ReadParameterFile(const std::string& path);
   void ReleasePicture();
   void PictureError(const wchar_t* text);  // texts are ASCII
+  // Prepares statement, binds parameters (and the picture after them when with_picture) and
+  // executes it; the statement handle is allocated here.
+  int PrepareBindExecute(const std::string& statement, const std::vector<OdbcParameter>& parameters,
+                         bool with_picture);
 
   bool connected_ = false;  // SQLDriverConnect succeeded on ConnectionHandle
 };

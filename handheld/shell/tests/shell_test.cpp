@@ -200,12 +200,14 @@ TEST_F(Shell, PrintingObjectsDecideWhetherTheProgramRuns) {
       s.user()
           .Do([this]() { Command(IDM_PRINT); }, "choose Print Report")
           .Do([this]() { Command(IDM_UPLOAD); }, "choose Upload")
+          .AnswerMessageBox(L"Have You Connected To The Central Compter To Perform This Upload Operation?",
+                            L"Attention...", IDNO)
           .Do([this]() { Command(IDM_DOWNLOAD); }, "choose Download")
           .Do([this]() { Command(IDM_EXIT); }, "choose Exit");
     }
     EXPECT_EQ(Run(), 0);
     if (c.runs) {
-      std::vector<std::string> expected = {"UploadReports", "DownloadLists"};
+      std::vector<std::string> expected = {"DownloadLists"};
       if (!c.options.text_fails) expected.insert(expected.begin(), "PrintReports");
       EXPECT_EQ(corvane::handheld::EntryPointCalls(), expected);
       EXPECT_EQ(corvane::printing::LivePrintingObjects(), 0);
