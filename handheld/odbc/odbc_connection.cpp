@@ -213,7 +213,7 @@ int OdbcConnection::ReadParameterFile(const std::string& device_path) {
 }
 
 int OdbcConnection::ExecWithBlob(const std::string& file_path, const std::string& statement) {
-  return ExecWithBlob(file_path, statement, {});
+  return ExecWithBlob(file_path, statement, {}) == 1 ? 1 : 0;
 }
 
 int OdbcConnection::ExecWithBlob(const std::string& file_path, const std::string& statement,
@@ -224,8 +224,8 @@ int OdbcConnection::ExecWithBlob(const std::string& file_path, const std::string
     return 0;
   }
   const int read = ReadParameterFile(file_path);
-  if (read < 0) return 1;  // nothing to send
-  if (read == 0) return 0;
+  if (read < 0) return 1;   // nothing to send
+  if (read == 0) return -1;  // the file's failure, its box shown
   const int result = PrepareBindExecute(statement, parameters, true);
   ReleasePicture();
   return result;

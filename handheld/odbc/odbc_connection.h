@@ -41,7 +41,8 @@ class OdbcConnection {
   // order; values never become part of the statement's text.
   int ExecWithParameters(const std::string& statement, const std::vector<OdbcParameter>& parameters);
   // As ExecWithBlob, with parameters bound to the markers before the last one, which takes
-  // the file's bytes.
+  // the file's bytes. A file that cannot be read gives -1 (its message box is shown then),
+  // a failure of the database 0.
   int ExecWithBlob(const std::string& file_path, const std::string& statement,
                    const std::vector<OdbcParameter>& parameters);
   void CloseStatement();
