@@ -1,5 +1,6 @@
 #include "handheld/upload/upload_reports.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -83,13 +84,15 @@ void RunUpload(OdbcConnection* given, const UploadUi& ui) {
       unsent += raw;
       continue;
     }
+    // A blank line (spaces and control characters only) carries nothing.
+    if (std::all_of(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; }))
+      continue;
     const std::string_view line = records::CutAtControl(raw);
-    if (line.empty()) continue;  // a blank line carries nothing
     const LineInserts inserts = BuildLineInserts(line);
     if (inserts.main.empty()) {
       // Not a record line (only an outside edit makes one): kept for whoever made it, and
       // logged; the other lines still go.
-      LogSqlError(std::string(line));
+      LogSqlError(raw.substr(0, raw.find_last_not_of("\r\n") + 1));
       unsent += raw;
       other_lines_kept = true;
       continue;

@@ -328,12 +328,12 @@ TEST_F(UploadTest, NoConnectionNoQueueAndOtherLines) {
   EXPECT_EQ(status_, (std::vector<std::string>{"C Connecting To Database...", "D", "sound"}));
 
   // A line that is no record line is kept and logged; the others still go.
-  const std::string odd = "hand-written note\r\n";
-  WriteDevice(kQueue, Inspection(601) + "\r\n" + odd + Inspection(602));
+  const std::string odd = "hand-written note\r\n", tabbed = "\t<TAG>|604|indented\r\n";
+  WriteDevice(kQueue, Inspection(601) + "\r\n" + odd + " \t\r\n" + tabbed + Inspection(602));
   Upload();
   EXPECT_EQ(Count("INSPECTIONS"), "2");
-  EXPECT_EQ(ReadDevice(kQueue), odd);
-  EXPECT_EQ(ReadDevice(corvane::upload::kSqlErrorLog), "hand-written note\r\n");
+  EXPECT_EQ(ReadDevice(kQueue), odd + tabbed);
+  EXPECT_EQ(ReadDevice(corvane::upload::kSqlErrorLog), odd + tabbed);
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0].text, kFailed);
 
