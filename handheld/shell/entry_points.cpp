@@ -14,7 +14,6 @@ std::vector<std::string>& EntryPointCalls() {
 
 using corvane::handheld::EntryPointCalls;
 
-void PrintReports(HWND) { EntryPointCalls().push_back("PrintReports"); }
 void UploadReports(HWND) { EntryPointCalls().push_back("UploadReports"); }
 void DownloadLists(HWND) { EntryPointCalls().push_back("DownloadLists"); }
 
