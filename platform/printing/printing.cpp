@@ -315,6 +315,9 @@ class Engine : public Object<IPrinterCE> {
       font.setStyleHint(QFont::TypeWriter);
       font.setFixedPitch(true);
     } else {
+      // Where the face is missing, a narrow sans keeps lines about as wide as the page
+      // expects.
+      font.setFamilies({font_.name, QStringLiteral("Liberation Sans Narrow"), QStringLiteral("DejaVu Sans Condensed")});
       font.setStyleHint(QFont::SansSerif);
     }
     font.setPointSize(font_.size);
