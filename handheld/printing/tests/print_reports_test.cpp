@@ -98,6 +98,7 @@ class PrintReportsTest : public ::testing::Test {
   }
 
   void CreateObjects() {
+    ReleaseObjects();
     CLSID clsid;
     ASSERT_EQ(CLSIDFromProgID(L"PrEngineCE.PrinterCE", &clsid), S_OK);
     ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IPrinterCE, reinterpret_cast<void**>(&g_PrinterCE)), S_OK);
