@@ -19,6 +19,10 @@ mkdir -p "$root"
 root=$(cd "$root" && pwd)
 tag="$root/demo-tag.bin"
 "$build/handheld/make-demo-device" "$root" "$tag"
+# The correction order's page template and seal picture, as installed with the program.
+for f in InspectionFormTemplate.txt StateSeal.bmp; do
+  [ -f "$root/Corvane/$f" ] || cp "$here/handheld/printing/demo/$f" "$root/Corvane/$f"
+done
 if [ ! -f "$root/CorvaneDB.sqlite" ]; then
   bash "$here/db/create-demo-db.sh" --root "$root" >/dev/null || echo "(no demo database: upload and download will report it)"
 fi

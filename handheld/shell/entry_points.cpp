@@ -14,7 +14,6 @@ std::vector<std::string>& EntryPointCalls() {
 
 using corvane::handheld::EntryPointCalls;
 
-void PrintReports(HWND) { EntryPointCalls().push_back("PrintReports"); }
 void DownloadLists(HWND) { EntryPointCalls().push_back("DownloadLists"); }
 
 // The camera and its buffers are in handheld/camera.

@@ -28,7 +28,7 @@ INT_PTR ScanDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR FormDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Printing, upload and download.
-void PrintReports(HWND owner);
+int PrintReports(HWND owner);  // handheld/printing
 void UploadReports(HWND owner);
 void DownloadLists(HWND owner);
 

@@ -197,8 +197,11 @@ TEST_F(Shell, PrintingObjectsDecideWhetherTheProgramRuns) {
     corvane::handheld::EntryPointCalls().clear();
     if (c.text) s.user().AnswerMessageBox(c.text, c.caption, IDOK);
     if (c.runs) {
+      s.user().Do([this]() { Command(IDM_PRINT); }, "choose Print Report");
+      // Printing asks first; without the text object the command does nothing.
+      if (!c.options.text_fails)
+        s.user().AnswerMessageBox(L"Are You Sure You Want To Print A Report?", L"Attention...", IDNO);
       s.user()
-          .Do([this]() { Command(IDM_PRINT); }, "choose Print Report")
           .Do([this]() { Command(IDM_UPLOAD); }, "choose Upload")
           .AnswerMessageBox(L"Have You Connected To The Central Compter To Perform This Upload Operation?",
                             L"Attention...", IDNO)
@@ -208,7 +211,6 @@ TEST_F(Shell, PrintingObjectsDecideWhetherTheProgramRuns) {
     EXPECT_EQ(Run(), 0);
     if (c.runs) {
       std::vector<std::string> expected = {"DownloadLists"};
-      if (!c.options.text_fails) expected.insert(expected.begin(), "PrintReports");
       EXPECT_EQ(corvane::handheld::EntryPointCalls(), expected);
       EXPECT_EQ(corvane::printing::LivePrintingObjects(), 0);
     }
