@@ -16,6 +16,5 @@ using corvane::handheld::EntryPointCalls;
 
 void PrintReports(HWND) { EntryPointCalls().push_back("PrintReports"); }
 void UploadReports(HWND) { EntryPointCalls().push_back("UploadReports"); }
-void DownloadLists(HWND) { EntryPointCalls().push_back("DownloadLists"); }
 
 // The camera and its buffers are in handheld/camera.

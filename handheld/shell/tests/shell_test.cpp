@@ -201,11 +201,13 @@ TEST_F(Shell, PrintingObjectsDecideWhetherTheProgramRuns) {
           .Do([this]() { Command(IDM_PRINT); }, "choose Print Report")
           .Do([this]() { Command(IDM_UPLOAD); }, "choose Upload")
           .Do([this]() { Command(IDM_DOWNLOAD); }, "choose Download")
+          .AnswerMessageBox(L"Have You Connected To The Central Compter To Perform This Download Operation?",
+                            L"Attention...", IDNO)
           .Do([this]() { Command(IDM_EXIT); }, "choose Exit");
     }
     EXPECT_EQ(Run(), 0);
     if (c.runs) {
-      std::vector<std::string> expected = {"UploadReports", "DownloadLists"};
+      std::vector<std::string> expected = {"UploadReports"};
       if (!c.options.text_fails) expected.insert(expected.begin(), "PrintReports");
       EXPECT_EQ(corvane::handheld::EntryPointCalls(), expected);
       EXPECT_EQ(corvane::printing::LivePrintingObjects(), 0);
