@@ -1,6 +1,6 @@
 // Entry points of the program's other units that the shell calls: the scan and the reader
-// port, the form container, printing, upload, download and the camera. Each is a small
-// stand-in here until its unit lands; the shared state they own is declared here too.
+// port, the form container, printing, upload, download and the camera; the shared state
+// they own is declared here too.
 #pragma once
 
 #include <string>
@@ -43,7 +43,4 @@ void FreeFrameBuffer(FrameBuffer* frame);
 INT_PTR CameraDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL Deinitial_FLY_AV();
 
-namespace corvane::handheld {
-// What the stand-ins were asked, in order ("PrintReports", "Deinitial_FLY_AV", ...).
-std::vector<std::string>& EntryPointCalls();
-}
+

@@ -43,7 +43,6 @@ class Shell : public ::testing::Test {
   void SetUp() override {
     corvane::handheld::RegisterInspectionResources(GetModuleHandle(nullptr));
     corvane::printing::RegisterPrintingClasses();
-    corvane::handheld::EntryPointCalls().clear();
     coupler = std::make_shared<TimedCoupler>();
     corvane::serial::RegisterInProcessDevice("shell-coupler", coupler);
     corvane::base::SetSettingOverride("com8", "inproc:shell-coupler");
@@ -194,7 +193,6 @@ TEST_F(Shell, PrintingObjectsDecideWhetherTheProgramRuns) {
     Session s;
     WriteKey(nullptr, nullptr);
     corvane::printing::SetPrintingOptions(c.options);
-    corvane::handheld::EntryPointCalls().clear();
     if (c.text) s.user().AnswerMessageBox(c.text, c.caption, IDOK);
     if (c.runs) {
       s.user().Do([this]() { Command(IDM_PRINT); }, "choose Print Report");
@@ -206,12 +204,12 @@ TEST_F(Shell, PrintingObjectsDecideWhetherTheProgramRuns) {
           .AnswerMessageBox(L"Have You Connected To The Central Compter To Perform This Upload Operation?",
                             L"Attention...", IDNO)
           .Do([this]() { Command(IDM_DOWNLOAD); }, "choose Download")
+          .AnswerMessageBox(L"Have You Connected To The Central Compter To Perform This Download Operation?",
+                            L"Attention...", IDNO)
           .Do([this]() { Command(IDM_EXIT); }, "choose Exit");
     }
     EXPECT_EQ(Run(), 0);
     if (c.runs) {
-      std::vector<std::string> expected = {"DownloadLists"};
-      EXPECT_EQ(corvane::handheld::EntryPointCalls(), expected);
       EXPECT_EQ(corvane::printing::LivePrintingObjects(), 0);
     }
     corvane::printing::RegisterPrintingClasses();

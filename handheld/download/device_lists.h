@@ -1,0 +1,58 @@
+// The download of the three device lists from the central database into their list files.
+// The database side lives apart from the window side because the ODBC headers define Win32
+// names of their own; this header needs neither.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+class OdbcConnection;
+
+namespace corvane::download {
+
+struct DeviceList {
+  const char* query;          // the list's SELECT
+  const char* list_file;      // device path of the list file
+  const char* file_name;      // its name, for messages
+  const char* querying_text;  // status text while the query runs
+  const char* row_format;     // status text of a fetched row (row number, name)
+  const char* loading_text;   // status text while the form's list is reloaded
+  int form_index;             // the list combo in the form control table
+};
+
+// Names, manufacturers, owners: the order of the download.
+extern const DeviceList kDeviceLists[3];
+
+// The list-file line of a name as the database holds it (8-bit). The id is the name's
+// CalculateNameCRC over its bytes, as the desktop computes it from the same table, so both
+// programs agree on it. The text is the name made fit for one line: "|" would end the field
+// and a control character the line for every reader, so "|" becomes "/" and each control
+// character a space.
+std::string DeviceListLine(std::string_view name);
+
+enum class ListOutcome {
+  kReplaced,      // rows came; the list file holds them now
+  kNoRows,        // the table is empty; the list file is as it was
+  kQueryFailed,   // the query, a fetch or a read failed; the list file is as it was
+  kWriteFailed,   // the new list file could not be written; the old one is whole
+};
+
+struct ListResult {
+  ListOutcome outcome = ListOutcome::kNoRows;
+  int total = 0;              // rows fetched
+  std::string write_error;    // kWriteFailed: what failed
+};
+
+// Runs the list's query on an open connection, shows each fetched row through status and
+// replaces the list file atomically with the rows' lines once all of them have come.
+ListResult DownloadList(OdbcConnection& db, const DeviceList& list,
+                        const std::function<void(const std::string& text)>& status);
+
+// The connection steps the window side needs.
+bool ConnectDatabase(OdbcConnection& db);
+void CloseDatabase(OdbcConnection& db);  // closes the statement and disconnects
+void CloseDatabaseStatement(OdbcConnection& db);
+void ShowDatabaseError(OdbcConnection& db);
+
+}  // namespace corvane::download

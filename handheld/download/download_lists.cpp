@@ -1,0 +1,111 @@
+// The menu command "Download Device, Mfr and Owners": the three device lists from the
+// central database into their list files, then into the form's list combos.
+#include <cstdio>
+#include <string>
+
+#include "handheld/download/device_lists.h"
+#include "handheld/form/form.h"
+#include "handheld/shell/shell.h"
+#include "handheld/shell/small_dialogs.h"
+#include "platform/base/clock.h"
+#include "platform/base/files.h"
+#include "platform/base/paths.h"
+#include "platform/text/cp1252.h"
+#include "platform/win32/sound/sound.h"
+#include "platform/win32/ui/user_ext.h"
+
+namespace corvane::download {
+
+const DeviceList kDeviceLists[3] = {
+    {"SELECT Name FROM DeviceNames ORDER BY Name ASC", "\\Corvane\\DeviceNames.csv", "DeviceNames.csv",
+     "Querying Device Names From Server...", "Device Name Record: %d\r\n%s",
+     "Loading New Device Names List...", kFormDeviceName},
+    {"SELECT Name FROM DeviceManufacturers ORDER BY Name ASC", "\\Corvane\\DeviceManufacturers.csv",
+     "DeviceManufacturers.csv", "Querying Device Manufacturers From Server...",
+     "Device Manufacturer Record: %d\r\n%s", "Loading New Device Manufacturers List...",
+     kFormDeviceManufacturer},
+    {"SELECT Name FROM DeviceOwners ORDER BY Name ASC", "\\Corvane\\DeviceOwners.csv", "DeviceOwners.csv",
+     "Querying Device Owners From Server...", "Device Owner Record: %d\r\n%s",
+     "Loading New Device Owners List...", kFormOwner},
+};
+
+}  // namespace corvane::download
+
+namespace {
+
+using namespace corvane::download;
+
+constexpr UINT kBoxFlags = MB_TOPMOST | MB_SETFOREGROUND;
+
+void Status(HWND owner, char mode, const std::string& text) {
+  ShowStatusWindow(owner, g_hInst, mode, text.c_str());
+}
+
+void ErrorSound() { PlaySound(L"\\WINDOWS\\Error.wav", nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT); }
+
+}  // namespace
+
+void DownloadLists(HWND owner) {
+  if (MessageBox(nullptr, L"Have You Connected To The Central Compter To Perform This Download Operation?",
+                 L"Attention...", MB_YESNO | kBoxFlags) != IDYES)
+    return;
+  if (!g_Database) return;
+  OdbcConnection& db = *g_Database;
+
+  Status(owner, 'C', "Connecting To Database...");
+  if (!ConnectDatabase(db)) {
+    Status(owner, 'D', "");
+    ShowDatabaseError(db);
+    return;
+  }
+
+  int totals[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    const DeviceList& list = kDeviceLists[i];
+    const ListResult result =
+        DownloadList(db, list, [owner](const std::string& text) { Status(owner, 'U', text); });
+    totals[i] = result.total;
+    if (result.outcome == ListOutcome::kQueryFailed) {
+      CloseDatabase(db);
+      Status(owner, 'D', "");
+      MessageBox(nullptr, L"There Was An Error Downloading Data From The Server.\r\n\r\nPlease Try Again.",
+                 L"Error...", MB_OK | kBoxFlags);
+      ShowDatabaseError(db);
+      return;
+    }
+    if (result.outcome == ListOutcome::kWriteFailed) {
+      // The old list file is whole; the download stops here, as after a failed query.
+      CloseDatabase(db);
+      Status(owner, 'D', "");
+      ErrorSound();
+      const std::wstring text = L"Could Not Write The File " + corvane::text::ToWide(list.file_name) +
+                                L"!\r\n\r\nThe Old List Was Kept. Please Try Again.\r\n\r\n" +
+                                corvane::text::ToWide(corvane::text::FromUtf8(result.write_error));
+      MessageBox(nullptr, text.c_str(), L"Error", MB_OK | kBoxFlags);
+      return;
+    }
+  }
+
+  Status(owner, 'U', "Disconnecting From Database...");
+  CloseDatabase(db);
+
+  for (const DeviceList& list : kDeviceLists) {
+    Status(owner, 'U', list.loading_text);
+    HWND combo = FormControls[list.form_index].window;
+    if (corvane::base::FileExists(corvane::base::MapDevicePath(list.list_file))) {
+      SendMessage(combo, CB_RESETCONTENT, 0, 0);
+      UpdateWindow(combo);
+      corvane::base::SleepMs(250);
+    }
+    // A file that cannot be opened gives the error sound and its message.
+    LoadListCombo(list.list_file, combo);
+  }
+
+  corvane::base::SleepMs(250);
+  Status(owner, 'D', "");
+  wchar_t text[300];
+  std::swprintf(text, 300,
+                L"All Data Has Been Processed:\n\nTotal Device Names: %d\nTotal Device Mfrs: %d\nTotal Device Owners: %d",
+                totals[0], totals[1], totals[2]);
+  MessageBox(nullptr, text, L"Download Successful...", MB_OK | kBoxFlags);
+}

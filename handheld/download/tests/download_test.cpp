@@ -1,0 +1,331 @@
+// The download of the device lists against a real database: the same cases run with the
+// SQLite driver and with the PostgreSQL driver (CORVANE_TEST_POSTGRES picks the engine).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "handheld/download/device_lists.h"
+#include "handheld/form/form.h"
+#include "handheld/odbc/message_sink.h"
+#include "handheld/odbc/tests/test_database.h"
+#include "handheld/records/name_crc.h"
+#include "handheld/shell/resource_ids.h"
+#include "handheld/shell/resources.h"
+#include "handheld/shell/shell.h"
+#include "handheld/shell/small_dialogs.h"
+#include "platform/base/files.h"
+#include "platform/base/paths.h"
+#include "platform/base/settings.h"
+#include "platform/win32/testkit/testkit.h"
+#include "platform/win32/ui/layer.h"
+#include "platform/win32/ui/user_ext.h"
+
+namespace {
+
+using corvane::base::FileStep;
+using corvane::download::DeviceListLine;
+using corvane::records::CalculateNameCRC;
+using corvane::testing::CentralDatabase;
+using corvane::win32::testkit::Session;
+
+constexpr bool kPostgres = CORVANE_TEST_POSTGRES != 0;
+#if CORVANE_TEST_POSTGRES
+#define DownloadTest PostgresDownloadTest
+#else
+#define DownloadTest SqliteDownloadTest
+#endif
+
+constexpr const wchar_t* kQuestion =
+    L"Have You Connected To The Central Compter To Perform This Download Operation?";
+constexpr const char* kOldNames = "1|old name\r\n";
+constexpr const char* kOldMfrs = "2|old mfr\r\n";
+constexpr const char* kOldOwners = "3|old owner\r\n";
+
+std::string Line(const std::string& name) {
+  return std::to_string(CalculateNameCRC(name)) + "|" + name + "\r\n";
+}
+
+std::string ListPath(const std::string& file) {
+  return corvane::base::MapDevicePath("\\Corvane\\" + file);
+}
+
+std::string ReadList(const std::string& file) {
+  std::string data;
+  if (!corvane::base::ReadFile(ListPath(file), &data)) return "<missing>";
+  return data;
+}
+
+void WriteList(const std::string& file, const std::string& contents) {
+  ASSERT_TRUE(corvane::base::WriteFileAtomic(ListPath(file), contents));
+}
+
+LRESULT HostProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); }
+
+struct Item {
+  std::wstring text;
+  LPARAM id;
+  bool operator==(const Item&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Item& i) {
+  return os << std::string(i.text.begin(), i.text.end()) << "=" << i.id;
+}
+
+std::vector<Item> Items(int form_index) {
+  HWND combo = FormControls[form_index].window;
+  std::vector<Item> items;
+  const int n = static_cast<int>(SendMessage(combo, CB_GETCOUNT, 0, 0));
+  for (int i = 0; i < n; ++i) {
+    wchar_t buf[512] = {};
+    SendMessage(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf));
+    items.push_back({buf, SendMessage(combo, CB_GETITEMDATA, static_cast<WPARAM>(i), 0)});
+  }
+  return items;
+}
+
+class DownloadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_hInst = GetModuleHandle(nullptr);
+    corvane::handheld::RegisterInspectionResources(g_hInst);
+    std::string error;
+    ASSERT_TRUE(corvane::testing::CreateCentralDatabase(kPostgres, &db_, &error)) << error;
+    // The database code's messages are the program's message boxes, as in the shell.
+    corvane::handheld::SetMessageSink(
+        [](const std::wstring& text, const std::wstring& caption, unsigned flags) {
+          MessageBox(nullptr, text.c_str(), caption.c_str(), flags);
+        });
+    corvane::win32::SetMessageObserver([this](HWND hwnd, UINT message, WPARAM, LPARAM lParam) {
+      if (message == WM_INITDIALOG && IsStatusWindow(hwnd)) statuses_.push_back(L"<C>");
+      if (message == WM_SETTEXT && hwnd == g_hwndStatusText && lParam)
+        statuses_.push_back(reinterpret_cast<const wchar_t*>(lParam));
+      if (message == WM_DESTROY && hwnd == g_hwndStatus) statuses_.push_back(L"<D>");
+    });
+    g_Database = corvane::handheld::MakeDatabaseObject();
+    WriteList("DeviceNames.csv", kOldNames);
+    WriteList("DeviceManufacturers.csv", kOldMfrs);
+    WriteList("DeviceOwners.csv", kOldOwners);
+    WriteList("InspectionTypes.csv", "0|Annual\r\n");
+    // The form's controls on a plain window; the combos load the old lists.
+    WNDCLASS wc;
+    wc.lpfnWndProc = HostProc;
+    wc.lpszClassName = L"DownloadHost";
+    RegisterClass(&wc);
+    g_hwndMain = CreateWindowEx(0, L"DownloadHost", L"Corvane...", WS_VISIBLE, 0, 26, 240, 268,
+                                nullptr, nullptr, g_hInst, nullptr);
+    BuildInspectionForm(g_hwndMain);
+    session.Pump();
+  }
+  void TearDown() override {
+    corvane::win32::SetMessageObserver(nullptr);
+    corvane::base::SetFileFaultHook(nullptr);
+    corvane::handheld::SetMessageSink(nullptr);
+    g_Database.reset();
+    DestroyWindow(g_hwndMain);
+    g_hwndMain = nullptr;
+    corvane::base::ClearSettingOverrides();
+  }
+
+  static bool IsStatusWindow(HWND hwnd) { return corvane::win32::DialogTemplateId(hwnd) == IDD_STATUS; }
+
+  void Sql(const std::string& sql) {
+    std::string error;
+    ASSERT_TRUE(corvane::testing::RunSql(db_.direct_connection, sql, &error)) << error << "\n" << sql;
+  }
+  // Names, manufacturers and owners as the desktop would enter them (UTF-8 in the database),
+  // with a "|" and a line break that a list-file line cannot carry.
+  void FillTables() {
+    const std::string cr_lf = kPostgres ? "chr(13) || chr(10)" : "char(13) || char(10)";
+    Sql("INSERT INTO DeviceNames (Name) VALUES ('ferris wheel'), ('abc'), (''), ('bumper cars')");
+    Sql("INSERT INTO DeviceManufacturers (Name) VALUES ('Chance Rides'), ('Caf\xc3\xa9 Rides')");
+    Sql("INSERT INTO DeviceOwners (Name) VALUES ('Two' || " + cr_lf + " || 'Lines'), ('Midway|Shows')");
+  }
+  void Download() { DownloadLists(g_hwndMain); }
+  void ExpectStatusGone() {
+    EXPECT_EQ(g_hwndStatus, nullptr);
+    EXPECT_TRUE(corvane::win32::VisibleDialogs().empty());
+  }
+
+  Session session;
+  CentralDatabase db_;
+  std::vector<std::wstring> statuses_;
+};
+
+#if !CORVANE_TEST_POSTGRES  // no database: once is enough
+TEST(DeviceListLine, KeepsTheDatabaseNamesIdAndMakesItsTextFitOneLine) {
+  struct Case {
+    std::string name, line;
+  };
+  for (const Case& c : {
+           Case{"abc", "18444|abc\r\n"},
+           Case{"", "0|\r\n"},
+           Case{"Caf\xe9", std::to_string(CalculateNameCRC("Caf\xe9")) + "|Caf\xe9\r\n"},
+           Case{"a|b", std::to_string(CalculateNameCRC("a|b")) + "|a/b\r\n"},
+           Case{"x\r\ny\tz", std::to_string(CalculateNameCRC("x\r\ny\tz")) + "|x  y z\r\n"},
+       }) {
+    EXPECT_EQ(DeviceListLine(c.name), c.line) << c.name;
+  }
+  EXPECT_NE(CalculateNameCRC("abc"), CalculateNameCRC("ABC"));
+}
+#endif
+
+TEST_F(DownloadTest, DownloadsTheThreeListsWithTheirIdsAndReloadsTheCombos) {
+  FillTables();
+  EXPECT_EQ(Items(kFormDeviceName), (std::vector<Item>{{L"old name", 1}}));
+  session.user()
+      .AnswerMessageBox(kQuestion, L"Attention...", IDYES)
+      .AnswerMessageBox(
+          L"All Data Has Been Processed:\n\nTotal Device Names: 4\nTotal Device Mfrs: 2\nTotal Device Owners: 2",
+          L"Download Successful...", IDOK);
+  Download();
+  EXPECT_TRUE(session.user().Done()) << session.user().Pending();
+
+  // Ids over the Windows-1252 bytes; "|" and the line break replaced in the text only.
+  const std::string cafe = "Caf\xe9 Rides";
+  const LPARAM two_lines = CalculateNameCRC("Two\r\nLines");
+  const LPARAM midway = CalculateNameCRC("Midway|Shows");
+  EXPECT_EQ(ReadList("DeviceNames.csv"), "0|\r\n18444|abc\r\n" + Line("bumper cars") + Line("ferris wheel"));
+  EXPECT_EQ(ReadList("DeviceManufacturers.csv"), Line(cafe) + Line("Chance Rides"));
+  EXPECT_EQ(ReadList("DeviceOwners.csv"),
+            std::to_string(midway) + "|Midway/Shows\r\n" + std::to_string(two_lines) + "|Two  Lines\r\n");
+
+  EXPECT_EQ(Items(kFormDeviceName),
+            (std::vector<Item>{{L"", 0},
+                               {L"abc", 18444},
+                               {L"bumper cars", CalculateNameCRC("bumper cars")},
+                               {L"ferris wheel", CalculateNameCRC("ferris wheel")}}));
+  EXPECT_EQ(Items(kFormDeviceManufacturer),
+            (std::vector<Item>{{L"Caf\u00e9 Rides", CalculateNameCRC(cafe)},
+                               {L"Chance Rides", CalculateNameCRC("Chance Rides")}}));
+  EXPECT_EQ(Items(kFormOwner), (std::vector<Item>{{L"Midway/Shows", midway}, {L"Two  Lines", two_lines}}));
+  for (int index : {kFormDeviceName, kFormDeviceManufacturer, kFormOwner})
+    EXPECT_EQ(SendMessage(FormControls[index].window, CB_GETCURSEL, 0, 0), 0);
+
+  // The status window: created once, a text per step and row, destroyed before the summary.
+  EXPECT_EQ(statuses_, (std::vector<std::wstring>{
+                           L"<C>",
+                           L"Connecting To Database...",
+                           L"Querying Device Names From Server...",
+                           L"Device Name Record: 1\r\n",
+                           L"Device Name Record: 2\r\nabc",
+                           L"Device Name Record: 3\r\nbumper cars",
+                           L"Device Name Record: 4\r\nferris wheel",
+                           L"Querying Device Manufacturers From Server...",
+                           L"Device Manufacturer Record: 1\r\nCaf\u00e9 Rides",
+                           L"Device Manufacturer Record: 2\r\nChance Rides",
+                           L"Querying Device Owners From Server...",
+                           L"Device Owner Record: 1\r\nMidway|Shows",
+                           L"Device Owner Record: 2\r\nTwo\r\nLines",
+                           L"Disconnecting From Database...",
+                           L"Loading New Device Names List...",
+                           L"Loading New Device Manufacturers List...",
+                           L"Loading New Device Owners List...",
+                           L"<D>",
+                       }));
+  ExpectStatusGone();
+  EXPECT_TRUE(session.SoundNames().empty());
+}
+
+TEST_F(DownloadTest, EmptyTablesKeepTheirListFiles) {
+  // Names come; manufacturers are empty with an old file; owners are empty and have none.
+  Sql("INSERT INTO DeviceNames (Name) VALUES ('abc')");
+  ASSERT_EQ(std::remove(ListPath("DeviceOwners.csv").c_str()), 0);
+  session.user()
+      .AnswerMessageBox(kQuestion, L"Attention...", IDYES)
+      .AnswerMessageBox(L"Could Not Open The File DeviceOwners.csv!", L"Error", IDOK)
+      .AnswerMessageBox(
+          L"All Data Has Been Processed:\n\nTotal Device Names: 1\nTotal Device Mfrs: 0\nTotal Device Owners: 0",
+          L"Download Successful...", IDOK);
+  Download();
+  EXPECT_TRUE(session.user().Done()) << session.user().Pending();
+  EXPECT_EQ(ReadList("DeviceNames.csv"), "18444|abc\r\n");
+  EXPECT_EQ(ReadList("DeviceManufacturers.csv"), kOldMfrs);
+  EXPECT_EQ(ReadList("DeviceOwners.csv"), "<missing>");
+  EXPECT_EQ(Items(kFormDeviceName), (std::vector<Item>{{L"abc", 18444}}));
+  EXPECT_EQ(Items(kFormDeviceManufacturer), (std::vector<Item>{{L"old mfr", 2}}));
+  EXPECT_EQ(session.SoundNames(), (std::vector<std::wstring>{L"\\WINDOWS\\Error.wav"}));
+  ExpectStatusGone();
+}
+
+TEST_F(DownloadTest, NoAnswerOrNoConnectionChangesNothing) {
+  FillTables();
+  session.user().AnswerMessageBox(kQuestion, L"Attention...", IDNO);
+  Download();
+  EXPECT_TRUE(statuses_.empty());
+
+  ASSERT_TRUE(corvane::base::WriteFileAtomic(corvane::base::MapDevicePath("\\Corvane\\CorvaneDB.dsn"),
+                                             db_.broken_dsn_text));
+  session.user()
+      .AnswerMessageBox(kQuestion, L"Attention...", IDYES)
+      .AnswerMessageBox(L"SQLState: *", L"SQL Error...", IDOK);
+  Download();
+  EXPECT_TRUE(session.user().Done()) << session.user().Pending();
+  EXPECT_NE(session.message_boxes().back().text.find(std::wstring(db_.broken_dsn_message.begin(),
+                                                                   db_.broken_dsn_message.end())),
+            std::wstring::npos);
+  EXPECT_EQ(statuses_, (std::vector<std::wstring>{L"<C>", L"Connecting To Database...", L"<D>"}));
+  EXPECT_EQ(ReadList("DeviceNames.csv"), kOldNames);
+  EXPECT_EQ(Items(kFormDeviceName), (std::vector<Item>{{L"old name", 1}}));
+  ExpectStatusGone();
+}
+
+TEST_F(DownloadTest, AFailedQueryKeepsItsOldFileAndReports) {
+  FillTables();
+  Sql("DROP TABLE DeviceManufacturers");
+  session.user()
+      .AnswerMessageBox(kQuestion, L"Attention...", IDYES)
+      .AnswerMessageBox(L"There Was An Error Downloading Data From The Server.\r\n\r\nPlease Try Again.",
+                        L"Error...", IDOK)
+      .AnswerMessageBox(L"SQLState: *", L"SQL Error...", IDOK);
+  Download();
+  EXPECT_TRUE(session.user().Done()) << session.user().Pending();
+  const std::wstring& sql_box = session.message_boxes().back().text;
+  EXPECT_NE(sql_box.find(L"SQL Str: SELECT Name FROM DeviceManufacturers ORDER BY Name ASC"),
+            std::wstring::npos)
+      << std::string(sql_box.begin(), sql_box.end());
+  // The names came before the failure and stay replaced; the combos keep the old lists.
+  EXPECT_EQ(ReadList("DeviceNames.csv"), "0|\r\n18444|abc\r\n" + Line("bumper cars") + Line("ferris wheel"));
+  EXPECT_EQ(ReadList("DeviceManufacturers.csv"), kOldMfrs);
+  EXPECT_EQ(ReadList("DeviceOwners.csv"), kOldOwners);
+  EXPECT_EQ(Items(kFormDeviceName), (std::vector<Item>{{L"old name", 1}}));
+  EXPECT_EQ(statuses_.back(), L"<D>");
+  ExpectStatusGone();
+}
+
+TEST_F(DownloadTest, AFailedWriteKeepsTheOldFileWholeAndReports) {
+  FillTables();
+  for (FileStep step : {FileStep::kOpen, FileStep::kWrite, FileStep::kSync, FileStep::kRename}) {
+    SCOPED_TRACE(static_cast<int>(step));
+    WriteList("DeviceNames.csv", kOldNames);
+    corvane::base::SetFileFaultHook([step](FileStep s, const std::string& path) {
+      return s == step && path.find("DeviceManufacturers") != std::string::npos ? 28 /* ENOSPC */ : 0;
+    });
+    session.user()
+        .AnswerMessageBox(kQuestion, L"Attention...", IDYES)
+        .AnswerMessageBox(L"Could Not Write The File DeviceManufacturers.csv!*", L"Error", IDOK);
+    Download();
+    corvane::base::SetFileFaultHook(nullptr);
+    EXPECT_TRUE(session.user().Done()) << session.user().Pending();
+    EXPECT_EQ(ReadList("DeviceNames.csv"), "0|\r\n18444|abc\r\n" + Line("bumper cars") + Line("ferris wheel"));
+    EXPECT_EQ(ReadList("DeviceManufacturers.csv"), kOldMfrs);
+    EXPECT_EQ(ReadList("DeviceOwners.csv"), kOldOwners);
+    EXPECT_EQ(Items(kFormDeviceManufacturer), (std::vector<Item>{{L"old mfr", 2}}));
+    EXPECT_EQ(session.SoundNames().back(), L"\\WINDOWS\\Error.wav");
+    EXPECT_EQ(statuses_.back(), L"<D>");
+    ExpectStatusGone();
+    // Nothing half-written is left beside the list files.
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(
+             std::filesystem::path(ListPath("DeviceNames.csv")).parent_path()))
+      files.push_back(e.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"CorvaneDB.dsn", "DeviceManufacturers.csv",
+                                               "DeviceNames.csv", "DeviceOwners.csv",
+                                               "InspectionTypes.csv"}));
+  }
+}
+
+}  // namespace
