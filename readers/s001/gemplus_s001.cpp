@@ -26,22 +26,6 @@ std::string S001ResultText(int code) {
   return code <= 0 ? std::string(serial::ComResultText(code)) : TGemplusS001::GemErrorName(code);
 }
 
-// The Win32 code of a failed file call, as the component reports it.
-DWORD SystemErrorCode(int e) {
-  switch (e) {
-    case ENOENT: return ERROR_FILE_NOT_FOUND;
-    case ENOTDIR: return 3;  // ERROR_PATH_NOT_FOUND
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR: return ERROR_ACCESS_DENIED;
-    case EMFILE:
-    case ENFILE: return 4;  // ERROR_TOO_MANY_OPEN_FILES
-    case ENOSPC: return 112;  // ERROR_DISK_FULL
-    default: return ERROR_GEN_FAILURE;
-  }
-}
-
 }  // namespace
 
 TGemplusS001::TGemplusS001(vcl::TComponent* AOwner)
@@ -212,7 +196,7 @@ void TGemplusS001::C240_WriteTagStruct(const std::uint8_t* buffer, int length, i
 // --- configuration file ------------------------------------------------------------
 
 int TGemplusS001::FileFailure() {
-  const DWORD code = SystemErrorCode(errno);
+  const DWORD code = SystemErrorFromErrno(errno);
   if (FFileHandle >= 0) ::close(FFileHandle);
   FFileHandle = -1;
   SetLastError(code);

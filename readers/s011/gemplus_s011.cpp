@@ -33,22 +33,6 @@ std::int32_t GetInt32(const std::uint8_t* p) {
   return static_cast<std::int32_t>(u);
 }
 
-// The Win32 code of a failed file call, as the component reports it.
-DWORD SystemErrorCode(int e) {
-  switch (e) {
-    case ENOENT: return ERROR_FILE_NOT_FOUND;
-    case ENOTDIR: return 3;  // ERROR_PATH_NOT_FOUND
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR: return ERROR_ACCESS_DENIED;
-    case EMFILE:
-    case ENFILE: return 4;  // ERROR_TOO_MANY_OPEN_FILES
-    case ENOSPC: return 112;  // ERROR_DISK_FULL
-    default: return ERROR_GEN_FAILURE;
-  }
-}
-
 }  // namespace
 
 TGemplusS011::TGemplusS011(vcl::TComponent* owner)
@@ -160,7 +144,7 @@ void TGemplusS011::ScanOnce() {
 // --- settings file -----------------------------------------------------------------
 
 int TGemplusS011::FileFailure(int error) {
-  const DWORD code = SystemErrorCode(error);
+  const DWORD code = SystemErrorFromErrno(error);
   SetLastError(code);
   core_.SetError(static_cast<int>(code), std::string());
   return static_cast<int>(code);

@@ -30,6 +30,9 @@ std::shared_ptr<T> LookupHandleAs(HANDLE handle) {
 
 }  // namespace corvane::win32
 
+// The system error code of a failed file call, from its errno.
+DWORD SystemErrorFromErrno(int error);
+
 DWORD GetLastError();
 void SetLastError(DWORD error);
 BOOL CloseHandle(HANDLE handle);
