@@ -6,6 +6,7 @@
 #include <cwctype>
 #include <map>
 #include <sstream>
+#include <type_traits>
 #include <vector>
 
 #include "platform/base/files.h"
@@ -46,43 +47,29 @@ std::wstring Upper(const std::wstring& s) {
   return out;
 }
 
-std::string HexBytes(const std::string& b) {
+// Texts and byte strings are stored as hex, a fixed number of digits per unit (2 for a
+// byte, 8 for a wide character), so any value survives the line format; "-" is empty.
+template <class Text>
+std::string ToHex(const Text& units) {
+  constexpr int kDigits = 2 * sizeof(typename Text::value_type);
   static const char* d = "0123456789abcdef";
   std::string out;
-  for (unsigned char c : b) {
-    out += d[c >> 4];
-    out += d[c & 15];
+  for (auto unit : units) {
+    auto v = static_cast<std::make_unsigned_t<typename Text::value_type>>(unit);
+    for (int shift = 4 * (kDigits - 1); shift >= 0; shift -= 4) out += d[(v >> shift) & 15];
   }
   return out.empty() ? "-" : out;
 }
-bool UnhexBytes(const std::string& h, std::string* out) {
+template <class Text>
+bool FromHex(const std::string& h, Text* out) {
+  constexpr std::size_t kDigits = 2 * sizeof(typename Text::value_type);
   out->clear();
   if (h == "-") return true;
-  if (h.size() % 2) return false;
-  for (std::size_t i = 0; i < h.size(); i += 2) {
+  if (h.size() % kDigits) return false;
+  for (std::size_t i = 0; i < h.size(); i += kDigits) {
     unsigned v = 0;
-    if (std::sscanf(h.substr(i, 2).c_str(), "%2x", &v) != 1) return false;
-    *out += static_cast<char>(v);
-  }
-  return true;
-}
-std::string HexText(const std::wstring& s) {
-  std::string out;
-  char buf[9];
-  for (wchar_t c : s) {
-    std::snprintf(buf, sizeof buf, "%08x", static_cast<unsigned>(c));
-    out += buf;
-  }
-  return out.empty() ? "-" : out;
-}
-bool UnhexText(const std::string& h, std::wstring* out) {
-  out->clear();
-  if (h == "-") return true;
-  if (h.size() % 8) return false;
-  for (std::size_t i = 0; i < h.size(); i += 8) {
-    unsigned v = 0;
-    if (std::sscanf(h.substr(i, 8).c_str(), "%8x", &v) != 1) return false;
-    *out += static_cast<wchar_t>(v);
+    if (std::sscanf(h.substr(i, kDigits).c_str(), "%x", &v) != 1) return false;
+    *out += static_cast<typename Text::value_type>(v);
   }
   return true;
 }
@@ -103,7 +90,7 @@ bool Load(HKEY root, Tree* tree) {
       std::string h;
       f >> h;
       std::wstring path;
-      if (!UnhexText(h, &path)) {
+      if (!FromHex(h, &path)) {
         current = nullptr;
         continue;
       }
@@ -115,7 +102,7 @@ bool Load(HKEY root, Tree* tree) {
       DWORD type = 0;
       f >> hn >> type >> hb;
       Value v;
-      if (!f || !UnhexText(hn, &v.name) || !UnhexBytes(hb, &v.bytes)) continue;
+      if (!f || !FromHex(hn, &v.name) || !FromHex(hb, &v.bytes)) continue;
       v.type = type;
       current->values[Upper(v.name)] = v;
     }
@@ -126,8 +113,8 @@ bool Load(HKEY root, Tree* tree) {
 bool Save(HKEY root, const Tree& tree) {
   std::string out = "# Corvane registry\n";
   for (const auto& [upper, k] : tree) {
-    out += "key " + HexText(k.path) + "\n";
-    for (const auto& [n, v] : k.values) out += "value " + HexText(v.name) + " " + std::to_string(v.type) + " " + HexBytes(v.bytes) + "\n";
+    out += "key " + ToHex(k.path) + "\n";
+    for (const auto& [n, v] : k.values) out += "value " + ToHex(v.name) + " " + std::to_string(v.type) + " " + ToHex(v.bytes) + "\n";
   }
   return static_cast<bool>(base::WriteFileAtomic(RegistryFilePath(root), out));
 }
