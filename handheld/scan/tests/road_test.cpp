@@ -317,6 +317,23 @@ TEST_F(Road, ThePortClosesAfterExactly120IdleSecondsAndNeverDuringAScan) {
   EXPECT_FALSE(g_Reader->Active());
 }
 
+TEST_F(Road, APortLeftOpenByAnOpeningThatFailedIsClosedAfter120IdleSeconds) {
+  // The coupler does not answer the RF-on of the first opening: the port stays open.
+  sim->firmware().InjectFault({corvane::sim::FaultKind::kSilence}, 1);
+  EXPECT_NE(EnsureReaderOpen(), 0);
+  ASSERT_TRUE(g_Reader->Active());
+  EXPECT_EQ(EnsureReaderOpen(), 0);  // already open
+  session.Advance(119999);
+  EXPECT_TRUE(g_Reader->Active());
+  session.Advance(1);
+  EXPECT_FALSE(g_Reader->Active());
+  EXPECT_FALSE(sim->open());
+  // The next opening works as any other.
+  EXPECT_EQ(EnsureReaderOpen(), 0);
+  session.Advance(120000);
+  EXPECT_FALSE(g_Reader->Active());
+}
+
 // --- reading -------------------------------------------------------------------------------
 
 corvane::records::TTagRecord SampleRecord(std::uint8_t header) {
