@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QToolButton>
 #include <cstdlib>
 #include <cstring>
 
@@ -21,6 +22,7 @@
 #include "sim/handheld_coupler/handheld_coupler_sim.h"
 #include "platform/win32/registry/registry.h"
 #include "platform/win32/testkit/testkit.h"
+#include "platform/win32/ui/layer.h"
 #include "platform/win32/ui/user_ext.h"
 
 using corvane::win32::testkit::DialogDriver;
@@ -466,6 +468,51 @@ TEST_F(Form, TheInspectionTypeChosenStaysThroughReadAndIsQueuedByTheWrite) {
     EXPECT_EQ(corvane::records::RecordField(line, 7), "10001");
     EXPECT_EQ(corvane::records::RecordField(line, 10), c.queued);
   }
+}
+
+// The form scrolled to its end by dragging its scroll bar's thumb down past the bar: the
+// pointer comes to rest on the menu bar's Help, which keeps the bar's look. Every pixel of
+// the bar's strip is its dark blue or its white text, and the text of each item shows.
+TEST_F(Form, TheMenuBarKeepsItsLookUnderThePointerWhenTheFormIsScrolledToItsEnd) {
+  WriteAllLists();
+  HKEY key;
+  DWORD disposition;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, L"Software\\Brennix", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, &disposition),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  corvane::printing::RegisterPrintingClasses();
+  const std::string dir = std::string(std::getenv("CORVANE_TEST_TMP")) + "/shots";
+  QImage shot;
+  QRect help;
+  session.user()
+      .Do([] { SendMessage(g_hwndForm, WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 1573), 0); }, "drag the thumb to the end")
+      .Do([&] {
+        SendMessage(g_hwndForm, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 1573), 0);
+        ASSERT_EQ(FormScrollPosition, 1572);
+        // The pointer rests on Help.
+        for (QToolButton* b : corvane::win32::WidgetOf(g_hwndMenuBar)->findChildren<QToolButton*>()) {
+          if (b->text() != QStringLiteral("Help")) continue;
+          b->setAttribute(Qt::WA_UnderMouse, true);
+          b->update();
+          help = QRect(b->mapTo(corvane::win32::ScreenWidget(), QPoint(0, 0)), b->size());
+        }
+        session.Pump();
+        ASSERT_TRUE(session.Screenshot(nullptr, dir + "/form-end.png"));
+        shot.load(QString::fromStdString(dir + "/form-end.png"));
+        PostMessage(g_hwndMain, WM_COMMAND, IDM_EXIT, 0);
+      }, "release it over Help and look");
+  EXPECT_EQ(WinMain(g_hInst, nullptr, nullptr, SW_SHOW), 0);
+  ASSERT_FALSE(shot.isNull());
+  ASSERT_FALSE(help.isEmpty());
+  int light = 0, total = 0;
+  for (int y = help.top(); y <= help.bottom(); ++y)
+    for (int x = help.left(); x <= help.right(); ++x, ++total)
+      if (qGray(shot.pixel(x, y)) > 128) ++light;
+  // "Help" in white on the bar's blue: a few pixels in ten, not a white box.
+  EXPECT_GT(light, 0) << "the item's text shows";
+  EXPECT_LT(light * 4, total) << light << " of " << total << " pixels of Help are light";
+  // Nothing of the form reaches into the bar.
+  for (int x = 0; x < 240; ++x) EXPECT_LT(qGray(shot.pixel(x, 320 - 26)), 128) << x;
 }
 
 // The filled form in the running program, at the top and scrolled to the checklist.
