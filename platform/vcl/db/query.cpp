@@ -22,6 +22,38 @@ bool SameName(const std::string& a, const std::string& b) {
 
 SQLHSTMT Stmt(void* handle) { return static_cast<SQLHSTMT>(handle); }
 
+// True when text holds a statement after a ';' (outside quotes and comments): a query runs
+// one statement, and the PostgreSQL driver would run every one of them.
+bool SeveralStatements(const std::string& text) {
+  bool ended = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '-' && i + 1 < text.size() && text[i + 1] == '-') {
+      i = text.find('\n', i);
+      if (i == std::string::npos) break;
+      continue;
+    }
+    if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+      i = text.find("*/", i + 2);
+      if (i == std::string::npos) break;
+      ++i;
+      continue;
+    }
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
+    if (ended && c != ';') return true;
+    if (c == ';') {
+      ended = true;
+      continue;
+    }
+    if (c == '\'' || c == '"') {
+      const size_t close = text.find(c, i + 1);  // a doubled quote closes and opens again
+      if (close == std::string::npos) break;
+      i = close;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 // --- TField ------------------------------------------------------------------------------
@@ -86,6 +118,9 @@ void TQuery::OpenQuery() {
   const std::string text = sql_.Text();
   if (text.find_first_not_of(" \t\r\n") == std::string::npos)
     throw EDatabaseError("No SQL statement available");
+  if (SeveralStatements(text))
+    throw EDatabaseError("The SQL text holds more than one statement; a query runs one, so "
+                         "nothing was executed");
   if (!db->Connected()) db->Open();
 
   SQLHSTMT stmt = SQL_NULL_HSTMT;

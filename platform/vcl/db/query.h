@@ -1,8 +1,9 @@
 // TQuery: runs its SQL text on the TDatabase named by its DatabaseName (within its
 // session) and walks the rows it returns. Open prepares the statement and executes it only
 // when it returns rows: a statement that returns none (an insert, a delete) raises and is
-// never run. Rows are fetched as they are walked and kept, so First returns to the same
-// rows without running the statement again.
+// never run, and so does a text of more than one statement (the PostgreSQL driver would
+// run them all). Rows are fetched as they are walked and kept, so First returns to the
+// same rows without running the statement again.
 //
 // Values: the text of every column as the driver gives it (UTF-8), turned into
 // Windows-1252; a character the codec cannot hold becomes '?', a malformed UTF-8 sequence
@@ -69,8 +70,9 @@ class TQuery : public TComponent {
 
   bool Active() const { return statement_ != nullptr; }
   // Open connects the database first when it is not connected. It raises EDatabaseError
-  // (no such database, no SQL text, a statement without rows) or EDBEngineError (the
-  // driver's failure); the query stays closed then. Opening an open query does nothing.
+  // (no such database, no SQL text, several statements, one without rows) or
+  // EDBEngineError (the driver's failure); the query stays closed then. Opening an open
+  // query does nothing.
   void SetActive(bool value);
   void Open() { SetActive(true); }
   void Close() { SetActive(false); }

@@ -264,6 +264,11 @@ TEST_F(DatabaseTest, FailuresRaiseAndLeaveTheQueryClosedAndTheRowsAlone) {
       {"delete", "CorvaneDB", "DELETE FROM Names", false, "returns no rows"},
       {"insert", "CorvaneDB", "INSERT INTO Names (Id, Name) VALUES (9, 'x')", false, "returns no rows"},
       {"update", "CorvaneDB", "UPDATE Names SET Name = 'x'", false, "returns no rows"},
+      // The PostgreSQL driver would run the second statement too.
+      {"two statements", "CorvaneDB", "SELECT Name FROM Names; DELETE FROM Names", false,
+       "more than one statement"},
+      {"two statements after a comment", "CorvaneDB", "SELECT Name FROM Names -- list\n;DELETE FROM Names",
+       false, "more than one statement"},
       {"no text", "CorvaneDB", " ", false, "No SQL statement"},
       {"unknown database", "Elsewhere", "SELECT Name FROM Names", false, "not found"},
   };
@@ -281,8 +286,11 @@ TEST_F(DatabaseTest, FailuresRaiseAndLeaveTheQueryClosedAndTheRowsAlone) {
     }
     EXPECT_FALSE(query_.Active()) << c.what;
   }
-  // The table is as it was, and the query works again.
+  // A ';' in a text or at the end is no second statement.
   query_.SetDatabaseName("CorvaneDB");
+  OpenWith(query_, "SELECT Name FROM Names WHERE Name <> 'a;b';");
+  EXPECT_EQ(Walk(query_), std::vector<std::string>{"Carousel"});
+  // The table is as it was, and the query works again.
   OpenWith(query_, "SELECT Name FROM Names");
   EXPECT_EQ(Walk(query_), std::vector<std::string>{"Carousel"});
   EXPECT_THROW(query_.FieldByName("Nope"), EDatabaseError);
