@@ -15,6 +15,7 @@ void OdbcSession::Diagnose(short type, void* handle) {
                                             sizeof message, &length))) {
     state_ = reinterpret_cast<char*>(state);
     error_ = reinterpret_cast<char*>(message);
+    error_.erase(error_.find_last_not_of(" \t\r\n") + 1);
   } else {
     state_ = "HY000";
     error_ = "the driver gave no reason";

@@ -68,6 +68,12 @@ class Report {
     if (!fix.empty()) err_ << "Fix: " << fix << "\n";
     return 1;
   }
+  // A failed connection: the driver's message, then the hint that names its own fix.
+  int FailConnect(const std::string& problem, const std::string& hint) {
+    err_ << "corvane-db " << verb_ << ": " << problem << "\n";
+    if (!hint.empty()) err_ << hint << "\n";
+    return 1;
+  }
 
  private:
   std::string verb_;
@@ -279,7 +285,7 @@ int CreateSqlite(const Command& o, Report& report) {
   }
   OdbcSession s;
   if (!s.Connect(DirectConnection(o.target)))
-    return report.Fail(file + " cannot be opened: " + s.error(), ConnectFix(o.target, s.error()));
+    return report.FailConnect(file + " cannot be opened: " + s.error(), ConnectFix(o.target, s.error()));
   return FillIfEmpty(s, o, report);
 }
 
@@ -289,13 +295,13 @@ int CreatePostgres(const Command& o, Report& report) {
   if (s.Connect(DirectConnection(t))) return FillIfEmpty(s, o, report);
   const bool missing = s.error().find("database \"" + t.dbname + "\" does not exist") != std::string::npos;
   if (!missing)
-    return report.Fail("the server refused the connection: " + s.error(), ConnectFix(t, s.error()));
+    return report.FailConnect("the server refused the connection: " + s.error(), ConnectFix(t, s.error()));
 
   OdbcSession server;
   if (!server.Connect(DirectConnection(t, "postgres")))
-    return report.Fail("the database " + t.dbname + " does not exist, and the server's database "
-                       "postgres cannot be reached to create it: " + server.error(),
-                       ConnectFix(t, server.error(), "postgres"));
+    return report.FailConnect("the database " + t.dbname + " does not exist, and the server's "
+                              "database postgres cannot be reached to create it: " + server.error(),
+                              ConnectFix(t, server.error(), "postgres"));
   // The name is a checked identifier (CheckTarget); a name cannot be a bound parameter.
   if (!server.Exec("CREATE DATABASE \"" + t.dbname + "\" ENCODING 'UTF8' TEMPLATE template0")) {
     if (server.state() == "42501" || server.error().find("permission denied to create database") != std::string::npos)
@@ -310,7 +316,7 @@ int CreatePostgres(const Command& o, Report& report) {
     // Created by someone else a moment ago: inspected like any existing one.
   }
   if (!s.Connect(DirectConnection(t)))
-    return report.Fail("the new database cannot be reached: " + s.error(), ConnectFix(t, s.error()));
+    return report.FailConnect("the new database cannot be reached: " + s.error(), ConnectFix(t, s.error()));
   return FillIfEmpty(s, o, report);
 }
 
@@ -319,8 +325,8 @@ int CreatePostgres(const Command& o, Report& report) {
 int Upgrade(const Command& o, Report& report) {
   OdbcSession s;
   if (!s.Connect(DirectConnection(o.target)))
-    return report.Fail(Describe(o.target) + " cannot be reached: " + s.error(),
-                       ConnectFix(o.target, s.error()));
+    return report.FailConnect(Describe(o.target) + " cannot be reached: " + s.error(),
+                              ConnectFix(o.target, s.error()));
   const SchemaVersion v = ReadSchemaVersion(s.handle());
   if (!v.known()) return report.Fail(text::ToUtf8(v.error) + " Nothing was changed.");
   if (v.version > kSchemaVersion)
@@ -411,8 +417,10 @@ int AttachHandheld(const Command& o, Report& report) {
     report.Say("note: the handheld on this machine uses the device root " + handheld.path + " (" +
                handheld.from + "), not " + root + "; a handheld that is to use this file needs "
                "device_root=" + root + ".");
-  report.Say("check it with: corvane-db check" +
-             (SamePath(handheld.path, root) ? std::string() : " --root " + root));
+  report.Say(SamePath(handheld.path, root)
+                 ? std::string("check it with: corvane-db check")
+                 : "check it with the handheld's settings: CORVANE_DEVICE_ROOT=" + root +
+                       " corvane-db check");
   return 0;
 }
 
@@ -507,6 +515,14 @@ int Check(const Command& o, Report& report) {
                            " --sqlite FILE (or --server HOST ...).");
   const auto keys = odbc::ReadDataSourceKeys(dsn);
   report.Say("data source file " + dsn + ": " + DescribeKeys(keys) + ".");
+  // The SQLite driver would create a missing file, empty; the check writes nothing.
+  const auto driver = keys.find("driver"), database = keys.find("database");
+  if (driver != keys.end() && !odbc::IsPostgresDriver(driver->second) && database != keys.end() &&
+      ::stat(database->second.c_str(), &st) != 0)
+    return report.Fail("the SQLite database file " + database->second + " (Database= in " + dsn +
+                           ") does not exist.",
+                       "create it: corvane-db create --sqlite " + database->second +
+                           ", or correct Database= in " + dsn + ".");
   const std::string server = base::GetSetting(odbc::kServerSetting, "");
   report.Say(server.empty() ? std::string("the setting db_server is empty.")
                             : "the setting db_server is " + server + ".");

@@ -282,6 +282,9 @@ TEST_F(SetupCommandTest, TwoHandheldsAttachAndUploadIntoOneDatabaseWithNoRowTwic
     EXPECT_TRUE(Has(r.output, "note: the handheld on this machine uses the device root " + handheld_root_))
         << r.output;
     EXPECT_TRUE(Has(r.output, "device_root=" + root)) << r.output;
+    EXPECT_TRUE(Has(r.output, "check it with the handheld's settings: CORVANE_DEVICE_ROOT=" + root +
+                                  " corvane-db check"))
+        << r.output;
     if (kPostgres) {
       EXPECT_TRUE(Has(r.output, "db_server is 127.0.0.1 already")) << r.output;
     }
@@ -508,7 +511,10 @@ TEST_F(SetupCommandTest, TheSchemaCheckOfTheProgramsReadsTheVersionOrSaysWhyNot)
 }
 
 TEST_F(SetupCommandTest, CheckNamesTheFixOfEachFailure) {
-  if (kPostgres) EnsureRole("corvane_password", "LOGIN PASSWORD 'Pw-4-tests'");
+  if (kPostgres) {
+    EnsureRole("corvane_password", "LOGIN");
+    Sql(Server("postgres") + ";Database=postgres", "ALTER ROLE corvane_password LOGIN PASSWORD 'Pw-4-tests'");
+  }
   ASSERT_EQ(Command({"create", "--demo"}, &db_).status, 0);
   ASSERT_EQ(Command({"attach-handheld", "--root", handheld_root_}, &db_).status, 0);
   char cwd[4096];
@@ -568,9 +574,12 @@ TEST_F(SetupCommandTest, CheckNamesTheFixOfEachFailure) {
     const std::string root = dir_ + "/lost-root";
     ASSERT_TRUE(corvane::base::WriteFileAtomic(root + "/Corvane/CorvaneDB.dsn",
                                                "[ODBC]\nDriver=SQLite3\nDatabase=" + dir_ + "/gone/central.sqlite\n"));
-    cases.push_back({"database file unreachable", {"check"}, {{"CORVANE_DEVICE_ROOT", root}},
-                     {"the handheld cannot connect", "The SQLite database file " + dir_ +
-                      "/gone/central.sqlite cannot be opened", "corvane-db create --sqlite"}});
+    cases.push_back({"database file missing", {"check"}, {{"CORVANE_DEVICE_ROOT", root}},
+                     {"the SQLite database file " + dir_ + "/gone/central.sqlite (Database= in " + root +
+                          "/Corvane/CorvaneDB.dsn) does not exist.",
+                      "Fix: create it: corvane-db create --sqlite " + dir_ + "/gone/central.sqlite"}});
+    // Its folder there: the driver would have made an empty file, the check does not.
+    ASSERT_TRUE(corvane::base::MakeDirs(dir_ + "/gone"));
   }
   for (const Case& c : cases) {
     ::remove(pgpass_.c_str());
@@ -583,6 +592,7 @@ TEST_F(SetupCommandTest, CheckNamesTheFixOfEachFailure) {
     const bool ok = c.what == "the right password";
     EXPECT_EQ(r.status, ok ? 0 : 1) << c.what << "\n" << r.output;
     for (const std::string& part : c.parts) EXPECT_TRUE(Has(r.output, part)) << c.what << ": " << part << "\n" << r.output;
+    EXPECT_FALSE(corvane::base::FileExists(dir_ + "/gone/central.sqlite")) << c.what;
     EXPECT_FALSE(Has(r.output, "Pw-4-tests")) << "a password is never shown: " << r.output;
   }
 }

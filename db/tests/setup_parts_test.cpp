@@ -178,4 +178,50 @@ TEST(ConnectHint, FindsThePasswordFileLineForTheExactHostText) {
   ::unsetenv("PGPASSFILE");
 }
 
+TEST(ConnectHint, NamesTheFixOfTheDriversOtherFailures) {
+  corvane::odbc::ConnectFacts server;
+  server.driver = "PostgreSQL Unicode";
+  server.server = "db.example.org", server.server_from = "the setting db_server";
+  server.port = "5433", server.port_from = "Port= in /r/Corvane/CorvaneDB.dsn";
+  server.database = "corvane", server.database_from = "Database= in /r/Corvane/CorvaneDB.dsn";
+  server.user = "inspect", server.user_from = "Username= in /r/Corvane/CorvaneDB.dsn";
+  server.server_fix = "set db_server=<server address> in /c/settings.conf";
+  corvane::odbc::ConnectFacts no_server = server;
+  no_server.server.clear();
+  corvane::odbc::ConnectFacts file = server;
+  file.driver = "SQLite3";
+  file.database = "/srv/central.sqlite", file.database_from = "Database= in /r/Corvane/CorvaneDB.dsn";
+  struct Case {
+    const corvane::odbc::ConnectFacts* facts;
+    std::string message;
+    std::string hint;  // a part of it; "" no hint
+  };
+  const std::vector<Case> cases = {
+      {&no_server, "connection to server on socket \"/var/run/postgresql/.s.PGSQL.5433\" failed",
+       "but the setting db_server is empty. Fix: set db_server=<server address> in /c/settings.conf."},
+      {&server, "FATAL:  role \"inspect\" does not exist",
+       "The role inspect does not exist on the server db.example.org. Fix: create it there (CREATE ROLE "
+       "inspect LOGIN), or name another role in Username= in /r/Corvane/CorvaneDB.dsn."},
+      {&server, "FATAL:  database \"corvane\" does not exist",
+       "Fix: create it with: corvane-db create --server db.example.org --dbname corvane, or correct "
+       "Database= in /r/Corvane/CorvaneDB.dsn."},
+      {&server, "connection to server at \"db.example.org\", port 5433 failed: Connection refused",
+       "No database server answers at \"db.example.org\", port 5433. Fix: check the setting db_server "
+       "and Port= in /r/Corvane/CorvaneDB.dsn"},
+      {&server, "could not translate host name \"db.example.org\" to address", "No database server answers"},
+      {&server, "[unixODBC][Driver Manager]Can't open lib 'PostgreSQL Unicode' : file not found",
+       "The ODBC driver \"PostgreSQL Unicode\" is not installed"},
+      {&file, "[SQLite]connect failed", "The SQLite database file /srv/central.sqlite cannot be opened"},
+      {&server, "ERROR: something else", ""},
+      {&file, "[SQLite]no such table: X", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string hint = corvane::odbc::ConnectFailureHint(*c.facts, c.message);
+    if (c.hint.empty())
+      EXPECT_EQ(hint, "") << c.message;
+    else
+      EXPECT_NE(hint.find(c.hint), std::string::npos) << c.message << " -> " << hint;
+  }
+}
+
 }  // namespace
