@@ -255,7 +255,7 @@ Window* Find(HWND hwnd) {
 LRESULT Call(Window* w, UINT message, WPARAM wParam, LPARAM lParam, unsigned delivery) {
   if (!w || !w->proc) return 0;
   HWND h = w->handle;
-  if (S().observer) S().observer(h, message, wParam, lParam);
+  if (S().observer && !(delivery & kDeliveryPainting)) S().observer(h, message, wParam, lParam);
   if (S().delivery_observer && (message < kFirstPrivateMessage || message > kLastPrivateMessage)) {
     if (S().default_proc_depth > 0) delivery |= kDeliveryDefWinProc;
     S().delivery_observer(DeliveredMessage{h, message, wParam, lParam, delivery});
