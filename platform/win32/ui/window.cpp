@@ -731,7 +731,10 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
 BOOL ShowWindow(HWND hwnd, int command) {
   Window* w = Find(hwnd);
   if (!w) return FALSE;
-  if (IsDesktopTopLevel(w) && (command == SW_MINIMIZE || command == SW_RESTORE)) return ShowDesktopState(w, command);
+  // On the desktop SW_SHOWNORMAL restores a minimised window, as SW_RESTORE does.
+  if (IsDesktopTopLevel(w) &&
+      (command == SW_MINIMIZE || command == SW_RESTORE || (command == SW_SHOWNORMAL && (w->style & WS_MINIMIZE))))
+    return ShowDesktopState(w, command == SW_MINIMIZE ? SW_MINIMIZE : SW_RESTORE);
   bool was = (w->style & WS_VISIBLE) != 0;
   bool show = command != SW_HIDE;
   if (was != show) {

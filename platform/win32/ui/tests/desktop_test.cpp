@@ -394,6 +394,13 @@ TEST_F(Desktop, MinimiseAndRestore) {
   EXPECT_SEQUENCE(log.Of(b), kRestoredSeq);
   EXPECT_FALSE(IsIconic(b));
   EXPECT_FALSE(win32::WidgetOf(b)->isMinimized());
+
+  // SW_SHOWNORMAL restores as well.
+  ShowWindow(b, SW_MINIMIZE);
+  log.Clear();
+  ShowWindow(b, SW_SHOWNORMAL);
+  EXPECT_SEQUENCE(log.Of(b), kRestoredSeq);
+  EXPECT_FALSE(IsIconic(b));
 }
 
 // The focus comes back to the control that had it, and focusing a control of another
