@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/win32/ui/combobox.h"
 #include "platform/win32/ui/user.h"
-#include "platform/win32/ui/user_ext.h"
 
 namespace corvane::win32::testkit {
 namespace {

@@ -2,6 +2,7 @@
 // modeless (CreateDialog); the dialog class's default handling; dialog item calls.
 #include <QFont>
 
+#include "platform/win32/ui/gdi.h"
 #include "platform/win32/ui/internal.h"
 #include "platform/win32/ui/resources.h"
 #include "platform/win32/ui/user.h"

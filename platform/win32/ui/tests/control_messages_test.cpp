@@ -11,9 +11,11 @@
 
 #include "platform/win32/testkit/sequences.h"
 #include "platform/win32/testkit/testkit.h"
+#include "platform/win32/ui/combobox.h"
+#include "platform/win32/ui/gdi.h"
 #include "platform/win32/ui/layer.h"
+#include "platform/win32/ui/scrollbar.h"
 #include "platform/win32/ui/user.h"
-#include "platform/win32/ui/user_ext.h"
 
 using corvane::win32::testkit::ExpectedMessage;
 using corvane::win32::testkit::kDefWinProc;

@@ -13,6 +13,7 @@
 
 #include "platform/win32/testkit/sequences.h"
 #include "platform/win32/testkit/testkit.h"
+#include "platform/win32/ui/gdi.h"
 #include "platform/win32/ui/layer.h"
 #include "platform/win32/ui/user.h"
 
