@@ -138,6 +138,7 @@ TEST_F(Forms, AModalFormRunsTimersAndMessageBoxesAndEndsByItsResult) {
   EXPECT_EQ(box_up, (std::vector<bool>{true, true, false})) << "the ticks ran inside the box's loop";
   EXPECT_EQ(main_enabled, (std::vector<bool>{false, false, false}));
   EXPECT_TRUE(IsWindowEnabled(main->Handle())) << "the other forms take input again";
+  EXPECT_TRUE(main->Active()) << "and the one active before is active again";
   EXPECT_FALSE(dialog->Visible());
   EXPECT_EQ(closed, std::vector<TCloseAction>{caHide});
   EXPECT_THROW(main->ShowModal(), EInvalidOperation) << "a visible form cannot be made modal";
@@ -277,6 +278,7 @@ TEST_F(Forms, MessageDialogsAreAnsweredByTheScriptedUser) {
             IDOK);
   EXPECT_TRUE(IsWindowEnabled(main->Handle()));
   EXPECT_TRUE(IsWindowEnabled(other->Handle()));
+  EXPECT_TRUE(other->Active()) << "the form in front before the box is active again";
 
   EXPECT_TRUE(MessageBeep(MB_OK));
   EXPECT_EQ(s.SoundNames(), std::vector<std::wstring>{L"SystemDefault"});
