@@ -108,7 +108,6 @@ BOOL MapDialogRect(HWND dialog, RECT* rect);
 
 // Message boxes: modal, with their own loop (timers keep firing).
 int MessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
-BOOL MessageBeep(UINT type);
 
 // Resources (C++ tables registered per instance, platform/win32/ui/resources.h).
 HINSTANCE GetModuleHandle(LPCWSTR module_name);

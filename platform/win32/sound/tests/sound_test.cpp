@@ -34,8 +34,14 @@ TEST(Sound, ASinkTakesEveryRequest) {
     return TRUE;
   });
   PlaySound(L"\\WINDOWS\\ButtonPress.wav", nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT);
+  // Message beeps are requests by alias, one for each kind of box.
+  for (UINT type : {MB_OK, MB_ICONHAND, MB_ICONQUESTION, MB_ICONEXCLAMATION, MB_ICONINFORMATION, 0xFFFFFFFFu,
+                    MB_ICONHAND | MB_YESNO})
+    MessageBeep(type);
   corvane::win32::SetSoundSink(nullptr);
-  EXPECT_EQ(heard, std::vector<std::wstring>{L"\\WINDOWS\\ButtonPress.wav"});
+  EXPECT_EQ(heard, (std::vector<std::wstring>{L"\\WINDOWS\\ButtonPress.wav", L"SystemDefault", L"SystemHand",
+                                              L"SystemQuestion", L"SystemExclamation", L"SystemAsterisk", L"Beep",
+                                              L"SystemHand"}));
 }
 
 }  // namespace
