@@ -1,0 +1,24 @@
+#include "automenu/layout.h"
+
+namespace corvane::automenu {
+
+MenuLayout LayOutMenu(int picture_left, int picture_top, int picture_width, int picture_height,
+                      const std::vector<int>& heights, int gap) {
+  MenuLayout out;
+  out.button_left = picture_left;
+  out.button_width = picture_width;
+  int top = picture_top + picture_height + 4;
+  int bottom = picture_top + picture_height;
+  for (int h : heights) {
+    out.button_tops.push_back(top);
+    bottom = top + h;
+    top = bottom + gap;
+  }
+  out.client_width = picture_width + 4;
+  out.client_height = bottom + 4;
+  return out;
+}
+
+int CentredOrigin(int screen_size, int window_size) { return (screen_size - window_size) / 2; }
+
+}  // namespace corvane::automenu
