@@ -1,5 +1,7 @@
 #include "platform/win32/sound/sound.h"
 
+#include "platform/win32/sound/playback.h"
+
 #include <SDL.h>
 
 #include <mutex>
@@ -68,6 +70,14 @@ BOOL PlayFile(const std::string& path, DWORD flags) {
 }  // namespace
 
 void SetSoundSink(SoundSink sink) { Sink() = std::move(sink); }
+
+BOOL PlayWaveFile(const std::string& path, DWORD flags) { return PlayFile(path, flags); }
+BOOL TakeBySink(const SoundRequest& request, BOOL* result) {
+  if (!Sink()) return FALSE;
+  *result = Sink()(request);
+  return TRUE;
+}
+void StopSound() { Stop(); }
 
 }  // namespace corvane::win32
 
