@@ -179,10 +179,6 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCST
   if (Empty(file)) return Result(SE_ERR_FNF);
   if (!Empty(verb) && std::strcmp(verb, "open") != 0) return Result(SE_ERR_NOASSOC);
   std::string dir = Empty(directory) ? std::string() : std::string(directory);
-  if (!dir.empty()) {
-    struct stat st {};
-    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Result(SE_ERR_PNF);
-  }
   std::string path = file;
   if (path.find('/') == std::string::npos) {
     // A bare name: in the working folder, or else a program of PATH.
@@ -201,6 +197,10 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCST
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     return Result(errno == ENOTDIR ? SE_ERR_PNF : (errno == EACCES ? SE_ERR_ACCESSDENIED : SE_ERR_FNF));
+  }
+  if (!dir.empty()) {
+    struct stat dst {};
+    if (::stat(dir.c_str(), &dst) != 0 || !S_ISDIR(dst.st_mode)) return Result(SE_ERR_PNF);
   }
   if (S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0) {
     SpawnRequest request{{path}, false, dir};
