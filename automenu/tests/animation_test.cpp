@@ -13,7 +13,15 @@ std::string Shown(int mode, std::set<int> frames, int ticks) {
   AnimationState state;
   std::string out;
   for (int i = 0; i < ticks; ++i) {
-    AnimationStep s = NextAnimationStep(state, mode, [&](int f) { return frames.count(f) > 0; });
+    int tests = 0;
+    AnimationStep s = NextAnimationStep(state, mode, [&](int f) {
+      // A step that tests frames without end would hang: stop it by "finding" one.
+      if (++tests > 1000) {
+        ADD_FAILURE() << "mode " << mode << ": the step does not end";
+        return true;
+      }
+      return frames.count(f) > 0;
+    });
     if (!out.empty()) out += ' ';
     if (s.what == AnimationStep::What::kStop) return out + "stop";
     out += s.what == AnimationStep::What::kShow ? std::to_string(s.frame) : "-";
