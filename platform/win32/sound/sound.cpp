@@ -39,6 +39,9 @@ BOOL PlayFile(const std::string& path, DWORD flags) {
   Audio& a = A();
   if (!a.tried) {
     a.tried = true;
+    // SDL would take SIGINT and SIGTERM for its own quit event, which no one reads here:
+    // the program could then not be stopped by them.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     a.ready = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
   }
   if (!a.ready) return FALSE;

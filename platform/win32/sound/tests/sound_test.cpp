@@ -8,6 +8,7 @@
 #include "platform/win32/sound/snd_play_sound.h"
 #include "platform/win32/sound/sound.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,6 +58,12 @@ TEST(Sound, PlaysFilesByTheirOwnPath) {
     EXPECT_FALSE(sndPlaySoundA((dir + name).c_str(), SND_ASYNC)) << name;
   }
   EXPECT_TRUE(sndPlaySoundA(nullptr, 0));
+  // The audio back end leaves the stop signals to the program (the default ends it).
+  for (int sig : {SIGINT, SIGTERM}) {
+    struct sigaction now {};
+    ASSERT_EQ(::sigaction(sig, nullptr, &now), 0);
+    EXPECT_EQ(now.sa_handler, SIG_DFL) << sig;
+  }
 
   std::vector<corvane::win32::SoundRequest> heard;
   corvane::win32::SetSoundSink([&](const corvane::win32::SoundRequest& r) {
