@@ -23,11 +23,9 @@ namespace corvane::automenu {
 namespace {
 
 constexpr wchar_t kClassName[] = L"LumbrelForm1";
+constexpr DWORD kWindowStyle = WS_CAPTION | WS_SYSMENU;
 constexpr char kInstanceMutex[] = "Lumbrel";
-constexpr DWORD kExToolWindow = 0x00000080;  // a tool window: thin caption, close box only
-constexpr int kSwRestore = 9;
-constexpr WPARAM kSizeMaximized = 2;
-constexpr int kShowNormal = 1;
+constexpr WPARAM kSizeMaximized = 2;  // WM_SIZE of a window that has been maximised
 constexpr int kDesignedButtonHeight = 25;
 
 Form1* g_current = nullptr;
@@ -118,7 +116,8 @@ bool Form1::StartUp() {
   wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH));
   wc.lpszClassName = kClassName;
   RegisterClass(&wc);
-  hwnd_ = CreateWindowEx(kExToolWindow, kClassName, kTitle, WS_CAPTION | WS_SYSMENU, CW_USEDEFAULT, CW_USEDEFAULT,
+  // A fixed-size tool window: thin caption with a close box, no minimise or maximise box.
+  hwnd_ = CreateWindowEx(WS_EX_TOOLWINDOW, kClassName, kTitle, kWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                          CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
   if (!hwnd_) return false;
   picture_ = CreateWindowEx(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_BITMAP, kPictureLeft, kPictureTop, 32, 32,
@@ -327,13 +326,10 @@ void Form1::LayOut() {
     MoveWindow(b, l.button_left, l.button_tops[k], l.button_width, heights[k], TRUE);
     ++k;
   }
-  // The outer size is the client size plus the frame the window has.
-  RECT wr, cr;
-  GetWindowRect(hwnd_, &wr);
-  GetClientRect(hwnd_, &cr);
-  const int frame_w = (wr.right - wr.left) - (cr.right - cr.left);
-  const int frame_h = (wr.bottom - wr.top) - (cr.bottom - cr.top);
-  const int width = l.client_width + frame_w, height = l.client_height + frame_h;
+  // The outer size is the client size plus the window's frame.
+  RECT outer{0, 0, l.client_width, l.client_height};
+  AdjustWindowRectEx(&outer, kWindowStyle, FALSE, WS_EX_TOOLWINDOW);
+  const int width = outer.right - outer.left, height = outer.bottom - outer.top;
   SetWindowPos(hwnd_, nullptr, CentredOrigin(GetSystemMetrics(SM_CXSCREEN), width),
                CentredOrigin(GetSystemMetrics(SM_CYSCREEN), height), width, height, SWP_NOZORDER);
 }
@@ -364,7 +360,7 @@ void Form1::LButton_Click(int index) {
   const std::string parameters = Fs(launch.parameters);
   const std::string directory = working_folder.empty() ? std::string() : place_.medium.ToLinux(working_folder);
   const int result = win32::ShellResult(ShellExecuteA(hwnd_, nullptr, file.c_str(), parameters.c_str(),
-                                                      directory.empty() ? nullptr : directory.c_str(), kShowNormal));
+                                                      directory.empty() ? nullptr : directory.c_str(), SW_SHOWNORMAL));
   if (result == SE_ERR_FNF) {
     Message(std::wstring(kNotFoundText) + L"\r\n" + command, kTitle, MB_OK | MB_ICONHAND);
     return;
@@ -445,7 +441,7 @@ LRESULT Form1::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       CloseWindow();
       return 0;
     case WM_SIZE:
-      if (wParam == kSizeMaximized) ShowWindow(hwnd_, kSwRestore);
+      if (wParam == kSizeMaximized) ShowWindow(hwnd_, SW_RESTORE);
       return 0;
     case WM_DESTROY:
       hwnd_ = nullptr;

@@ -4,6 +4,7 @@
 
 #include "automenu/form1.h"
 #include "automenu/fs_text.h"
+#include "platform/win32/ui/layer.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -12,5 +13,6 @@ int main(int argc, char** argv) {
     if (i > 1) command_line += L' ';
     command_line += corvane::automenu::FromFsBytes(argv[i]);
   }
+  corvane::win32::SetScreenMode(corvane::win32::ScreenMode::kDesktop);
   return corvane::automenu::LumbrelMain(corvane::automenu::PlaceOfThisProgram(), command_line);
 }

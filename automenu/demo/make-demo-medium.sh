@@ -65,7 +65,7 @@ no reminder
 Start a program that moved
 30
 %setup\moved.sh
-(found in the program folder)
+--from "the sub-menu"
 0
 Back
 30

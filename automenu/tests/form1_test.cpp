@@ -26,6 +26,7 @@
 namespace corvane::automenu {
 namespace {
 
+using win32::ScreenMode;
 using win32::SpawnRequest;
 using win32::testkit::Session;
 using Lines = std::vector<std::string>;
@@ -126,7 +127,7 @@ class MenuWindow : public ::testing::Test {
 };
 
 TEST_F(MenuWindow, StartsWithTheDefaultMenuAndLaysItOut) {
-  Session s;
+  Session s(ScreenMode::kDesktop);
   Picture(Cd("logo.bmp"), 200, 60);
   Put(Cd("Lumbrel.ini"), Menu().Button("One", "a.exe").Button("Two", "b.exe").Button("Three", "", "", "0", "40.9").Text());
   Put(Cd("change.wav"), "RIFF");
@@ -137,11 +138,16 @@ TEST_F(MenuWindow, StartsWithTheDefaultMenuAndLaysItOut) {
     EXPECT_EQ(Caption(form.hwnd()), L"Demo");
     EXPECT_EQ(form.state().program_folder, L"E:\\cd");
     ASSERT_EQ(form.button_count(), 3);
+    POINT client{0, 0};
+    ClientToScreen(form.hwnd(), &client);
+    RECT p = Rect(form.picture());
+    EXPECT_EQ(p.left - client.x, 3);
+    EXPECT_EQ(p.top - client.y, 2);
     std::vector<int> tops;
     for (int i = 0; i < 3; ++i) {
-      RECT r = Rect(form.button(i)), w = Rect(form.hwnd());
-      tops.push_back(r.top - w.top);
-      EXPECT_EQ(r.left - w.left, 3);
+      RECT r = Rect(form.button(i));
+      tops.push_back(r.top - client.y);
+      EXPECT_EQ(r.left - client.x, 3);
       EXPECT_EQ(r.right - r.left, 200);
     }
     EXPECT_EQ(tops, (std::vector<int>{66, 101, 136}));
@@ -150,6 +156,17 @@ TEST_F(MenuWindow, StartsWithTheDefaultMenuAndLaysItOut) {
     GetClientRect(form.hwnd(), &c);
     EXPECT_EQ(c.right, 204);
     EXPECT_EQ(c.bottom, 180);
+    // A tool window with a close box only, its frame around that client area, centred.
+    EXPECT_EQ(GetWindowLong(form.hwnd(), GWL_EXSTYLE) & WS_EX_TOOLWINDOW, static_cast<LONG>(WS_EX_TOOLWINDOW));
+    LONG style = GetWindowLong(form.hwnd(), GWL_STYLE);
+    EXPECT_EQ(style & (WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX), static_cast<LONG>(WS_SYSMENU));
+    RECT outer{0, 0, 204, 180};
+    AdjustWindowRectEx(&outer, WS_CAPTION | WS_SYSMENU, FALSE, WS_EX_TOOLWINDOW);
+    RECT w = Rect(form.hwnd());
+    EXPECT_EQ(w.right - w.left, outer.right - outer.left);
+    EXPECT_EQ(w.bottom - w.top, outer.bottom - outer.top);
+    EXPECT_EQ(w.left, (GetSystemMetrics(SM_CXSCREEN) - (w.right - w.left)) / 2);
+    EXPECT_EQ(w.top, (GetSystemMetrics(SM_CYSCREEN) - (w.bottom - w.top)) / 2);
   });
   Close(s, form);
   EXPECT_EQ(form.Run(), 0);
@@ -168,7 +185,7 @@ TEST_F(MenuWindow, CommandLineNamesAMenuInTheProgramFolder) {
   };
   Put(Cd("exit.wav"), "RIFF");
   for (const Case& c : cases) {
-    Session s;
+    Session s(ScreenMode::kDesktop);
     Menu def, extra;
     def.title = "Default";
     extra.title = "Extra";
@@ -194,7 +211,7 @@ TEST_F(MenuWindow, CommandLineNamesAMenuInTheProgramFolder) {
 }
 
 TEST_F(MenuWindow, ProgramInTheDriveRoot) {
-  Session s;
+  Session s(ScreenMode::kDesktop);
   Picture(root_ + "/logo.bmp", 40, 20);
   Put(root_ + "/lumbrel.INI", Menu().Button("Close", "").Text());
   Form1 form(ProgramPlace{root_, Medium(root_)}, L"");
@@ -218,7 +235,7 @@ TEST_F(MenuWindow, ButtonFontFromFontFile) {
       {"DejaVu Serif\r\nhuge\r\n", L"DejaVu Serif", 0},
   };
   for (const Case& c : cases) {
-    Session s;
+    Session s(ScreenMode::kDesktop);
     Picture(Cd("logo.bmp"), 100, 30);
     Put(Cd("Lumbrel.ini"), Menu().Button("One", "").Button("Two", "").Text());
     Put(Cd("font.txt"), c.font_txt);
@@ -237,7 +254,7 @@ TEST_F(MenuWindow, ButtonFontFromFontFile) {
 }
 
 TEST_F(MenuWindow, MissingLogoWithFramesAndTheReminder) {
-  Session s;
+  Session s(ScreenMode::kDesktop);
   s.clock().SetWallTime(1718452800000ull);  // 2024-06-15 12:00 UTC
   for (int n = 1; n <= 3; ++n) Picture(Cd("logo" + std::to_string(n) + ".bmp"), 10 * n, 20);
   Menu m;
@@ -271,7 +288,7 @@ TEST_F(MenuWindow, ReminderDates) {
       {"2024", "x", "1", true},  // the month keeps its start value 0: December 2023
   };
   for (const Case& c : cases) {
-    Session s;
+    Session s(ScreenMode::kDesktop);
     s.clock().SetWallTime(1718452800000ull);
     Picture(Cd("logo.bmp"), 50, 20);
     Menu m;
@@ -287,7 +304,7 @@ TEST_F(MenuWindow, ReminderDates) {
 
 TEST_F(MenuWindow, TwentyButtonsAtMost) {
   for (int count : {20, 21}) {
-    Session s;
+    Session s(ScreenMode::kDesktop);
     Picture(Cd("logo.bmp"), 50, 20);
     Put(Cd("exit.wav"), "RIFF");
     Menu m;
@@ -313,7 +330,7 @@ TEST_F(MenuWindow, TwentyButtonsAtMost) {
 }
 
 TEST_F(MenuWindow, SubMenusReplaceTheButtonsAndShrinkTheWindow) {
-  Session s;
+  Session s(ScreenMode::kDesktop);
   Picture(Cd("logo.bmp"), 120, 40);
   Program(root_ + "/tools/a.sh");
   Put(Cd("Lumbrel.ini"), Menu().Button("A", "\\tools\\a.sh").Button("More", "LUMBMORE.INI").Button("C", "c").Text());
@@ -352,7 +369,7 @@ TEST_F(MenuWindow, SubMenusReplaceTheButtonsAndShrinkTheWindow) {
 }
 
 TEST_F(MenuWindow, AFailedLoadLeavesNoStaleButtons) {
-  Session s;
+  Session s(ScreenMode::kDesktop);
   Picture(Cd("logo.bmp"), 120, 40);
   Put(Cd("Lumbrel.ini"), Menu().Button("Sub", "lumbbad.ini").Button("B", "b.exe").Text());
   Menu bad;
@@ -377,7 +394,7 @@ TEST_F(MenuWindow, AFailedLoadLeavesNoStaleButtons) {
 }
 
 TEST_F(MenuWindow, MissingSubMenuKeepsTheMenuWithItsAnimationStopped) {
-  Session s;
+  Session s(ScreenMode::kDesktop);
   Picture(Cd("logo.bmp"), 60, 20);
   Picture(Cd("logo1.bmp"), 61, 20);
   Menu m;
@@ -418,7 +435,7 @@ TEST_F(MenuWindow, LaunchRules) {
       {"tool", "a;b", {"@/bin/tool", "a;b"}, ""},
   };
   for (const Case& c : cases) {
-    Session s;
+    Session s(ScreenMode::kDesktop);
     Picture(Cd("logo.bmp"), 60, 20);
     Put(Cd("Lumbrel.ini"), Menu().Button("Go", c.command, c.params).Text());
     started_.clear();
@@ -449,7 +466,7 @@ TEST_F(MenuWindow, MissingFilesAreSearchedFor) {
       {"\\setup\\z.sh", "", "", 2},                    // nowhere: the search's message, then the shell's
   };
   for (const Case& c : cases) {
-    Session s;
+    Session s(ScreenMode::kDesktop);
     Picture(Cd("logo.bmp"), 60, 20);
     Put(Cd("Lumbrel.ini"), Menu().Button("Go", c.command, "", "1").Button("Close", "").Text());
     started_.clear();
@@ -494,7 +511,7 @@ TEST_F(MenuWindow, ShellResults) {
        L"Lumbrel could not start the file:\r\nE:\\setup\\setup.sh\r\n\r\nShell error 5", L"Lumbrel", false},
   };
   for (const Case& c : cases) {
-    Session s;
+    Session s(ScreenMode::kDesktop);
     Picture(Cd("logo.bmp"), 60, 20);
     Put(Cd("Lumbrel.ini"), Menu().Button("Go", c.command, "", "1").Text());
     Menu xyz;
@@ -518,7 +535,7 @@ TEST_F(MenuWindow, ShellResults) {
 }
 
 TEST_F(MenuWindow, HostileMenuTexts) {
-  Session s;
+  Session s(ScreenMode::kDesktop);
   Picture(Cd("logo.bmp"), 60, 20);
   Program(root_ + "/setup/x.sh");
   ASSERT_EQ(::mkfifo(Cd("pipe.bmp").c_str(), 0644), 0);
@@ -552,7 +569,7 @@ TEST_F(MenuWindow, AnimationOnTimer2) {
       {"9", {11, 12, 13, 0}},
   };
   for (const Case& c : cases) {
-    Session s;
+    Session s(ScreenMode::kDesktop);
     Picture(Cd("logo.bmp"), 10, 20);
     for (int n = 1; n <= 3; ++n) Picture(Cd("logo" + std::to_string(n) + ".bmp"), 10 + n, 20);
     Menu m;
@@ -572,7 +589,7 @@ TEST_F(MenuWindow, AnimationOnTimer2) {
 }
 
 TEST_F(MenuWindow, BackAndForthEndsWhenFrameOneGoes) {
-  Session s;
+  Session s(ScreenMode::kDesktop);
   Picture(Cd("logo.bmp"), 10, 20);
   Picture(Cd("logo1.bmp"), 11, 20);
   Menu m;
@@ -589,25 +606,35 @@ TEST_F(MenuWindow, BackAndForthEndsWhenFrameOneGoes) {
 }
 
 TEST_F(MenuWindow, ClosingAndItsSound) {
-  for (bool exit_wav : {true, false}) {
-    Session s;
+  struct Case {
+    bool close_box;  // else a button without a command
+    bool exit_wav;
+  } cases[] = {{true, true}, {true, false}, {false, true}, {false, false}};
+  for (const Case& c : cases) {
+    Session s(ScreenMode::kDesktop);
     Picture(Cd("logo.bmp"), 60, 20);
     ::unlink(Cd("exit.wav").c_str());
-    if (exit_wav) Put(Cd("exit.wav"), "RIFF");
+    if (c.exit_wav) Put(Cd("exit.wav"), "RIFF");
     Put(Cd("Lumbrel.ini"), Menu().Button("Close", "").Text());
     Form1 form(Place(), L"");
-    s.user().Do([&] { Click(form, 0); });
+    s.user().Do([&] {
+      if (c.close_box) {
+        win32::testkit::ClickCloseBox(form.hwnd());
+      } else {
+        Click(form, 0);
+      }
+    });
     EXPECT_EQ(form.Run(), 0);
     EXPECT_FALSE(IsWindow(form.hwnd()));
     std::vector<std::string> want{"cd/change.wav"};
-    if (exit_wav) want.push_back("cd/exit.wav (waited)");
-    EXPECT_EQ(Heard(s), want);
+    if (c.exit_wav) want.push_back("cd/exit.wav (waited)");
+    EXPECT_EQ(Heard(s), want) << c.close_box << c.exit_wav;
   }
 }
 
 // A click or a close that arrives while a load lets messages run waits for the load.
 TEST_F(MenuWindow, LoadIsNotReentered) {
-  Session s;
+  Session s(ScreenMode::kDesktop);
   Picture(Cd("logo.bmp"), 60, 20);
   Program(root_ + "/x.sh");
   Put(Cd("exit.wav"), "RIFF");
@@ -624,7 +651,7 @@ TEST_F(MenuWindow, LoadIsNotReentered) {
 }
 
 TEST_F(MenuWindow, OneInstanceOnly) {
-  Session s;
+  Session s(ScreenMode::kDesktop);
   Put(Cd("Lumbrel.ini"), Menu().Button("Close", "").Text());
   std::atomic<bool> held{false}, release{false};
   std::thread other([&] {
