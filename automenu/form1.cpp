@@ -76,8 +76,6 @@ Form1::~Form1() {
   if (g_current == this) g_current = nullptr;
 }
 
-Form1* Form1::Current() { return g_current; }
-
 HWND Form1::button(int index) const {
   return index >= 0 && index < static_cast<int>(buttons_.size()) ? buttons_[static_cast<std::size_t>(index)] : nullptr;
 }

@@ -95,7 +95,6 @@ class Form1 {
   bool ended() const { return ended_; }
   void set_search_limits(const SearchLimits& limits) { limits_ = limits; }
 
-  static Form1* Current();  // the running instance
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
 
  private:

@@ -1,5 +1,7 @@
 #include "automenu/layout.h"
 
+#include <algorithm>
+
 namespace corvane::automenu {
 
 MenuLayout LayOutMenu(int picture_left, int picture_top, int picture_width, int picture_height,
@@ -14,8 +16,8 @@ MenuLayout LayOutMenu(int picture_left, int picture_top, int picture_width, int 
     bottom = top + h;
     top = bottom + gap;
   }
-  out.client_width = picture_width + 4;
-  out.client_height = bottom + 4;
+  out.client_width = std::clamp(picture_width + 4, 0, kMaxClientSize);
+  out.client_height = std::clamp(bottom + 4, 0, kMaxClientSize);
   return out;
 }
 

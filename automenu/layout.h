@@ -12,6 +12,8 @@
 namespace corvane::automenu {
 
 constexpr int kPictureLeft = 3;
+// Window coordinates are 16-bit: a menu of huge buttons makes a client area no larger.
+constexpr int kMaxClientSize = 32767;
 constexpr int kPictureTop = 2;  // 1/48 inch at 96 dots per inch
 
 struct MenuLayout {

@@ -18,6 +18,10 @@ TEST(MenuLayout, WorkedExample) {
   l = LayOutMenu(kPictureLeft, kPictureTop, 32, 32, {}, 5);
   EXPECT_EQ(l.client_height, 38);
   EXPECT_EQ(CentredOrigin(1280, 210), 535);
+  // Huge buttons: the client area stops at the largest window coordinate.
+  l = LayOutMenu(kPictureLeft, kPictureTop, 60, 20, std::vector<int>(20, 32767), 32767);
+  EXPECT_EQ(l.client_height, 32767);
+  EXPECT_EQ(l.button_tops.back(), 2 + 20 + 4 + 19 * (32767 + 32767));
 }
 
 TEST(Reminder, DayRollsOverAndShowsFromThatDayOn) {
