@@ -48,6 +48,12 @@ TEST(MediumDrive, MountPointFromTheMountTable) {
   };
   for (const Case& c : cases) EXPECT_EQ(MountPointOf(table, c.path), c.mount) << c.path;
   EXPECT_EQ(MountPointOf("", "/x"), "/");
+  // This machine's own table: the drive of a folder holds it.
+  std::string folder = NewTree("medium-holding");
+  Medium here = Medium::Holding(folder);
+  EXPECT_EQ(here.FolderText(folder).substr(0, 3), L"E:\\");
+  Put(folder + "/Lumbrel.ini");
+  EXPECT_TRUE(here.FileExists(here.FolderText(folder) + L"\\LUMBREL.INI"));
 }
 
 TEST(MediumDrive, FolderTexts) {
