@@ -2,6 +2,7 @@
 // layer's units share. Not for programs.
 #pragma once
 
+#include <QFont>
 #include <QImage>
 #include <QPointer>
 #include <QRegion>
@@ -199,10 +200,14 @@ struct GdiObject {
   COLORREF color = 0;
   QImage image;
   QRegion region;
+  QFont font;  // kFont
 };
 GdiObject* FindGdi(HGDIOBJ object);
 HGDIOBJ NewGdi(GdiObject object);
 QColor ToQColor(COLORREF c);
+// WM_SETFONT / WM_GETFONT of a control (font.cpp).
+void SetControlFont(Window* w, HFONT font);
+HFONT ControlFont(Window* w);
 
 QString ToQ(const std::wstring& s);
 std::wstring FromQ(const QString& s);
