@@ -17,6 +17,7 @@
 #include "platform/win32/sound/snd_play_sound.h"
 #include "platform/win32/ui/font.h"
 #include "platform/win32/ui/image_file.h"
+#include "platform/win32/ui/gdi.h"
 #include "platform/win32/ui/user.h"
 
 namespace corvane::automenu {

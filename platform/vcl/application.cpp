@@ -6,6 +6,7 @@
 
 #include "platform/text/cp1252.h"
 #include "platform/win32/ui/layer.h"
+#include "platform/win32/ui/gdi.h"
 #include "platform/win32/ui/user.h"
 
 namespace corvane::vcl {

@@ -4,6 +4,7 @@
 
 #include "platform/vcl/application.h"
 #include "platform/vcl/formtable.h"
+#include "platform/win32/ui/gdi.h"
 #include "platform/win32/ui/user.h"
 
 namespace corvane::vcl {

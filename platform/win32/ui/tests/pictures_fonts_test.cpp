@@ -13,6 +13,7 @@
 #include "platform/win32/ui/font.h"
 #include "platform/win32/ui/image_file.h"
 #include "platform/win32/ui/layer.h"
+#include "platform/win32/ui/gdi.h"
 #include "platform/win32/ui/user.h"
 
 using corvane::win32::testkit::Session;
