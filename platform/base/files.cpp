@@ -171,7 +171,6 @@ bool FileExists(const std::string& path) {
 FileResult CreateTempFile(const std::string& path, TempFile* temp) {
   temp->fd = -1;
   temp->path.clear();
-  if (!MakeDirs(Parent(path))) return Fail(errno, "cannot create folder for", path);
   RemoveStaleTemps(path);
   if (int e = Fault(FileStep::kOpen, path)) return Fail(e, "cannot create", path);
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -224,6 +223,7 @@ void DiscardTempFile(TempFile* temp) {
 }
 
 FileResult WriteFileAtomic(const std::string& path, const std::string& data) {
+  if (!MakeDirs(Parent(path))) return Fail(errno, "cannot create folder for", path);
   TempFile temp;
   if (FileResult r = CreateTempFile(path, &temp); !r) return r;
   if (int e = WriteAll(temp.fd, data, path)) {

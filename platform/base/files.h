@@ -61,8 +61,8 @@ bool MakeDirs(const std::string& path);
 
 // For writers that need a descriptor of their own (a library writing through stdio): a
 // temporary file beside path, created exclusively (O_EXCL | O_NOFOLLOW, a unique name
-// "<name>.tmp" + random characters, mode 0600), open for writing. Missing parent
-// folders are created and stale temporary files of path removed first.
+// "<name>.tmp" + random characters, mode 0600), open for writing. The folder must
+// exist; stale temporary files of path are removed first.
 struct TempFile {
   int fd = -1;
   std::string path;
