@@ -64,6 +64,7 @@ class FilesTest : public ::testing::Test {
 TEST_F(FilesTest, AtomicWriteCreatesFoldersAndReplacesWithTheLayersMode) {
   std::string dir = TempDir();
   std::string path = dir + "/a/b/list.csv";
+  const int descriptors = OpenDescriptors();
   const mode_t old_mask = umask(077);
   ASSERT_TRUE(WriteFileAtomic(path, "one\r\n").ok);
   ASSERT_EQ(chmod(path.c_str(), 0600), 0);
@@ -72,6 +73,9 @@ TEST_F(FilesTest, AtomicWriteCreatesFoldersAndReplacesWithTheLayersMode) {
   EXPECT_EQ(Contents(path), std::string("two\0x", 5));
   EXPECT_EQ(Mode(path), kFileMode);
   EXPECT_EQ(Entries(dir + "/a/b"), std::vector<std::string>{"list.csv"});
+  ASSERT_TRUE(AppendFile(path, "more").ok);
+  EXPECT_EQ(Contents(path), std::string("two\0xmore", 9));
+  EXPECT_EQ(OpenDescriptors(), descriptors) << "a descriptor stays open after success";
 }
 
 // Every step of a replacement, failed in turn (a write also half-way): the old file stays
