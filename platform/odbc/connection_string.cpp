@@ -176,6 +176,8 @@ DriverConnectString MapDataSourceFile(const std::string& config, const std::stri
 
   DriverConnectString r;
   r.ok = true;
+  r.data_source_file = path;
+  r.server = address;
   r.connection_string = "DRIVER={" + driver + "}";
   for (const Pair& p : pairs) {
     const std::string key = Lower(p.key);
