@@ -28,16 +28,9 @@ constexpr const wchar_t* kPictureCaption = L"Picture File Error...";
 SQLCHAR* Sql(std::string& s) { return reinterpret_cast<SQLCHAR*>(s.data()); }
 
 // Adds what to fix (the setting db_server, the password file, ...) to the driver's message
-// of a failed connect by connection, "FILEDSN=<path>[;Servername=<address>]". The hint
-// stays whole within the message's bytes; the driver's text is cut if need be.
-void AddConnectHint(const std::string& connection, std::string* message) {
-  const std::string file_key = "FILEDSN=", server_key = ";Servername=";
-  const size_t server_at = connection.find(server_key);
-  const std::string path = connection.substr(file_key.size(), server_at == std::string::npos
-                                                                  ? std::string::npos
-                                                                  : server_at - file_key.size());
-  const std::string server =
-      server_at == std::string::npos ? "" : connection.substr(server_at + server_key.size());
+// of a failed connect through the data source file path with the server address given. The
+// hint stays whole within the message's bytes; the driver's text is cut if need be.
+void AddConnectHint(const std::string& path, const std::string& server, std::string* message) {
   const std::string hint = corvane::odbc::ConnectFailureHint(
       corvane::odbc::HandheldConnectFacts(path, server), *message);
   if (hint.empty()) return;
@@ -118,7 +111,7 @@ int OdbcConnection::Connect() {
                                        nullptr, SQL_DRIVER_NOPROMPT);
   if (!SQL_SUCCEEDED(r)) {
     StoreDiagnostics(SQL_HANDLE_DBC, ConnectionHandle);
-    AddConnectHint(mapped.connection_string, &ErrorMessage);
+    AddConnectHint(mapped.data_source_file, mapped.server, &ErrorMessage);
     Disconnect();
     return 0;
   }

@@ -17,6 +17,7 @@
 #include "handheld/shell/resources.h"
 #include "handheld/shell/shell.h"
 #include "handheld/shell/small_dialogs.h"
+#include "handheld/testing/file_sweep.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "platform/base/settings.h"
@@ -381,5 +382,44 @@ TEST_F(DownloadTest, ADatabaseWhoseSchemaVersionIsUnknownIsRefusedBeforeAListCha
   EXPECT_EQ(session.SoundNames(), (std::vector<std::wstring>{L"\\WINDOWS\\Error.wav"}));
   ExpectStatusGone();
 }
+
+#if !CORVANE_TEST_POSTGRES  // the files are the same with either driver
+// Every file step of a download failed in turn (the data source file's read, each list
+// file's replacement, also half-way through a write, and the reloads): each list file is
+// the old list or the new one, whole, and nothing is left beside them.
+TEST_F(DownloadTest, AFailedFileStepLeavesEveryListOldOrNew) {
+  using corvane::testing::AnswerEveryBox;
+  using corvane::testing::FailNthFileStep;
+  FillTables();
+  const std::vector<std::string> lists = {ListPath("DeviceNames.csv"), ListPath("DeviceManufacturers.csv"),
+                                          ListPath("DeviceOwners.csv")};
+  const corvane::testing::FileContents before = corvane::testing::ReadFiles(lists);
+  int steps = 0;
+  corvane::testing::FileContents after;
+  {
+    AnswerEveryBox boxes(session);
+    FailNthFileStep count(0);
+    Download();
+    boxes.End();
+    steps = count.steps();
+    after = corvane::testing::ReadFiles(lists);
+    ASSERT_EQ(boxes.answered().size(), 2u);  // the question and the summary
+  }
+  ASSERT_GE(steps, 3 * 6);
+  for (int n = 1; n <= steps; ++n) {
+    corvane::testing::RestoreFiles(before);
+    AnswerEveryBox boxes(session);
+    FailNthFileStep fail(n);
+    Download();
+    boxes.End();
+    SCOPED_TRACE("step " + std::to_string(n) + ": " + fail.failed_step());
+    EXPECT_TRUE(fail.failed());
+    EXPECT_EQ(corvane::testing::TornFiles(before, after, corvane::testing::ReadFiles(lists)), "");
+    EXPECT_TRUE(corvane::testing::TemporaryFilesIn(ListPath("")).empty());
+    EXPECT_GE(boxes.answered().size(), 2u);  // every failure is told
+    ExpectStatusGone();
+  }
+}
+#endif
 
 }  // namespace

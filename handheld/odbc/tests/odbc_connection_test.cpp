@@ -300,7 +300,11 @@ TEST_F(OdbcConnectionTest, DeepDeviceRootStillConnects) {
   // The driver manager's completed string for a file DSN grows with its path; it must
   // never be written into a buffer of ours.
   std::string root = std::string(std::getenv("CORVANE_TEST_TMP")) + "/deep";
-  for (int i = 0; i < 8; ++i) root += "/" + std::string(60, 'd');
+  for (int i = 0; i < 7; ++i) root += "/" + std::string(60, 'd');
+  ASSERT_TRUE(corvane::base::MakeDirs(root));
+  // The deep root is a link to the test's own, so the database file stays below it.
+  root += "/" + std::string(60, 'd');
+  ASSERT_EQ(::symlink(corvane::base::DeviceRoot().c_str(), root.c_str()), 0);
   corvane::base::SetDeviceRoot(root);
   ASSERT_TRUE(corvane::base::WriteFileAtomic(Device("\\Corvane\\CorvaneDB.dsn"), db_.dsn_text));
   OdbcConnection c;
