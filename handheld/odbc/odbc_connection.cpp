@@ -115,6 +115,9 @@ void OdbcConnection::FreeStatement() {
 void OdbcConnection::Disconnect() {
   FreeStatement();
   if (ConnectionHandle) {
+    // A driver refuses to disconnect inside a transaction: what it holds is dropped.
+    if (in_transaction_) SQLEndTran(SQL_HANDLE_DBC, ConnectionHandle, SQL_ROLLBACK);
+    in_transaction_ = false;
     if (connected_) SQLDisconnect(ConnectionHandle);
     SQLFreeHandle(SQL_HANDLE_DBC, ConnectionHandle);
     ConnectionHandle = SQL_NULL_HDBC;
@@ -311,6 +314,53 @@ int OdbcConnection::PrepareBindExecute(const std::string& statement,
   FreeStatement();
   return 0;
 }
+
+int OdbcConnection::BeginTransaction() {
+  LastNativeError = 0;
+  if (!connected_) {
+    SetDiagnostics("08003", "[Corvane][ODBC client] Not connected to the database.");
+    return 0;
+  }
+  if (in_transaction_) {
+    SetDiagnostics("25000", "[Corvane][ODBC client] A transaction is already open.");
+    return 0;
+  }
+  if (!SQL_SUCCEEDED(SQLSetConnectAttr(ConnectionHandle, SQL_ATTR_AUTOCOMMIT,
+                                       reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0))) {
+    StoreDiagnostics(SQL_HANDLE_DBC, ConnectionHandle);
+    return 0;
+  }
+  in_transaction_ = true;
+  return 1;
+}
+
+int OdbcConnection::EndTransaction(SQLSMALLINT completion) {
+  LastNativeError = 0;
+  if (!connected_ || !in_transaction_) {
+    SetDiagnostics("25000", "[Corvane][ODBC client] No transaction is open.");
+    return 0;
+  }
+  FreeStatement();
+  int result = 1;
+  if (!SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, ConnectionHandle, completion))) {
+    StoreDiagnostics(SQL_HANDLE_DBC, ConnectionHandle);
+    result = 0;
+    // Turning autocommit on commits what is open: a failed commit is rolled back first.
+    if (completion == SQL_COMMIT) SQLEndTran(SQL_HANDLE_DBC, ConnectionHandle, SQL_ROLLBACK);
+  }
+  if (!SQL_SUCCEEDED(SQLSetConnectAttr(ConnectionHandle, SQL_ATTR_AUTOCOMMIT,
+                                       reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0))) {
+    // Autocommit is still off: what follows stays in a transaction that Disconnect drops.
+    if (result == 1) StoreDiagnostics(SQL_HANDLE_DBC, ConnectionHandle);
+    return 0;
+  }
+  in_transaction_ = false;
+  return result;
+}
+
+int OdbcConnection::CommitTransaction() { return EndTransaction(SQL_COMMIT); }
+
+int OdbcConnection::RollbackTransaction() { return EndTransaction(SQL_ROLLBACK); }
 
 void OdbcConnection::CloseStatement() {
   LastNativeError = 0;

@@ -46,6 +46,14 @@ class OdbcConnection {
   int ExecWithBlob(const std::string& file_path, const std::string& statement,
                    const std::vector<OdbcParameter>& parameters);
   void CloseStatement();
+  // Transactions. BeginTransaction turns the driver's autocommit off, so the statements that
+  // follow commit together; CommitTransaction and RollbackTransaction end the transaction
+  // and turn autocommit on again (a commit that fails is rolled back). Disconnect rolls an
+  // open transaction back first: nothing of it is committed.
+  int BeginTransaction();
+  int CommitTransaction();
+  int RollbackTransaction();
+  bool InTransaction() const { return in_transaction_; }
   int Fetch();
   // Text of column (from 1) of the row Fetch returned, in Windows-1252; NULL gives "".
   int GetData(int column, std::string* text);
@@ -76,5 +84,8 @@ class OdbcConnection {
   int PrepareBindExecute(const std::string& statement, const std::vector<OdbcParameter>& parameters,
                          bool with_picture);
 
+  int EndTransaction(SQLSMALLINT completion);
+
   bool connected_ = false;  // SQLDriverConnect succeeded on ConnectionHandle
+  bool in_transaction_ = false;  // autocommit is off
 };

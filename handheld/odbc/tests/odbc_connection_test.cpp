@@ -251,6 +251,45 @@ TEST_F(OdbcConnectionTest, ExecWithBlobSendsTheWholeFileOrNothing) {
   EXPECT_EQ(Query("SELECT COUNT(*) FROM INSPECTIONPICTURES"), "1");
 }
 
+TEST_F(OdbcConnectionTest, ATransactionCommitsWholeOrNotAtAll) {
+  const std::string insert = "INSERT INTO DeviceNames (Name) VALUES(?)";
+  auto names = [&] { return Query("SELECT COUNT(*) FROM DeviceNames"); };
+  OdbcConnection c;
+  EXPECT_EQ(c.BeginTransaction(), 0);  // not connected
+  EXPECT_EQ(c.SqlState, "08003");
+  ASSERT_EQ(c.Connect(), 1) << c.ErrorMessage;
+  EXPECT_EQ(c.CommitTransaction(), 0);  // none open
+  EXPECT_EQ(c.SqlState, "25000");
+
+  // Committed: a second connection sees both rows, and only after the commit.
+  ASSERT_EQ(c.BeginTransaction(), 1) << c.ErrorMessage;
+  EXPECT_TRUE(c.InTransaction());
+  EXPECT_EQ(c.BeginTransaction(), 0);  // no nesting
+  ASSERT_EQ(c.ExecWithParameters(insert, {{false, "a"}}), 1) << c.ErrorMessage;
+  ASSERT_EQ(c.ExecWithParameters(insert, {{false, "b"}}), 1) << c.ErrorMessage;
+  EXPECT_EQ(names(), "0");
+  ASSERT_EQ(c.CommitTransaction(), 1) << c.ErrorMessage;
+  EXPECT_FALSE(c.InTransaction());
+  EXPECT_EQ(names(), "2");
+
+  // Rolled back, and a transaction left open at Disconnect: nothing of either stays.
+  ASSERT_EQ(c.BeginTransaction(), 1);
+  ASSERT_EQ(c.ExecWithParameters(insert, {{false, "c"}}), 1);
+  ASSERT_EQ(c.RollbackTransaction(), 1) << c.ErrorMessage;
+  ASSERT_EQ(c.BeginTransaction(), 1);
+  ASSERT_EQ(c.ExecWithParameters(insert, {{false, "d"}}), 1);
+  c.Disconnect();
+  ExpectNoHandles(c);
+  EXPECT_FALSE(c.InTransaction());
+  EXPECT_EQ(names(), "2");
+
+  // After a transaction, autocommit is back: a single statement is committed at once.
+  ASSERT_EQ(c.Connect(), 1);
+  ASSERT_EQ(c.ExecWithParameters(insert, {{false, "e"}}), 1);
+  c.CloseStatement();
+  EXPECT_EQ(names(), "3");
+}
+
 TEST_F(OdbcConnectionTest, ServerAddressThatWouldAddConnectionKeysIsRefused) {
   const std::string other = std::string(std::getenv("CORVANE_TEST_TMP")) + "/other.db";
   const std::string addresses[] = {
