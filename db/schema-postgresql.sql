@@ -65,3 +65,10 @@ CREATE TABLE DeviceManufacturers (
 CREATE TABLE DeviceOwners (
   Name TEXT NOT NULL
 );
+
+-- UPLOADLOG: the key of every queue line already uploaded, written in the same
+-- transaction as the line's rows, so that a line is never inserted twice.
+CREATE TABLE UPLOADLOG (
+  LineKey VARCHAR(64) NOT NULL PRIMARY KEY,
+  Uploaded TEXT
+);

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@ using corvane::text::ToWide;
 namespace {
 
 constexpr size_t kMessageBytes = 512;
+constexpr size_t kKeptStatements = 8;
 constexpr const wchar_t* kPictureCaption = L"Picture File Error...";
 
 SQLCHAR* Sql(std::string& s) { return reinterpret_cast<SQLCHAR*>(s.data()); }
@@ -105,15 +107,38 @@ int OdbcConnection::Connect() {
 void OdbcConnection::FreeStatement() {
   if (StatementHandle) {
     // Close first: the PostgreSQL driver otherwise keeps the result of a prepared
-    // statement that failed when its handle is freed.
+    // statement that failed when its handle is freed. A kept statement stays prepared.
     SQLFreeStmt(StatementHandle, SQL_CLOSE);
-    SQLFreeHandle(SQL_HANDLE_STMT, StatementHandle);
+    if (!IsKept(StatementHandle)) SQLFreeHandle(SQL_HANDLE_STMT, StatementHandle);
     StatementHandle = SQL_NULL_HSTMT;
   }
 }
 
+bool OdbcConnection::IsKept(SQLHSTMT handle) const {
+  for (const Prepared& p : kept_)
+    if (p.handle == handle) return true;
+  return false;
+}
+
+void OdbcConnection::Forget(SQLHSTMT handle) {
+  for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+    if (it->handle == handle) {
+      kept_.erase(it);
+      break;
+    }
+  }
+  if (StatementHandle == handle) StatementHandle = SQL_NULL_HSTMT;
+  SQLFreeStmt(handle, SQL_CLOSE);
+  SQLFreeHandle(SQL_HANDLE_STMT, handle);
+}
+
+void OdbcConnection::FreeKept() {
+  while (!kept_.empty()) Forget(kept_.back().handle);
+}
+
 void OdbcConnection::Disconnect() {
   FreeStatement();
+  FreeKept();
   if (ConnectionHandle) {
     // A driver refuses to disconnect inside a transaction: what it holds is dropped.
     if (in_transaction_) SQLEndTran(SQL_HANDLE_DBC, ConnectionHandle, SQL_ROLLBACK);
@@ -284,13 +309,26 @@ int OdbcConnection::PrepareBindExecute(const std::string& statement,
     }
   }
   FreeStatement();
-  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, ConnectionHandle, &StatementHandle))) {
-    StatementHandle = SQL_NULL_HSTMT;
-    StoreDiagnostics(SQL_HANDLE_DBC, ConnectionHandle);
-    return 0;
+  SQLRETURN r = SQL_SUCCESS;
+  auto kept = std::find_if(kept_.begin(), kept_.end(),
+                           [&](const Prepared& p) { return p.statement == statement; });
+  if (kept != kept_.end()) {
+    StatementHandle = kept->handle;
+    std::rotate(kept, kept + 1, kept_.end());  // the last used goes to the back
+    // The same text has the same markers: binding them all again replaces every binding.
+  } else {
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, ConnectionHandle, &StatementHandle))) {
+      StatementHandle = SQL_NULL_HSTMT;
+      StoreDiagnostics(SQL_HANDLE_DBC, ConnectionHandle);
+      return 0;
+    }
+    std::string text = ToUtf8(statement);
+    r = SQLPrepare(StatementHandle, Sql(text), SQL_NTS);
+    if (SQL_SUCCEEDED(r)) {
+      if (kept_.size() == kKeptStatements) Forget(kept_.front().handle);
+      kept_.push_back({statement, StatementHandle});
+    }
   }
-  std::string text = ToUtf8(statement);
-  SQLRETURN r = SQLPrepare(StatementHandle, Sql(text), SQL_NTS);
   for (size_t i = 0; i < parameters.size() && SQL_SUCCEEDED(r); ++i) {
     const auto marker = static_cast<SQLUSMALLINT>(i + 1);
     if (parameters[i].number) {
@@ -311,6 +349,8 @@ int OdbcConnection::PrepareBindExecute(const std::string& statement,
   if (SQL_SUCCEEDED(r)) r = SQLExecute(StatementHandle);
   if (SQL_SUCCEEDED(r) || r == SQL_NO_DATA) return 1;
   StoreDiagnostics(SQL_HANDLE_STMT, StatementHandle);
+  // A statement that failed is not kept: it is prepared anew next time.
+  if (IsKept(StatementHandle)) Forget(StatementHandle);
   FreeStatement();
   return 0;
 }

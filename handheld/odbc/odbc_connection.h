@@ -38,7 +38,9 @@ class OdbcConnection {
   // exist means there is nothing to send: 1, nothing executed.
   int ExecWithBlob(const std::string& file_path, const std::string& statement);
   // Prepares statement and executes it with its parameter markers bound to parameters in
-  // order; values never become part of the statement's text.
+  // order; values never become part of the statement's text. The connection keeps the last
+  // few statements it prepared (until it disconnects): the same text again is executed
+  // without being prepared again.
   int ExecWithParameters(const std::string& statement, const std::vector<OdbcParameter>& parameters);
   // As ExecWithBlob, with parameters bound to the markers before the last one, which takes
   // the file's bytes. A file that cannot be read gives -1 (its message box is shown then),
@@ -85,6 +87,15 @@ class OdbcConnection {
                          bool with_picture);
 
   int EndTransaction(SQLSMALLINT completion);
+  // The prepared statements kept for reuse, the last used at the back.
+  struct Prepared {
+    std::string statement;
+    SQLHSTMT handle = SQL_NULL_HSTMT;
+  };
+  bool IsKept(SQLHSTMT handle) const;
+  void Forget(SQLHSTMT handle);  // frees it and drops it from the kept ones
+  void FreeKept();
+  std::vector<Prepared> kept_;
 
   bool connected_ = false;  // SQLDriverConnect succeeded on ConnectionHandle
   bool in_transaction_ = false;  // autocommit is off
