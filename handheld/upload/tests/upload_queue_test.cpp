@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 #include <string>
@@ -76,6 +77,23 @@ TEST(UploadQueue, LinesEndOnlyAtCrLfAndOnlyWholeRecordsAreRecords) {
   EXPECT_EQ(lines[1].kind, LineKind::kComment);
   EXPECT_EQ(lines[2].kind, LineKind::kNotRecord);
   EXPECT_EQ(lines[2].raw, "<TAG>|4");
+}
+
+TEST(UploadQueue, ARecordLineIsOneWholeLineWhateverItsFieldsHold) {
+  // Texts that did not pass the form's text rules: the line builder itself keeps the shape.
+  const std::string nasty = std::string("a|b\r\nc\td\0e\x1F", 12);
+  queues::InspectionLineFields f;
+  f.device_name = f.device_mfr = f.owner = f.capacity = f.speed = f.state_number = f.dated_tag_number =
+      f.inspector_badge = f.inspection_type = f.date_inspected = f.compliance_date = f.clearance_date =
+          f.comments = f.hand_delivered_to = nasty;
+  for (const std::string& line : {queues::InspectionRecordLine(f), queues::CommentRecordLine(5, nasty)}) {
+    const std::vector<QueueLine> lines = ParseQueue(line);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].IsRecord()) << ::testing::PrintToString(line);
+    EXPECT_EQ(lines[0].Record(), lines[0].text);  // no control character inside
+    EXPECT_EQ(std::count(line.begin(), line.end(), '|'), line.starts_with("<TAG>") ? 40 : 2);
+    EXPECT_NE(line.find("a/b  c d e "), std::string::npos);
+  }
 }
 
 TEST(UploadQueue, AnyBytesComeBackAsTheyWere) {

@@ -682,15 +682,15 @@ TEST_F(UploadTest, EveryFailingFileStepLeavesTheQueueOldOrNewAndLosesNothing) {
   std::string queue;
   for (const auto& l : lines) queue += l;
   const std::string rejected = lines[3].substr(0, lines[3].size() - 2) + "|22018|";
+  WriteDevice("\\Corvane\\1002.jpg", Picture(2));
   for (int failing = 1;; ++failing) {
     SCOPED_TRACE("file step " + std::to_string(failing));
     Empty();
     std::remove(MapDevicePath(corvane::upload::kUploadRejects).c_str());
     WriteDevice(kQueue, queue);
-    WriteDevice("\\Corvane\\1002.jpg", Picture(2));
     int steps = 0;
     corvane::base::SetFileFaultHook([&](FileStep, const std::string&) { return ++steps == failing ? EIO : 0; });
-    Upload(2);
+    Upload();
     corvane::base::SetFileFaultHook(nullptr);
 
     // Old or new, never torn: the lines left are queued lines, whole, in their order.
@@ -702,7 +702,7 @@ TEST_F(UploadTest, EveryFailingFileStepLeavesTheQueueOldOrNewAndLosesNothing) {
       ++from;
     }
     // Whatever left the queue is in the database or set aside, once.
-    Upload(2);
+    Upload();
     EXPECT_EQ(Summary(), "5/2/5 1001x1,1001cx1,1002x2,1004x1");
     EXPECT_NE(ReadDevice(corvane::upload::kUploadRejects).find(rejected), std::string::npos);
     EXPECT_EQ(ReadDevice(kQueue), "note\r\n");
@@ -772,13 +772,14 @@ TEST_F(UploadTest, KilledAtAnyInsertTheNextUploadPutsEveryLineInExactlyOnce) {
       Comment(1103, "Loose bolt"), Inspection(1105), Inspection(1106), Inspection(1106), Inspection(1107)};
   std::string queue;
   for (const auto& l : lines) queue += l;
-  for (const char* stop : {"C Connecting To Database...", "U Inserting Report Number: 1",
-                           "U Inserting Report Number: 3", "U Inserting Report Number: 5",
-                           "U Inserting Report Number: 9", "U Inserting Report Number: 10", "wait"}) {
+  for (int id : {1101, 1102, 1105}) WriteDevice("\\Corvane\\" + std::to_string(id) + ".jpg", Picture(id));
+  // Killed with the queue stamped and nothing sent; with two lines sent and not committed;
+  // with a batch committed and the queue not yet rewritten; with everything done.
+  for (const char* stop : {"U Inserting Report Number: 1", "U Inserting Report Number: 3",
+                           "U Inserting Report Number: 6", "wait"}) {
     SCOPED_TRACE(stop);
     Empty();
     WriteDevice(kQueue, queue);
-    for (int id : {1101, 1102, 1105}) WriteDevice("\\Corvane\\" + std::to_string(id) + ".jpg", Picture(id));
 
     UploadChild child(stop, 4);
     ASSERT_TRUE(child.KillAtStop());
