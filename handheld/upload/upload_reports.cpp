@@ -372,12 +372,20 @@ void Upload::Finish() {
       case Fate::kPending: kept.push_back(line); break;
     }
   }
-  const std::string after = QueueText(kept);
+  std::string after = QueueText(kept);
   std::string not_updated;
-  if (after.empty()) {
+  // The queue is rewritten only while it holds what this upload read; lines appended since
+  // (a message box of the upload lets timers run) stay after the kept ones.
+  std::string now;
+  const base::FileResult reread = base::ReadFile(queue_path_, &now);
+  if (!reread) {
+    not_updated = reread.message;
+  } else if (!now.starts_with(before)) {
+    not_updated = queue_path_ + ": it was changed during the upload";
+  } else if (after += now.substr(before.size()); after.empty()) {
     if (std::remove(queue_path_.c_str()) != 0 && errno != ENOENT)
       not_updated = queue_path_ + ": " + std::strerror(errno);
-  } else if (after != before) {
+  } else if (after != now) {
     // The queue is replaced in one step: a failed rewrite leaves it whole.
     const base::FileResult written = base::WriteFileAtomic(queue_path_, after);
     if (!written) not_updated = written.message;

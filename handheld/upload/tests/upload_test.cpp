@@ -470,6 +470,28 @@ TEST_F(UploadTest, AQueueThatCannotBeRewrittenIsReportedAndNothingGoesInTwice) {
   EXPECT_FALSE(QueueExists());
 }
 
+TEST_F(UploadTest, ALineQueuedWhileTheUploadRunsStaysInTheQueue) {
+  // A timer of the form may append a written line while a box of the upload is up.
+  const std::string late = Comment(1201, "Written during the upload");
+  for (bool refuse : {false, true}) {
+    SCOPED_TRACE(refuse ? "the upload stops" : "everything goes");
+    if (refuse) Refuse("INSPECTIONS", 1202);
+    WriteDevice(kQueue, Inspection(1201) + Inspection(1202));
+    auto status = ui_.status;
+    ui_.status = [&](char mode, const std::string& text) {
+      status(mode, text);
+      if (text == "Inserting Report Number: 2") corvane::base::AppendFile(MapDevicePath(kQueue), late);
+    };
+    Upload();
+    ui_.status = status;
+    EXPECT_EQ(Unstamped(ReadDevice(kQueue)), refuse ? Inspection(1202) + late : late);
+    if (refuse) Allow("INSPECTIONS");
+    Upload();
+    EXPECT_FALSE(QueueExists());
+  }
+  EXPECT_EQ(Summary(), "6/0/6 1201x2,1201cx2,1202x2");
+}
+
 TEST_F(UploadTest, IdenticalLinesQueuedAtDifferentTimesEachGoIn) {
   const std::string a = Inspection(601), x = Inspection(602);
   // Twice in one queue.
