@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 PRESET ?= debug
 
-.PHONY: test run deps build sanitize tsan bench fuzz clean
+.PHONY: test run deps build sanitize tsan clang bench fuzz clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -24,6 +24,11 @@ tsan: deps
 	cmake --preset tsan >/dev/null
 	cmake --build --preset tsan -j $(JOBS)
 	ctest --preset tsan -j $(JOBS) -L threads
+
+# Every target built with clang, whose warnings are errors as gcc's are.
+clang: deps
+	cmake --preset clang >/dev/null
+	cmake --build --preset clang -j $(JOBS)
 
 bench: deps
 	cmake --preset release >/dev/null

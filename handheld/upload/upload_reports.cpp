@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 
+#include "db/schema_version.h"
 #include "handheld/odbc/odbc_connection.h"
 #include "handheld/upload/upload_queue.h"
 #include "handheld/upload/upload_statements.h"
@@ -297,6 +298,13 @@ void Upload::Run() {
   if (!db_.Connect()) {
     ui_.status('D', "");
     db_.ShowSqlError();
+    return;
+  }
+  // A database older than the upload needs is refused before a line is sent.
+  if (const std::string old = db::CheckSchemaVersion(db_.ConnectionHandle, db::kUploadNeedsVersion);
+      !old.empty()) {
+    ui_.status('D', "");
+    ui_.message(Wide(old), L"Error...");
     return;
   }
 

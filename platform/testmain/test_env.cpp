@@ -1,8 +1,10 @@
 #include "platform/testmain/test_env.h"
 
+#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -10,12 +12,35 @@
 extern const char* const kCorvaneTestEnv;
 
 namespace corvane::testing {
+namespace {
+
+std::string g_temp_dir;
+pid_t g_owner = 0;
+
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
+  std::remove(path);
+  return 0;
+}
+
+// Only the process that made the folder removes it: a forked child that exits normally
+// must not take the folder from under its parent.
+void RemoveTempDir() {
+  if (g_temp_dir.empty() || ::getpid() != g_owner) return;
+  ::nftw(g_temp_dir.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+}  // namespace
+
+const std::string& TestTempDir() { return g_temp_dir; }
 
 void PrepareTestEnvironment() {
   char tmpl[] = "/tmp/corvane-test-XXXXXX";
   const char* dir = ::mkdtemp(tmpl);
   if (!dir) return;
   std::string base(dir);
+  g_temp_dir = base;
+  g_owner = ::getpid();
+  if (!std::getenv("CORVANE_KEEP_TEST_TMP")) std::atexit(RemoveTempDir);
   std::string runtime = base + "/run";
   ::mkdir(runtime.c_str(), 0700);
   ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);

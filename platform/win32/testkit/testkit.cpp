@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QWidget>
 #include <QTest>
 #include <QTextEdit>
 #include <cstdlib>
@@ -125,7 +126,18 @@ std::string ScriptedUser::Pending() const {
   return out + " (" + std::to_string(steps_.size()) + " step(s) left)";
 }
 
-Session::Session(std::uint64_t start_ms) : clock_(start_ms) {
+void ClickCloseBox(HWND window) {
+  QWidget* w = WidgetOf(window);
+  if (!w || !w->isWindow() || GetScreenMode() != ScreenMode::kDesktop) {
+    ADD_FAILURE() << "window " << window << " is not a desktop window with a close box";
+    return;
+  }
+  w->close();  // the layer turns the close request into WM_CLOSE
+}
+
+Session::Session(std::uint64_t start_ms) : Session(ScreenMode::kHandheld, start_ms) {}
+
+Session::Session(ScreenMode mode, std::uint64_t start_ms) : clock_(start_ms) {
   // The session's clock value is also its calendar time (ms since 1970), so a test that
   // starts at a date sees that date in the programs.
   clock_->SetWallTime(start_ms);
@@ -134,6 +146,7 @@ Session::Session(std::uint64_t start_ms) : clock_(start_ms) {
   base::MakeDirs(root_);
   base::SetDeviceRoot(root_);
   ResetWindowSystem();
+  SetScreenMode(mode);
   SetSoundSink([this](const SoundRequest& r) {
     sounds_.push_back(r);
     return TRUE;

@@ -57,6 +57,10 @@ class DialogDriver {
 // does (the command goes to the bar's window). Fails the test when there is no such item.
 void ChooseMenuCommand(HWND menu_bar, const std::wstring& text);
 
+// Clicks the close box of a desktop top-level window, as the window manager passes it on
+// (the window gets WM_CLOSE through the queue). Fails the test for a window that has none.
+void ClickCloseBox(HWND window);
+
 class ScriptedUser {
  public:
   // Answers the next message box; its text must equal text (or begin with it when text
@@ -91,7 +95,9 @@ class ScriptedUser {
 
 class Session {
  public:
+  // On the handheld's screen, or on the desktop (ScreenMode::kDesktop).
   explicit Session(std::uint64_t start_ms = 1000000);
+  explicit Session(ScreenMode mode, std::uint64_t start_ms = 1000000);
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -110,7 +116,7 @@ class Session {
   void Advance(std::uint64_t ms);
   // Fails a script that has made no progress for this long (virtual ms; default 10 min).
   void set_patience_ms(std::uint64_t ms) { patience_ms_ = ms; }
-  // A PNG of a window (null: the whole handheld screen).
+  // A PNG of a window (null: the whole screen).
   bool Screenshot(HWND hwnd, const std::string& png_path);
 
  private:

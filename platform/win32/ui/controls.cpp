@@ -3,6 +3,7 @@
 // STATIC (text, bitmap, clickable). Each sends its parent the notifications a Win32
 // parent expects; user input goes through the message queue like a real click.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -257,8 +258,9 @@ LRESULT TextMessages(Window* w, UINT message, WPARAM wParam, LPARAM lParam, bool
 }  // namespace
 
 QImage* SurfaceOf(Window* w) {
-  int width = std::max<int>(1, w->rect.right - w->rect.left);
-  int height = std::max<int>(1, w->rect.bottom - w->rect.top);
+  QSize client = ClientSizeOf(w);
+  int width = std::max<int>(1, client.width());
+  int height = std::max<int>(1, client.height());
   if (w->surface.width() != width || w->surface.height() != height) {
     QImage fresh(width, height, QImage::Format_ARGB32_Premultiplied);
     fresh.fill(Qt::white);
@@ -280,7 +282,9 @@ QWidget* CreateWidgetFor(Window* w, QWidget* parent) {
     case Kind::kMessageBox: return nullptr;  // made by MessageBox itself
     case Kind::kMenuBar: return nullptr;     // made by SHCreateMenuBar
     default: {
-      if (!parent && !w->parent) return nullptr;
+      // A top-level window lives on the handheld's screen, or is a window of its own on the
+      // desktop (with Qt running).
+      if (!parent && !w->parent && !(DesktopMode() && QApplication::instance())) return nullptr;
       return new SurfaceWidget(parent);
     }
   }

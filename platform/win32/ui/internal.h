@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QPointer>
+#include <QRegion>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -16,7 +17,10 @@ namespace corvane::win32::detail {
 
 enum class Kind { kWindow, kDialog, kButton, kEdit, kStatic, kMessageBox, kMenuBar, kComboBox };
 
-// Private messages of the layer's own window procedures (never seen by programs).
+// Private messages of the layer's own window procedures (never seen by programs), in the
+// range 0x7FF0 to 0x7FFF.
+constexpr UINT kFirstPrivateMessage = 0x7FF0;
+constexpr UINT kLastPrivateMessage = 0x7FFF;
 constexpr UINT kMsgStaticClicked = 0x7FF0;
 constexpr UINT kMsgBoxAnswer = 0x7FF1;
 
@@ -42,6 +46,13 @@ struct Window {
   bool needs_erase = false;
   bool destroying = false;
   std::vector<HWND> children;  // creation order
+  // The shape set by SetWindowRgn, in window coordinates.
+  bool has_region = false;
+  QRegion region;
+  // Desktop top-level windows: the control that had the focus when the window was
+  // deactivated, and whether DestroyWindow has begun on it (it takes no activation then).
+  HWND saved_focus = nullptr;
+  bool leaving = false;
 
   Kind kind = Kind::kWindow;
   // Dialogs.
@@ -59,12 +70,18 @@ struct Window {
 };
 
 Window* Find(HWND hwnd);
-// Calls the window procedure (through the observer).
-LRESULT Call(Window* w, UINT message, WPARAM wParam, LPARAM lParam);
+// Calls the window procedure (through the observers); delivery: MessageDelivery bits.
+LRESULT Call(Window* w, UINT message, WPARAM wParam, LPARAM lParam, unsigned delivery = kDeliverySent);
 // Runs the message loop until done() is true. False when WM_QUIT ended it (reposted).
 bool RunModalLoop(LoopKind kind, HWND window, const std::function<bool()>& done);
 QWidget* ParentWidgetFor(Window* w);
 void ForgetWindow(HWND h);
+// Top-level windows in creation order.
+const std::vector<HWND>& TopLevelWindows();
+// The focus leaves the program's windows (the window that had it gets WM_KILLFOCUS).
+void DropFocus();
+// Sets a window's widget to its place and size.
+void ApplyGeometry(Window* w);
 // Other processes' windows found by FindWindow.
 BOOL ForegroundRemote(HWND h);
 void PublishWindow(Window* w);
@@ -88,13 +105,58 @@ void InstallControlColors(Window* w);
 // Makes the Qt widget of a control (by its class) or of a plain window.
 QWidget* CreateWidgetFor(Window* w, QWidget* parent);
 
-// Drawing objects behind HBRUSH / HBITMAP / HICON / HFONT.
+// The desktop mode (desktop.cpp).
+bool DesktopMode();
+// The non-client edges of a window: frame and caption; the window rectangle less these is
+// the client area. None on the handheld and for children.
+struct Frame {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+};
+Frame FrameFor(DWORD style, DWORD ex_style);
+Frame FrameOf(const Window* w);
+// The size of a window's client area, and where its top left is on the screen.
+QSize ClientSizeOf(const Window* w);
+POINT ClientOriginOf(const Window* w);
+// A top-level window on the desktop.
+bool IsDesktopTopLevel(const Window* w);
+// The top-level Qt window parent of a desktop top-level window: its owner's widget.
+QWidget* DesktopParentWidget(const Window* w);
+// Makes a desktop top-level window's widget a window of its own, with the frame, caption
+// and stacking of its styles; called again when its styles change.
+void AdoptTopLevel(Window* w);
+void ApplyTopLevelFlags(Window* w);
+void ApplyTopLevelGeometry(Window* w);
+// Activation on the desktop.
+HWND DesktopActiveWindow();
+void ActivateTopLevel(HWND h, WORD how);
+// The active window is hidden, minimised or destroyed: its owner or the next window in
+// front takes the activation, or the program becomes inactive.
+void PassActivation(HWND leaving);
+void BringToFront(HWND h);
+void DefaultActivate(HWND h, WPARAM wParam);  // DefWindowProc's WM_ACTIVATE: the focus
+BOOL ShowDesktopState(Window* w, int command);  // SW_MINIMIZE, SW_RESTORE
+// GetSystemMetrics on the desktop; -1 for what is the same in both modes.
+int DesktopMetric(int index);
+void ForgetDesktopWindow(HWND h);
+void ResetDesktop();
+// A window's shape onto its widget.
+void ApplyShape(Window* w);
+// Pictures of the desktop: one window's client area (clear outside its shape), and the
+// whole screen.
+QImage WindowPicture(Window* w);
+QImage DesktopPicture();
+
+// Drawing objects behind HBRUSH / HBITMAP / HICON / HFONT / HRGN.
 struct GdiObject {
-  enum Type { kBrush, kBitmap, kFont } type = kBrush;
+  enum Type { kBrush, kBitmap, kFont, kRegion } type = kBrush;
   bool stock = false;
   bool null_brush = false;
   COLORREF color = 0;
   QImage image;
+  QRegion region;
 };
 GdiObject* FindGdi(HGDIOBJ object);
 HGDIOBJ NewGdi(GdiObject object);

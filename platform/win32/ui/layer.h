@@ -15,6 +15,16 @@ class QWidget;
 
 namespace corvane::win32 {
 
+// The screen the windows are on. The handheld (the default) is one 240 x 320 screen widget
+// in which every top-level window is a child at its screen place. On the desktop every
+// top-level window is a top-level Qt window of its own, with its frame, caption, shape and
+// activation, on a screen of at least 800 x 600. Both share the message queue, the timers,
+// the loops and the clock. Chosen before the first window: while any window exists the
+// mode stays as it is. ResetWindowSystem returns to the handheld.
+enum class ScreenMode { kHandheld, kDesktop };
+void SetScreenMode(ScreenMode mode);
+ScreenMode GetScreenMode();
+
 enum class LoopKind { kMain, kDialog, kMessageBox };
 struct LoopInfo {
   LoopKind kind;
@@ -42,6 +52,23 @@ void AbortInnermostLoop();
 using MessageObserver = std::function<void(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)>;
 void SetMessageObserver(MessageObserver observer);
 
+// The same, with how the message was delivered; the layer's private messages to its own
+// controls are left out. For message-sequence tests (platform/win32/testkit/sequences.h).
+enum MessageDelivery : unsigned {
+  kDeliverySent = 1,        // sent: SendMessage, or by the layer itself
+  kDeliveryPosted = 2,      // taken from the queue and dispatched (also WM_PAINT and WM_TIMER)
+  kDeliveryDefWinProc = 4,  // sent while DefWindowProc was running
+};
+struct DeliveredMessage {
+  HWND hwnd;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+  unsigned delivery;  // MessageDelivery bits
+};
+using DeliveryObserver = std::function<void(const DeliveredMessage& message)>;
+void SetDeliveryObserver(DeliveryObserver observer);
+
 struct MessageBoxInfo {
   HWND hwnd;
   std::wstring text;
@@ -66,11 +93,14 @@ int PumpMessages();
 // When the next window timer falls due, if any.
 std::optional<std::uint64_t> NextTimerDue();
 
-// The Qt widget of a window, and the widget of the handheld screen (240 x 320) in which
-// every top-level window lives.
+// The Qt widget of a window (on the desktop, a top-level window's widget is its client
+// area), and the widget of the handheld screen (240 x 320) in which every top-level window
+// lives (null on the desktop).
 QWidget* WidgetOf(HWND hwnd);
 QWidget* ScreenWidget();
-// Saves a picture of a window (null: the whole screen) as a PNG file.
+// Saves a picture of a window as a PNG file: its client area; a shaped window is clear
+// outside its shape. Null: the whole screen; on the desktop, the visible top-level windows
+// with their frames and shapes, composed on a picture of the screen's size.
 bool SaveWindowImage(HWND hwnd, const std::string& png_path);
 
 // Destroys every window, timer and queued message and forgets the program's window classes

@@ -102,6 +102,7 @@ int MessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   int text_height = QFontMetrics(label->font()).boundingRect(QRect(0, 0, kBoxWidth - 16, 1000), Qt::TextWordWrap, shown).height();
   int height = std::min(300, kTitleHeight + 8 + text_height + 8 + 30 + 8);
   w->widget = widget;
+  AdoptTopLevel(w);  // on the desktop: a window of its own
   SetWindowPos(box, HWND_TOPMOST, (GetSystemMetrics(SM_CXSCREEN) - kBoxWidth) / 2, (GetSystemMetrics(SM_CYSCREEN) - height) / 2,
                kBoxWidth, height, SWP_NOREDRAW);
   bool disabled = false;

@@ -86,8 +86,8 @@ BarState* BarOf(HWND hwnd, bool create) {
     });
   }
   if (s.bar) {
-    int width = w->rect.right - w->rect.left, height = w->rect.bottom - w->rect.top;
-    s.bar->setGeometry(std::max(0, width - kVScrollWidth), 0, kVScrollWidth, height);
+    QSize client = ClientSizeOf(w);
+    s.bar->setGeometry(std::max(0, client.width() - kVScrollWidth), 0, kVScrollWidth, client.height());
     s.bar->show();
     s.bar->raise();
   }

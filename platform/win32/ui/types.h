@@ -17,6 +17,7 @@ struct HBITMAP__;
 struct HDC__;
 struct HFONT__;
 struct HCURSOR__;
+struct HRGN__;
 using HWND = HWND__*;
 using HINSTANCE = HINSTANCE__*;
 using HMODULE = HINSTANCE;
@@ -27,6 +28,7 @@ using HBITMAP = HBITMAP__*;
 using HDC = HDC__*;
 using HFONT = HFONT__*;
 using HCURSOR = HCURSOR__*;
+using HRGN = HRGN__*;
 using HGDIOBJ = void*;
 using ATOM = WORD;
 using INT_PTR = std::intptr_t;
@@ -145,6 +147,7 @@ constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_QUIT = 0x0012;
 constexpr UINT WM_ERASEBKGND = 0x0014;
 constexpr UINT WM_SHOWWINDOW = 0x0018;
+constexpr UINT WM_ACTIVATEAPP = 0x001C;
 constexpr UINT WM_SETFONT = 0x0030;
 constexpr UINT WM_NOTIFY = 0x004E;
 constexpr UINT WM_NCDESTROY = 0x0082;
@@ -174,6 +177,7 @@ constexpr UINT WM_APP = 0x8000;
 constexpr DWORD WS_OVERLAPPED = 0x00000000;
 constexpr DWORD WS_POPUP = 0x80000000;
 constexpr DWORD WS_CHILD = 0x40000000;
+constexpr DWORD WS_MINIMIZE = 0x20000000;
 constexpr DWORD WS_VISIBLE = 0x10000000;
 constexpr DWORD WS_DISABLED = 0x08000000;
 constexpr DWORD WS_CLIPSIBLINGS = 0x04000000;
@@ -184,9 +188,14 @@ constexpr DWORD WS_DLGFRAME = 0x00400000;
 constexpr DWORD WS_VSCROLL = 0x00200000;
 constexpr DWORD WS_HSCROLL = 0x00100000;
 constexpr DWORD WS_SYSMENU = 0x00080000;
+constexpr DWORD WS_THICKFRAME = 0x00040000;
 constexpr DWORD WS_GROUP = 0x00020000;
 constexpr DWORD WS_TABSTOP = 0x00010000;
+constexpr DWORD WS_MINIMIZEBOX = 0x00020000;  // top-level windows (children: WS_GROUP)
+constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;  // top-level windows (children: WS_TABSTOP)
+constexpr DWORD WS_EX_DLGMODALFRAME = 0x00000001;
 constexpr DWORD WS_EX_TOPMOST = 0x00000008;
+constexpr DWORD WS_EX_TOOLWINDOW = 0x00000080;
 constexpr DWORD WS_EX_CLIENTEDGE = 0x00000200;
 constexpr DWORD WS_EX_CAPTIONOKBTN = 0x80000000;  // Windows CE: OK button in the caption
 constexpr UINT CS_VREDRAW = 0x0001;
@@ -276,8 +285,20 @@ constexpr UINT MB_TOPMOST = 0x00040000;
 // ShowWindow.
 constexpr int SW_HIDE = 0;
 constexpr int SW_SHOWNORMAL = 1;
+constexpr int SW_SHOWNOACTIVATE = 4;
 constexpr int SW_SHOW = 5;
+constexpr int SW_MINIMIZE = 6;
 constexpr int SW_SHOWNA = 8;
+constexpr int SW_RESTORE = 9;
+
+// WM_SIZE.
+constexpr WPARAM SIZE_RESTORED = 0;
+constexpr WPARAM SIZE_MINIMIZED = 1;
+
+// WM_ACTIVATE: the low word of wParam; lParam is the window losing or gaining activation.
+constexpr WORD WA_INACTIVE = 0;
+constexpr WORD WA_ACTIVE = 1;
+constexpr WORD WA_CLICKACTIVE = 2;
 
 // SetWindowPos.
 constexpr UINT SWP_NOSIZE = 0x0001;
@@ -289,6 +310,7 @@ constexpr UINT SWP_SHOWWINDOW = 0x0040;
 constexpr UINT SWP_HIDEWINDOW = 0x0080;
 inline HWND const HWND_TOP = nullptr;
 inline HWND const HWND_TOPMOST = reinterpret_cast<HWND>(static_cast<std::intptr_t>(-1));
+inline HWND const HWND_NOTOPMOST = reinterpret_cast<HWND>(static_cast<std::intptr_t>(-2));
 
 // GetWindowLong / SetWindowLong.
 constexpr int GWL_WNDPROC = -4;
@@ -299,9 +321,20 @@ constexpr int GWL_USERDATA = -21;
 constexpr int DWL_MSGRESULT = 0;
 constexpr int DWL_USER = 8;
 
-// GetSystemMetrics.
+// GetSystemMetrics. The frame and caption sizes are those of the desktop; on the handheld
+// windows have no frame and they are 0.
 constexpr int SM_CXSCREEN = 0;
 constexpr int SM_CYSCREEN = 1;
+constexpr int SM_CYCAPTION = 4;
+constexpr int SM_CXBORDER = 5;
+constexpr int SM_CYBORDER = 6;
+constexpr int SM_CXDLGFRAME = 7;
+constexpr int SM_CYDLGFRAME = 8;
+constexpr int SM_CXFIXEDFRAME = SM_CXDLGFRAME;
+constexpr int SM_CYFIXEDFRAME = SM_CYDLGFRAME;
+constexpr int SM_CXFRAME = 32;
+constexpr int SM_CYFRAME = 33;
+constexpr int SM_CYSMCAPTION = 51;
 
 // Stock objects.
 constexpr int WHITE_BRUSH = 0;

@@ -44,6 +44,23 @@ HWND SetFocus(HWND hwnd);
 HWND GetFocus();
 BOOL SetForegroundWindow(HWND hwnd);
 HWND GetForegroundWindow();
+// The active top-level window. On the desktop, activation sends WM_ACTIVATE to the window
+// losing it and the window gaining it (WM_ACTIVATEAPP to every top-level window when the
+// program as a whole becomes active or inactive); DefWindowProc gives the activated window
+// the focus. On the handheld the active window is the one in front and no message is sent.
+HWND GetActiveWindow();
+HWND SetActiveWindow(HWND hwnd);
+BOOL IsIconic(HWND hwnd);
+// The window rectangle for a client rectangle: the frame and caption a top-level window of
+// these styles has on the desktop (none on the handheld, none for children).
+BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD ex_style);
+BOOL ClientToScreen(HWND hwnd, POINT* point);
+BOOL ScreenToClient(HWND hwnd, POINT* point);
+// A window's shape, in window coordinates (the frame's top left is 0, 0). After a successful
+// SetWindowRgn the region belongs to the window and its handle is no longer valid; null
+// gives the window back its rectangle. GetWindowRgn copies the shape into an existing region.
+int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw);
+int GetWindowRgn(HWND hwnd, HRGN region);
 // Finds a top-level window by class and title (either may be null), in this process and
 // then in other processes of the same user; a window of another process can be brought
 // to the front with SetForegroundWindow.
@@ -111,3 +128,25 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 COLORREF SetTextColor(HDC dc, COLORREF color);
 COLORREF SetBkColor(HDC dc, COLORREF color);
 int SetBkMode(HDC dc, int mode);
+
+// Regions (deleted with DeleteObject). Coordinates are kept within +-32767.
+constexpr int RGN_AND = 1;
+constexpr int RGN_OR = 2;
+constexpr int RGN_XOR = 3;
+constexpr int RGN_DIFF = 4;
+constexpr int RGN_COPY = 5;
+constexpr int RGN_ERROR = 0;
+constexpr int NULLREGION = 1;
+constexpr int SIMPLEREGION = 2;
+constexpr int COMPLEXREGION = 3;
+constexpr int ALTERNATE = 1;
+constexpr int WINDING = 2;
+HRGN CreateRectRgn(int left, int top, int right, int bottom);
+HRGN CreateEllipticRgn(int left, int top, int right, int bottom);
+// A rectangle with rounded corners; each corner is a quarter of a width x height ellipse.
+HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int width, int height);
+// A polygon of count points (fewer than three enclose nothing) filled by the fill mode.
+HRGN CreatePolygonRgn(const POINT* points, int count, int fill_mode);
+// dest = src1 combined with src2 (src2 unused for RGN_COPY); dest must exist. Returns the
+// kind of the result, or RGN_ERROR.
+int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode);

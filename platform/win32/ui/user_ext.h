@@ -78,7 +78,6 @@ struct SCROLLINFO {
   int nTrackPos = 0;
 };
 using LPSCROLLINFO = SCROLLINFO*;
-using HRGN = void*;
 
 // The vertical scroll bar of a window with WS_VSCROLL (SB_VERT only). A user's action on it
 // reaches the window as WM_VSCROLL; the bar moves only when the program sets its position.

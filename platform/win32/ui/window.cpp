@@ -62,6 +62,8 @@ struct State {
   IdleHook idle_hook;
   StallHandler stall_handler;
   MessageObserver observer;
+  DeliveryObserver delivery_observer;
+  int default_proc_depth = 0;  // DefWindowProc calls running
   bool builtins = false;
   bool registering_builtins = false;
 };
@@ -78,6 +80,9 @@ std::wstring Upper(const std::wstring& s) {
 }
 
 base::Clock& Clock() { return base::SystemClock(); }
+
+// Where a desktop window given CW_USEDEFAULT goes (both coordinates).
+constexpr int kDesktopDefaultPlace = 32;
 
 // The handheld's screen: every top-level window is a child widget at its screen place.
 // The top strip is the task bar, which shows the caption of the window in front.
@@ -134,20 +139,6 @@ void EnsureBuiltins() {
     RegisterBuiltinClasses();
     S().registering_builtins = false;
   }
-}
-
-POINT ScreenOrigin(Window* w) {
-  POINT p;
-  while (w) {
-    p.x += w->rect.left;
-    p.y += w->rect.top;
-    w = w->parent ? Find(w->parent) : nullptr;
-  }
-  return p;
-}
-
-void ApplyGeometry(Window* w) {
-  if (w->widget) w->widget->setGeometry(w->rect.left, w->rect.top, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top);
 }
 
 void ProcessQt() {
@@ -261,10 +252,14 @@ Window* Find(HWND hwnd) {
   return it->second.get();
 }
 
-LRESULT Call(Window* w, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT Call(Window* w, UINT message, WPARAM wParam, LPARAM lParam, unsigned delivery) {
   if (!w || !w->proc) return 0;
   HWND h = w->handle;
   if (S().observer) S().observer(h, message, wParam, lParam);
+  if (S().delivery_observer && (message < kFirstPrivateMessage || message > kLastPrivateMessage)) {
+    if (S().default_proc_depth > 0) delivery |= kDeliveryDefWinProc;
+    S().delivery_observer(DeliveredMessage{h, message, wParam, lParam, delivery});
+  }
   return w->proc(h, message, wParam, lParam);
 }
 
@@ -273,7 +268,28 @@ QWidget* ParentWidgetFor(Window* w) {
     Window* p = Find(w->parent);
     return p ? p->widget.data() : nullptr;
   }
+  if (DesktopMode()) return DesktopParentWidget(w);
   return Screen();
+}
+
+void ApplyGeometry(Window* w) {
+  if (!w->widget) return;
+  if (IsDesktopTopLevel(w)) {
+    ApplyTopLevelGeometry(w);
+    return;
+  }
+  w->widget->setGeometry(w->rect.left, w->rect.top, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top);
+}
+
+const std::vector<HWND>& TopLevelWindows() { return S().top_levels; }
+
+void DropFocus() {
+  HWND old = S().focus;
+  S().focus = nullptr;
+  if (Window* w = Find(old)) {
+    if (w->widget) w->widget->clearFocus();
+    Call(w, WM_KILLFOCUS, 0, 0);
+  }
 }
 
 void RaiseTopmost() {
@@ -309,6 +325,7 @@ std::wstring FromQ(const QString& s) { return s.toStdWString(); }
 void ForgetWindow(HWND h) {
   State& s = S();
   UnpublishWindow(h);
+  ForgetDesktopWindow(h);
   s.timers.erase(std::remove_if(s.timers.begin(), s.timers.end(), [h](const Timer& t) { return t.hwnd == h; }),
                  s.timers.end());
   s.queue.erase(std::remove_if(s.queue.begin(), s.queue.end(), [h](const MSG& m) { return m.hwnd == h; }),
@@ -341,6 +358,7 @@ std::vector<LoopInfo> ActiveLoops() {
 void SetIdleHook(IdleHook hook) { S().idle_hook = std::move(hook); }
 void SetStallHandler(StallHandler handler) { S().stall_handler = std::move(handler); }
 void SetMessageObserver(MessageObserver observer) { S().observer = std::move(observer); }
+void SetDeliveryObserver(DeliveryObserver observer) { S().delivery_observer = std::move(observer); }
 
 void AbortInnermostLoop() {
   State& s = S();
@@ -403,20 +421,30 @@ QWidget* WidgetOf(HWND hwnd) {
   Window* w = Find(hwnd);
   return w ? w->widget.data() : nullptr;
 }
-QWidget* ScreenWidget() { return Screen(); }
+QWidget* ScreenWidget() { return DesktopMode() ? nullptr : Screen(); }
 
 bool SaveWindowImage(HWND hwnd, const std::string& png_path) {
+  QString path = QString::fromStdString(png_path);
+  if (!hwnd && DesktopMode()) {
+    if (!QCoreApplication::instance()) return false;
+    PumpMessages();
+    return DesktopPicture().save(path, "PNG");
+  }
   QWidget* widget = hwnd ? WidgetOf(hwnd) : Screen();
   if (!widget) return false;
   PumpMessages();
+  Window* w = Find(hwnd);
+  if (w && IsDesktopTopLevel(w) && w->widget) return WindowPicture(w).save(path, "PNG");
   QPixmap pixmap = widget->grab();
-  return pixmap.save(QString::fromStdString(png_path), "PNG");
+  return pixmap.save(path, "PNG");
 }
 
 void ResetWindowSystem() {
   State& s = S();
   s.idle_hook = nullptr;
   s.stall_handler = nullptr;
+  // The windows go without activation messages, and the next test starts on the handheld.
+  ResetDesktop();
   std::vector<HWND> tops = s.top_levels;
   for (auto it = tops.rbegin(); it != tops.rend(); ++it)
     if (Find(*it)) DestroyWindow(*it);
@@ -431,6 +459,8 @@ void ResetWindowSystem() {
   s.foreground = nullptr;
   s.focus = nullptr;
   s.observer = nullptr;
+  s.delivery_observer = nullptr;
+  s.default_proc_depth = 0;
   for (auto it = s.classes.begin(); it != s.classes.end();) it = it->second.builtin ? std::next(it) : s.classes.erase(it);
   ClearShellCalls();
   if (QCoreApplication::instance()) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -500,13 +530,14 @@ HWND CreateWindowEx(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD sty
   w->text = title ? title : L"";
   w->id = child ? static_cast<int>(reinterpret_cast<std::uintptr_t>(menu_or_id)) : 0;
   if (x == CW_USEDEFAULT) {
-    // The handheld places a new top-level window below the task bar, filling the screen.
-    x = 0;
-    y = child ? 0 : kTaskBarHeight;
+    // The handheld places a new top-level window below the task bar, filling the screen;
+    // the desktop near its top left corner.
+    x = child ? 0 : DesktopMode() ? kDesktopDefaultPlace : 0;
+    y = child ? 0 : DesktopMode() ? kDesktopDefaultPlace : kTaskBarHeight;
   }
   if (width == CW_USEDEFAULT) {
-    width = child ? 0 : 240;
-    height = child ? 0 : 320 - kTaskBarHeight;
+    width = child ? 0 : DesktopMode() ? GetSystemMetrics(SM_CXSCREEN) * 3 / 4 : 240;
+    height = child ? 0 : DesktopMode() ? GetSystemMetrics(SM_CYSCREEN) * 3 / 4 : 320 - kTaskBarHeight;
   }
   w->rect = RECT{x, y, x + width, y + height};
   std::wstring upper = Upper(w->class_name);
@@ -527,6 +558,7 @@ HWND CreateWindowEx(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD sty
   raw->widget = CreateWidgetFor(raw, ParentWidgetFor(raw));
   if (raw->widget) {
     raw->widget->setProperty("corvane_hwnd", QVariant::fromValue<qulonglong>(reinterpret_cast<std::uintptr_t>(h)));
+    AdoptTopLevel(raw);
     raw->widget->hide();
     ApplyGeometry(raw);
     if (child) InstallControlColors(raw);
@@ -570,7 +602,14 @@ BOOL DestroyWindow(HWND hwnd) {
     Window* o = Find(t);
     if (o && o->owner == hwnd) owned.push_back(t);
   }
+  w->leaving = true;
   for (HWND o : owned) DestroyWindow(o);
+  if ((w = Find(hwnd)) == nullptr) return TRUE;
+  // On the desktop the activation goes elsewhere before the window is taken down.
+  if (IsDesktopTopLevel(w)) {
+    PassActivation(hwnd);
+    if ((w = Find(hwnd)) == nullptr) return TRUE;
+  }
   w->destroying = true;
   if (w->style & WS_VISIBLE) {
     w->style &= ~WS_VISIBLE;
@@ -608,11 +647,19 @@ BOOL DestroyWindow(HWND hwnd) {
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   Window* w = Find(hwnd);
   if (!w) return 0;
+  // What is sent from here on is marked as sent by DefWindowProc.
+  struct Depth {
+    Depth() { ++S().default_proc_depth; }
+    ~Depth() { --S().default_proc_depth; }
+  } depth;
   switch (message) {
     case WM_SETTEXT:
       w->text = lParam ? reinterpret_cast<LPCWSTR>(lParam) : L"";
       if (hwnd == S().foreground) RepaintTaskBar();
-      if (w->widget) w->widget->update();
+      if (w->widget) {
+        if (IsDesktopTopLevel(w)) w->widget->setWindowTitle(ToQ(w->text));
+        w->widget->update();
+      }
       return TRUE;
     case WM_GETTEXT: {
       if (wParam == 0 || !lParam) return 0;
@@ -640,6 +687,9 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_CLOSE:
       DestroyWindow(hwnd);
+      return 0;
+    case WM_ACTIVATE:
+      DefaultActivate(hwnd, wParam);
       return 0;
     default:
       return 0;
@@ -681,6 +731,7 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
 BOOL ShowWindow(HWND hwnd, int command) {
   Window* w = Find(hwnd);
   if (!w) return FALSE;
+  if (IsDesktopTopLevel(w) && (command == SW_MINIMIZE || command == SW_RESTORE)) return ShowDesktopState(w, command);
   bool was = (w->style & WS_VISIBLE) != 0;
   bool show = command != SW_HIDE;
   if (was != show) {
@@ -696,9 +747,12 @@ BOOL ShowWindow(HWND hwnd, int command) {
     if (show) {
       InvalidateRect(hwnd, nullptr, TRUE);
       if (!w->parent) {
-        if (auto* screen = Screen()) screen->show();
-        if (command != SW_SHOWNA) SetForegroundWindow(hwnd);
+        if (!DesktopMode())
+          if (auto* screen = Screen()) screen->show();
+        if (command != SW_SHOWNA && command != SW_SHOWNOACTIVATE) SetForegroundWindow(hwnd);
       }
+    } else if (IsDesktopTopLevel(w)) {
+      PassActivation(hwnd);
     } else if (!w->parent && S().foreground == hwnd) {
       S().foreground = nullptr;
       for (auto it = S().top_levels.rbegin(); it != S().top_levels.rend(); ++it) {
@@ -742,7 +796,7 @@ BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL erase) {
 }
 
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
-  return SetWindowPos(hwnd, nullptr, x, y, width, height, SWP_NOZORDER | (repaint ? 0 : SWP_NOREDRAW));
+  return SetWindowPos(hwnd, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
 }
 
 BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int width, int height, UINT flags) {
@@ -772,8 +826,19 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int width, int hei
   }
   if (!(flags & SWP_NOZORDER) && w->widget) {
     if (insert_after == HWND_TOPMOST) w->ex_style |= WS_EX_TOPMOST;
-    w->widget->raise();
-    RaiseTopmost();
+    if (IsDesktopTopLevel(w)) {
+      if (insert_after == HWND_NOTOPMOST) w->ex_style &= ~WS_EX_TOPMOST;
+      ApplyTopLevelFlags(w);
+      BringToFront(hwnd);
+    } else {
+      w->widget->raise();
+      RaiseTopmost();
+    }
+  }
+  // On the desktop a visible window moved without SWP_NOACTIVATE becomes active.
+  if (IsDesktopTopLevel(w) && !(flags & SWP_NOACTIVATE) && (w->style & WS_VISIBLE)) {
+    ActivateTopLevel(hwnd, WA_ACTIVE);
+    if ((w = Find(hwnd)) == nullptr) return TRUE;
   }
   if (!(flags & SWP_NOREDRAW)) InvalidateRect(hwnd, nullptr, TRUE);
   if (flags & SWP_SHOWWINDOW) ShowWindow(hwnd, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
@@ -784,7 +849,13 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int width, int hei
 BOOL GetWindowRect(HWND hwnd, RECT* rect) {
   Window* w = Find(hwnd);
   if (!w || !rect) return FALSE;
-  POINT origin = ScreenOrigin(w);
+  // A child's place is in its parent's client area.
+  POINT origin{w->rect.left, w->rect.top};
+  if (Window* p = Find(w->parent)) {
+    POINT client = ClientOriginOf(p);
+    origin.x += client.x;
+    origin.y += client.y;
+  }
   *rect = RECT{origin.x, origin.y, origin.x + (w->rect.right - w->rect.left), origin.y + (w->rect.bottom - w->rect.top)};
   return TRUE;
 }
@@ -792,7 +863,8 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect) {
 BOOL GetClientRect(HWND hwnd, RECT* rect) {
   Window* w = Find(hwnd);
   if (!w || !rect) return FALSE;
-  *rect = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+  QSize client = ClientSizeOf(w);
+  *rect = RECT{0, 0, client.width(), client.height()};
   // A window's own vertical scroll bar takes the right edge of it.
   if ((w->style & WS_VSCROLL) && (w->kind == Kind::kWindow || w->kind == Kind::kDialog))
     rect->right = std::max<LONG>(0, rect->right - kVScrollWidth);
@@ -847,6 +919,7 @@ LONG SetWindowLong(HWND hwnd, int index, LONG value) {
     case DWL_USER: old = w->dialog_user; w->dialog_user = value; break;
     default: break;
   }
+  if ((index == GWL_STYLE || index == GWL_EXSTYLE) && IsDesktopTopLevel(w)) ApplyTopLevelFlags(w);
   return old;
 }
 
@@ -866,6 +939,16 @@ HWND SetFocus(HWND hwnd) {
   HWND old = S().focus;
   Window* w = Find(hwnd);
   if (!w) return old;
+  if (DesktopMode()) {
+    // The focus goes with the activation: a control of another window activates it first.
+    Window* top = w;
+    while (top->parent) top = Find(top->parent);
+    if (top->handle != DesktopActiveWindow() && (top->style & WS_VISIBLE)) {
+      ActivateTopLevel(top->handle, WA_ACTIVE);
+      if ((w = Find(hwnd)) == nullptr) return old;
+      old = S().focus;
+    }
+  }
   if (old == hwnd) return old;
   if (Window* o = Find(old)) Call(o, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
   S().focus = hwnd;
@@ -878,7 +961,7 @@ HWND SetFocus(HWND hwnd) {
 
 HWND GetFocus() { return S().focus; }
 
-HWND GetForegroundWindow() { return S().foreground; }
+HWND GetForegroundWindow() { return DesktopMode() ? DesktopActiveWindow() : S().foreground; }
 
 UINT RegisterWindowMessage(LPCWSTR name) {
   if (!name || !*name) return 0;
@@ -891,6 +974,8 @@ UINT RegisterWindowMessage(LPCWSTR name) {
 }
 
 int GetSystemMetrics(int index) {
+  if (DesktopMode())
+    if (int m = DesktopMetric(index); m >= 0) return m;
   switch (index) {
     case SM_CXSCREEN: return 240;
     case SM_CYSCREEN: return 320;
@@ -949,7 +1034,7 @@ LRESULT DispatchMessage(const MSG* msg) {
   }
   Window* w = Find(msg->hwnd);
   if (!w) return 0;
-  LRESULT r = Call(w, msg->message, msg->wParam, msg->lParam);
+  LRESULT r = Call(w, msg->message, msg->wParam, msg->lParam, kDeliveryPosted);
   if (msg->message == WM_PAINT) {
     // A procedure that did not validate its window would be painted for ever.
     if ((w = Find(msg->hwnd))) w->needs_paint = false;
@@ -993,6 +1078,11 @@ BOOL SetForegroundWindow(HWND hwnd) {
   Window* w = Find(hwnd);
   if (!w) return corvane::win32::detail::ForegroundRemote(hwnd);
   while (w->parent) w = Find(w->parent);
+  if (DesktopMode()) {
+    if (!(w->style & WS_VISIBLE)) return FALSE;
+    ActivateTopLevel(w->handle, WA_ACTIVE);
+    return TRUE;
+  }
   S().foreground = w->handle;
   if (w->widget) w->widget->raise();
   RaiseTopmost();

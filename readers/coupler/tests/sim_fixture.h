@@ -70,7 +70,7 @@ class SimCoupler {
  public:
   static constexpr std::uint64_t kStart = 1000000;
 
-  explicit SimCoupler(Reader reader, const std::string& name = "coupler") : reader_(reader), name_(name) {
+  explicit SimCoupler(Reader reader, const std::string& name = "coupler") : name_(name) {
     device = sim::RegisterCouplerSim(name, reader == Reader::kS001 ? sim::CouplerModel::kS001
                                                                    : sim::CouplerModel::kS011);
     if (reader == Reader::kHandheld) {
@@ -115,7 +115,6 @@ class SimCoupler {
   std::unique_ptr<CouplerCore> core;
 
  private:
-  Reader reader_;
   std::string name_;
   std::unique_ptr<serial::ComPort> port_;
   HANDLE handle_ = nullptr;

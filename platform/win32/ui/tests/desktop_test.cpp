@@ -1,0 +1,624 @@
+// The window layer's desktop mode: top-level windows as top-level Qt windows with their
+// frames, captions, activation, shapes and close boxes, on the same loops and clock.
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+#include <QTest>
+#include <QWidget>
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "platform/win32/testkit/sequences.h"
+#include "platform/win32/testkit/testkit.h"
+#include "platform/win32/ui/layer.h"
+#include "platform/win32/ui/user.h"
+
+using corvane::win32::ScreenMode;
+using corvane::win32::testkit::ClickCloseBox;
+using corvane::win32::testkit::ExpectedMessage;
+using corvane::win32::testkit::kDefWinProc;
+using corvane::win32::testkit::kLParam;
+using corvane::win32::testkit::kPosted;
+using corvane::win32::testkit::kSent;
+using corvane::win32::testkit::kWParam;
+using corvane::win32::testkit::MessageLog;
+using corvane::win32::testkit::Session;
+namespace win32 = corvane::win32;
+
+namespace {
+
+LRESULT PlainProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); }
+
+HINSTANCE Instance() { return GetModuleHandle(nullptr); }
+
+void RegisterPlain(const wchar_t* name, COLORREF background) {
+  WNDCLASS wc;
+  wc.lpfnWndProc = PlainProc;
+  wc.hInstance = Instance();
+  wc.hbrBackground = CreateSolidBrush(background);
+  wc.lpszClassName = name;
+  RegisterClass(&wc);
+}
+
+HWND Top(const wchar_t* title, DWORD style, int x, int y, int width, int height, DWORD ex_style = 0,
+         HWND owner = nullptr, const wchar_t* cls = L"White") {
+  return CreateWindowEx(ex_style, cls, title, style, x, y, width, height, owner, nullptr, Instance(), nullptr);
+}
+
+std::vector<LONG> Rect(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
+
+class Desktop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterPlain(L"White", RGB(255, 255, 255));
+    RegisterPlain(L"Red", RGB(255, 0, 0));
+    RegisterPlain(L"Green", RGB(0, 255, 0));
+  }
+  Session session{ScreenMode::kDesktop};
+};
+
+// --- create, show, activate, close ---------------------------------------------------------
+
+const ExpectedMessage kCreateHiddenSeq[] = {
+    {WM_CREATE, kSent},
+    {WM_SIZE, kSent},
+    {WM_MOVE, kSent},
+};
+const ExpectedMessage kShowFirstWindowSeq[] = {
+    {WM_SHOWWINDOW, kSent | kWParam, TRUE},
+    {WM_ACTIVATEAPP, kSent | kWParam, TRUE},
+    {WM_ACTIVATE, kSent | kWParam | kLParam, WA_ACTIVE, 0},
+    {WM_SETFOCUS, kSent | kDefWinProc},
+    {WM_PAINT, kPosted},
+    {WM_ERASEBKGND, kSent | kDefWinProc},
+};
+// A second window comes up in front: the first one loses activation and focus to it.
+const ExpectedMessage kFirstLosesToSecondSeq[] = {
+    {WM_ACTIVATE, kSent | kWParam, WA_INACTIVE},
+    {WM_KILLFOCUS, kSent | kDefWinProc},
+};
+const ExpectedMessage kReactivatedSeq[] = {
+    {WM_ACTIVATE, kSent | kWParam, WA_ACTIVE},
+    {WM_SETFOCUS, kSent | kDefWinProc},
+};
+// The close box: WM_CLOSE through the queue; DefWindowProc destroys the window, whose
+// activation goes to the other window first.
+const ExpectedMessage kClosedWhileOtherRemainsSeq[] = {
+    {WM_CLOSE, kPosted},
+    {WM_ACTIVATE, kSent | kDefWinProc | kWParam, WA_INACTIVE},
+    {WM_KILLFOCUS, kSent | kDefWinProc},
+    {WM_DESTROY, kSent | kDefWinProc},
+    {WM_NCDESTROY, kSent | kDefWinProc},
+};
+const ExpectedMessage kOtherTakesOverSeq[] = {
+    {WM_ACTIVATE, kSent | kDefWinProc | kWParam, WA_ACTIVE},
+    {WM_SETFOCUS, kSent | kDefWinProc},
+};
+// The last window closes: the program becomes inactive.
+const ExpectedMessage kLastWindowClosedSeq[] = {
+    {WM_CLOSE, kPosted},
+    {WM_ACTIVATE, kSent | kDefWinProc | kWParam | kLParam, WA_INACTIVE, 0},
+    {WM_ACTIVATEAPP, kSent | kDefWinProc | kWParam, FALSE},
+    {WM_KILLFOCUS, kSent | kDefWinProc},
+    {WM_DESTROY, kSent | kDefWinProc},
+    {WM_NCDESTROY, kSent | kDefWinProc},
+};
+
+TEST_F(Desktop, CreateShowActivateAndCloseATopLevelWindow) {
+  MessageLog log;
+  HWND a = Top(L"First", WS_CAPTION | WS_SYSMENU, 100, 100, 300, 200);
+  ASSERT_TRUE(a);
+  EXPECT_SEQUENCE(log.Of(a), kCreateHiddenSeq);
+  EXPECT_EQ(GetActiveWindow(), nullptr);
+  ASSERT_TRUE(win32::WidgetOf(a));
+  EXPECT_TRUE(win32::WidgetOf(a)->isWindow());
+  EXPECT_FALSE(win32::WidgetOf(a)->isVisible());
+
+  log.Clear();
+  ShowWindow(a, SW_SHOW);
+  session.Pump();
+  EXPECT_SEQUENCE(log.Of(a), kShowFirstWindowSeq);
+  EXPECT_EQ(GetActiveWindow(), a);
+  EXPECT_EQ(GetFocus(), a);
+  EXPECT_TRUE(win32::WidgetOf(a)->isVisible());
+
+  HWND b = Top(L"Second", WS_CAPTION | WS_SYSMENU, 150, 150, 300, 200);
+  log.Clear();
+  ShowWindow(b, SW_SHOW);
+  EXPECT_SEQUENCE(log.Of(a), kFirstLosesToSecondSeq);
+  EXPECT_EQ(GetActiveWindow(), b);
+  // b was created after the program became active: it gets no WM_ACTIVATEAPP of its own.
+  const ExpectedMessage kShowSecondSeq[] = {
+      {WM_SHOWWINDOW, kSent | kWParam, TRUE},
+      {WM_ACTIVATE, kSent | kWParam | kLParam, WA_ACTIVE, reinterpret_cast<LPARAM>(a)},
+      {WM_SETFOCUS, kSent | kDefWinProc},
+  };
+  EXPECT_SEQUENCE(log.Of(b), kShowSecondSeq);
+  session.Pump();
+
+  log.Clear();
+  EXPECT_EQ(SetActiveWindow(a), b);
+  EXPECT_SEQUENCE(log.Of(a), kReactivatedSeq);
+  EXPECT_SEQUENCE(log.Of(b), kFirstLosesToSecondSeq);
+
+  log.Clear();
+  ClickCloseBox(a);
+  EXPECT_TRUE(IsWindow(a));  // the close waits for its message
+  session.Pump();
+  EXPECT_SEQUENCE(log.Of(a), kClosedWhileOtherRemainsSeq);
+  EXPECT_SEQUENCE(log.Of(b), kOtherTakesOverSeq);
+  EXPECT_FALSE(IsWindow(a));
+  EXPECT_EQ(GetActiveWindow(), b);
+
+  log.Clear();
+  ClickCloseBox(b);
+  session.Pump();
+  EXPECT_SEQUENCE(log.Of(b), kLastWindowClosedSeq);
+  EXPECT_EQ(GetActiveWindow(), nullptr);
+  EXPECT_EQ(GetFocus(), nullptr);
+}
+
+// A window whose procedure keeps WM_CLOSE for itself stays.
+LRESULT KeepOpenProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_CLOSE) return 0;
+  return DefWindowProc(h, m, w, l);
+}
+
+TEST_F(Desktop, TheCloseBoxOnlyAsksTheWindow) {
+  WNDCLASS wc;
+  wc.lpfnWndProc = KeepOpenProc;
+  wc.lpszClassName = L"KeepOpen";
+  RegisterClass(&wc);
+  HWND h = Top(L"Stays", WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 10, 10, 200, 100, 0, nullptr, L"KeepOpen");
+  ClickCloseBox(h);
+  session.Pump();
+  EXPECT_TRUE(IsWindow(h));
+  EXPECT_TRUE(IsWindowVisible(h));
+  EXPECT_TRUE(win32::WidgetOf(h)->isVisible());
+}
+
+// --- frames and geometry -------------------------------------------------------------------
+
+struct FrameCase {
+  const char* what;
+  DWORD style;
+  DWORD ex_style;
+  int edge;     // frame width on each side
+  int caption;  // caption height above the client area
+  Qt::WindowFlags flags_set;
+  bool fixed_size;
+};
+
+const FrameCase kFrames[] = {
+    {"borderless popup", WS_POPUP, 0, 0, 0, Qt::FramelessWindowHint, true},
+    {"caption with close box", WS_CAPTION | WS_SYSMENU, 0, 3, 19, Qt::WindowCloseButtonHint | Qt::WindowTitleHint, true},
+    {"tool window", WS_CAPTION | WS_SYSMENU, WS_EX_TOOLWINDOW, 3, 15, Qt::Tool | Qt::WindowCloseButtonHint, true},
+    {"caption without buttons", WS_CAPTION, WS_EX_DLGMODALFRAME, 3, 19, Qt::WindowTitleHint, true},
+    {"dialog frame, no caption", WS_POPUP | WS_DLGFRAME, 0, 3, 0, Qt::CustomizeWindowHint, true},
+    {"thin border", WS_POPUP | WS_BORDER, 0, 1, 0, Qt::CustomizeWindowHint, true},
+    {"sizing frame", WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, 0, 4, 19, Qt::WindowTitleHint, false},
+    {"always on top", WS_POPUP, WS_EX_TOPMOST, 0, 0, Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint, true},
+};
+
+TEST_F(Desktop, FramesCaptionsAndGeometryByStyle) {
+  for (const auto& c : kFrames) {
+    SCOPED_TRACE(c.what);
+    HWND h = Top(L"Framed", c.style, 100, 50, 300, 200, c.ex_style);
+    ASSERT_TRUE(h);
+    ShowWindow(h, SW_SHOW);
+    RECT r;
+    GetWindowRect(h, &r);
+    EXPECT_EQ(Rect(r), (std::vector<LONG>{100, 50, 400, 250}));
+    GetClientRect(h, &r);
+    int cw = 300 - 2 * c.edge, ch = 200 - 2 * c.edge - c.caption;
+    EXPECT_EQ(Rect(r), (std::vector<LONG>{0, 0, cw, ch}));
+    // The client rectangle grown by AdjustWindowRectEx is the window rectangle again.
+    RECT adjusted{100 + c.edge, 50 + c.edge + c.caption, 100 + c.edge + cw, 50 + c.edge + c.caption + ch};
+    AdjustWindowRectEx(&adjusted, c.style, FALSE, c.ex_style);
+    EXPECT_EQ(Rect(adjusted), (std::vector<LONG>{100, 50, 400, 250}));
+    POINT p{0, 0};
+    ClientToScreen(h, &p);
+    EXPECT_EQ((std::vector<LONG>{p.x, p.y}), (std::vector<LONG>{100 + c.edge, 50 + c.edge + c.caption}));
+    ScreenToClient(h, &p);
+    EXPECT_EQ((std::vector<LONG>{p.x, p.y}), (std::vector<LONG>{0, 0}));
+
+    // The widget is the client area, a window of its own with the frame's flags.
+    QWidget* w = win32::WidgetOf(h);
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->isWindow());
+    EXPECT_EQ(w->geometry(), QRect(100 + c.edge, 50 + c.edge + c.caption, cw, ch));
+    EXPECT_EQ(w->windowFlags() & c.flags_set, c.flags_set) << std::hex << w->windowFlags();
+    EXPECT_EQ(w->minimumSize() == w->maximumSize(), c.fixed_size);
+    EXPECT_EQ(w->windowTitle(), QString("Framed"));
+
+    // A child's place is in the client area.
+    HWND child = CreateWindowEx(0, L"White", L"", WS_CHILD | WS_VISIBLE, 10, 20, 30, 40, h, nullptr, Instance(), nullptr);
+    GetWindowRect(child, &r);
+    EXPECT_EQ(Rect(r), (std::vector<LONG>{110 + c.edge, 70 + c.edge + c.caption, 140 + c.edge, 110 + c.edge + c.caption}));
+    EXPECT_FALSE(win32::WidgetOf(child)->isWindow());
+    DestroyWindow(h);
+  }
+}
+
+TEST_F(Desktop, CaptionPlaceStackingAndScreenFollowTheProgram) {
+  HWND h = Top(L"Corvane", WS_POPUP | WS_VISIBLE, 0, 0, 801, 601);
+  QWidget* w = win32::WidgetOf(h);
+  SetWindowText(h, L"Another caption");
+  EXPECT_EQ(w->windowTitle(), QString("Another caption"));
+  MoveWindow(h, 40, 30, 500, 400, TRUE);
+  EXPECT_EQ(w->geometry(), QRect(40, 30, 500, 400));
+  EXPECT_FALSE(w->windowFlags() & Qt::WindowStaysOnTopHint);
+  SetWindowPos(h, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  EXPECT_TRUE(w->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_TRUE(GetWindowLong(h, GWL_EXSTYLE) & WS_EX_TOPMOST);
+  EXPECT_TRUE(w->isVisible());  // changing the flags kept it shown
+  SetWindowPos(h, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  EXPECT_FALSE(w->windowFlags() & Qt::WindowStaysOnTopHint);
+  // A style change gives the window its new frame.
+  SetWindowLong(h, GWL_STYLE, static_cast<LONG>(WS_CAPTION | WS_SYSMENU | WS_VISIBLE));
+  EXPECT_TRUE(w->windowFlags() & Qt::WindowCloseButtonHint);
+  EXPECT_EQ(w->geometry(), QRect(43, 52, 494, 375));
+
+  // Centred on the screen, as the programs place their windows.
+  int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+  EXPECT_GE(sw, 800);
+  EXPECT_GE(sh, 600);
+  EXPECT_EQ(QSize(sw, sh), w->screen()->geometry().size());
+  HWND dflt = CreateWindowEx(0, L"White", L"", WS_CAPTION, CW_USEDEFAULT, 0, CW_USEDEFAULT, 0, nullptr, nullptr,
+                             Instance(), nullptr);
+  RECT r;
+  GetWindowRect(dflt, &r);
+  EXPECT_EQ(Rect(r), (std::vector<LONG>{32, 32, 32 + sw * 3 / 4, 32 + sh * 3 / 4}));
+}
+
+// --- owners, modal boxes and activation ----------------------------------------------------
+
+TEST_F(Desktop, OwnedWindowsStayWithTheirOwnerAndGiveActivationBack) {
+  HWND owner = Top(L"Owner", WS_CAPTION | WS_VISIBLE, 0, 0, 400, 300);
+  HWND owned = Top(L"Owned", WS_CAPTION | WS_VISIBLE, 50, 50, 200, 100, WS_EX_TOPMOST, owner);
+  HWND other = Top(L"Other", WS_POPUP | WS_VISIBLE, 500, 0, 100, 100);
+  EXPECT_EQ(GetParent(owned), owner);
+  // The owned window is a window of its own over its owner (transient for it).
+  EXPECT_EQ(win32::WidgetOf(owned)->parentWidget(), win32::WidgetOf(owner));
+  EXPECT_TRUE(win32::WidgetOf(owned)->isWindow());
+  SetActiveWindow(owned);
+  ShowWindow(owned, SW_HIDE);
+  EXPECT_EQ(GetActiveWindow(), owner);  // the owner, though the other window was in front
+  ShowWindow(owned, SW_SHOW);
+  EXPECT_EQ(GetActiveWindow(), owned);
+  ShowWindow(owned, SW_SHOWNA);  // already shown: nothing
+  SetActiveWindow(other);
+  ShowWindow(owned, SW_HIDE);    // not active: the activation stays
+  EXPECT_EQ(GetActiveWindow(), other);
+
+  MessageLog log;
+  DestroyWindow(owner);
+  EXPECT_FALSE(IsWindow(owned));
+  std::vector<UINT> order;
+  for (const auto& m : log.All())
+    if (m.message == WM_DESTROY) order.push_back(m.hwnd == owned ? 1u : m.hwnd == owner ? 2u : 0u);
+  EXPECT_EQ(order, (std::vector<UINT>{1, 2}));  // owned first
+  EXPECT_EQ(GetActiveWindow(), other);
+}
+
+const ExpectedMessage kOwnerOfABoxSeq[] = {
+    {WM_ENABLE, kSent | kWParam, FALSE},
+    {WM_ACTIVATE, kSent | kWParam, WA_INACTIVE},
+    {WM_KILLFOCUS, kSent | kDefWinProc},
+    {WM_ENABLE, kSent | kWParam, TRUE},
+    {WM_ACTIVATE, kSent | kWParam, WA_ACTIVE},
+    {WM_SETFOCUS, kSent | kDefWinProc},
+};
+
+TEST_F(Desktop, AMessageBoxTakesTheActivationAndGivesItBack) {
+  HWND main = Top(L"Corvane", WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 100, 100, 400, 300);
+  session.Pump();
+  HWND box = nullptr;
+  session.user()
+      .Do([&] {
+        box = win32::TopMessageBox()->hwnd;
+        QWidget* w = win32::WidgetOf(box);
+        ASSERT_TRUE(w);
+        EXPECT_TRUE(w->isWindow());
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(GetActiveWindow(), box);
+        RECT r;
+        GetWindowRect(box, &r);  // centred on the screen
+        EXPECT_EQ(r.left + r.right, GetSystemMetrics(SM_CXSCREEN));
+        ClickCloseBox(main);  // disabled meanwhile: no WM_CLOSE
+      }, "look at the box")
+      .AnswerMessageBox(L"Go on?", L"Attention...", IDYES);
+  MessageLog log;
+  EXPECT_EQ(MessageBox(main, L"Go on?", L"Attention...", MB_YESNO), IDYES);
+  session.Pump();
+  EXPECT_SEQUENCE(log.Of(main), kOwnerOfABoxSeq);
+  EXPECT_FALSE(IsWindow(box));
+  EXPECT_EQ(GetActiveWindow(), main);
+}
+
+TEST_F(Desktop, AClickActivatesAnInactiveEnabledWindow) {
+  HWND a = Top(L"A", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200);
+  HWND b = Top(L"B", WS_POPUP | WS_VISIBLE, 300, 0, 200, 200);
+  session.Pump();
+  ASSERT_EQ(GetActiveWindow(), b);
+  MessageLog log;
+  QTest::mouseClick(win32::WidgetOf(a), Qt::LeftButton, {}, QPoint(5, 6));
+  session.Pump();
+  const ExpectedMessage kClickedSeq[] = {
+      {WM_ACTIVATE, kSent | kWParam, WA_CLICKACTIVE},
+      {WM_SETFOCUS, kSent | kDefWinProc},
+      {WM_LBUTTONDOWN, kPosted | kLParam, 0, MAKELPARAM(5, 6)},
+      {WM_LBUTTONUP, kPosted},
+  };
+  EXPECT_SEQUENCE(log.Of(a), kClickedSeq);
+  EXPECT_EQ(GetActiveWindow(), a);
+
+  // A disabled window takes no activation from a click.
+  EnableWindow(b, FALSE);
+  log.Clear();
+  QTest::mouseClick(win32::WidgetOf(b), Qt::LeftButton, {}, QPoint(5, 6));
+  session.Pump();
+  EXPECT_TRUE(log.Of(b).empty());
+  EXPECT_EQ(GetActiveWindow(), a);
+}
+
+TEST_F(Desktop, MinimiseAndRestore) {
+  HWND a = Top(L"A", WS_CAPTION | WS_VISIBLE, 0, 0, 200, 200);
+  HWND b = Top(L"B", WS_CAPTION | WS_VISIBLE, 300, 0, 200, 200);
+  session.Pump();
+  MessageLog log;
+  ShowWindow(b, SW_MINIMIZE);
+  const ExpectedMessage kMinimisedSeq[] = {
+      {WM_SIZE, kSent | kWParam, SIZE_MINIMIZED},
+      {WM_ACTIVATE, kSent | kWParam, MAKEWPARAM(WA_INACTIVE, 1)},
+      {WM_KILLFOCUS, kSent | kDefWinProc},
+  };
+  EXPECT_SEQUENCE(log.Of(b), kMinimisedSeq);
+  EXPECT_TRUE(IsIconic(b));
+  EXPECT_TRUE(IsWindowVisible(b));
+  EXPECT_TRUE(win32::WidgetOf(b)->isMinimized());
+  EXPECT_EQ(GetActiveWindow(), a);
+
+  log.Clear();
+  ShowWindow(b, SW_RESTORE);
+  const ExpectedMessage kRestoredSeq[] = {
+      {WM_SIZE, kSent | kWParam | kLParam, SIZE_RESTORED, MAKELPARAM(194, 175)},
+      {WM_ACTIVATE, kSent | kWParam, WA_ACTIVE},
+      {WM_SETFOCUS, kSent | kDefWinProc},
+  };
+  EXPECT_SEQUENCE(log.Of(b), kRestoredSeq);
+  EXPECT_FALSE(IsIconic(b));
+  EXPECT_FALSE(win32::WidgetOf(b)->isMinimized());
+}
+
+// The focus comes back to the control that had it, and focusing a control of another
+// window activates that window.
+TEST_F(Desktop, FocusFollowsActivation) {
+  HWND a = Top(L"A", WS_CAPTION | WS_VISIBLE, 0, 0, 200, 200);
+  HWND field = CreateWindowEx(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE, 5, 5, 100, 20, a, nullptr, Instance(), nullptr);
+  SetFocus(field);
+  HWND b = Top(L"B", WS_CAPTION | WS_VISIBLE, 300, 0, 200, 200);
+  EXPECT_EQ(GetFocus(), b);
+  SetActiveWindow(a);
+  EXPECT_EQ(GetFocus(), field);
+  SetActiveWindow(b);
+  HWND other = CreateWindowEx(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE, 5, 5, 100, 20, a, nullptr, Instance(), nullptr);
+  SetFocus(other);
+  EXPECT_EQ(GetActiveWindow(), a);
+  EXPECT_EQ(GetFocus(), other);
+}
+
+// --- shapes --------------------------------------------------------------------------------
+
+struct ShapeCase {
+  const char* what;
+  HRGN (*make)();
+  std::vector<QPoint> inside;  // window coordinates
+  std::vector<QPoint> outside;
+};
+
+HRGN Combined(int mode, HRGN a, HRGN b) {
+  HRGN out = CreateRectRgn(0, 0, 0, 0);
+  CombineRgn(out, a, b, mode);
+  DeleteObject(a);
+  DeleteObject(b);
+  return out;
+}
+
+const ShapeCase kShapes[] = {
+    {"rectangle", [] { return CreateRectRgn(10, 10, 50, 40); }, {{10, 10}, {49, 39}}, {{9, 10}, {50, 39}, {10, 40}}},
+    {"ellipse", [] { return CreateEllipticRgn(0, 0, 200, 100); }, {{100, 50}, {3, 50}, {100, 2}}, {{1, 1}, {197, 3}, {199, 99}}},
+    {"rounded rectangle", [] { return CreateRoundRectRgn(0, 0, 200, 100, 40, 40); },
+     {{100, 0}, {0, 50}, {20, 20}, {199, 50}}, {{0, 0}, {199, 99}, {2, 2}, {199, 0}}},
+    {"triangle",
+     [] {
+       const POINT p[] = {{0, 0}, {200, 0}, {0, 100}};
+       return CreatePolygonRgn(p, 3, ALTERNATE);
+     },
+     {{10, 10}, {150, 10}}, {{150, 80}, {199, 99}}},
+    {"star crossing itself, alternate: the middle is a hole",
+     [] {
+       const POINT p[] = {{100, 0}, {160, 100}, {10, 35}, {190, 35}, {40, 100}};
+       return CreatePolygonRgn(p, 5, ALTERNATE);
+     },
+     {{100, 10}, {20, 37}}, {{100, 55}, {5, 5}}},
+    {"star crossing itself, winding: the middle is filled",
+     [] {
+       const POINT p[] = {{100, 0}, {160, 100}, {10, 35}, {190, 35}, {40, 100}};
+       return CreatePolygonRgn(p, 5, WINDING);
+     },
+     {{100, 10}, {100, 55}}, {{5, 5}}},
+    {"rectangle less an ellipse", [] { return Combined(RGN_DIFF, CreateRectRgn(0, 0, 200, 100), CreateEllipticRgn(50, 25, 150, 75)); },
+     {{1, 1}, {60, 30}}, {{100, 50}}},
+    {"two rectangles, either but not both",
+     [] { return Combined(RGN_XOR, CreateRectRgn(0, 0, 100, 100), CreateRectRgn(50, 0, 150, 100)); }, {{10, 10}, {120, 10}},
+     {{75, 10}, {160, 10}}},
+    {"two rectangles, both", [] { return Combined(RGN_AND, CreateRectRgn(0, 0, 100, 100), CreateRectRgn(50, 0, 150, 100)); },
+     {{75, 10}}, {{10, 10}, {120, 10}}},
+    {"two rectangles, either", [] { return Combined(RGN_OR, CreateRectRgn(0, 0, 100, 50), CreateRectRgn(0, 50, 20, 100)); },
+     {{90, 10}, {10, 90}}, {{90, 90}}},
+    {"an empty region hides everything", [] { return CreateRectRgn(0, 0, 0, 0); }, {}, {{0, 0}, {100, 50}}},
+};
+
+TEST_F(Desktop, ShapesBecomeTheWindowsMask) {
+  for (DWORD style : {WS_POPUP, WS_CAPTION | WS_SYSMENU}) {
+    HWND h = Top(L"Shaped", style | WS_VISIBLE, 20, 20, 200, 100 + (style == WS_POPUP ? 0 : 22));
+    POINT client{0, 0};
+    ClientToScreen(h, &client);
+    QPoint offset(20 - client.x, 20 - client.y);  // window to client coordinates
+    for (const auto& c : kShapes) {
+      SCOPED_TRACE(std::string(c.what) + (style == WS_POPUP ? " on a popup" : " on a captioned window"));
+      HRGN r = c.make();
+      ASSERT_TRUE(r);
+      ASSERT_TRUE(SetWindowRgn(h, r, TRUE));
+      EXPECT_EQ(CombineRgn(r, r, nullptr, RGN_COPY), RGN_ERROR);  // the window owns it now
+      QRegion mask = win32::WidgetOf(h)->mask();
+      EXPECT_FALSE(mask.isEmpty());
+      for (QPoint p : c.inside) EXPECT_TRUE(mask.contains(p + offset)) << p.x() << "," << p.y();
+      for (QPoint p : c.outside) EXPECT_FALSE(mask.contains(p + offset)) << p.x() << "," << p.y();
+      // GetWindowRgn copies the shape: another window given the copy has the same mask.
+      HRGN copy = CreateRectRgn(0, 0, 0, 0);
+      EXPECT_NE(GetWindowRgn(h, copy), RGN_ERROR);
+      HWND twin = Top(L"Twin", style, 300, 20, 200, 100);
+      SetWindowRgn(twin, copy, FALSE);
+      EXPECT_EQ(win32::WidgetOf(twin)->mask(), mask);
+      DestroyWindow(twin);
+    }
+    // Null gives the window its rectangle back.
+    EXPECT_TRUE(SetWindowRgn(h, nullptr, TRUE));
+    EXPECT_TRUE(win32::WidgetOf(h)->mask().isEmpty());
+    HRGN probe = CreateRectRgn(0, 0, 1, 1);
+    EXPECT_EQ(GetWindowRgn(h, probe), RGN_ERROR);
+    DeleteObject(probe);
+    DestroyWindow(h);
+  }
+}
+
+TEST_F(Desktop, RegionCallsRefuseWhatTheyCannotTake) {
+  const POINT two[] = {{0, 0}, {10, 10}};
+  EXPECT_EQ(CreatePolygonRgn(nullptr, 3, ALTERNATE), nullptr);
+  EXPECT_EQ(CreatePolygonRgn(two, -1, ALTERNATE), nullptr);
+  EXPECT_EQ(CreatePolygonRgn(two, 2, 7), nullptr);
+  HRGN line = CreatePolygonRgn(two, 2, WINDING);  // encloses nothing
+  HRGN dest = CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(CombineRgn(dest, line, nullptr, RGN_COPY), NULLREGION);
+  HRGN box = CreateRectRgn(5, 5, 1, 1);  // corners in either order
+  EXPECT_EQ(CombineRgn(dest, box, nullptr, RGN_COPY), SIMPLEREGION);
+  EXPECT_EQ(CombineRgn(dest, box, line, 9), RGN_ERROR);
+  EXPECT_EQ(CombineRgn(dest, box, nullptr, RGN_OR), RGN_ERROR);
+  EXPECT_EQ(CombineRgn(nullptr, box, box, RGN_OR), RGN_ERROR);
+  HBRUSH brush = CreateSolidBrush(0);
+  EXPECT_EQ(CombineRgn(dest, reinterpret_cast<HRGN>(brush), box, RGN_OR), RGN_ERROR);  // not a region
+  HRGN two_boxes = CreateRectRgn(20, 20, 30, 30);
+  EXPECT_EQ(CombineRgn(dest, box, two_boxes, RGN_OR), COMPLEXREGION);
+  // Coordinates out of every screen's range are held to it, at no cost.
+  HRGN huge = CreateRectRgn(INT_MIN, INT_MIN, INT_MAX, INT_MAX);
+  const POINT far[] = {{INT_MIN, INT_MIN}, {INT_MAX, INT_MIN}, {INT_MAX, INT_MAX}};
+  HRGN far_polygon = CreatePolygonRgn(far, 3, ALTERNATE);
+  ASSERT_TRUE(huge);
+  ASSERT_TRUE(far_polygon);
+  HRGN huge_ellipse = CreateEllipticRgn(INT_MIN, INT_MIN, INT_MAX, INT_MAX);
+  HRGN huge_rounded = CreateRoundRectRgn(INT_MIN, INT_MIN, INT_MAX, INT_MAX, INT_MAX, INT_MAX);
+  ASSERT_TRUE(huge_ellipse);
+  ASSERT_TRUE(huge_rounded);
+  HWND h = Top(L"Huge", WS_POPUP, 0, 0, 100, 100);
+  const QRect kLimits(-32767, -32767, 65534, 65534);
+  for (HRGN r : {far_polygon, huge_ellipse, huge_rounded}) {
+    EXPECT_TRUE(SetWindowRgn(h, r, FALSE));
+    EXPECT_EQ(win32::WidgetOf(h)->mask().boundingRect(), kLimits);
+  }
+  EXPECT_TRUE(SetWindowRgn(h, huge, FALSE));
+  EXPECT_EQ(win32::WidgetOf(h)->mask(), QRegion(kLimits));
+  // A failed SetWindowRgn leaves the region with the program.
+  EXPECT_FALSE(SetWindowRgn(reinterpret_cast<HWND>(0x42), box, FALSE));
+  EXPECT_EQ(CombineRgn(dest, box, nullptr, RGN_COPY), SIMPLEREGION);
+  EXPECT_FALSE(SetWindowRgn(h, reinterpret_cast<HRGN>(brush), FALSE));
+  EXPECT_TRUE(win32::WidgetOf(h)->mask().contains(QPoint(99, 99)));  // the shape it had stays
+  for (HRGN r : {line, dest, box, two_boxes}) EXPECT_TRUE(DeleteObject(r));
+  DeleteObject(brush);
+}
+
+// --- pictures ------------------------------------------------------------------------------
+
+TEST_F(Desktop, ScreenshotsComposeTheDesktopAndCutTheShapes) {
+  HWND red = Top(L"Red", WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 100, 100, 206, 125, WS_EX_TOPMOST, nullptr, L"Red");
+  HWND green = Top(L"Green", WS_POPUP | WS_VISIBLE, 150, 150, 200, 100, 0, nullptr, L"Green");  // in front, not topmost
+  SetWindowRgn(green, CreateEllipticRgn(0, 0, 200, 100), TRUE);
+  std::string path = session.device_root() + "/desktop.png";
+  ASSERT_TRUE(session.Screenshot(nullptr, path));
+  QImage screen(QString::fromStdString(path));
+  ASSERT_EQ(screen.size(), QSize(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)));
+  const QColor desktop(0, 128, 128);
+  EXPECT_EQ(screen.pixelColor(5, 5), desktop);
+  EXPECT_EQ(screen.pixelColor(200, 200), QColor(Qt::red));         // the topmost window over the other
+  EXPECT_EQ(screen.pixelColor(320, 200), QColor(Qt::green));       // the ellipse beside it
+  EXPECT_EQ(screen.pixelColor(151, 248), desktop);                 // cut out of the ellipse's corner
+  EXPECT_EQ(screen.pixelColor(250, 105), QColor(128, 128, 128));   // the red one's caption: inactive
+  ASSERT_EQ(GetActiveWindow(), green);
+
+  // One window: its client area, clear outside its shape.
+  ASSERT_TRUE(session.Screenshot(green, path));
+  QImage one(QString::fromStdString(path));
+  ASSERT_EQ(one.size(), QSize(200, 100));
+  EXPECT_EQ(one.pixelColor(100, 50), QColor(Qt::green));
+  EXPECT_EQ(one.pixelColor(1, 98).alpha(), 0);
+  ASSERT_TRUE(session.Screenshot(red, path));
+  EXPECT_EQ(QImage(QString::fromStdString(path)).size(), QSize(200, 100));
+}
+
+// --- the same loops, clock and test kit ----------------------------------------------------
+
+void CALLBACK_CountTicks(HWND, UINT, UINT_PTR, DWORD);
+std::vector<std::uint64_t> g_ticks;
+void CALLBACK_CountTicks(HWND, UINT, UINT_PTR, DWORD) { g_ticks.push_back(corvane::base::NowMs()); }
+
+TEST_F(Desktop, TimersScriptedUserAndStallsWorkAsOnTheHandheld) {
+  g_ticks.clear();
+  HWND h = Top(L"Timers", WS_CAPTION | WS_VISIBLE, 0, 0, 200, 100);
+  std::uint64_t t0 = session.clock().Now();
+  SetTimer(h, 1, 100, CALLBACK_CountTicks);
+  session.user().Wait(250).AnswerMessageBox(L"Go on?", L"Attention...", IDNO);
+  EXPECT_EQ(MessageBox(h, L"Go on?", L"Attention...", MB_YESNO), IDNO);
+  EXPECT_EQ(g_ticks, (std::vector<std::uint64_t>{t0 + 100, t0 + 200}));
+  KillTimer(h, 1);
+  MSG msg;
+  BOOL got = TRUE;
+  EXPECT_NONFATAL_FAILURE(got = GetMessage(&msg, nullptr, 0, 0), "the message loop waits with nothing scheduled");
+  EXPECT_FALSE(got);  // ended with WM_QUIT
+}
+
+TEST(DesktopMode, ChosenBeforeTheFirstWindowAndResetToTheHandheld) {
+  {
+    Session s(ScreenMode::kDesktop);
+    RegisterPlain(L"White", RGB(255, 255, 255));
+    EXPECT_EQ(win32::GetScreenMode(), ScreenMode::kDesktop);
+    EXPECT_EQ(win32::ScreenWidget(), nullptr);
+    // The test binary's screen is 1024 x 768: the desktop is the real screen.
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 768);
+    EXPECT_EQ((std::vector<int>{GetSystemMetrics(SM_CYCAPTION), GetSystemMetrics(SM_CYSMCAPTION),
+                                GetSystemMetrics(SM_CXFIXEDFRAME), GetSystemMetrics(SM_CXFRAME),
+                                GetSystemMetrics(SM_CXBORDER)}),
+              (std::vector<int>{19, 15, 3, 4, 1}));
+    HWND h = Top(L"Any", WS_POPUP, 0, 0, 10, 10);
+    win32::SetScreenMode(ScreenMode::kHandheld);  // too late: a window exists
+    EXPECT_EQ(win32::GetScreenMode(), ScreenMode::kDesktop);
+    DestroyWindow(h);
+  }
+  Session s;
+  RegisterPlain(L"White", RGB(255, 255, 255));
+  EXPECT_EQ(win32::GetScreenMode(), ScreenMode::kHandheld);
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 240);
+  EXPECT_EQ(GetSystemMetrics(SM_CYCAPTION), 0);
+  RECT r{0, 0, 100, 100};
+  AdjustWindowRectEx(&r, WS_CAPTION | WS_SYSMENU, FALSE, 0);
+  EXPECT_EQ(Rect(r), (std::vector<LONG>{0, 0, 100, 100}));  // no frames on the handheld
+  HWND h = Top(L"Handheld", WS_VISIBLE, CW_USEDEFAULT, 0, CW_USEDEFAULT, 0);
+  EXPECT_FALSE(win32::WidgetOf(h)->isWindow());
+  EXPECT_EQ(win32::WidgetOf(h)->parentWidget(), win32::ScreenWidget());
+}
+
+}  // namespace
