@@ -26,7 +26,8 @@ HWND g_timer_window = nullptr;
 // True when the file at path exists and its last byte is not the LF of a line end: a
 // write that was cut off left the start of a line there.
 bool EndsCutOff(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocking: a queue that is a FIFO must not hold the write up.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat st;
   char last = '\n';
