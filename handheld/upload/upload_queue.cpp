@@ -91,7 +91,10 @@ void StampLine(QueueLine& line) {
 }
 
 std::string QueueText(const std::vector<QueueLine>& lines) {
+  size_t size = 0;
+  for (const QueueLine& line : lines) size += line.raw.size();
   std::string text;
+  text.reserve(size);
   for (const QueueLine& line : lines) text += line.raw;
   return text;
 }

@@ -97,7 +97,6 @@ class Upload {
     bool shown = false;       // its "Inserting Report Number" has been shown
     bool no_picture = false;  // its picture is not sent (file or database failure)
     std::string key;
-    LineInserts inserts;
     Failure refusal;  // why the server refused it (kRejected)
   };
   struct BatchResult {
@@ -112,7 +111,7 @@ class Upload {
     return {db_.SqlState, db_.ErrorMessage, statement, db_.NativeError};
   }
   void Show(LineState& s);
-  bool MayHavePicture(const LineState& s) const;
+  bool MayHavePicture(const LineInserts& inserts) const;
   BatchResult SendBatch(size_t begin, size_t limit);
   void SendAll();
   void PictureRefused(const Failure& failure);
@@ -143,8 +142,8 @@ void Upload::Show(LineState& s) {
   ui_.status('U', text);
 }
 
-bool Upload::MayHavePicture(const LineState& s) const {
-  const std::string& file = s.inserts.picture_file;
+bool Upload::MayHavePicture(const LineInserts& inserts) const {
+  const std::string& file = inserts.picture_file;
   if (!picture_names_ || !file.starts_with(kPictureFolder)) return true;
   const std::string name = file.substr(std::char_traits<char>::length(kPictureFolder));
   // A name that is not one plain file name is left to the open to judge.
@@ -203,11 +202,13 @@ Upload::BatchResult Upload::SendBatch(size_t begin, size_t limit) {
       s.fate = Fate::kUploaded;  // committed by an upload that did not get to rewrite the queue
       continue;
     }
-    const Insert& main = s.inserts.main;
+    // Built as the line goes: the statements of ten thousand lines need not wait in memory.
+    const LineInserts inserts = BuildLineInserts(lines_[records_[p]].Record());
+    const Insert& main = inserts.main;
     if (!db_.ExecWithParameters(main.sql, main.parameters)) return fail(Step::kMain, p, main.Shown());
-    const Insert& picture = s.inserts.picture;
-    if (!picture.empty() && !s.no_picture && MayHavePicture(s)) {
-      const int done = db_.ExecWithBlob(s.inserts.picture_file, picture.sql, picture.parameters);
+    const Insert& picture = inserts.picture;
+    if (!picture.empty() && !s.no_picture && MayHavePicture(inserts)) {
+      const int done = db_.ExecWithBlob(inserts.picture_file, picture.sql, picture.parameters);
       if (done == 0) return fail(Step::kPicture, p, picture.Shown());
       if (done < 0) s.no_picture = true;  // the file failed; its box has been shown
     }
@@ -346,7 +347,6 @@ void Upload::Run() {
     if (!lines_[i].IsRecord()) continue;
     records_.push_back(i);
     state_[i].key = LineKey(lines_[i], options_.role, options_.number);
-    state_[i].inserts = BuildLineInserts(lines_[i].Record());
   }
 
   picture_names_ = FolderNames(kPictureFolder);
@@ -365,7 +365,6 @@ void Upload::Run() {
 // Rewrites the queue without the lines that went in or were set aside, and tells the
 // inspector how it went.
 void Upload::Finish() {
-  const std::string before = QueueText(lines_);
   std::string rejects_error;
   const bool rejects_written = WriteRejects(&rejects_error);
   std::vector<QueueLine> kept;
@@ -386,11 +385,17 @@ void Upload::Finish() {
   // (a message box of the upload lets timers run) stay after the kept ones.
   std::string now;
   const base::FileResult reread = base::ReadFile(queue_path_, &now);
+  size_t read_length = 0;  // of the queue as this upload left it before sending
+  bool unchanged = static_cast<bool>(reread);
+  for (size_t i = 0; unchanged && i < lines_.size(); ++i) {
+    unchanged = now.compare(read_length, lines_[i].raw.size(), lines_[i].raw) == 0;
+    read_length += lines_[i].raw.size();
+  }
   if (!reread) {
     not_updated = reread.message;
-  } else if (!now.starts_with(before)) {
+  } else if (!unchanged) {
     not_updated = queue_path_ + ": it was changed during the upload";
-  } else if (after += now.substr(before.size()); after.empty()) {
+  } else if (after.append(now, read_length); after.empty()) {
     if (std::remove(queue_path_.c_str()) != 0 && errno != ENOENT)
       not_updated = queue_path_ + ": " + std::strerror(errno);
   } else if (after != now) {

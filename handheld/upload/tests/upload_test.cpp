@@ -490,6 +490,25 @@ TEST_F(UploadTest, ALineQueuedWhileTheUploadRunsStaysInTheQueue) {
     EXPECT_FALSE(QueueExists());
   }
   EXPECT_EQ(Summary(), "6/0/6 1201x2,1201cx2,1202x2");
+
+  // A queue changed otherwise meanwhile (here: a line put before the others) is left as it
+  // is, and told; the lines in it that went in are not sent again.
+  WriteDevice(kQueue, Inspection(1203));
+  std::string changed;
+  auto status = ui_.status;
+  ui_.status = [&](char mode, const std::string& text) {
+    status(mode, text);
+    if (text != "Inserting Report Number: 1") return;
+    changed = late + ReadDevice(kQueue);
+    WriteDevice(kQueue, changed);
+  };
+  Upload();
+  ui_.status = status;
+  EXPECT_EQ(ReadDevice(kQueue), changed);
+  ASSERT_EQ(boxes_.size(), 2u);
+  EXPECT_NE(boxes_[0].text.find(L"it was changed during the upload"), std::wstring::npos) << boxes_[0].text;
+  Upload();
+  EXPECT_EQ(Summary(), "8/0/8 1201x2,1201cx3,1202x2,1203x1");
 }
 
 TEST_F(UploadTest, IdenticalLinesQueuedAtDifferentTimesEachGoIn) {
