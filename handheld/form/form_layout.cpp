@@ -8,8 +8,9 @@
 #include "handheld/shell/shell.h"
 #include "platform/base/paths.h"
 #include "platform/text/cp1252.h"
+#include "platform/win32/kernel/time.h"
 #include "platform/win32/sound/sound.h"
-#include "platform/win32/ui/user_ext.h"
+#include "platform/win32/ui/combobox.h"
 
 FormControlEntry FormControls[kFormControlRoom];
 int FormControlCount = 0;

@@ -15,9 +15,16 @@ TComponent::~TComponent() {
     TComponent* c = components_.back();
     components_.pop_back();
     c->owner_ = nullptr;
+    c->BeforeDestruction();
     delete c;
   }
   if (owner_) owner_->RemoveComponent(this);
+}
+
+void Free(TComponent* component) {
+  if (!component) return;
+  component->BeforeDestruction();
+  delete component;
 }
 
 TComponent* TComponent::FindComponent(const std::string& name) const {

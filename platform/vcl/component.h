@@ -3,15 +3,24 @@
 // their classes on a palette page, kept as plain data that tests can query.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace corvane::vcl {
 
+class TComponent;
+
+// The event of a control or component: the sender is the object whose event it is.
+using TNotifyEvent = std::function<void(TComponent* Sender)>;
+
 class TComponent {
  public:
   explicit TComponent(TComponent* owner = nullptr);
   virtual ~TComponent();
+  // Runs before the object is destroyed, while it is still whole (a form fires its
+  // OnDestroy here). Owners and Free call it; a plain delete does not.
+  virtual void BeforeDestruction() {}
   TComponent(const TComponent&) = delete;
   TComponent& operator=(const TComponent&) = delete;
 
@@ -38,6 +47,9 @@ struct ComponentRegistration {
   std::string page;        // e.g. "VovIve" for the reader components
   std::string class_name;  // e.g. "TGemplusS001"
 };
+
+// Destroys a component as its owner would: BeforeDestruction, then delete. Null is fine.
+void Free(TComponent* component);
 
 void RegisterComponents(const std::string& page, const std::vector<std::string>& class_names);
 const std::vector<ComponentRegistration>& RegisteredComponents();

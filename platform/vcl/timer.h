@@ -1,9 +1,17 @@
-// A minimal non-visual timer component: while Enabled, with an Interval above 0 and an
-// OnTimer handler, it calls the handler every Interval ms. It runs on the system clock's
-// scheduled events, so it fires inside Idle/Sleep/Advance on the thread that lets time
-// pass (the owner's thread), at exact times on a virtual clock. Enabling it, or changing
-// its Interval while enabled, starts the interval afresh, as a window timer does. Only
-// what the reader components need: no message window, no other properties.
+// The timer component: while Enabled, with an Interval above 0 and an OnTimer handler, it
+// calls the handler every Interval ms. Enabling it, or changing its Interval while enabled,
+// starts the interval afresh, as a window timer does; the handler may disable, re-enable,
+// reconfigure or free its own timer.
+//
+// Where it waits depends on the program. Without a timer service (the reader components
+// on their own, their tests) it runs on the system clock's scheduled events: it fires
+// inside Idle/Sleep/Advance on the thread that lets time pass, the next interval starts
+// when the handler returns, and an exception from the handler goes to the caller. Once an
+// application object installs its service (platform/vcl/application.h), a timer armed from
+// then on is a window timer of the window layer: WM_TIMER through the message queue,
+// delivered inside every message loop (modal forms, message boxes), due again every
+// Interval ms also while its handler runs a loop of its own, and an exception from the
+// handler is shown in the application's error box.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +23,21 @@
 
 namespace corvane::vcl {
 
+// Periodic timers of a message loop.
+class TimerService {
+ public:
+  virtual ~TimerService() = default;
+  // Starts a timer that calls fire every interval_ms; returns its id (never 0).
+  virtual std::uintptr_t Start(unsigned interval_ms, std::function<void()> fire) = 0;
+  virtual void Stop(std::uintptr_t id) = 0;
+};
+// Installs the service timers use from their next start on; null: the system clock.
+void SetTimerService(TimerService* service);
+TimerService* CurrentTimerService();
+
 class TTimer : public TComponent {
  public:
-  using TNotifyEvent = std::function<void(TComponent* Sender)>;
+  using TNotifyEvent = vcl::TNotifyEvent;
 
   explicit TTimer(TComponent* owner = nullptr);
   ~TTimer() override;
@@ -30,19 +50,21 @@ class TTimer : public TComponent {
   void SetOnTimer(TNotifyEvent handler);
 
  private:
-  // Shared with the pending clock event, so an event that runs after the timer is gone
-  // (or was restarted) does nothing.
+  // Shared with the pending clock event or window timer, so a tick that comes after the
+  // timer is gone (or was restarted) does nothing.
   struct Pending {
     TTimer* timer = nullptr;
     std::uint64_t generation = 0;
     base::Clock* clock = nullptr;
     base::Clock::EventId event = 0;
+    TimerService* service = nullptr;
+    std::uintptr_t service_id = 0;
   };
 
   void Restart();
   void Stop();
   void Arm();
-  void Fire();
+  void Fire(bool rearm);
 
   bool enabled_ = true;
   unsigned interval_ = 1000;

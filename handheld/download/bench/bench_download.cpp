@@ -25,7 +25,9 @@
 #include "platform/testmain/benchmark.h"
 #include "platform/text/cp1252.h"
 #include "platform/win32/ui/layer.h"
-#include "platform/win32/ui/user_ext.h"
+#include "platform/win32/ui/combobox.h"
+#include "platform/win32/ui/gdi.h"
+#include "platform/win32/ui/scrollbar.h"
 
 using namespace corvane;
 using Steady = std::chrono::steady_clock;

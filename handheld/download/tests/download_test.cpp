@@ -21,8 +21,8 @@
 #include "platform/base/paths.h"
 #include "platform/base/settings.h"
 #include "platform/win32/testkit/testkit.h"
+#include "platform/win32/ui/combobox.h"
 #include "platform/win32/ui/layer.h"
-#include "platform/win32/ui/user_ext.h"
 
 namespace {
 

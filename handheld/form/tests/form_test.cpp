@@ -19,11 +19,12 @@
 #include "platform/base/paths.h"
 #include "platform/base/settings.h"
 #include "platform/serial/line.h"
+#include "platform/win32/ui/combobox.h"
+#include "platform/win32/ui/scrollbar.h"
 #include "sim/handheld_coupler/handheld_coupler_sim.h"
 #include "platform/win32/registry/registry.h"
 #include "platform/win32/testkit/testkit.h"
 #include "platform/win32/ui/layer.h"
-#include "platform/win32/ui/user_ext.h"
 
 using corvane::win32::testkit::DialogDriver;
 using corvane::win32::testkit::Session;

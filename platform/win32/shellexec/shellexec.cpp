@@ -27,10 +27,14 @@ int DefaultSpawn(const SpawnRequest& request) {
   std::vector<char*> argv;
   for (const std::string& a : request.argv) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!request.working_dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, request.working_dir.c_str());
   pid_t pid = 0;
   int rc = request.search_path
-               ? ::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ)
-               : ::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+               ? ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ)
+               : ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return rc;
   // The started program runs on its own; this thread only collects its exit status so
   // that no zombie is left behind.
@@ -106,6 +110,8 @@ void SetSpawner(Spawner spawner) {
   g_spawner = std::move(spawner);
 }
 
+int SpawnProgram(const SpawnRequest& request) { return Spawn(request); }
+
 void SetShellExecuteObserver(ShellExecuteObserver observer) {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_observer = std::move(observer);
@@ -137,13 +143,13 @@ BOOL ShellExecuteEx(SHELLEXECUTEINFO* info) {
   }
 
   if (S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0) {
-    const int err = Spawn(SpawnRequest{{path}, false});
+    const int err = Spawn(SpawnRequest{{path}, false, {}});
     if (err != 0) return Fail(ErrorOfProgramStart(err));
     SetLastError(ERROR_SUCCESS);
     return TRUE;
   }
 
-  const int err = Spawn(SpawnRequest{{"xdg-open", path}, true});
+  const int err = Spawn(SpawnRequest{{"xdg-open", path}, true, {}});
   if (err == ENOENT) return Fail(ERROR_NO_ASSOCIATION);
   if (err != 0) return Fail(ErrorOfProgramStart(err));
   SetLastError(ERROR_SUCCESS);

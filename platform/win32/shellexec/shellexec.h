@@ -49,10 +49,12 @@ BOOL ShellExecuteEx(SHELLEXECUTEINFO* info);
 
 namespace corvane::win32 {
 
-// What the shell starts: argv[0] is the program; search_path looks it up in PATH.
+// What the shell starts: argv[0] is the program; search_path looks it up in PATH; the
+// program runs in working_dir (empty: the caller's folder).
 struct SpawnRequest {
   std::vector<std::string> argv;
   bool search_path = false;
+  std::string working_dir;
 };
 
 // Starts a program and returns 0, or the errno of the failure. The default spawner uses
@@ -60,6 +62,8 @@ struct SpawnRequest {
 // see what would be started; an empty function restores the default.
 using Spawner = std::function<int(const SpawnRequest& request)>;
 void SetSpawner(Spawner spawner);
+// Starts a program through the installed spawner (or the default one).
+int SpawnProgram(const SpawnRequest& request);
 
 // Sees every record handed to ShellExecuteEx, before it is acted on (tests).
 using ShellExecuteObserver = std::function<void(const SHELLEXECUTEINFO& info)>;

@@ -1,8 +1,11 @@
 #include "platform/win32/sound/sound.h"
 
+#include "platform/win32/sound/playback.h"
+
 #include <SDL.h>
 
 #include <mutex>
+#include <vector>
 
 #include "platform/base/clock.h"
 #include "platform/base/files.h"
@@ -37,6 +40,9 @@ BOOL PlayFile(const std::string& path, DWORD flags) {
   Audio& a = A();
   if (!a.tried) {
     a.tried = true;
+    // SDL would take SIGINT and SIGTERM for its own quit event, which no one reads here:
+    // the program could then not be stopped by them.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     a.ready = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
   }
   if (!a.ready) return FALSE;
@@ -65,9 +71,49 @@ BOOL PlayFile(const std::string& path, DWORD flags) {
   return TRUE;
 }
 
+// A short tone: the machine has no system sounds of its own.
+BOOL PlayTone(int frequency) {
+  Audio& a = A();
+  if (!a.tried) {
+    a.tried = true;
+    a.ready = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  }
+  if (!a.ready) return FALSE;
+  SDL_AudioSpec want{};
+  want.freq = 22050;
+  want.format = AUDIO_S16SYS;
+  want.channels = 1;
+  want.samples = 1024;
+  bool same = a.device && a.spec.freq == want.freq && a.spec.format == want.format && a.spec.channels == want.channels;
+  if (!same) {
+    if (a.device) SDL_CloseAudioDevice(a.device);
+    a.device = SDL_OpenAudioDevice(nullptr, 0, &want, &a.spec, 0);
+    if (!a.device) return FALSE;
+  }
+  constexpr int kMs = 150;
+  std::vector<Sint16> samples(static_cast<std::size_t>(want.freq * kMs / 1000));
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    // A square wave at a quarter of full scale.
+    bool high = (i * static_cast<std::size_t>(frequency) * 2 / static_cast<std::size_t>(want.freq)) % 2 == 0;
+    samples[i] = static_cast<Sint16>(high ? 8000 : -8000);
+  }
+  SDL_ClearQueuedAudio(a.device);
+  SDL_QueueAudio(a.device, samples.data(), static_cast<Uint32>(samples.size() * sizeof(Sint16)));
+  SDL_PauseAudioDevice(a.device, 0);
+  return TRUE;
+}
+
 }  // namespace
 
 void SetSoundSink(SoundSink sink) { Sink() = std::move(sink); }
+
+BOOL PlayWaveFile(const std::string& path, DWORD flags) { return PlayFile(path, flags); }
+BOOL TakeBySink(const SoundRequest& request, BOOL* result) {
+  if (!Sink()) return FALSE;
+  *result = Sink()(request);
+  return TRUE;
+}
+void StopSound() { Stop(); }
 
 }  // namespace corvane::win32
 
@@ -83,4 +129,24 @@ BOOL PlaySound(LPCWSTR sound, HMODULE, DWORD flags) {
   std::string path = base::MapDevicePath(text::FromWide(sound));
   if (path.empty() || !base::FileExists(path)) return FALSE;  // no default sound
   return win32::PlayFile(path, flags);
+}
+
+BOOL MessageBeep(UINT type) {
+  const wchar_t* alias = L"SystemDefault";
+  int frequency = 880;
+  if (type == 0xFFFFFFFFu) {
+    alias = L"Beep";
+    frequency = 750;
+  } else {
+    switch (type & 0xF0) {
+      case MB_ICONHAND: alias = L"SystemHand"; frequency = 440; break;
+      case MB_ICONQUESTION: alias = L"SystemQuestion"; frequency = 660; break;
+      case MB_ICONEXCLAMATION: alias = L"SystemExclamation"; frequency = 550; break;
+      case MB_ICONINFORMATION: alias = L"SystemAsterisk"; frequency = 990; break;
+      default: break;
+    }
+  }
+  win32::SoundRequest request{alias, SND_ALIAS | SND_ASYNC, base::NowMs()};
+  if (win32::Sink()) return win32::Sink()(request);
+  return win32::PlayTone(frequency);
 }

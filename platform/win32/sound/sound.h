@@ -16,11 +16,18 @@ constexpr DWORD SND_MEMORY = 0x0004;
 constexpr DWORD SND_LOOP = 0x0008;
 constexpr DWORD SND_NOSTOP = 0x0010;
 constexpr DWORD SND_PURGE = 0x0040;
+constexpr DWORD SND_ALIAS = 0x00010000;
 constexpr DWORD SND_FILENAME = 0x00020000;
 
 // Plays the sound file named by sound (a device path with SND_FILENAME); a null sound
 // stops what plays. FALSE when the file cannot be played (no default sound is played).
 BOOL PlaySound(LPCWSTR sound, HMODULE module, DWORD flags);
+
+// The system's beep for a message box type (MB_OK, MB_ICONHAND, MB_ICONQUESTION,
+// MB_ICONEXCLAMATION, MB_ICONASTERISK; 0xFFFFFFFF the plain beep), asynchronous. It is
+// the sound request of its alias ("SystemDefault", "SystemHand", ...; "Beep" for the
+// plain one) with SND_ALIAS; the real back end plays a short tone for each.
+BOOL MessageBeep(UINT type);
 
 namespace corvane::win32 {
 

@@ -11,9 +11,9 @@
 #include <map>
 #include <vector>
 
+#include "platform/win32/ui/combobox.h"
 #include "platform/win32/ui/internal.h"
 #include "platform/win32/ui/user.h"
-#include "platform/win32/ui/user_ext.h"
 
 namespace corvane::win32::detail {
 namespace {

@@ -4,9 +4,10 @@
 #include <map>
 #include <memory>
 
+#include "platform/win32/ui/gdi.h"
+#include "platform/win32/ui/gdi_qt.h"
 #include "platform/win32/ui/internal.h"
 #include "platform/win32/ui/user.h"
-#include "platform/win32/ui/user_ext.h"
 
 namespace corvane::win32::detail {
 namespace {
@@ -231,3 +232,12 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int sx, 
   d->painter.drawImage(QRect(x, y, width, height), g->image, QRect(sx, sy, swidth, sheight));
   return TRUE;
 }
+
+namespace corvane::win32 {
+
+QPainter* PainterOfDc(HDC dc) {
+  detail::DeviceContext* d = detail::FindDc(dc);
+  return d && d->hwnd && d->painter.isActive() ? &d->painter : nullptr;
+}
+
+}  // namespace corvane::win32

@@ -124,8 +124,6 @@ int MessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   return answer;
 }
 
-BOOL MessageBeep(UINT) { return TRUE; }
-
 namespace corvane::win32 {
 
 std::optional<MessageBoxInfo> TopMessageBox() {
