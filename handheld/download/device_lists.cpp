@@ -1,5 +1,6 @@
 #include "handheld/download/device_lists.h"
 
+#include <charconv>
 #include <cstdio>
 
 #include "db/schema_version.h"
@@ -37,15 +38,20 @@ std::string DeviceListLine(std::string_view name) {
 }
 
 void AppendDeviceListLine(std::string_view name, std::string* out) {
-  const std::size_t start = out->size();
-  *out += records::ListFileLine(records::CalculateNameCRC(name), name);
-  // The text follows the id and its separator and ends before the CR LF.
-  const std::size_t text = out->find(records::kFieldSeparator, start) + 1;
-  for (std::size_t i = text; i + 2 < out->size(); ++i) {
+  // The list-file line (records::ListFileLine: id, "|", text, CR LF) written straight into
+  // the list: a list of 100,000 names makes no string of its own for each line.
+  char id[8];
+  const auto digits = std::to_chars(id, id + sizeof id, records::CalculateNameCRC(name)).ptr;
+  out->append(id, digits);
+  *out += records::kFieldSeparator;
+  const std::size_t text = out->size();
+  out->append(name);
+  for (std::size_t i = text; i < out->size(); ++i) {
     char& c = (*out)[i];
     if (c == records::kFieldSeparator) c = '/';
     else if (static_cast<unsigned char>(c) < 0x20) c = ' ';
   }
+  *out += "\r\n";
 }
 
 ListResult DownloadList(OdbcConnection& db, const DeviceList& list,
