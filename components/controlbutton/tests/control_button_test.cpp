@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QImage>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -218,6 +219,59 @@ TEST_F(ControlButton, BevelWidthBoundsAndUnchangedValuesDoNotRepaint) {
   EXPECT_EQ(At(kFaceX, kFaceY), vcl::clRed);
   button->SetDefaultText("Button");
   EXPECT_EQ(At(kFaceX, kFaceY), vcl::clSilver) << "a caption setter always repaints";
+}
+
+// The five states and a flashing pair (one button in each phase) on one form, kept as a
+// picture when CORVANE_SCREENSHOT_DIR names a folder.
+TEST_F(ControlButton, ScreenshotOfTheFiveStatesAndTheFlashingPair) {
+  button->SetDefaultText("Default");
+  struct Look {
+    TControlButtonStates state;
+    const char* caption;
+    TColor face;
+  } looks[] = {{bsInhibited, "Inhibited", vcl::clSilver}, {bsInProcess, "In process", vcl::clLime},
+               {bsState1, "State 1", vcl::clGray}, {bsState2, "State 2", vcl::clTeal}};
+  std::vector<TControlButton*> buttons{button};
+  for (const Look& l : looks) {
+    auto* b = new TControlButton(form);
+    b->SetParent(form);
+    b->SetBounds(20 + 130 * (static_cast<int>(buttons.size()) % 2), 20 + 56 * (static_cast<int>(buttons.size()) / 2), kW, kH);
+    b->SetDefaultText(l.caption);
+    b->SetInProcessText(l.caption);
+    b->SetState1Text(l.caption);
+    b->SetState2Text(l.caption);
+    b->SetState2BGColor(vcl::clTeal);
+    b->SetButtonState(l.state);
+    buttons.push_back(b);
+  }
+  TControlButton* pair[2];
+  for (int i = 0; i < 2; ++i) {
+    pair[i] = new TControlButton(form);
+    pair[i]->SetParent(form);
+    pair[i]->SetBounds(280, 20 + 56 * i, kW, kH);
+    pair[i]->SetState1Text("Flashing");
+    pair[i]->SetInProcessText("Flashing");
+    pair[i]->SetButtonState(bsState1);
+    pair[i]->SetFlashRate(500);
+  }
+  form->SetClientSize(420, 200);
+  pair[0]->SetFlashActive(true);
+  s.Advance(250);
+  pair[1]->SetFlashActive(true);
+  s.Advance(250);  // the first has flashed once, the second not yet
+  s.Pump();
+  ASSERT_EQ(pair[0]->ButtonState(), bsInProcess);
+  ASSERT_EQ(pair[1]->ButtonState(), bsState1);
+
+  std::string path = std::string(std::getenv("CORVANE_TEST_TMP")) + "/control-buttons.png";
+  ASSERT_TRUE(s.Screenshot(form->Handle(), path));
+  if (const char* keep = std::getenv("CORVANE_SCREENSHOT_DIR")) s.Screenshot(form->Handle(), std::string(keep) + "/control-buttons.png");
+  QImage shot(QString::fromStdString(path));
+  ASSERT_FALSE(shot.isNull());
+  for (std::size_t i = 1; i < buttons.size(); ++i)
+    EXPECT_EQ(vcl::testkit::ShownPixel(buttons[i], kFaceX, kFaceY), vcl::ToQColor(looks[i - 1].face)) << i;
+  EXPECT_EQ(vcl::testkit::ShownPixel(pair[0], kFaceX, kFaceY), QColor(Qt::green));
+  EXPECT_EQ(vcl::testkit::ShownPixel(pair[1], kFaceX, kFaceY), vcl::ToQColor(vcl::clGray));
 }
 
 TEST(ControlButtonUnit, RegistersOnTessaly) {
