@@ -138,7 +138,7 @@ void TMediaPlayer::Open() {
     callbacks.new_sample = &Pipeline::OnSample;
     callbacks.new_preroll = &Pipeline::OnPreroll;
     gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, p.get(), nullptr);
-    g_object_set(sink, "sync", g_fake_sinks ? FALSE : TRUE, "max-buffers", 2, "drop", TRUE, nullptr);
+    g_object_set(sink, "max-buffers", 2, "drop", TRUE, nullptr);
     gst_object_unref(sink);
     g_object_set(p->playbin, "video-sink", video_bin, nullptr);
   }
@@ -213,6 +213,7 @@ void TMediaPlayer::Play() {
   SetState(GST_STATE_PLAYING);
   at_end_ = false;
   mode_ = mpPlaying;
+  ++plays_;
 }
 
 void TMediaPlayer::Stop() {

@@ -5,8 +5,8 @@
 // works the player. An Open that fails raises EMCIDeviceError and leaves it closed.
 //
 // Where sound and pictures go: the default sinks are the audio output and the display; with
-// SetFakeSinks(true) (tests, headless runs) sound goes to a fake sink and no sink waits for
-// the clock, so a medium plays through in a moment. Frames still reach the display.
+// SetFakeSinks(true) (tests, headless runs) sound goes to a fake sink that does not wait for
+// the clock, so a sound plays through in a moment; a video still plays at its own pace.
 #pragma once
 
 #include <cstdint>
@@ -68,6 +68,8 @@ class TMediaPlayer : public TCustomControl {
   TButtonSet VisibleButtons() const { return visible_buttons_; }
   void SetVisibleButtons(TButtonSet b) { visible_buttons_ = b; Invalidate(); }
 
+  // How many times playing has started since the player was made (for diagnostics).
+  int Plays() const { return plays_; }
   // The latest frame shown (null image before the first); for tests and screenshots.
   QImage CurrentFrame() const;
 
@@ -88,6 +90,7 @@ class TMediaPlayer : public TCustomControl {
   bool wait_ = false;
   bool auto_rewind_ = true;
   bool at_end_ = false;
+  int plays_ = 0;
   TMPModes mode_ = mpNotReady;
   int video_width_ = 0, video_height_ = 0;
   TWinControl* display_ = nullptr;

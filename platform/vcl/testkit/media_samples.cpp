@@ -34,7 +34,7 @@ bool Run(const std::string& description, const std::string& path) {
 
 bool MakeTestVideo(const std::string& path, int width, int height, int frames) {
   return Run("videotestsrc num-buffers=" + std::to_string(frames) + " ! video/x-raw,width=" + std::to_string(width) +
-                 ",height=" + std::to_string(height) + ",framerate=10/1 ! vp8enc deadline=1 ! webmmux ! filesink name=out",
+                 ",height=" + std::to_string(height) + ",framerate=10/1 ! jpegenc ! avimux ! filesink name=out",
              path);
 }
 

@@ -23,9 +23,9 @@ class MediaPlayer : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     const std::string dir = corvane::testing::TestTempDir();
-    video_ = dir + "/clip.webm";
+    video_ = dir + "/clip.avi";
     wave_ = dir + "/tone.wav";
-    ASSERT_TRUE(testkit::MakeTestVideo(video_, 160, 120, 10));
+    ASSERT_TRUE(testkit::MakeTestVideo(video_, 160, 120, 4));
     ASSERT_TRUE(testkit::MakeTestWave(wave_, 10));
   }
   void SetUp() override {
@@ -113,9 +113,9 @@ TEST_F(MediaPlayer, RefusesWhatItCannotOpen) {
   std::ofstream(dir + "/empty.avi");
   std::ifstream in(video_, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::ofstream(dir + "/cut.webm", std::ios::binary) << bytes.substr(0, 64);
+  std::ofstream(dir + "/cut.avi", std::ios::binary) << bytes.substr(0, 64);
   for (const std::string& name : {dir + "/text.wav", dir + "/empty.avi", dir + "/missing.wav", dir, std::string(),
-                                 dir + "/cut.webm"}) {
+                                 dir + "/cut.avi"}) {
     SCOPED_TRACE(name);
     player->SetFileName(name);
     EXPECT_THROW(player->Open(), EMCIDeviceError);
