@@ -62,6 +62,9 @@ bool TOpenDialog::Execute() {
 
   QPointer<QFileDialog> fd = new QFileDialog(host, Qt::Widget);
   file_dialog_ = fd;
+  // A dialog is a window of its own whatever its flags say at construction: make it a
+  // plain child of the dialog window.
+  fd->setWindowFlags(Qt::Widget);
   fd->setOption(QFileDialog::DontUseNativeDialog, true);
   fd->setOption(QFileDialog::ReadOnly, options_.Contains(ofReadOnly));
   fd->setOption(QFileDialog::DontConfirmOverwrite, !options_.Contains(ofOverwritePrompt));
