@@ -34,7 +34,7 @@ std::wstring Widen(const std::string& s) {
 BOOL sndPlaySoundA(const char* sound, UINT flags) {
   using namespace corvane;
   std::string path = sound ? sound : "";
-  win32::SoundRequest request{Widen(path), flags, base::NowMs()};
+  win32::SoundRequest request{Widen(path), flags, base::NowMs(), {}};
   BOOL result = FALSE;
   if (win32::TakeBySink(request, &result)) return result;
   if (!sound) {

@@ -36,7 +36,8 @@ void Stop() {
   if (A().device) SDL_ClearQueuedAudio(A().device);
 }
 
-BOOL PlayFile(const std::string& path, DWORD flags) {
+// Plays the wave read from rw (freed here).
+BOOL PlayWave(SDL_RWops* rw, DWORD flags) {
   Audio& a = A();
   if (!a.tried) {
     a.tried = true;
@@ -45,11 +46,15 @@ BOOL PlayFile(const std::string& path, DWORD flags) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     a.ready = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
   }
-  if (!a.ready) return FALSE;
+  if (!a.ready) {
+    if (rw) SDL_RWclose(rw);
+    return FALSE;
+  }
   SDL_AudioSpec spec{};
   Uint8* data = nullptr;
   Uint32 length = 0;
-  if (!SDL_LoadWAV(path.c_str(), &spec, &data, &length)) return FALSE;
+  if (!rw) return FALSE;
+  if (!SDL_LoadWAV_RW(rw, 1, &spec, &data, &length)) return FALSE;
   bool same = a.device && spec.freq == a.spec.freq && spec.format == a.spec.format && spec.channels == a.spec.channels;
   if (!same) {
     if (a.device) SDL_CloseAudioDevice(a.device);
@@ -70,6 +75,8 @@ BOOL PlayFile(const std::string& path, DWORD flags) {
   }
   return TRUE;
 }
+
+BOOL PlayFile(const std::string& path, DWORD flags) { return PlayWave(SDL_RWFromFile(path.c_str(), "rb"), flags); }
 
 // A short tone: the machine has no system sounds of its own.
 BOOL PlayTone(int frequency) {
@@ -114,13 +121,18 @@ BOOL TakeBySink(const SoundRequest& request, BOOL* result) {
   return TRUE;
 }
 void StopSound() { Stop(); }
+// The samples are queued (copied) before this returns, so the caller's bytes may go.
+BOOL PlayWaveMemory(const std::vector<std::uint8_t>& bytes, DWORD flags) {
+  if (bytes.empty() || bytes.size() > kMaxWaveMemoryBytes) return FALSE;
+  return PlayWave(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), flags);
+}
 
 }  // namespace corvane::win32
 
 using namespace corvane;
 
 BOOL PlaySound(LPCWSTR sound, HMODULE, DWORD flags) {
-  win32::SoundRequest request{sound ? sound : L"", flags, base::NowMs()};
+  win32::SoundRequest request{sound ? sound : L"", flags, base::NowMs(), {}};
   if (win32::Sink()) return win32::Sink()(request);
   if (!sound || (flags & SND_PURGE)) {
     win32::Stop();
@@ -146,7 +158,7 @@ BOOL MessageBeep(UINT type) {
       default: break;
     }
   }
-  win32::SoundRequest request{alias, SND_ALIAS | SND_ASYNC, base::NowMs()};
+  win32::SoundRequest request{alias, SND_ALIAS | SND_ASYNC, base::NowMs(), {}};
   if (win32::Sink()) return win32::Sink()(request);
   return win32::PlayTone(frequency);
 }

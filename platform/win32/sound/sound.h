@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/win32/ui/types.h"
 
@@ -35,6 +36,7 @@ struct SoundRequest {
   std::wstring name;  // as the program gave it; empty for "stop"
   DWORD flags;
   std::uint64_t at_ms;  // system clock
+  std::vector<std::uint8_t> data;  // SND_MEMORY: a copy of the sound's bytes (name empty)
 };
 // Takes every request in place of the audio back end; returns what PlaySound returns.
 using SoundSink = std::function<BOOL(const SoundRequest&)>;
