@@ -111,6 +111,7 @@ TEST(Cloud, BlendMixesTheRawCloudColourByTheMaskAndStaysInsideTheBitmap) {
       {0, 0, 31, 74, 255 * 10 / 50},
       {-30, 0, 0, 74, 255 * 9 / 50},   // a mask left of the bitmap (side tabs): x 30 of the mask
       {-30, 0, 269, 74, 255 * 9 / 50},  // and its right side is mirrored in the bitmap
+      {-30, 0, 299, 73, 0},              // the columns left of the bitmap land nowhere
   };
   for (const Case& c : cases) {
     TBitmap bmp;
@@ -156,6 +157,9 @@ class PageControl : public ::testing::Test {
       sheets.push_back(s);
     }
     form->Show();
+    s.Pump();
+    // The pointer starts outside the tabs (a move to where it already is sends nothing).
+    vcl::testkit::MouseMove(form, 1, 1);
     s.Pump();
   }
   // Lets n ticks of the unit pass (10 ms each on the virtual clock).
