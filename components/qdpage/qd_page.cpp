@@ -206,6 +206,11 @@ void TQDPageControl::Invalidate() {
   if (HandleAllocated()) InvalidateRect(Handle(), nullptr, TRUE);
 }
 
+int TQDPageControl::TabLength(int tab_index) {
+  int n = vcl::TPageControl::TabLength(tab_index);
+  return n > 0 && show_glyphs_ ? n + lists_[0]->Width() + 4 : n;
+}
+
 bool TQDPageControl::HasTransparentcy() const {
   if (transparent_) return true;
   for (int i = 0; i < PageCount(); ++i)

@@ -138,6 +138,8 @@ class TQDPageControl : public vcl::TPageControl {
   void ViewChange();
   void Invalidate() override;
   void Dispatch(vcl::TMessage& message) override;
+  // With glyphs a tab holds its image too, as a tab control with an image list does.
+  int TabLength(int tab_index) override;
 
   // The hover and flash state (for those who watch it).
   int HotTabIndex() const { return hot_tab_; }
