@@ -424,6 +424,27 @@ TEST_F(PageControl, SheetBackgroundsTileFromTheControlsCornerAndMixTowardsTheCol
   EXPECT_EQ(sheets[2]->RefreshBuffer()->Canvas()->Pixel(5, 5), vcl::clWhite) << "level 100: the parent unchanged";
 }
 
+TEST_F(PageControl, ABigGlyphGivesItsTopLeftAndAnIdleSeeThroughControlRestsQuiet) {
+  TBitmap big;
+  Fill(big, 32, 32, vcl::clRed);
+  big.Canvas()->Brush()->SetColor(vcl::clBlue);
+  big.Canvas()->FillRect(vcl::Rect(0, 0, 16, 16));
+  sheets[1]->SetGlyph(&big);
+  EXPECT_EQ(sheets[1]->GlyphCopy(0)->Width(), 16);
+  EXPECT_EQ(sheets[1]->GlyphCopy(0)->Canvas()->Pixel(15, 15), vcl::clBlue);
+
+  int draws = 0;
+  pc->OnDrawItem = [&](vcl::TWinControl*, int, const vcl::TRect&, vcl::TOwnerDrawState) { ++draws; };
+  pc->SetTransparent(true);
+  sheets[0]->SetTransparent(true);
+  s.Pump();
+  ASSERT_GT(draws, 0);
+  EXPECT_TRUE(pc->Painted()) << "a tab drawn by OnDrawItem still counts as painted";
+  int settled = draws;
+  s.Advance(2000);
+  EXPECT_EQ(draws, settled) << "nothing asks for paint while nothing changes";
+}
+
 TEST_F(PageControl, TinyControlsPaintWithoutHarm) {
   pc->SetTransparent(true);
   for (auto [w, h] : {std::pair{0, 0}, {1, 1}, {3, 40}, {40, 3}}) {
