@@ -11,6 +11,8 @@ namespace corvane::vcl {
 
 class TComponent;
 
+enum TOperation { opInsert, opRemove };
+
 // The event of a control or component: the sender is the object whose event it is.
 using TNotifyEvent = std::function<void(TComponent* Sender)>;
 
@@ -32,6 +34,16 @@ class TComponent {
   TComponent* Components(int index) const { return components_.at(static_cast<size_t>(index)); }
   TComponent* FindComponent(const std::string& name) const;
 
+  // Asks for Notification(this, opRemove) on component when this one is destroyed (and
+  // the other way round), so that a reference to it can be dropped. Null is ignored.
+  void FreeNotification(TComponent* component);
+  void RemoveFreeNotification(TComponent* component);
+  // Told that component goes (opRemove) when it was named with FreeNotification.
+  virtual void Notification(TComponent* component, TOperation operation) {
+    (void)component;
+    (void)operation;
+  }
+
   // Moves a component under this owner (removing it from its previous owner).
   void InsertComponent(TComponent* component);
   void RemoveComponent(TComponent* component);
@@ -40,6 +52,7 @@ class TComponent {
   TComponent* owner_ = nullptr;
   std::string name_;
   std::vector<TComponent*> components_;
+  std::vector<TComponent*> free_notifies_;
 };
 
 // One registered component class and the palette page it appears on.

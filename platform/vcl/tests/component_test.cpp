@@ -52,3 +52,46 @@ TEST(Registration, PagesAreQueryable) {
 
 }  // namespace
 }  // namespace corvane::vcl
+
+namespace corvane::vcl {
+namespace {
+
+// Remembers the component it refers to until that one goes.
+class Holder : public TComponent {
+ public:
+  using TComponent::TComponent;
+  TComponent* held = nullptr;
+  int told = 0;
+  void Notification(TComponent* c, TOperation op) override {
+    ++told;
+    if (op == opRemove && c == held) held = nullptr;
+  }
+};
+
+TEST(FreeNotification, AFreedComponentIsDroppedByWhoeverAskedAndNotTheOtherWay) {
+  Holder holder;
+  auto* target = new TComponent;
+  holder.held = target;
+  target->FreeNotification(&holder);
+  target->FreeNotification(&holder);  // asked twice, told once
+  delete target;
+  EXPECT_EQ(holder.held, nullptr);
+  EXPECT_EQ(holder.told, 1);
+
+  // A holder that goes first is not told of anything later (no dangling notice).
+  auto* gone = new Holder;
+  TComponent other;
+  other.FreeNotification(gone);
+  delete gone;
+  // other's destructor must not reach the freed holder (the sanitizer presets catch it).
+
+  Holder h2;
+  auto* t2 = new TComponent;
+  t2->FreeNotification(&h2);
+  t2->RemoveFreeNotification(&h2);
+  delete t2;
+  EXPECT_EQ(h2.told, 0);
+}
+
+}  // namespace
+}  // namespace corvane::vcl
