@@ -440,7 +440,10 @@ int OdbcConnection::GetData(int column, std::string* text) {
     SetDiagnostics("HY010", "[Corvane][ODBC client] No statement is open.");
     return 0;
   }
+  // Most values are plain ASCII, which is the same in UTF-8 and in 8-bit text: such a
+  // value goes straight into text, whose room a caller reading row after row keeps.
   std::string utf8;
+  bool ascii = true;
   char chunk[4096];
   for (;;) {
     SQLLEN indicator = 0;
@@ -455,10 +458,17 @@ int OdbcConnection::GetData(int column, std::string* text) {
     // A part that filled the buffer ends with the terminator; the last part is shorter.
     const bool more = r == SQL_SUCCESS_WITH_INFO &&
                       (indicator == SQL_NO_TOTAL || indicator >= static_cast<SQLLEN>(sizeof chunk));
-    utf8.append(chunk, more ? sizeof chunk - 1 : static_cast<size_t>(indicator));
+    const size_t length = more ? sizeof chunk - 1 : static_cast<size_t>(indicator);
+    if (ascii && std::all_of(chunk, chunk + length, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+      text->append(chunk, length);
+    } else {
+      if (ascii) utf8.swap(*text);  // the ASCII parts so far
+      ascii = false;
+      utf8.append(chunk, length);
+    }
     if (!more) break;
   }
-  *text = FromUtf8(utf8);
+  if (!ascii) *text = FromUtf8(utf8);
   return 1;
 }
 

@@ -189,6 +189,10 @@ Upload::BatchResult Upload::SendBatch(size_t begin, size_t limit) {
   if (!db_.BeginTransaction()) return fail(Step::kBegin, begin, "BEGIN");
   const std::uint64_t started = base::NowMs();
   std::vector<size_t> sent;
+  // A line whose key an earlier line of the batch carries (a queue line copied with its
+  // stamp) is that same line: it goes in with it, once.
+  std::set<std::string> batch_keys;
+  std::vector<size_t> copies;
   for (size_t p = begin; p < limit; ++p) {
     if (p > begin && options_.batch_ms > 0 && base::NowMs() - started >= options_.batch_ms) {
       result.end = p;
@@ -200,6 +204,10 @@ Upload::BatchResult Upload::SendBatch(size_t begin, size_t limit) {
     Show(s);
     if (in_log.count(s.key)) {
       s.fate = Fate::kUploaded;  // committed by an upload that did not get to rewrite the queue
+      continue;
+    }
+    if (!batch_keys.insert(s.key).second) {
+      copies.push_back(p);
       continue;
     }
     // Built as the line goes: the statements of ten thousand lines need not wait in memory.
@@ -223,7 +231,8 @@ Upload::BatchResult Upload::SendBatch(size_t begin, size_t limit) {
   }
   db_.CloseStatement();
   if (!db_.CommitTransaction()) return fail(Step::kCommit, begin, "COMMIT");
-  for (size_t p : sent) state_[records_[p]].fate = Fate::kUploaded;
+  for (const auto* done : {&sent, &copies})
+    for (size_t p : *done) state_[records_[p]].fate = Fate::kUploaded;
   return result;
 }
 

@@ -374,13 +374,22 @@ TEST_F(OdbcConnectionTest, AccentedTextsReachTheDatabaseAsUtf8AndComeBack) {
   ASSERT_EQ(c.GetData(1, &back), 1);
   EXPECT_EQ(back, name);
 
-  // A name longer than one read of the driver comes back whole.
-  const std::string long_name(5000, '\xE9');
-  ASSERT_EQ(c.ExecDirect("INSERT INTO DeviceNames (Name) VALUES('" + long_name + "')"), 1);
-  ASSERT_EQ(c.ExecDirect("SELECT Name FROM DeviceNames"), 1);
-  ASSERT_EQ(c.Fetch(), 0);
-  ASSERT_EQ(c.GetData(1, &back), 1);
-  EXPECT_EQ(back, long_name);
+  // Names longer than one read of the driver come back whole, plain ASCII or not, an accent
+  // first or only after the first read (a character may be split between two reads), into
+  // a text that held a longer value before.
+  const std::string long_names[] = {std::string(5000, '\xE9'), std::string(9000, 'a'),
+                                    std::string(4094, 'a') + "\xE9\xE8" + std::string(5000, 'b') + "\x80",
+                                    std::string(5000, 'a') + "\xE9" + std::string(4000, 'b'),
+                                    "short"};
+  for (const std::string& long_name : long_names) {
+    SCOPED_TRACE(long_name.size());
+    ASSERT_EQ(c.ExecDirect("DELETE FROM DeviceNames"), 1);
+    ASSERT_EQ(c.ExecDirect("INSERT INTO DeviceNames (Name) VALUES('" + long_name + "')"), 1);
+    ASSERT_EQ(c.ExecDirect("SELECT Name FROM DeviceNames"), 1);
+    ASSERT_EQ(c.Fetch(), 0);
+    ASSERT_EQ(c.GetData(1, &back), 1);
+    EXPECT_EQ(back, long_name);
+  }
 }
 
 TEST_F(OdbcConnectionTest, DeepDeviceRootStillConnects) {

@@ -238,7 +238,9 @@ bool Upload(const std::string& connection, const std::string& queue, size_t line
   if (last != expected || !corvane::testing::QueryValue(connection, "SELECT COUNT(*) FROM INSPECTIONPICTURES", &count,
                                                         error) ||
       count != std::to_string(lines / 10 + (lines % 10 != 0))) {
-    *error = "the upload did not put every line in (" + count + " pictures)";
+    if (last != expected) count = "?";
+    *error = "the upload did not put every line in (" + count + " pictures; its last box: " +
+             corvane::text::FromWide(last) + ")";
     return false;
   }
   return true;
@@ -325,7 +327,11 @@ int main(int argc, char** argv) {
   corvane::odbc::testing::UseTestOdbcEnvironment();
   corvane::base::SetDeviceRoot(dir + "/device");
   corvane::base::SetSettingOverride("db_server", "127.0.0.1");
-  corvane::handheld::SetMessageSink([](const std::wstring&, const std::wstring&, unsigned) {});
+  // The SQL error boxes go to the error output: a failed round says why.
+  corvane::handheld::SetMessageSink([](const std::wstring& text, const std::wstring& caption, unsigned) {
+    std::fprintf(stderr, "bench_upload: box %s: %s\n", corvane::text::FromWide(caption).c_str(),
+                 corvane::text::FromWide(text).c_str());
+  });
 
   std::vector<std::string> lines;
   for (size_t i = 0; i < count; ++i) {
@@ -337,7 +343,10 @@ int main(int argc, char** argv) {
   }
 
   int status = 0;
-  Engine sqlite{"sqlite", "", dir, 0};
+  // The handheld opens a database file only below its device root.
+  const std::string sqlite_dir = corvane::base::MapDevicePath("\\Database");
+  corvane::base::MakeDirs(sqlite_dir);
+  Engine sqlite{"sqlite", "", sqlite_dir, 0};
   double ratio = 0, upload_ms = 0, bulk_ms = 0;
   if (Measure(sqlite, lines, &ratio, &upload_ms, &bulk_ms)) {
     Report(sqlite, lines.size(), ratio, upload_ms, bulk_ms);

@@ -25,6 +25,7 @@
 #include "handheld/records/text_rules.h"
 #include "handheld/upload/upload_queue.h"
 #include "handheld/upload/upload_statements.h"
+#include "platform/base/clock.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "platform/base/settings.h"
@@ -536,6 +537,71 @@ TEST_F(UploadTest, IdenticalLinesQueuedAtDifferentTimesEachGoIn) {
   EXPECT_EQ(Inspections(601), 6);
   EXPECT_EQ(Inspections(602), 1);
   EXPECT_EQ(Count("UPLOADLOG"), "7");
+
+  // A line copied with its stamp (an edit of the queue) is that same queued line: it goes in
+  // once, in one batch with its copy or in a later one, and stops nothing.
+  auto stamped = corvane::upload::ParseQueue(Inspection(603) + x);
+  for (auto& line : stamped) corvane::upload::StampLine(line);
+  const std::string copied = corvane::upload::QueueText({stamped[0], stamped[1], stamped[0]});
+  for (size_t batch : {corvane::upload::kUploadBatchLines, size_t{1}}) {
+    SCOPED_TRACE("batches of " + std::to_string(batch));
+    Empty();
+    WriteDevice(kQueue, copied);
+    Upload(batch);
+    EXPECT_EQ(Summary(), "2/0/2 602x1,603x1");
+    EXPECT_FALSE(QueueExists());
+    EXPECT_EQ(boxes_.back().text, L"All Data Has Been Processed:\n\nTotal Reports Uploaded: 3");
+  }
+}
+
+TEST_F(UploadTest, ABatchCommitsOnceItHasTakenItsTime) {
+  // On the virtual clock, the second line takes a second: the first two lines commit as a
+  // batch of their own, and the next batch runs until its lines are done.
+  corvane::base::ScopedVirtualClock clock;
+  std::string queue;
+  for (int i = 1; i <= 5; ++i) queue += Inspection(1300 + i);
+  WriteDevice(kQueue, queue);
+  std::vector<std::string> committed;  // rows of UPLOADLOG as each report is shown
+  auto status = ui_.status;
+  ui_.status = [&](char mode, const std::string& text) {
+    status(mode, text);
+    if (text.rfind("Inserting Report Number: ", 0) != 0) return;
+    committed.push_back(Count("UPLOADLOG"));
+    if (text.ends_with(": 2")) clock->Advance(corvane::upload::kUploadBatchMs);
+  };
+  Upload();
+  ui_.status = status;
+  EXPECT_EQ(committed, (std::vector<std::string>{"0", "0", "2", "2", "2"}));
+  EXPECT_EQ(Summary(), "5/0/5 1301x1,1302x1,1303x1,1304x1,1305x1");
+  EXPECT_EQ(boxes_.back().text, L"All Data Has Been Processed:\n\nTotal Reports Uploaded: 5");
+}
+
+TEST_F(UploadTest, ABatchOfManyLinesLooksUpAndLogsEveryKey) {
+  // More lines than one statement on UPLOADLOG takes: every key is logged, and the same
+  // stamped queue uploaded again sends none of them twice.
+  constexpr int kLines = 1234;
+  std::string queue;
+  for (int i = 0; i < kLines; ++i) queue += i % 5 == 4 ? Comment(20000 + i, "Belt") : Inspection(20000 + i);
+  WriteDevice(kQueue, queue);
+  std::string stamped;
+  auto status = ui_.status;
+  ui_.status = [&](char mode, const std::string& text) {
+    status(mode, text);
+    if (text == "Inserting Report Number: 1") stamped = ReadDevice(kQueue);
+  };
+  Upload();
+  ui_.status = status;
+  const std::wstring done = L"All Data Has Been Processed:\n\nTotal Reports Uploaded: " + std::to_wstring(kLines);
+  EXPECT_EQ(boxes_.back().text, done);
+  EXPECT_EQ(Count("UPLOADLOG"), std::to_string(kLines));
+
+  ASSERT_EQ(Unstamped(stamped), queue);
+  WriteDevice(kQueue, stamped);
+  Upload();
+  EXPECT_EQ(boxes_.back().text, done);
+  EXPECT_EQ(Count("INSPECTIONS"), std::to_string(kLines));
+  EXPECT_EQ(Count("UPLOADLOG"), std::to_string(kLines));
+  EXPECT_FALSE(QueueExists());
 }
 
 TEST_F(UploadTest, AControlCharacterInAFieldNeverCutsOrSplitsTheLine) {
