@@ -5,6 +5,15 @@
 -- DeviceNames, DeviceManufacturers, DeviceOwners: the lists the programs offer; a name is
 -- identified on a tag by a 16-bit CRC of its Windows-1252 bytes, not by a key here.
 
+-- SCHEMAVERSION: the version of this schema in its one row. corvane-db upgrade raises it
+-- one step at a time; each program refuses a database older than it needs.
+
+CREATE TABLE SCHEMAVERSION (
+  OneRow SMALLINT NOT NULL PRIMARY KEY CHECK (OneRow = 1),
+  Version INTEGER NOT NULL
+);
+INSERT INTO SCHEMAVERSION (OneRow, Version) VALUES (1, 2);
+
 CREATE TABLE INSPECTIONS (
   TagID INTEGER NOT NULL,
   DeviceName TEXT,
@@ -64,4 +73,11 @@ CREATE TABLE DeviceManufacturers (
 
 CREATE TABLE DeviceOwners (
   Name TEXT NOT NULL
+);
+
+-- UPLOADLOG: the key of every queue line already uploaded, written in the same
+-- transaction as the line's rows, so that a line is never inserted twice.
+CREATE TABLE UPLOADLOG (
+  LineKey VARCHAR(64) NOT NULL PRIMARY KEY,
+  Uploaded TEXT
 );

@@ -2,7 +2,7 @@
 # Starts the system's main job: the handheld program on simulated hardware. coupler-sim
 # serves "COM8:" on a pseudo-terminal with a demo tag (its image below the demo device
 # root keeps every write), the demo lists and the SQLite demo database are created below
-# that root, and coupler-sim stops when the program exits.
+# that root (db/corvane-db), and coupler-sim stops when the program exits.
 #
 #   scripts/run.sh [BUILD_DIR]      (make run)
 # The demo device root is $CORVANE_DEMO_ROOT, by default BUILD_DIR/demo/device; delete it
@@ -23,8 +23,18 @@ tag="$root/demo-tag.bin"
 for f in InspectionFormTemplate.txt StateSeal.bmp; do
   [ -f "$root/Corvane/$f" ] || cp "$here/handheld/printing/demo/$f" "$root/Corvane/$f"
 done
-if [ ! -f "$root/CorvaneDB.sqlite" ]; then
-  bash "$here/db/create-demo-db.sh" --root "$root" >/dev/null || echo "(no demo database: upload and download will report it)"
+# The SQLite demo database with the demo lists (a demo database of an earlier run is
+# brought to the current schema), and the demo handheld attached to it.
+demo_db="$root/CorvaneDB.sqlite"
+db_command="$build/db/corvane-db"
+if [ ! -f "$demo_db" ]; then
+  "$db_command" create --sqlite "$demo_db" --demo >/dev/null ||
+    echo "(no demo database: upload and download will report it)"
+else
+  "$db_command" upgrade --sqlite "$demo_db" >/dev/null || true
+fi
+if [ -f "$demo_db" ]; then
+  "$db_command" attach-handheld --root "$root" --sqlite "$demo_db" >/dev/null || true
 fi
 
 pathfile=$(mktemp)

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "db/schema_version.h"
 #include "handheld/odbc/odbc_connection.h"
 #include "handheld/records/name_crc.h"
 #include "handheld/records/record_fields.h"
@@ -73,5 +74,9 @@ void CloseDatabase(OdbcConnection& db) {
 void CloseDatabaseStatement(OdbcConnection& db) { db.CloseStatement(); }
 
 void ShowDatabaseError(OdbcConnection& db) { db.ShowSqlError(); }
+
+std::string CheckDatabaseSchema(OdbcConnection& db) {
+  return db::CheckSchemaVersion(db.ConnectionHandle, db::kDownloadNeedsVersion);
+}
 
 }  // namespace corvane::download

@@ -54,5 +54,7 @@ bool ConnectDatabase(OdbcConnection& db);
 void CloseDatabase(OdbcConnection& db);  // closes the statement and disconnects
 void CloseDatabaseStatement(OdbcConnection& db);
 void ShowDatabaseError(OdbcConnection& db);
+// "" when the connected database has the schema the download needs; else the message.
+std::string CheckDatabaseSchema(OdbcConnection& db);
 
 }  // namespace corvane::download

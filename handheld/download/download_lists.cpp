@@ -58,6 +58,14 @@ void DownloadLists(HWND owner) {
     ShowDatabaseError(db);
     return;
   }
+  // A database without the lists' schema is refused before a list file changes.
+  if (const std::string old = CheckDatabaseSchema(db); !old.empty()) {
+    CloseDatabase(db);
+    Status(owner, 'D', "");
+    ErrorSound();
+    MessageBox(nullptr, corvane::text::ToWide(old).c_str(), L"Error...", MB_OK | kBoxFlags);
+    return;
+  }
 
   int totals[3] = {};
   for (int i = 0; i < 3; ++i) {

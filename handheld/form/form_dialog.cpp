@@ -248,8 +248,10 @@ void ClearForm() {
     SendMessage(field, EM_SETSEL, 0, -1);
     SendMessage(field, WM_CLEAR, 0, 0);
   }
-  // The lists lose their selection too, so no name of the previous record reaches the next tag.
-  for (int index : {kFormDeviceName, kFormDeviceManufacturer, kFormOwner, kFormInspectionType}) {
+  // The three device lists lose their selection too, so no name of the previous record
+  // reaches the next tag. The Inspection Type is not on the tag but the inspector's choice:
+  // it stays chosen and shown from one record to the next.
+  for (int index : {kFormDeviceName, kFormDeviceManufacturer, kFormOwner}) {
     HWND combo = FormControls[index].window;
     SendMessage(combo, EM_SETSEL, 0, -1);
     SendMessage(combo, WM_CLEAR, 0, 0);

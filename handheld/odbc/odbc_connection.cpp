@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include "handheld/odbc/message_sink.h"
 #include "platform/base/paths.h"
 #include "platform/base/settings.h"
+#include "platform/odbc/connect_hint.h"
 #include "platform/odbc/connection_string.h"
 #include "platform/text/cp1252.h"
 
@@ -24,6 +26,27 @@ constexpr size_t kMessageBytes = 512;
 constexpr const wchar_t* kPictureCaption = L"Picture File Error...";
 
 SQLCHAR* Sql(std::string& s) { return reinterpret_cast<SQLCHAR*>(s.data()); }
+
+// Adds what to fix (the setting db_server, the password file, ...) to the driver's message
+// of a failed connect by connection, "FILEDSN=<path>[;Servername=<address>]". The hint
+// stays whole within the message's bytes; the driver's text is cut if need be.
+void AddConnectHint(const std::string& connection, std::string* message) {
+  const std::string file_key = "FILEDSN=", server_key = ";Servername=";
+  const size_t server_at = connection.find(server_key);
+  const std::string path = connection.substr(file_key.size(), server_at == std::string::npos
+                                                                  ? std::string::npos
+                                                                  : server_at - file_key.size());
+  const std::string server =
+      server_at == std::string::npos ? "" : connection.substr(server_at + server_key.size());
+  const std::string hint = corvane::odbc::ConnectFailureHint(
+      corvane::odbc::HandheldConnectFacts(path, server), *message);
+  if (hint.empty()) return;
+  message->erase(message->find_last_not_of(" \t\r\n") + 1);
+  const size_t room = kMessageBytes - 1;
+  const std::string tail = "\n\n" + hint;
+  *message = (tail.size() >= room ? "" : message->substr(0, room - tail.size())) + tail;
+  message->resize(std::min(message->size(), room));
+}
 
 }  // namespace
 
@@ -95,6 +118,7 @@ int OdbcConnection::Connect() {
                                        nullptr, SQL_DRIVER_NOPROMPT);
   if (!SQL_SUCCEEDED(r)) {
     StoreDiagnostics(SQL_HANDLE_DBC, ConnectionHandle);
+    AddConnectHint(mapped.connection_string, &ErrorMessage);
     Disconnect();
     return 0;
   }

@@ -136,12 +136,14 @@ int EnsureReaderOpen() {
   if (g_Reader->Active()) return 0;
   g_Reader->SetActive(true);
   const int result = g_Reader->Error();
-  if (result != 0) return result;
-  SetReaderLed(kLedOff);
-  if (!IdleTimerStarted) {
+  // A port can stay open although its opening reported a failure (the coupler did not
+  // answer the RF-on): the idle count must close it all the same.
+  if (g_Reader->Active() && !IdleTimerStarted) {
     IdleTimerStarted = true;
     SetTimer(g_hwndForm, kIdleTimer, kIdleTickMs, ReaderIdleTimerProc);
   }
+  if (result != 0) return result;
+  SetReaderLed(kLedOff);
   return 0;
 }
 

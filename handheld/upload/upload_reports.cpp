@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "db/schema_version.h"
 #include "handheld/odbc/odbc_connection.h"
 #include "handheld/records/record_fields.h"
 #include "handheld/upload/upload_statements.h"
@@ -57,6 +58,14 @@ void RunUpload(OdbcConnection* given, const UploadUi& ui) {
   if (!db.Connect()) {
     ui.status('D', "");
     db.ShowSqlError();
+    return;
+  }
+  // A database older than the upload needs is refused before a line is sent.
+  if (const std::string old = db::CheckSchemaVersion(db.ConnectionHandle, db::kUploadNeedsVersion);
+      !old.empty()) {
+    ui.status('D', "");
+    ui.message(Wide(old), L"Error...");
+    db.Disconnect();
     return;
   }
 

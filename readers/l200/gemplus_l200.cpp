@@ -57,35 +57,32 @@ void TGemplusL200::SetCOMPort(TGEML200COMPorts port) {
   if (!FActive) FCOMPort = port;
 }
 
+int TGemplusL200::FileFailure(int error) {
+  // The system's code for the failure, as the other reader components report theirs.
+  const DWORD code = SystemErrorFromErrno(error != 0 ? error : EIO);
+  SetLastError(code);
+  FError = static_cast<int>(code);
+  FErrorMsg.clear();
+  return FError;
+}
+
 int TGemplusL200::StoreConfiguration(const std::string& path, const std::string& name) {
   const std::string file = path + name + ".cfg";
   // Only the first byte is ours; the rest of a longer file is kept.
   std::string data;
   base::FileResult r = base::ReadFile(file, &data);
-  if (!r && r.error != ENOENT) {
-    FError = r.error;
-    FErrorMsg.clear();
-    return FError;
-  }
+  if (!r && r.error != ENOENT) return FileFailure(r.error);
   if (data.empty()) data.resize(1);
   data[0] = static_cast<char>(FCOMPort);
   r = base::WriteFileAtomic(file, data);
-  if (!r) {
-    FError = r.error != 0 ? r.error : EIO;
-    FErrorMsg.clear();
-    return FError;
-  }
+  if (!r) return FileFailure(r.error);
   return 0;
 }
 
 int TGemplusL200::RecallConfiguration(const std::string& path, const std::string& name) {
   std::string data;
   base::FileResult r = base::ReadFile(path + name + ".cfg", &data);
-  if (!r) {
-    FError = r.error != 0 ? r.error : EIO;
-    FErrorMsg.clear();
-    return FError;
-  }
+  if (!r) return FileFailure(r.error);
   SetCOMPort(static_cast<TGEML200COMPorts>(data.empty() ? 0 : static_cast<std::uint8_t>(data[0])));
   return 0;
 }

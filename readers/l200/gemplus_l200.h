@@ -62,7 +62,9 @@ class TGemplusL200 : public vcl::TComponent {
   const std::string& InitRegisterStatusMsg() const { return FInitRegisterStatusMsg; }
   int BaudRate = 19200;  // takes effect at the next activation
 
-  // Settings file path + name + ".cfg": one byte, the port index. 0 or an OS error code.
+  // Settings file path + name + ".cfg": one byte, the port index. 0 or the system error
+  // code of the failure (2 file not found, 3 path not found, 5 access denied, 112 disk
+  // full, ...), the same codes as the S001 and S011 components give.
   int StoreConfiguration(const std::string& path, const std::string& name);
   int RecallConfiguration(const std::string& path, const std::string& name);
   int BITTest(int value, int bit) const;
@@ -119,6 +121,9 @@ class TGemplusL200 : public vcl::TComponent {
   void C220_WriteBlock(const std::uint8_t* data);  // 9 bytes
   void C240_ReadBlock(int first, std::uint8_t* destination, int n);
   void C240_WriteBlock(int first, const std::uint8_t* source, int n);
+  // length bytes from register first; a request running past register 127 is refused with
+  // -7 and sends nothing, except a 225-byte record from register 16, which moves the 224
+  // bytes the tag holds.
   void C240_ReadTagStruct(std::uint8_t* destination, int length, int first);
   void C240_WriteTagStruct(const std::uint8_t* source, int length, int first);
   void C240_ClearAccessRights();
@@ -138,6 +143,11 @@ class TGemplusL200 : public vcl::TComponent {
   void Spacing();
   void Fail(int code);
   void FailText(int code, const std::string& text);
+  // A struct request past the tag's end: the result convention's reset, then -7.
+  void RefuseStruct();
+  // A failed settings-file call: the system error code of errno in Error (and the thread's
+  // last error), an empty ErrorMsg; returns the code.
+  int FileFailure(int error);
   // Frame building into FTxBuffer.
   void BeginFrame(std::uint8_t function, std::uint16_t first, std::uint16_t count_or_value);
   void PutByte(std::uint8_t b) { FTxBuffer[FTxLength++] = b; }

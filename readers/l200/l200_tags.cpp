@@ -30,7 +30,20 @@ constexpr std::uint16_t kRegAccessRights = 0x0004;
 constexpr int kAccessRightsRegisters = 12;
 constexpr std::uint64_t kBufferFillMs = 250;
 
+constexpr int kTagBytes = 2 * (kLastRegister + 1);
+// The programs' 225-byte record: its last byte (the inspection type) lives in memory only,
+// so from register 16 the 224 bytes the tag holds are moved and the request stands.
+constexpr int kRecordInMemory = 225;
+
 int RoundUp(int value, int step) { return (value + step - 1) / step * step; }
+
+// A struct request whose bytes run past register 127 moves nothing: half of it would be
+// reported as the whole.
+bool RunsPastTheTag(int length, int first) {
+  if (length <= 0) return false;
+  if (first == kFirstUserRegister && length == kRecordInMemory) return false;
+  return 2LL * first + length > kTagBytes;
+}
 
 }  // namespace
 
@@ -153,6 +166,7 @@ void TGemplusL200::C240_WriteBlock(int first, const std::uint8_t* source, int n)
 }
 
 void TGemplusL200::C240_ReadTagStruct(std::uint8_t* destination, int length, int first) {
+  if (FActive && RunsPastTheTag(length, first)) return RefuseStruct();
   // Whole blocks, up to the end of the tag; the caller gets no more than it asked for.
   int registers = RoundUp(std::max((length + 1) / 2, 1), kRegistersPerBlock);
   registers = std::max(std::min(registers, kLastRegister + 1 - first), kRegistersPerBlock);
@@ -164,6 +178,7 @@ void TGemplusL200::C240_ReadTagStruct(std::uint8_t* destination, int length, int
 }
 
 void TGemplusL200::C240_WriteTagStruct(const std::uint8_t* source, int length, int first) {
+  if (FActive && RunsPastTheTag(length, first)) return RefuseStruct();
   if (length <= 0) {
     // Nothing given, nothing written (the result convention still holds).
     FError = 0;
@@ -179,6 +194,13 @@ void TGemplusL200::C240_WriteTagStruct(const std::uint8_t* source, int length, i
   std::uint8_t staging[2 * (kLastRegister + 1)] = {};
   std::memcpy(staging, source, static_cast<std::size_t>(std::min(length, 2 * registers)));
   C240_WriteBlock(first, staging, registers);
+}
+
+void TGemplusL200::RefuseStruct() {
+  FError = 0;
+  FLastResult = 0;
+  FErrorMsg.clear();
+  Fail(serial::kErrOutOfRange);
 }
 
 void TGemplusL200::C240_ClearAccessRights() {

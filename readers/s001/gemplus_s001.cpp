@@ -63,6 +63,8 @@ void TGemplusS001::Activate() {
   FPort->Flush();
   FPort->Purge();
   GetVersion();
+  // The coupler may start with its field off: every tag command would then answer 135.
+  if (core_.Error() == 0) TurnRFOn();
   if (core_.Error() != 0) {
     FActive = false;
     ClosePort();

@@ -132,8 +132,9 @@ void TGemplusS001::C220_RecoverTag() {
   std::uint8_t reset[14] = {kCmdC220Write, 12};
   core_.SetResult(SendCommand(op, reset, sizeof reset));
   if (op.reply[0] != kCmdC220Write) return core_.SetResult(kStatusNoListeningWindow);
-  // The second step is the command and its length byte alone.
-  const std::uint8_t wake[] = {kCmdC220Read, 12};
+  // The second step carries its twelve zero bytes as the first does: a length byte of 12
+  // with no data would leave the coupler waiting for them.
+  std::uint8_t wake[14] = {kCmdC220Read, 12};
   core_.SetResult(SendCommand(op, wake, sizeof wake));
   if (op.reply[0] != kCmdC220Read) core_.SetResult(kStatusNoListeningWindow);
 }

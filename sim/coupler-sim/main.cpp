@@ -21,12 +21,14 @@ void Usage() {
   std::fprintf(stderr,
                "usage: coupler-sim [--model S011|S001] [--tag FILE] [--pace[=BAUD]] [--no-tag]\n"
                "                   [--ids FIRST,SECOND] [--access-rights WORD] [--password BYTE]\n"
-               "                   [--leave-after N] [--ignore-stdin]\n"
+               "                   [--leave-after N] [--rf-off] [--ignore-stdin]\n"
                "  --tag FILE        load the 256-byte tag image from FILE (if it exists) and save\n"
                "                    every change to it\n"
                "  --pace[=BAUD]     send at the baud rate (default: the rate the port set)\n"
                "  --no-tag          start with no tag in the field\n"
                "  --leave-after N   the tag leaves the field after N transactions\n"
+               "  --rf-off          start with the RF field off (tag commands answer 135 until\n"
+               "                    the host turns it on)\n"
                "  --ignore-stdin    keep running when standard input closes\n");
 }
 
@@ -47,6 +49,7 @@ int main(int argc, char** argv) {
   std::string tag_file;
   PtyServerOptions options;
   bool no_tag = false;
+  bool rf_off = false;
   long long leave_after = -1;
   bool have_ids = false, have_rights = false;
   unsigned long long first_id = 0, second_id = 0, rights = 0, password = 0;
@@ -83,6 +86,8 @@ int main(int argc, char** argv) {
       options.pace_baud = static_cast<int>(n);
     } else if (a == "--no-tag") {
       no_tag = true;
+    } else if (a == "--rf-off") {
+      rf_off = true;
     } else if (a == "--ids") {
       std::string v = value("--ids");
       auto comma = v.find(',');
@@ -124,6 +129,7 @@ int main(int argc, char** argv) {
   }
 
   CouplerFirmware firmware(model);
+  firmware.rf_on = !rf_off;
   C240Tag& tag = firmware.tag();
   if (!tag_file.empty() && corvane::base::FileExists(tag_file)) {
     std::string error;

@@ -1,5 +1,7 @@
 #include "sim/s001/s001_extras.h"
 
+#include <algorithm>
+
 namespace corvane::sim {
 
 namespace {
@@ -23,10 +25,13 @@ std::shared_ptr<S001Extras> InstallS001Extras(CouplerFirmware& firmware) {
     return Ok();
   });
 
-  // 0x1C: configuration byte, or (0x0A) the records.
+  // 0x1C: configuration byte, (0x0A) the records, or twelve zeros: wake-up after a reset
+  // (echoes 0x1C).
   firmware.SetHandler(0x1C, [state](CouplerFirmware&, const CouplerRequest& r) -> Reply {
-    if (r.data.size() != 1) return Status(status::kBadDataLength);
+    const bool wake = r.data.size() == 12 && std::all_of(r.data.begin(), r.data.end(), [](auto b) { return b == 0; });
+    if (r.data.size() != 1 && !wake) return Status(status::kBadDataLength);
     if (!state->c220_present) return Status(status::kNoChipInField);
+    if (wake) return Ok({0x1C});
     if (r.data[0] == 0x0A) return Ok(state->c220_records);
     state->c220_config = r.data[0];
     return Ok();

@@ -328,4 +328,21 @@ TEST_F(DownloadTest, AFailedWriteKeepsTheOldFileWholeAndReports) {
   }
 }
 
+TEST_F(DownloadTest, ADatabaseWhoseSchemaVersionIsUnknownIsRefusedBeforeAListChanges) {
+  FillTables();
+  Sql("DELETE FROM SCHEMAVERSION");
+  session.user()
+      .AnswerMessageBox(kQuestion, L"Attention...", IDYES)
+      .AnswerMessageBox(L"The schema version of the central database could not be read: the table "
+                        L"SCHEMAVERSION holds no row; it must hold exactly one.",
+                        L"Error...", IDOK);
+  Download();
+  EXPECT_TRUE(session.user().Done()) << session.user().Pending();
+  EXPECT_EQ(statuses_, (std::vector<std::wstring>{L"<C>", L"Connecting To Database...", L"<D>"}));
+  EXPECT_EQ(ReadList("DeviceNames.csv"), kOldNames);
+  EXPECT_EQ(Items(kFormDeviceName), (std::vector<Item>{{L"old name", 1}}));
+  EXPECT_EQ(session.SoundNames(), (std::vector<std::wstring>{L"\\WINDOWS\\Error.wav"}));
+  ExpectStatusGone();
+}
+
 }  // namespace

@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QToolButton>
 #include <cstdlib>
 #include <cstring>
 
 #include "handheld/form/form.h"
+#include "handheld/queues/record_queues.h"
+#include "handheld/records/record_fields.h"
+#include "handheld/records/tag_record.h"
 #include "handheld/shell/resource_ids.h"
 #include "handheld/shell/resources.h"
 #include "handheld/shell/shell.h"
@@ -18,6 +22,7 @@
 #include "sim/handheld_coupler/handheld_coupler_sim.h"
 #include "platform/win32/registry/registry.h"
 #include "platform/win32/testkit/testkit.h"
+#include "platform/win32/ui/layer.h"
 #include "platform/win32/ui/user_ext.h"
 
 using corvane::win32::testkit::DialogDriver;
@@ -301,6 +306,7 @@ TEST_F(Form, ChecklistPictureCyclesBlankCheckStarAndClearFormResetsIt) {
   for (int index : {kFormTagId, kFormStateNumber, kFormCapacity, kFormComments, kFormSecondTagComments, kFormHandDeliveredTo})
     d.Type(4096 + index, L"JOHN");
   SendMessage(Control(kFormDeviceName), CB_SETCURSEL, 1, 0);
+  SendMessage(Control(kFormInspectionType), CB_SETCURSEL, 1, 0);
   DialogDriver(FormDialog).Click(4124);
   session.Pump();
   ASSERT_EQ(FormControls[28].state, 1);
@@ -309,11 +315,14 @@ TEST_F(Form, ChecklistPictureCyclesBlankCheckStarAndClearFormResetsIt) {
                     kFormComments, kFormSecondTagComments})
     EXPECT_EQ(Text(Control(index)), L"") << index;
   EXPECT_EQ(Text(Control(kFormHandDeliveredTo)), L"JOHN");
-  for (int index : {kFormDeviceName, kFormDeviceManufacturer, kFormOwner, kFormInspectionType}) {
+  for (int index : {kFormDeviceName, kFormDeviceManufacturer, kFormOwner}) {
     EXPECT_EQ(SendMessage(Control(index), CB_GETCURSEL, 0, 0), CB_ERR) << index;
     EXPECT_EQ(SendMessage(Control(index), CB_GETCOUNT, 0, 0), 2) << index;
     EXPECT_EQ(Text(Control(index)), L"") << index;
   }
+  // The Inspection Type is the inspector's choice, not the tag's: it stays, shown.
+  EXPECT_EQ(SendMessage(Control(kFormInspectionType), CB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(Text(Control(kFormInspectionType)), L"Re-Inspection");
   for (int k = 0; k < 25; ++k) {
     EXPECT_EQ(FormControls[28 + 2 * k].state, 0) << k;
     EXPECT_EQ(SendMessage(Control(28 + 2 * k), STM_GETIMAGE, IMAGE_BITMAP, 0), blank) << k;
@@ -399,6 +408,111 @@ TEST_F(Form, AControlThatWasNotCreatedIsLeftAlone) {
   EXPECT_EQ(FormControls[40].state, 1);
   EXPECT_EQ(SendMessage(kept, CB_GETCURSEL, 0, 0), 0);  // untouched: it was not in the table
   FormControls[kFormDeviceName].window = kept;
+}
+
+// The Inspection Type is the inspector's choice: Read Tag on the running program leaves it
+// as chosen (a read can only pick an item with id 0, the type id a tag read gives), and the
+// next Write Tag queues it in field 10 of the line.
+TEST_F(Form, TheInspectionTypeChosenStaysThroughReadAndIsQueuedByTheWrite) {
+  struct Case {
+    const char* types;
+    const wchar_t* shown;
+    const char* queued;
+  };
+  for (const Case& c : {Case{"1|ANNUAL\r\n2|RE-INSPECTION\r\n", L"RE-INSPECTION", "RE-INSPECTION"},
+                        Case{"0|ANNUAL\r\n2|RE-INSPECTION\r\n", L"ANNUAL", "ANNUAL"}}) {
+    SCOPED_TRACE(c.types);
+    Session s{kMarch7Noon};
+    WriteAllLists();
+    WriteList("InspectionTypes.csv", c.types);
+    HKEY key;
+    DWORD disposition;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, L"Software\\Brennix", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                             &disposition),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    corvane::printing::RegisterPrintingClasses();
+    // The tag holds an inspection record open to every handheld.
+    corvane::records::TTagRecord r;
+    r.Header = 0x0B;
+    r.OwnerReaderType = 'I';
+    r.OwnerReaderID = 9999;
+    r.StateNumber.SetText("10001");
+    const auto stored = r.PackStored();
+    coupler->tag().SetIds(7, 4242);
+    std::copy(stored.begin(), stored.end(), coupler->tag().memory().begin() + 32);
+    LRESULT chosen = -1;
+    std::wstring shown, state_number;
+    s.user()
+        .Do([] {
+          SendMessage(Control(kFormInspectionType), CB_SETCURSEL, 1, 0);
+          DialogDriver(g_hwndForm).Click(4096);
+        }, "choose the second type and tap Read Tag...")
+        .OnDialog(IDD_INSPECTION_TAG_NOTICE, [](DialogDriver& d) { d.Click(IDOK); })
+        .Do([&] {
+          chosen = SendMessage(Control(kFormInspectionType), CB_GETCURSEL, 0, 0);
+          shown = Text(Control(kFormInspectionType));
+          state_number = Text(Control(kFormStateNumber));
+          DialogDriver(g_hwndForm).Type(4096 + kFormHandDeliveredTo, L"J SMITH");
+          PostMessage(g_hwndForm, WM_COMMAND, MAKEWPARAM(4096 + kFormWriteTag, BN_CLICKED), 0);
+        }, "look at the type, tap Write Tag...")
+        .Wait(1000)
+        .Do([] { PostMessage(g_hwndMain, WM_COMMAND, IDM_EXIT, 0); }, "exit");
+    EXPECT_EQ(WinMain(g_hInst, nullptr, nullptr, SW_SHOW), 0);
+    EXPECT_TRUE(s.message_boxes().empty());
+    EXPECT_EQ(state_number, L"10001");  // the record was read
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(chosen, std::wstring(c.shown) == L"ANNUAL" ? 0 : 1);
+    std::string line;
+    ASSERT_TRUE(corvane::base::ReadFile(corvane::base::MapDevicePath(corvane::queues::kUploadQueue), &line));
+    EXPECT_EQ(corvane::records::RecordField(line, 7), "10001");
+    EXPECT_EQ(corvane::records::RecordField(line, 10), c.queued);
+  }
+}
+
+// The form scrolled to its end by dragging its scroll bar's thumb down past the bar: the
+// pointer comes to rest on the menu bar's Help, which keeps the bar's look. Every pixel of
+// the bar's strip is its dark blue or its white text, and the text of each item shows.
+TEST_F(Form, TheMenuBarKeepsItsLookUnderThePointerWhenTheFormIsScrolledToItsEnd) {
+  WriteAllLists();
+  HKEY key;
+  DWORD disposition;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, L"Software\\Brennix", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, &disposition),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  corvane::printing::RegisterPrintingClasses();
+  const std::string dir = std::string(std::getenv("CORVANE_TEST_TMP")) + "/shots";
+  QImage shot;
+  QRect help;
+  session.user()
+      .Do([] { SendMessage(g_hwndForm, WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 1573), 0); }, "drag the thumb to the end")
+      .Do([&] {
+        SendMessage(g_hwndForm, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 1573), 0);
+        ASSERT_EQ(FormScrollPosition, 1572);
+        // The pointer rests on Help.
+        for (QToolButton* b : corvane::win32::WidgetOf(g_hwndMenuBar)->findChildren<QToolButton*>()) {
+          if (b->text() != QStringLiteral("Help")) continue;
+          b->setAttribute(Qt::WA_UnderMouse, true);
+          b->update();
+          help = QRect(b->mapTo(corvane::win32::ScreenWidget(), QPoint(0, 0)), b->size());
+        }
+        session.Pump();
+        ASSERT_TRUE(session.Screenshot(nullptr, dir + "/form-end.png"));
+        shot.load(QString::fromStdString(dir + "/form-end.png"));
+        PostMessage(g_hwndMain, WM_COMMAND, IDM_EXIT, 0);
+      }, "release it over Help and look");
+  EXPECT_EQ(WinMain(g_hInst, nullptr, nullptr, SW_SHOW), 0);
+  ASSERT_FALSE(shot.isNull());
+  ASSERT_FALSE(help.isEmpty());
+  int light = 0, total = 0;
+  for (int y = help.top(); y <= help.bottom(); ++y)
+    for (int x = help.left(); x <= help.right(); ++x, ++total)
+      if (qGray(shot.pixel(x, y)) > 128) ++light;
+  // "Help" in white on the bar's blue: a few pixels in ten, not a white box.
+  EXPECT_GT(light, 0) << "the item's text shows";
+  EXPECT_LT(light * 4, total) << light << " of " << total << " pixels of Help are light";
+  // Nothing of the form reaches into the bar.
+  for (int x = 0; x < 240; ++x) EXPECT_LT(qGray(shot.pixel(x, 320 - 26)), 128) << x;
 }
 
 // The filled form in the running program, at the top and scrolled to the checklist.

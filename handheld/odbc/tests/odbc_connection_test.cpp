@@ -3,8 +3,6 @@
 #include "handheld/odbc/odbc_connection.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <random>
@@ -16,7 +14,6 @@
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "platform/base/settings.h"
-#include "platform/odbc/testing/odbc_test_env.h"
 
 namespace {
 
@@ -309,53 +306,6 @@ TEST_F(OdbcConnectionTest, DeepDeviceRootStillConnects) {
   OdbcConnection c;
   ASSERT_EQ(c.Connect(), 1) << c.SqlState << " " << c.ErrorMessage;
   EXPECT_EQ(c.ExecDirect("SELECT COUNT(*) FROM DeviceNames"), 1);
-}
-
-// Runs a program with its arguments (no shell); its exit status.
-int RunProgram(std::vector<std::string> args) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-TEST_F(OdbcConnectionTest, DemoDatabaseScriptMakesADataSourceTheHandheldCanUse) {
-  const std::string root = std::string(std::getenv("CORVANE_TEST_TMP")) + "/demo-root";
-  std::vector<std::string> args = {
-      "/bin/bash", corvane::odbc::testing::DbScriptsDir() + "/create-demo-db.sh", "--root", root};
-  if (kPostgres) {
-    std::string error;
-    const std::string port = corvane::odbc::testing::PostgresTestPort(&error);
-    ASSERT_FALSE(port.empty()) << error;
-    for (const char* a : {"--server", "127.0.0.1", "--port"}) args.push_back(a);
-    args.push_back(port);
-    args.push_back("--dbname");
-    args.push_back("corvane_demo_" + std::to_string(::getpid()));
-  }
-  ASSERT_EQ(RunProgram(args), 0);
-  // Nothing is replaced without --force.
-  EXPECT_NE(RunProgram(args), 0);
-
-  corvane::base::SetDeviceRoot(root);
-  OdbcConnection c;
-  ASSERT_EQ(c.Connect(), 1) << c.SqlState << " " << c.ErrorMessage;
-  ASSERT_EQ(c.ExecDirect("SELECT Name FROM DeviceOwners ORDER BY Name ASC"), 1);
-  std::vector<std::string> owners;
-  while (c.Fetch() == 0) {
-    std::string name;
-    ASSERT_EQ(c.GetData(1, &name), 1);
-    owners.push_back(name);
-  }
-  ASSERT_EQ(owners.size(), 5u);
-  EXPECT_EQ(owners[0], "Blue Sky Shows");
-  EXPECT_EQ(owners[2], "M\xFCller & S\xF6hne Schausteller");
 }
 
 }  // namespace

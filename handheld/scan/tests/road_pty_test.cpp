@@ -80,7 +80,9 @@ TEST(RoadPty, ReadChangeWriteAndReadBackThroughCouplerSim) {
     form.SetListSelection(kDeviceNameList, 0);
     road.PressRead();
     EXPECT_TRUE(road.boxes.empty());
-    EXPECT_EQ(InspectionImage, written);
+    // The record as stored; the type id (byte 224) never reaches the tag.
+    EXPECT_EQ(InspectionImage.PackStored(), written.PackStored());
+    EXPECT_EQ(InspectionImage.InspectionTypeId, 0);
     EXPECT_EQ(form.Text(kStateNumberField), L"20002");
     EXPECT_EQ(form.ListItemText(kDeviceNameList, form.ListSelection(kDeviceNameList)), L"TILT-A-WHIRL");
     EXPECT_EQ(form.ChecklistState(2), 1);
@@ -93,6 +95,8 @@ TEST(RoadPty, ReadChangeWriteAndReadBackThroughCouplerSim) {
   EXPECT_EQ(corvane::records::RecordField(line, 1), "4242");
   EXPECT_EQ(corvane::records::RecordField(line, 2), "TILT-A-WHIRL");
   EXPECT_EQ(corvane::records::RecordField(line, 7), "20002");
+  EXPECT_EQ(corvane::records::RecordField(line, 10), "ANNUAL");  // the first type, chosen when the form was built
+  EXPECT_EQ(written.InspectionTypeId, static_cast<std::uint8_t>(corvane::records::CalculateNameCRC("ANNUAL")));
   EXPECT_EQ(corvane::records::RecordField(line, 15), "1");
   EXPECT_EQ(corvane::records::RecordField(line, 16), "2");
   EXPECT_EQ(corvane::records::RecordField(line, 39), "BRAKES OK BELT WORN");

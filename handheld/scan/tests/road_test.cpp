@@ -44,7 +44,9 @@ constexpr std::uint32_t kTagB = 0x0A0B0C0D;
 constexpr int kUserArea = 32;  // byte of the tag where page 4 starts
 
 // The form as the tag operations see it: texts by control id, lists with item data and a
-// choice, checklist states; Clear empties what ClearForm empties.
+// choice, checklist states; Clear empties what ClearForm empties (the fields, the choice of
+// the three device lists, the checklist marks; the Inspection Type stays chosen). The form
+// dialog's own ClearForm is tested on the real form (handheld_form_tests).
 struct FakeForm : FormFields {
   struct List {
     std::vector<std::pair<std::uint32_t, std::wstring>> items;
@@ -71,6 +73,8 @@ struct FakeForm : FormFields {
                    kInspectorBadgeField, kDateInspectedField, kComplianceDateField, kClearanceDateField, kCommentsField,
                    kSecondTagCommentsField})
       texts[id].clear();
+    for (int id : {kDeviceNameList, kDeviceMfrList, kOwnerList}) lists[id].chosen = -1;
+    states.fill(0);
   }
   void Scroll(int request) override { scrolls.push_back(request); }
 
@@ -317,6 +321,23 @@ TEST_F(Road, ThePortClosesAfterExactly120IdleSecondsAndNeverDuringAScan) {
   EXPECT_FALSE(g_Reader->Active());
 }
 
+TEST_F(Road, APortLeftOpenByAnOpeningThatFailedIsClosedAfter120IdleSeconds) {
+  // The coupler does not answer the RF-on of the first opening: the port stays open.
+  sim->firmware().InjectFault({corvane::sim::FaultKind::kSilence}, 1);
+  EXPECT_NE(EnsureReaderOpen(), 0);
+  ASSERT_TRUE(g_Reader->Active());
+  EXPECT_EQ(EnsureReaderOpen(), 0);  // already open
+  session.Advance(119999);
+  EXPECT_TRUE(g_Reader->Active());
+  session.Advance(1);
+  EXPECT_FALSE(g_Reader->Active());
+  EXPECT_FALSE(sim->open());
+  // The next opening works as any other.
+  EXPECT_EQ(EnsureReaderOpen(), 0);
+  session.Advance(120000);
+  EXPECT_FALSE(g_Reader->Active());
+}
+
 // --- reading -------------------------------------------------------------------------------
 
 corvane::records::TTagRecord SampleRecord(std::uint8_t header) {
@@ -408,7 +429,7 @@ TEST_F(Road, AnOlderLayoutIsConvertedIntoAClearedForm) {
   EXPECT_EQ(form.Chosen(kDeviceNameList), L"BIG WHEEL");
   EXPECT_EQ(form.Chosen(kDeviceMfrList), L"<none>");  // no entry: nothing chosen
   EXPECT_EQ(form.states[0], 1);
-  EXPECT_EQ(form.states[1], 2);  // 7 is no state: the entry stays
+  EXPECT_EQ(form.states[1], 0);  // 7 is no state: the entry stays as the clear left it
 
   // A write keeps the id read from the tag for the list with nothing chosen.
   form.texts[kHandDeliveredToField] = L"J SMITH";

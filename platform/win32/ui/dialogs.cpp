@@ -1,6 +1,13 @@
 // Dialogs from resource templates: modal (DialogBox, with its own nested message loop) and
 // modeless (CreateDialog); the dialog class's default handling; dialog item calls.
+//
+// Dialog units: a dialog in the handheld's own dialog font (8-point Tahoma) uses the
+// handheld's base units (161 units are the screen's 240 pixels). A dialog that names
+// another font is laid out in that font's units, as the platform computes them: the
+// horizontal base unit is the font's average width of "A".."Z" "a".."z", the vertical one
+// its height; 4 horizontal and 8 vertical units are one base unit each.
 #include <QFont>
+#include <QFontMetrics>
 
 #include "platform/win32/ui/internal.h"
 #include "platform/win32/ui/resources.h"
@@ -25,16 +32,57 @@ bool ReturnsValueDirectly(UINT message) {
   }
 }
 
+constexpr const wchar_t* kHandheldDialogFont = L"Tahoma";
+constexpr int kHandheldDialogPoints = 8;
+
+// The font a template names, as its dialog shows it.
+QFont TemplateFont(const DialogResource& t) {
+  // Tahoma, the handheld's narrow dialog font, is not on Linux; its condensed stand-in
+  // keeps the form's long labels inside the screen's width.
+  static const bool substituted = (QFont::insertSubstitution("Tahoma", "DejaVu Sans Condensed"), true);
+  (void)substituted;
+  QFont f(ToQ(t.font_name));
+  f.setPixelSize(std::max(8, t.font_points * 4 / 3));
+  return f;
+}
+
+// units * numerator / denominator, rounded half away from zero.
+int MulDivRounded(int units, int numerator, int denominator) {
+  const long long p = static_cast<long long>(units) * numerator;
+  const long long half = denominator / 2;
+  return static_cast<int>(p >= 0 ? (p + half) / denominator : -((-p + half) / denominator));
+}
+
+// Pixels of a template's dialog units.
+class DialogUnits {
+ public:
+  explicit DialogUnits(const DialogResource* t) {
+    if (!t || !t->font_name || (std::wstring(t->font_name) == kHandheldDialogFont && t->font_points == kHandheldDialogPoints))
+      return;
+    const QFontMetrics m(TemplateFont(*t));
+    const int letters = m.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    base_x_ = std::max(1, (letters / 26 + 1) / 2);
+    base_y_ = std::max(1, m.height());
+  }
+  int X(int units) const { return base_x_ ? MulDivRounded(units, base_x_, 4) : DialogUnitsToPixelsX(units); }
+  int Y(int units) const { return base_y_ ? MulDivRounded(units, base_y_, 8) : DialogUnitsToPixelsY(units); }
+
+ private:
+  int base_x_ = 0;  // 0: the handheld's base units
+  int base_y_ = 0;
+};
+
 HWND CreateFromTemplate(HINSTANCE instance, LPCWSTR name, HWND owner, DLGPROC proc, LPARAM param) {
   const DialogResource* t = FindDialogResource(instance, name);
   if (!t) {
     SetLastError(1812);  // ERROR_RESOURCE_DATA_NOT_FOUND
     return nullptr;
   }
-  int cx = DialogUnitsToPixelsX(t->cx);
-  int cy = DialogUnitsToPixelsY(t->cy);
-  int x = DialogUnitsToPixelsX(t->x);
-  int y = DialogUnitsToPixelsY(t->y);
+  const DialogUnits units(t);
+  int cx = units.X(t->cx);
+  int cy = units.Y(t->cy);
+  int x = units.X(t->x);
+  int y = units.Y(t->y);
   bool child = (t->style & WS_CHILD) != 0;
   if (!child) {
     if (t->style & DS_CENTER) {
@@ -53,21 +101,12 @@ HWND CreateFromTemplate(HINSTANCE instance, LPCWSTR name, HWND owner, DLGPROC pr
   if (!w) return nullptr;
   w->template_id = t->id;
   w->dialog_proc = proc;
-  if (t->font_name && w->widget) {
-    // Tahoma, the handheld's narrow dialog font, is not on Linux; its condensed stand-in
-    // keeps the form's long labels inside the screen's width.
-    static const bool substituted = (QFont::insertSubstitution("Tahoma", "DejaVu Sans Condensed"), true);
-    (void)substituted;
-    QFont f(ToQ(t->font_name));
-    f.setPixelSize(std::max(8, t->font_points * 4 / 3));
-    w->widget->setFont(f);
-  }
+  if (t->font_name && w->widget) w->widget->setFont(TemplateFont(*t));
   HWND first_tab = nullptr;
   for (const auto& item : t->items) {
     // Controls of a template are visible children, as the resource compiler makes them.
     HWND c = CreateWindowEx(item.ex_style, item.class_name, item.text ? item.text : L"", item.style | WS_CHILD | WS_VISIBLE,
-                            DialogUnitsToPixelsX(item.x), DialogUnitsToPixelsY(item.y), DialogUnitsToPixelsX(item.cx),
-                            DialogUnitsToPixelsY(item.cy), dlg,
+                            units.X(item.x), units.Y(item.y), units.X(item.cx), units.Y(item.cy), dlg,
                             reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(static_cast<unsigned>(item.id))),
                             instance, nullptr);
     Window* cw = Find(c);
@@ -227,11 +266,16 @@ BOOL CheckDlgButton(HWND dialog, int id, UINT check) {
   return TRUE;
 }
 
-BOOL MapDialogRect(HWND, RECT* rect) {
+BOOL MapDialogRect(HWND dialog, RECT* rect) {
   if (!rect) return FALSE;
-  rect->left = DialogUnitsToPixelsX(rect->left);
-  rect->right = DialogUnitsToPixelsX(rect->right);
-  rect->top = DialogUnitsToPixelsY(rect->top);
-  rect->bottom = DialogUnitsToPixelsY(rect->bottom);
+  // The units of the dialog's own template.
+  const DialogResource* t = nullptr;
+  if (Window* w = Find(dialog); w && w->kind == Kind::kDialog && w->template_id)
+    t = FindDialogResource(w->instance, MAKEINTRESOURCE(w->template_id));
+  const DialogUnits units(t);
+  rect->left = units.X(rect->left);
+  rect->right = units.X(rect->right);
+  rect->top = units.Y(rect->top);
+  rect->bottom = units.Y(rect->bottom);
   return TRUE;
 }

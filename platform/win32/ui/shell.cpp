@@ -93,7 +93,11 @@ BOOL SHCreateMenuBar(SHMENUBARINFO* info) {
     auto* button = new QToolButton(widget);
     button->setText(ToQ(b.text));
     button->setAutoRaise(true);
-    button->setStyleSheet("QToolButton { color: white; font-weight: bold; padding: 2px 4px; }");
+    // The bar's own colours in every state: the style's panel of an item under the pointer
+    // (or pressed) is light, and the white text on it left a blank box over the item.
+    button->setStyleSheet(
+        "QToolButton { color: white; font-weight: bold; padding: 2px 4px; border: none; background: transparent; }"
+        "QToolButton:pressed { background: rgb(0, 0, 255); }");
     if (b.popup >= 0 && menu && b.popup < static_cast<int>(menu->popups.size())) {
       auto* popup = new QMenu(button);
       for (const auto& item : menu->popups[static_cast<std::size_t>(b.popup)].items) {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/base/files.h"
+#include "platform/win32/kernel/kernel.h"
 #include "readers/l200/tests/l200_fixture.h"
 
 namespace corvane::readers::testing {
@@ -112,9 +113,28 @@ TEST_F(L200Test, SettingsFileHoldsThePortIndex) {
   EXPECT_EQ(other.RecallConfiguration(dir, "empty"), 0);
   EXPECT_EQ(other.COMPort(), GEML200Com1);
 
-  EXPECT_EQ(other.RecallConfiguration(dir, "missing"), ENOENT);
-  EXPECT_EQ(other.Error(), ENOENT);
-  EXPECT_EQ(other.ErrorMsg(), "");
+  // Failures give the system's error codes, as the coupler components' files do.
+  ASSERT_TRUE(base::WriteFileAtomic(dir + "a-file", "x"));
+  ASSERT_TRUE(base::MakeDirs(dir + "folder/missing.cfg"));
+  struct Case {
+    const char* label;
+    bool store;
+    std::string path;
+    int code;
+  };
+  for (const Case& c : {Case{"missing file", false, dir, 2}, Case{"below a file", false, dir + "a-file/", 3},
+                        Case{"store below a file", true, dir + "a-file/", 3},
+                        Case{"a folder in the file's place", false, dir + "folder/", 5},
+                        Case{"store over a folder", true, dir + "folder/", 5}}) {
+    SCOPED_TRACE(c.label);
+    other.SetCOMPort(GEML200Com4);
+    const int r = c.store ? other.StoreConfiguration(c.path, "missing") : other.RecallConfiguration(c.path, "missing");
+    EXPECT_EQ(r, c.code);
+    EXPECT_EQ(other.Error(), c.code);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(c.code));
+    EXPECT_EQ(other.ErrorMsg(), "");
+    EXPECT_EQ(other.COMPort(), GEML200Com4);
+  }
 }
 
 TEST_F(L200Test, SettingsFileWriteFailuresAreReported) {
@@ -126,8 +146,8 @@ TEST_F(L200Test, SettingsFileWriteFailuresAreReported) {
     SCOPED_TRACE(static_cast<int>(step));
     base::SetFileFaultHook([step](base::FileStep s, const std::string&) { return s == step ? ENOSPC : 0; });
     reader_.SetCOMPort(GEML200Com5);
-    EXPECT_EQ(reader_.StoreConfiguration(dir, "kept"), ENOSPC);
-    EXPECT_EQ(reader_.Error(), ENOSPC);
+    EXPECT_EQ(reader_.StoreConfiguration(dir, "kept"), 112);  // disk full
+    EXPECT_EQ(reader_.Error(), 112);
     base::SetFileFaultHook({});
     std::string data;
     ASSERT_TRUE(base::ReadFile(dir + "kept.cfg", &data));

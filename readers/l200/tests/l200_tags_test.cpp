@@ -134,9 +134,42 @@ TEST_F(L200Test, BlockArgumentChecksSendNothing) {
     EXPECT_EQ(reader_.Error(), c.error);
     EXPECT_EQ(reader_.ErrorMsg(), serial::ComResultText(c.error));
   }
-  reader_.C240_ReadTagStruct(buf, 32, 120);
-  EXPECT_EQ(reader_.Error(), -7);
   EXPECT_TRUE(sim_->Requests().empty());
+}
+
+TEST_F(L200Test, StructRequestsPastTheTagsEndAreRefusedAndSendNothing) {
+  struct Case {
+    bool write;
+    int length, first;
+  };
+  const std::vector<Case> cases = {
+      {false, 32, 120}, {false, 224, 64}, {false, 225, 17}, {false, 226, 16}, {false, 33, 112}, {false, 2, 128},
+      {true, 40, 120},  {true, 9, 124},   {true, 226, 16},  {true, 225, 18},  {true, 256, 0},   {true, 4, 1 << 30},
+  };
+  std::uint8_t buf[512];
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << (c.write ? "write " : "read ") << c.length << " from " << c.first);
+    Activate();
+    std::memset(buf, 0xEE, sizeof buf);
+    if (c.write)
+      reader_.C240_WriteTagStruct(buf, c.length, c.first);
+    else
+      reader_.C240_ReadTagStruct(buf, c.length, c.first);
+    EXPECT_EQ(reader_.Error(), -7);
+    EXPECT_EQ(reader_.ErrorMsg(), serial::ComResultText(-7));
+    EXPECT_TRUE(sim_->Requests().empty());
+    if (!c.write) {
+      EXPECT_EQ(buf[0], 0xEE) << "nothing read";
+    }
+    // While inactive the same request does nothing, with Error 0.
+    reader_.SetActive(false);
+    if (c.write)
+      reader_.C240_WriteTagStruct(buf, c.length, c.first);
+    else
+      reader_.C240_ReadTagStruct(buf, c.length, c.first);
+    EXPECT_EQ(reader_.Error(), 0);
+    EXPECT_EQ(reader_.ErrorMsg(), "");
+  }
 }
 
 TEST_F(L200Test, BlockReadsAndWrites) {
@@ -167,7 +200,8 @@ TEST_F(L200Test, StructReadsMoveWholeBlocksAndFillOnlyWhatWasAsked) {
   };
   const std::vector<Case> cases = {
       {224, 16, 112, 224}, {225, 16, 112, 224}, {33, 16, 32, 33}, {32, 16, 16, 32},
-      {0, 16, 16, 0},      {100, 16, 64, 100},  {224, 64, 64, 128}, {-4, 16, 16, 0},
+      {0, 16, 16, 0},      {100, 16, 64, 100},  {128, 64, 64, 128}, {-4, 16, 16, 0},
+      {40, 100, 28, 40},  // whole blocks would run past the end: the tag's last register ends it
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.length << " from " << c.first);
@@ -190,7 +224,7 @@ TEST_F(L200Test, StructWritesSendEveryByteGiven) {
   const std::vector<Case> cases = {
       {225, 16, 112, 224},  // the whole user memory; byte 224 of a record stays in memory
       {224, 16, 112, 224}, {8, 16, 4, 8},   {9, 16, 8, 9}, {17, 32, 12, 17},
-      {8, 124, 4, 8},      {40, 120, 8, 16}, {3, 20, 4, 3},
+      {8, 124, 4, 8},      {16, 120, 8, 16}, {3, 20, 4, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.length << " from " << c.first);

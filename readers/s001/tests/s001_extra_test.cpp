@@ -1,4 +1,5 @@
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -231,25 +232,39 @@ TEST_F(S001ExtraTest, ErrorCodesOfTheOperations) {
   EXPECT_TRUE(firmware().requests().empty());
 }
 
-TEST_F(S001ExtraTest, RecoveryEndsWith196WhenAStepIsNotEchoed) {
+TEST_F(S001ExtraTest, RecoverySendsTwoWholeFramesAndEndsWith196WhenAStepIsNotEchoed) {
   Activate();
-  // Silent coupler: 196, not -8.
+  // Both steps: the command, the length byte 12 and twelve zero bytes; each is echoed.
+  device->ClearHostWrites();
+  reader->C220_RecoverTag();
+  EXPECT_EQ(reader->Error(), 0) << reader->ErrorMsg();
+  ASSERT_EQ(device->host_writes().size(), 2u);
+  for (std::uint8_t command : {std::uint8_t{0x1D}, std::uint8_t{0x1C}}) {
+    Bytes body{0x00, command, 0x0C};
+    body.resize(body.size() + 12, 0x00);
+    const std::uint16_t crc = CalculateCRC16(0, static_cast<int>(body.size()), body.data());
+    Bytes frame{0x02};
+    frame.insert(frame.end(), body.begin(), body.end());
+    frame.push_back(static_cast<std::uint8_t>(crc >> 8));
+    frame.push_back(static_cast<std::uint8_t>(crc));
+    EXPECT_EQ(device->host_writes()[command == 0x1D ? 0 : 1], frame) << int{command};
+  }
+
+  // Silent coupler: 196, not -8, and no second step.
+  device->ClearHostWrites();
   firmware().InjectFault({sim::FaultKind::kSilence});
   reader->C220_RecoverTag();
   EXPECT_EQ(reader->Error(), 196);
   EXPECT_EQ(reader->ErrorMsg(), "No Chip Found In The Field");
+  EXPECT_EQ(device->host_writes().size(), 1u);
 
-  // The reset is echoed; the second step is the command and its length byte alone, which
-  // the simulated coupler takes for the start of a longer frame and leaves unanswered.
-  device->ClearHostWrites();
+  // The reset is echoed, the wake-up is not.
+  firmware().SetHandler(0x1C, [](sim::CouplerFirmware&, const sim::CouplerRequest&) {
+    return std::optional<sim::CouplerReply>(sim::CouplerReply{0, {0x00}});
+  });
   reader->C220_RecoverTag();
   EXPECT_EQ(reader->Error(), 196);
-  ASSERT_EQ(device->host_writes().size(), 2u);
-  EXPECT_EQ(device->host_writes()[0].size(), 18u);
-  const std::uint8_t wake[] = {0x1C, 0x0C};
-  const std::uint16_t crc = CalculateCRC16(0, 2, wake);
-  EXPECT_EQ(device->host_writes()[1],
-            (Bytes{0x02, 0x00, 0x1C, 0x0C, static_cast<std::uint8_t>(crc >> 8), static_cast<std::uint8_t>(crc)}));
+  EXPECT_EQ(reader->ErrorMsg(), "No Chip Found In The Field");
 }
 
 TEST_F(S001ExtraTest, StructWalksAndTheBlockCache) {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 #include "platform/base/files.h"
@@ -23,10 +24,14 @@ TEST_F(S001Fixture, ActivationSetsUpTheLineAndAsksForTheVersion) {
   EXPECT_EQ(device->baud(), 38400);
   EXPECT_TRUE(device->dtr());
   // The version request is the first thing on the line, after the 50 ms pause and the
-  // 1 ms pause that follows the mutex.
-  ASSERT_EQ(device->host_writes().size(), 1u);
+  // 1 ms pause that follows the mutex; then the RF goes on.
+  ASSERT_EQ(device->host_writes().size(), 2u);
   EXPECT_EQ(device->host_writes()[0], (Bytes{0x02, 0x00, 0x0B, 0x00, 0xE4, 0xA8}));
-  EXPECT_GE(Now() - t0, 51u);
+  const std::uint8_t rf_on[] = {0x00, 0x0C, 0x00};
+  const std::uint16_t crc = TGemplusS001::CalculateCRC16(0, 3, rf_on);
+  EXPECT_EQ(device->host_writes()[1],
+            (Bytes{0x02, 0x00, 0x0C, 0x00, static_cast<std::uint8_t>(crc >> 8), static_cast<std::uint8_t>(crc)}));
+  EXPECT_GE(Now() - t0, 52u);
 
   reader->SetActive(true);  // already active: nothing happens
   EXPECT_EQ(device->opens(), 1);
@@ -74,6 +79,55 @@ TEST_F(S001Fixture, StatusReplyToTheVersionRequestFailsActivation) {
     EXPECT_FALSE(reader->Active());
     EXPECT_EQ(reader->CouplerVersion(), "0.0");
   }
+}
+
+TEST_F(S001Fixture, ActivationTurnsOnTheFieldOfACouplerThatStartsWithItOff) {
+  firmware().rf_on = false;
+  tag().SetIds(7, 4242);
+  Activate();
+  EXPECT_TRUE(firmware().rf_on);
+  std::int32_t first = 0, second = 0;
+  reader->C210_C240_ReadTagIDs(first, second);
+  EXPECT_EQ(reader->Error(), 0) << reader->ErrorMsg();
+  EXPECT_EQ(second, 4242);
+  std::uint8_t record[224] = {};
+  reader->C240_ReadTagStruct(record, sizeof record, 4);
+  EXPECT_EQ(reader->Error(), 0) << reader->ErrorMsg();
+}
+
+TEST_F(S001Fixture, AnRfOnThatFailsFailsActivationAsTheVersionRequestDoes) {
+  struct Case {
+    const char* label;
+    std::optional<sim::CouplerReply> reply;
+    int error;
+    std::string text;
+    std::uint64_t took;  // at least
+  };
+  const Case cases[] = {
+      {"refused", sim::CouplerReply{136, {}}, 136, "No RF", 52},
+      {"silent", std::nullopt, -8, serial::ComResultText(-8), 5052},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    firmware().SetHandler(0x0C, [c](sim::CouplerFirmware&, const sim::CouplerRequest&) { return c.reply; });
+    const int opens = device->opens();
+    const std::uint64_t t0 = Now();
+    reader->BaudRate = 38400;
+    reader->SetActive(true);
+    EXPECT_GE(Now() - t0, c.took);
+    EXPECT_EQ(reader->Error(), c.error);
+    EXPECT_EQ(reader->ErrorMsg(), c.text);
+    EXPECT_FALSE(reader->Active());
+    EXPECT_EQ(reader->CouplerVersion(), "3.2") << "the version request was answered";
+    EXPECT_EQ(device->opens(), opens + 1);
+  }
+  // The port was closed each time: the next attempt opens it and the field goes on.
+  firmware().SetHandler(0x0C, [](sim::CouplerFirmware& fw, const sim::CouplerRequest&) {
+    fw.rf_on = true;
+    return std::optional<sim::CouplerReply>(sim::CouplerReply{});
+  });
+  Activate();
+  EXPECT_EQ(device->opens(), 3);
 }
 
 TEST_F(S001Fixture, PortFailuresAndThePortIndex) {

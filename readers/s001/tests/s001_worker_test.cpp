@@ -96,7 +96,7 @@ TEST_F(S001WorkerTest, StopDuringASlowReplyWaitsForTheCheckAndFreesThePortAndMut
 
   gated->open = false;
   reader->SetAutoScanning(true);
-  Activate();  // the version reply takes 3 s; then the worker checks at once
+  Activate();  // the version and RF-on replies take 3 s each; then the worker checks at once
   for (int i = 0; i < 100000 && !gated->asked; ++i) std::this_thread::sleep_for(std::chrono::microseconds(100));
   ASSERT_TRUE(gated->asked);
 
@@ -113,7 +113,7 @@ TEST_F(S001WorkerTest, StopDuringASlowReplyWaitsForTheCheckAndFreesThePortAndMut
   EXPECT_TRUE(reader->TagPresent()) << "the check ran to its end before deactivation returned";
   EXPECT_EQ(reader->Error(), 0) << reader->ErrorMsg();
   const std::size_t writes = gated->host_writes().size();
-  EXPECT_EQ(writes, 2u);  // version and presence
+  EXPECT_EQ(writes, 3u);  // version, RF-on and presence
   vc->Advance(60000);
   EXPECT_EQ(gated->host_writes().size(), writes) << "no worker touches the port any more";
 

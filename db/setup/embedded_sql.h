@@ -1,0 +1,11 @@
+// The SQL scripts of db/, built into corvane-db so that it runs from anywhere.
+#pragma once
+
+namespace corvane::db {
+
+extern const char kSchemaSqliteSql[];      // db/schema-sqlite.sql
+extern const char kSchemaPostgresqlSql[];  // db/schema-postgresql.sql
+extern const char kDemoListsSql[];         // db/demo-lists.sql
+extern const char kUpgrade2Sql[];          // db/upgrade-2.sql
+
+}  // namespace corvane::db

@@ -1,0 +1,50 @@
+// One plain ODBC connection of corvane-db: connect by a driver connection string, run
+// statements (with bound text parameters), read one value, and transactions.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace corvane::db {
+
+class OdbcSession {
+ public:
+  OdbcSession() = default;
+  ~OdbcSession();
+  OdbcSession(const OdbcSession&) = delete;
+  OdbcSession& operator=(const OdbcSession&) = delete;
+
+  // false with error() and state() set when the driver refuses.
+  bool Connect(const std::string& connection_string);
+  void Disconnect();
+  bool connected() const { return dbc_ != nullptr; }
+  void* handle() const { return dbc_; }  // SQLHDBC
+  std::string DbmsName() const;          // "SQLite", "PostgreSQL"
+
+  // Runs statement with its markers bound to parameters (texts); rows() then holds the
+  // rows it changed (-1 when the driver cannot tell).
+  bool Exec(const std::string& statement, const std::vector<std::string>& parameters = {});
+  // The first column of the first row ("" for NULL); false when it fails or gives no row.
+  bool Value(const std::string& statement, std::string* value,
+             const std::vector<std::string>& parameters = {});
+
+  bool Begin();     // autocommit off: the statements up to Commit or Rollback are one
+  bool Commit();    // and autocommit on again
+  void Rollback();  // and autocommit on again
+
+  long rows() const { return rows_; }
+  const std::string& error() const { return error_; }  // the driver's message (UTF-8)
+  const std::string& state() const { return state_; }  // its SQLSTATE
+
+ private:
+  bool Run(const std::string& statement, const std::vector<std::string>& parameters,
+           std::string* value, bool* had_row);
+  void Diagnose(short type, void* handle);
+
+  void* env_ = nullptr;
+  void* dbc_ = nullptr;
+  long rows_ = -1;
+  std::string error_, state_;
+};
+
+}  // namespace corvane::db

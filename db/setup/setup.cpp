@@ -1,0 +1,647 @@
+#include "db/setup/setup.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <sstream>
+
+#include "db/schema_version.h"
+#include "db/setup/embedded_sql.h"
+#include "db/setup/odbc_ini.h"
+#include "db/setup/odbc_session.h"
+#include "db/setup/sql_script.h"
+#include "db/setup/target.h"
+#include "handheld/odbc/odbc_connection.h"
+#include "platform/base/files.h"
+#include "platform/base/paths.h"
+#include "platform/base/settings.h"
+#include "platform/odbc/connect_hint.h"
+#include "platform/odbc/connection_string.h"
+#include "platform/text/cp1252.h"
+
+namespace corvane::db {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kHandheldDsn = "\\Corvane\\CorvaneDB.dsn";
+constexpr const char* kDesktopDsn = "CorvaneDB";
+
+constexpr const char* kUsage =
+    "corvane-db: sets up the central database of the inspection system.\n"
+    "\n"
+    "  corvane-db create DATABASE [--demo]\n"
+    "      Creates the database and its schema (--demo: also the demo lists). A database\n"
+    "      that exists and holds tables is refused; an empty one is filled.\n"
+    "  corvane-db attach-handheld --root DIR DATABASE [--replace]\n"
+    "      Writes the handheld's data source file DIR/Corvane/CorvaneDB.dsn. A different\n"
+    "      file there is kept unless --replace is given. The database is not touched.\n"
+    "  corvane-db attach-desktop DATABASE [--replace]\n"
+    "      Writes the desktop's user data source \"CorvaneDB\" into odbc.ini ($ODBCINI,\n"
+    "      else ~/.odbc.ini). A different one is kept unless --replace is given.\n"
+    "  corvane-db upgrade DATABASE\n"
+    "      Brings the database to the current schema version, one step at a time, each\n"
+    "      in one transaction.\n"
+    "  corvane-db check [--root DIR]\n"
+    "      Connects exactly as the handheld does (its device root, data source file,\n"
+    "      settings and driver) and prints what it sees, or what to fix.\n"
+    "\n"
+    "DATABASE is --sqlite FILE, or --server HOST [--port 5432] [--user corvane]\n"
+    "[--dbname corvane] for PostgreSQL (a password comes from ~/.pgpass, never from here).\n"
+    "Nothing here deletes or empties a database.\n";
+
+// What a verb says: progress on out, a failure and its fix on err.
+class Report {
+ public:
+  Report(std::string verb, std::ostream& out, std::ostream& err)
+      : verb_(std::move(verb)), out_(out), err_(err) {}
+  void Say(const std::string& text) { out_ << "corvane-db " << verb_ << ": " << text << "\n"; }
+  int Fail(const std::string& problem, const std::string& fix = "") {
+    err_ << "corvane-db " << verb_ << ": " << problem << "\n";
+    if (!fix.empty()) err_ << "Fix: " << fix << "\n";
+    return 1;
+  }
+  // A failed connection: the driver's message, then the hint that names its own fix.
+  int FailConnect(const std::string& problem, const std::string& hint) {
+    err_ << "corvane-db " << verb_ << ": " << problem << "\n";
+    if (!hint.empty()) err_ << hint << "\n";
+    return 1;
+  }
+
+ private:
+  std::string verb_;
+  std::ostream& out_;
+  std::ostream& err_;
+};
+
+struct Command {
+  std::string verb;
+  Target target;
+  std::optional<std::string> root;
+  bool demo = false;
+  bool replace = false;
+};
+
+// Parses args into options; "" or the usage error.
+std::string Parse(const std::vector<std::string>& args, Command* o) {
+  if (args.empty()) return "no verb given";
+  o->verb = args[0];
+  const std::map<std::string, std::vector<std::string>> allowed = {
+      {"create", {"database", "--demo"}},
+      {"attach-handheld", {"database", "--root", "--replace"}},
+      {"attach-desktop", {"database", "--replace"}},
+      {"upgrade", {"database"}},
+      {"check", {"--root"}},
+  };
+  auto verb = allowed.find(o->verb);
+  if (verb == allowed.end()) return "unknown verb \"" + o->verb + "\"";
+  auto may = [&verb](const std::string& option) {
+    for (const std::string& a : verb->second)
+      if (a == option) return true;
+    return false;
+  };
+  bool sqlite = false, server = false;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool database_option =
+        a == "--sqlite" || a == "--server" || a == "--port" || a == "--user" || a == "--dbname";
+    if (!(database_option ? may("database") : may(a)))
+      return "\"" + a + "\" is not an option of " + o->verb;
+    if (a == "--demo") {
+      o->demo = true;
+      continue;
+    }
+    if (a == "--replace") {
+      o->replace = true;
+      continue;
+    }
+    if (i + 1 >= args.size()) return a + " needs a value";
+    const std::string& v = args[++i];
+    if (a == "--root") {
+      o->root = v;
+    } else if (a == "--sqlite") {
+      sqlite = true;
+      o->target.sqlite_file = v;
+    } else if (a == "--server") {
+      server = true;
+      o->target.server = v;
+    } else if (a == "--port") {
+      o->target.port = v;
+    } else if (a == "--user") {
+      o->target.user = v;
+    } else {
+      o->target.dbname = v;
+    }
+  }
+  if (sqlite && server) return "give either --sqlite or --server, not both";
+  if (!sqlite && !server && (o->target.port != "5432" || o->target.user != "corvane" ||
+                             o->target.dbname != "corvane"))
+    return "--port, --user and --dbname belong to --server";
+  if (sqlite && (o->target.port != "5432" || o->target.user != "corvane" || o->target.dbname != "corvane"))
+    return "--port, --user and --dbname belong to --server, not to --sqlite";
+  o->target.kind = sqlite ? Target::Kind::kSqlite : server ? Target::Kind::kPostgres : Target::Kind::kNone;
+  if (may("database") && o->target.kind == Target::Kind::kNone)
+    return o->verb + " needs the database: --sqlite FILE or --server HOST";
+  if (o->verb == "attach-handheld" && !o->root) return "attach-handheld needs --root DIR";
+  return "";
+}
+
+std::string FirstLine(const std::string& statement) {
+  const std::string line = statement.substr(0, statement.find('\n'));
+  return line.size() > 72 ? line.substr(0, 72) + "..." : line;
+}
+
+// --- device roots ---------------------------------------------------------------------
+
+struct HandheldRoot {
+  std::string path;
+  std::string from;  // where the handheld takes it from
+};
+
+// The handheld's device root, as the handheld resolves its setting device_root.
+HandheldRoot TheHandheldsRoot() {
+  HandheldRoot r{base::DeviceRoot(), "the default"};
+  const char* env = std::getenv("CORVANE_DEVICE_ROOT");
+  if (env && *env)
+    r.from = "CORVANE_DEVICE_ROOT";
+  else if (!env && !base::GetSetting("device_root", "").empty())
+    r.from = "device_root in " + base::SettingsFilePath();
+  return r;
+}
+
+bool SamePath(const std::string& a, const std::string& b) {
+  std::error_code ea, eb;
+  const fs::path pa = fs::weakly_canonical(a, ea), pb = fs::weakly_canonical(b, eb);
+  if (ea || eb) return fs::path(a).lexically_normal() == fs::path(b).lexically_normal();
+  // "/x/" and "/x" are the same folder.
+  auto strip = [](fs::path p) {
+    std::string s = p.string();
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    return s;
+  };
+  return strip(pa) == strip(pb);
+}
+
+std::string Absolute(const std::string& path) {
+  std::error_code ec;
+  const fs::path p = fs::absolute(path, ec);
+  return ec ? path : p.lexically_normal().string();
+}
+
+// --- create ---------------------------------------------------------------------------
+
+std::string AttachAdvice(const Target& t) {
+  return "to use it, attach to it instead:\n  corvane-db attach-handheld --root <device root> " +
+         TargetOptions(t) + "\n  corvane-db attach-desktop " + TargetOptions(t) +
+         "\nand bring an older one to the current schema with: corvane-db upgrade " + TargetOptions(t);
+}
+
+std::string ConnectFix(const Target& t, const std::string& error, const std::string& database = "") {
+  return odbc::ConnectFailureHint(DirectFacts(t, database), error);
+}
+
+// Tables of any schema but the engine's own; -1 when the catalog cannot be read.
+long UserTables(OdbcSession& s, bool postgres) {
+  const char* sql =
+      postgres ? "SELECT COUNT(*) FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n "
+                 "ON n.oid = c.relnamespace WHERE c.relkind IN ('r', 'p', 'v', 'm', 'f') "
+                 "AND n.nspname NOT IN ('pg_catalog', 'information_schema') "
+                 "AND n.nspname NOT LIKE 'pg\\_toast%'"
+               : "SELECT COUNT(*) FROM sqlite_master WHERE type IN ('table', 'view')";
+  std::string value;
+  if (!s.Value(sql, &value)) return -1;
+  return std::atol(value.c_str());
+}
+
+// Runs the schema (and the demo lists) in one transaction on an empty database.
+int Fill(OdbcSession& s, const Command& o, Report& report) {
+  const bool postgres = o.target.postgres();
+  std::vector<std::string> statements = SplitStatements(postgres ? kSchemaPostgresqlSql : kSchemaSqliteSql);
+  if (o.demo)
+    for (std::string& st : SplitStatements(kDemoListsSql)) statements.push_back(std::move(st));
+  if (!s.Begin()) return report.Fail("no transaction could be started: " + s.error());
+  for (const std::string& statement : statements) {
+    if (!s.Exec(statement)) {
+      const std::string error = s.error();
+      s.Rollback();
+      std::string fix;
+      if (error.find("permission denied for schema") != std::string::npos)
+        fix = "make the role " + o.target.user + " the owner of the database (ALTER DATABASE " +
+              o.target.dbname + " OWNER TO " + o.target.user + "), then run create again.";
+      return report.Fail("the schema could not be created: \"" + FirstLine(statement) +
+                             "\" failed: " + error + ". Nothing was created; the database is as it was.",
+                         fix);
+    }
+  }
+  if (!s.Commit()) return report.Fail("the schema could not be committed: " + s.error());
+  report.Say("created " + Describe(o.target) + " with schema version " +
+             std::to_string(kSchemaVersion) + (o.demo ? " and the demo lists." : "."));
+  report.Say("next: attach each handheld (corvane-db attach-handheld --root <device root> " +
+             TargetOptions(o.target) + ") and each desktop (corvane-db attach-desktop " +
+             TargetOptions(o.target) + "), then check each handheld (corvane-db check).");
+  return 0;
+}
+
+// The database on s exists: fill it only when it holds no table at all.
+int FillIfEmpty(OdbcSession& s, const Command& o, Report& report) {
+  const long tables = UserTables(s, o.target.postgres());
+  if (tables < 0) {
+    if (o.target.sqlite())
+      return report.Fail(o.target.sqlite_file + " exists and is not an SQLite database (" + s.error() +
+                             "). Nothing was changed.",
+                         "give the new database a file name of its own.");
+    return report.Fail("the tables of " + Describe(o.target) + " could not be counted: " + s.error());
+  }
+  if (tables > 0) {
+    const SchemaVersion v = ReadSchemaVersion(s.handle());
+    const std::string what = v.known() ? "schema version " + std::to_string(v.version)
+                                       : "no schema version that can be read";
+    return report.Fail(Describe(o.target) + " exists already and holds " + std::to_string(tables) +
+                           " tables (" + what + "). Nothing was changed.",
+                       AttachAdvice(o.target));
+  }
+  return Fill(s, o, report);
+}
+
+int CreateSqlite(const Command& o, Report& report) {
+  const std::string& file = o.target.sqlite_file;
+  const fs::path folder = fs::path(file).parent_path();
+  if (!base::MakeDirs(folder.string()))
+    return report.Fail("the folder " + folder.string() + " cannot be created: " + std::strerror(errno));
+  // Created here, exclusively: a file that exists (or appears meanwhile) is inspected, never
+  // replaced.
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd >= 0) {
+    ::close(fd);
+  } else if (errno != EEXIST) {
+    return report.Fail(file + " cannot be created: " + std::strerror(errno));
+  }
+  OdbcSession s;
+  if (!s.Connect(DirectConnection(o.target)))
+    return report.FailConnect(file + " cannot be opened: " + s.error(), ConnectFix(o.target, s.error()));
+  return FillIfEmpty(s, o, report);
+}
+
+int CreatePostgres(const Command& o, Report& report) {
+  const Target& t = o.target;
+  OdbcSession s;
+  if (s.Connect(DirectConnection(t))) return FillIfEmpty(s, o, report);
+  const bool missing = s.error().find("database \"" + t.dbname + "\" does not exist") != std::string::npos;
+  if (!missing)
+    return report.FailConnect("the server refused the connection: " + s.error(), ConnectFix(t, s.error()));
+
+  OdbcSession server;
+  if (!server.Connect(DirectConnection(t, "postgres")))
+    return report.FailConnect("the database " + t.dbname + " does not exist, and the server's "
+                              "database postgres cannot be reached to create it: " + server.error(),
+                              ConnectFix(t, server.error(), "postgres"));
+  // The name is a checked identifier (CheckTarget); a name cannot be a bound parameter.
+  if (!server.Exec("CREATE DATABASE \"" + t.dbname + "\" ENCODING 'UTF8' TEMPLATE template0")) {
+    if (server.state() == "42501" || server.error().find("permission denied to create database") != std::string::npos)
+      return report.Fail("the role " + t.user + " may not create databases (" + server.error() + ").",
+                         "ask the server's administrator either to allow it (ALTER ROLE " + t.user +
+                             " CREATEDB) or to create the empty database for it (CREATE DATABASE " +
+                             t.dbname + " OWNER " + t.user +
+                             " ENCODING 'UTF8' TEMPLATE template0); then run this create again: "
+                             "it fills an empty database.");
+    if (server.error().find("already exists") == std::string::npos)
+      return report.Fail("the database " + t.dbname + " could not be created: " + server.error());
+    // Created by someone else a moment ago: inspected like any existing one.
+  }
+  if (!s.Connect(DirectConnection(t)))
+    return report.FailConnect("the new database cannot be reached: " + s.error(), ConnectFix(t, s.error()));
+  return FillIfEmpty(s, o, report);
+}
+
+// --- upgrade --------------------------------------------------------------------------
+
+int Upgrade(const Command& o, Report& report) {
+  OdbcSession s;
+  if (!s.Connect(DirectConnection(o.target)))
+    return report.FailConnect(Describe(o.target) + " cannot be reached: " + s.error(),
+                              ConnectFix(o.target, s.error()));
+  const SchemaVersion v = ReadSchemaVersion(s.handle());
+  if (!v.known()) return report.Fail(text::ToUtf8(v.error) + " Nothing was changed.");
+  if (v.version > kSchemaVersion)
+    return report.Fail(Describe(o.target) + " has schema version " + std::to_string(v.version) +
+                           ", newer than this command knows (" + std::to_string(kSchemaVersion) +
+                           "). Nothing was changed.",
+                       "use the corvane-db of the newer system.");
+  if (v.version == kSchemaVersion) {
+    report.Say(Describe(o.target) + " has schema version " + std::to_string(v.version) +
+               " already; nothing to do.");
+    return 0;
+  }
+  report.Say(Describe(o.target) + " has schema version " + std::to_string(v.version) + ".");
+  std::string error;
+  std::ostringstream steps;
+  const int reached = ApplyUpgradeSteps(s, o.target.postgres(), v.version, UpgradeSteps(), steps, &error);
+  std::istringstream lines(steps.str());
+  for (std::string line; std::getline(lines, line);) report.Say(line);
+  if (!error.empty()) return report.Fail(error);
+  report.Say("done: schema version " + std::to_string(reached) + ".");
+  return 0;
+}
+
+// --- attach ---------------------------------------------------------------------------
+
+// A SQLite file that does not exist would be created empty by the driver at the first
+// connect, so attaching to it is refused.
+int RefuseMissingSqlite(const Target& t, Report& report) {
+  struct stat st {};
+  if (::stat(t.sqlite_file.c_str(), &st) == 0) return 0;
+  return report.Fail(t.sqlite_file + " does not exist. Nothing was written.",
+                     "create the database first: corvane-db create --sqlite " + t.sqlite_file);
+}
+
+void ServerNote(const Target& t, Report& report) {
+  const std::string now = base::GetSetting(odbc::kServerSetting, "");
+  if (now == t.server) {
+    report.Say("the handheld's setting db_server is " + t.server + " already.");
+  } else {
+    report.Say(std::string(now.empty() ? "now" : "db_server is \"" + now + "\" now;") +
+               " set db_server=" + t.server + " for this handheld: the line db_server=" + t.server +
+               " in " + base::SettingsFilePath() + " (or CORVANE_DB_SERVER=" + t.server +
+               " for one run).");
+  }
+}
+
+int AttachHandheld(const Command& o, Report& report) {
+  const std::string& root = *o.root;
+  if (root.empty() || root[0] != '/')
+    return report.Fail("the device root \"" + root + "\" is a relative path. Nothing was written.",
+                       "give it as an absolute path, as the handheld's device_root must be: --root " +
+                           Absolute(root));
+  if (o.target.sqlite() && RefuseMissingSqlite(o.target, report)) return 1;
+  const HandheldRoot handheld = TheHandheldsRoot();  // before the root below overrides it
+  base::SetDeviceRoot(root);
+  const std::string path = base::MapDevicePath(kHandheldDsn);
+  if (path.empty()) return report.Fail("the device root \"" + root + "\" cannot be used.");
+  const auto keys = HandheldDsnKeys(o.target);
+
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0) {
+    if (S_ISLNK(st.st_mode) || !S_ISREG(st.st_mode)) {
+      if (!o.replace)
+        return report.Fail(path + " is not a plain file (a symbolic link or another kind). Nothing "
+                           "was written.",
+                           "--replace puts a plain data source file in its place (whatever it "
+                           "points to stays untouched).");
+    } else {
+      const auto existing = odbc::ReadDataSourceKeys(path);
+      if (SameKeys(existing, keys)) {
+        report.Say(path + " names " + Describe(o.target) + " already; nothing was written.");
+        if (o.target.postgres()) ServerNote(o.target, report);
+        return 0;
+      }
+      if (!o.replace)
+        return report.Fail(path + " names another database (" + DescribeKeys(existing) +
+                               "). Nothing was written.",
+                           "--replace replaces the file (no database is touched, the one it names "
+                           "stays as it is).");
+    }
+  }
+  if (auto r = base::WriteFileAtomic(path, SectionText("ODBC", keys)); !r)
+    return report.Fail(path + " could not be written: " + r.message);
+  report.Say("wrote " + path + ": the handheld with device root " + root + " uses " +
+             Describe(o.target) + ".");
+  if (o.target.postgres()) ServerNote(o.target, report);
+  if (!SamePath(handheld.path, root))
+    report.Say("note: the handheld on this machine uses the device root " + handheld.path + " (" +
+               handheld.from + "), not " + root + "; a handheld that is to use this file needs "
+               "device_root=" + root + ".");
+  report.Say(SamePath(handheld.path, root)
+                 ? std::string("check it with: corvane-db check")
+                 : "check it with the handheld's settings: CORVANE_DEVICE_ROOT=" + root +
+                       " corvane-db check");
+  return 0;
+}
+
+std::string UserOdbcIni() {
+  if (const char* p = std::getenv("ODBCINI"); p && *p) return p;
+  const char* home = std::getenv("HOME");
+  return std::string(home && *home ? home : "") + "/.odbc.ini";
+}
+
+int AttachDesktop(const Command& o, Report& report) {
+  if (o.target.sqlite() && RefuseMissingSqlite(o.target, report)) return 1;
+  const std::string ini = UserOdbcIni();
+  // A symbolic link (a file kept elsewhere) is followed: its target is rewritten.
+  struct stat st {};
+  std::error_code ec;
+  const bool link = ::lstat(ini.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  const fs::path real = link ? fs::weakly_canonical(ini, ec) : fs::path(ini);
+  if (ec) return report.Fail(ini + " cannot be followed: " + ec.message());
+  std::string text;
+  if (auto r = base::ReadFile(real.string(), &text); !r && r.error != ENOENT)
+    return report.Fail(ini + " cannot be read: " + r.message);
+  const auto keys = DesktopDsnKeys(o.target);
+  std::string error;
+  const auto existing = SectionKeys(text, kDesktopDsn, &error);
+  if (!error.empty()) return report.Fail(ini + ": " + error + ". Nothing was written.");
+  if (existing) {
+    if (SameKeys(*existing, keys)) {
+      report.Say("the data source CorvaneDB in " + ini + " names " + Describe(o.target) +
+                 " already; nothing was written.");
+      return 0;
+    }
+    if (!o.replace)
+      return report.Fail("the data source CorvaneDB in " + ini + " names another database (" +
+                             DescribeKeys(*existing) + "). Nothing was written.",
+                         "--replace replaces that data source (no database is touched; the rest "
+                         "of the file stays as it is).");
+  }
+  std::string updated;
+  if (!ReplaceSection(text, kDesktopDsn, SectionText(kDesktopDsn, keys), &updated, &error))
+    return report.Fail(ini + ": " + error + ". Nothing was written.");
+  if (auto r = base::WriteFileAtomic(real.string(), updated); !r)
+    return report.Fail(ini + " could not be written: " + r.message);
+  report.Say("wrote the data source CorvaneDB into " + ini + ": the desktop uses " +
+             Describe(o.target) + ".");
+  return 0;
+}
+
+// --- check ----------------------------------------------------------------------------
+
+// The options that name the database of a handheld's data source file.
+std::string OptionsOf(const std::map<std::string, std::string>& keys, const std::string& server) {
+  auto key = [&keys](const char* name) {
+    auto it = keys.find(name);
+    return it == keys.end() ? std::string() : it->second;
+  };
+  if (!odbc::IsPostgresDriver(key("driver"))) return "--sqlite " + key("database");
+  return "--server " + (server.empty() ? key("servername") : server) + " --port " + key("port") +
+         " --user " + key("username") + " --dbname " + key("database");
+}
+
+int Check(const Command& o, Report& report) {
+  const HandheldRoot handheld = TheHandheldsRoot();
+  std::string root = handheld.path;
+  if (o.root) {
+    if (o.root->empty() || (*o.root)[0] != '/')
+      return report.Fail("the device root \"" + *o.root + "\" is a relative path.",
+                         "give it as an absolute path, as the handheld's device_root must be: "
+                         "--root " + Absolute(*o.root));
+    if (!SamePath(*o.root, handheld.path))
+      return report.Fail(
+          *o.root + " is not the handheld's device root: the handheld uses " + handheld.path + " (" +
+              handheld.from + ") and reads its data source file there.",
+          "set device_root=" + *o.root + " in " + base::SettingsFilePath() +
+              " (or start the handheld with CORVANE_DEVICE_ROOT=" + *o.root +
+              "), then check again; or check the handheld's own root: corvane-db check");
+    root = *o.root;
+  } else if (root.empty() || root[0] != '/') {
+    return report.Fail("the handheld's device root \"" + root + "\" (" + handheld.from +
+                           ") is a relative path: the handheld would look for its files below "
+                           "whatever folder it starts in.",
+                       "set device_root to an absolute path, e.g. device_root=" + Absolute(root) +
+                           " in " + base::SettingsFilePath() + " (or CORVANE_DEVICE_ROOT=" +
+                           Absolute(root) + ").");
+  }
+  base::SetDeviceRoot(root);
+  report.Say("device root " + root + " (" + (o.root ? std::string("--root") : handheld.from) + ").");
+  const std::string dsn = base::MapDevicePath(kHandheldDsn);
+  struct stat st {};
+  if (dsn.empty() || ::stat(dsn.c_str(), &st) != 0)
+    return report.Fail("there is no data source file " + dsn + ".",
+                       "attach this device root: corvane-db attach-handheld --root " + root +
+                           " --sqlite FILE (or --server HOST ...).");
+  const auto keys = odbc::ReadDataSourceKeys(dsn);
+  report.Say("data source file " + dsn + ": " + DescribeKeys(keys) + ".");
+  // The SQLite driver would create a missing file, empty; the check writes nothing.
+  const auto driver = keys.find("driver"), database = keys.find("database");
+  if (driver != keys.end() && !odbc::IsPostgresDriver(driver->second) && database != keys.end() &&
+      ::stat(database->second.c_str(), &st) != 0)
+    return report.Fail("the SQLite database file " + database->second + " (Database= in " + dsn +
+                           ") does not exist.",
+                       "create it: corvane-db create --sqlite " + database->second +
+                           ", or correct Database= in " + dsn + ".");
+  const std::string server = base::GetSetting(odbc::kServerSetting, "");
+  report.Say(server.empty() ? std::string("the setting db_server is empty.")
+                            : "the setting db_server is " + server + ".");
+
+  OdbcConnection c;  // as the handheld makes it: the same string, mapping and driver
+  if (!c.Connect())
+    return report.Fail("the handheld cannot connect (SQLSTATE " + c.SqlState + "): " +
+                       text::ToUtf8(c.ErrorMessage));
+  report.Say("connected.");
+  const SchemaVersion v = ReadSchemaVersion(c.ConnectionHandle);
+  if (!v.known()) return report.Fail(text::ToUtf8(v.error));
+  report.Say("schema version " + std::to_string(v.version) + " (the upload needs " +
+             std::to_string(kUploadNeedsVersion) + ", the download " +
+             std::to_string(kDownloadNeedsVersion) + ").");
+  std::string counts;
+  // Only what the handheld reads: a role for the devices may not read INSPECTIONS.
+  for (const char* table : {"DeviceNames", "DeviceManufacturers", "DeviceOwners"}) {
+    std::string value;
+    if (c.ExecDirect(std::string("SELECT COUNT(*) FROM ") + table) != 1 || c.Fetch() != 0 ||
+        c.GetData(1, &value) != 1)
+      return report.Fail(std::string("the table ") + table + " cannot be read: " +
+                         text::ToUtf8(c.ErrorMessage));
+    c.CloseStatement();
+    counts += (counts.empty() ? "" : ", ") + value + " in " + table;
+  }
+  report.Say("rows: " + counts + ".");
+  if (v.version < kUploadNeedsVersion)
+    return report.Fail("the upload refuses this database: it needs schema version " +
+                           std::to_string(kUploadNeedsVersion) + ".",
+                       "upgrade it: corvane-db upgrade " + OptionsOf(keys, server));
+  report.Say("OK: this handheld can upload and download.");
+  return 0;
+}
+
+}  // namespace
+
+const std::vector<UpgradeStep>& UpgradeSteps() {
+  static const std::vector<UpgradeStep> steps = {
+      {2, kUpgrade2Sql, kUpgrade2Sql},
+  };
+  return steps;
+}
+
+int ApplyUpgradeSteps(OdbcSession& s, bool postgres, int version,
+                      const std::vector<UpgradeStep>& steps, std::ostream& out, std::string* error) {
+  for (const UpgradeStep& step : steps) {
+    if (step.to_version <= version) continue;
+    const std::string stays = " Nothing of this step was applied; the database stays at version " +
+                              std::to_string(version) + ".";
+    if (step.to_version != version + 1) {
+      *error = "there is no step from schema version " + std::to_string(version) + " to " +
+               std::to_string(version + 1) + "." + stays;
+      return version;
+    }
+    if (!s.Begin()) {
+      *error = "no transaction could be started: " + s.error() + stays;
+      return version;
+    }
+    // From version 2 on, the version row is claimed first: of two upgrades at the same
+    // time, the second finds the row changed and applies nothing. (The step to 2 creates
+    // the table, which only one of them can.)
+    if (version >= 2) {
+      const std::string claim = "UPDATE SCHEMAVERSION SET Version = " + std::to_string(step.to_version) +
+                                " WHERE OneRow = 1 AND Version = " + std::to_string(version);
+      if (!s.Exec(claim) || s.rows() != 1) {
+        const std::string why = s.rows() == 0 ? "its version changed meanwhile (another upgrade?)"
+                                              : s.error();
+        s.Rollback();
+        *error = "the step to schema version " + std::to_string(step.to_version) + " cannot start: " +
+                 why + "." + stays;
+        return version;
+      }
+    }
+    for (const std::string& statement : SplitStatements(postgres ? step.postgresql : step.sqlite)) {
+      if (!s.Exec(statement)) {
+        const std::string why = s.error();
+        s.Rollback();
+        *error = "the step to schema version " + std::to_string(step.to_version) + " failed at \"" +
+                 FirstLine(statement) + "\": " + why + "." + stays;
+        return version;
+      }
+    }
+    std::string now;
+    if (!s.Value("SELECT Version FROM SCHEMAVERSION", &now) || now != std::to_string(step.to_version)) {
+      s.Rollback();
+      *error = "the step to schema version " + std::to_string(step.to_version) +
+               " did not leave that version in SCHEMAVERSION." + stays;
+      return version;
+    }
+    if (!s.Commit()) {
+      *error = "the step to schema version " + std::to_string(step.to_version) +
+               " could not be committed: " + s.error() + stays;
+      return version;
+    }
+    version = step.to_version;
+    out << "upgraded to schema version " << version << ".\n";
+  }
+  return version;
+}
+
+int RunSetupCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (!args.empty() && (args[0] == "-h" || args[0] == "--help" || args[0] == "help")) {
+    out << kUsage;
+    return 0;
+  }
+  Command o;
+  if (const std::string usage = Parse(args, &o); !usage.empty()) {
+    err << "corvane-db: " << usage << "\n\n" << kUsage;
+    return 2;
+  }
+  Report report(o.verb, out, err);
+  if (o.verb != "check")
+    if (const std::string bad = CheckTarget(&o.target); !bad.empty())
+      return report.Fail(bad + ". Nothing was done.");
+  if (o.verb == "create") return o.target.sqlite() ? CreateSqlite(o, report) : CreatePostgres(o, report);
+  if (o.verb == "upgrade") return Upgrade(o, report);
+  if (o.verb == "attach-handheld") return AttachHandheld(o, report);
+  if (o.verb == "attach-desktop") return AttachDesktop(o, report);
+  return Check(o, report);
+}
+
+}  // namespace corvane::db

@@ -1,0 +1,705 @@
+// corvane-db run as a user runs it (a process with its arguments and environment) against
+// a real database, and the handheld's upload on what it set up; the same cases run with the
+// SQLite driver and with the PostgreSQL driver (CORVANE_TEST_POSTGRES picks the engine).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "db/schema_version.h"
+#include "db/setup/odbc_session.h"
+#include "db/setup/setup.h"
+#include "db/setup/sql_script.h"
+#include "handheld/odbc/message_sink.h"
+#include "handheld/odbc/odbc_connection.h"
+#include "handheld/odbc/tests/test_database.h"
+#include "handheld/queues/record_lines.h"
+#include "handheld/upload/upload_reports.h"
+#include "platform/base/files.h"
+#include "platform/base/paths.h"
+#include "platform/base/settings.h"
+#include "platform/odbc/testing/odbc_test_env.h"
+#include "platform/text/cp1252.h"
+
+namespace {
+
+constexpr bool kPostgres = CORVANE_TEST_POSTGRES != 0;
+#if CORVANE_TEST_POSTGRES
+#define SetupCommandTest PostgresSetupCommandTest
+#else
+#define SetupCommandTest SqliteSetupCommandTest
+#endif
+
+using Env = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+struct Result {
+  int status = -1;
+  std::string output;  // stdout and stderr as they came
+};
+
+// Runs program with args (no shell) and env changed (nullopt removes a variable).
+Result RunProgram(const std::string& program, const std::vector<std::string>& args, const Env& env) {
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) return {};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(pipe_fds[1], 1);
+    ::dup2(pipe_fds[1], 2);
+    ::close(pipe_fds[0]);
+    ::close(pipe_fds[1]);
+    for (const auto& [key, value] : env) {
+      if (value)
+        ::setenv(key.c_str(), value->c_str(), 1);
+      else
+        ::unsetenv(key.c_str());
+    }
+    std::vector<std::string> all = {program};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  ::close(pipe_fds[1]);
+  Result r;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) r.output.append(buffer, static_cast<size_t>(n));
+  ::close(pipe_fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::string Inspection(int tag_id) {
+  corvane::queues::InspectionLineFields f;
+  f.tag_id = tag_id;
+  f.device_name = "Carousel";
+  f.device_mfr = "Alder Rides";
+  f.owner = "M\xFCller & S\xF6hne";
+  f.date_inspected = "12/15/2026";
+  f.comments = "Brakes worn";
+  return corvane::queues::InspectionRecordLine(f);
+}
+
+int next_case = 0;
+
+class SetupCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    corvane::odbc::testing::UseTestOdbcEnvironment();
+    dir_ = std::string(std::getenv("CORVANE_TEST_TMP")) + "/case-" + std::to_string(++next_case);
+    ASSERT_TRUE(corvane::base::MakeDirs(dir_));
+    ini_ = dir_ + "/odbc.ini";
+    pgpass_ = dir_ + "/pgpass";
+    handheld_root_ = dir_ + "/handheld";
+    if (kPostgres) {
+      std::string error;
+      port_ = corvane::odbc::testing::PostgresTestPort(&error);
+      ASSERT_FALSE(port_.empty()) << error;
+    }
+    db_ = Database("central");
+    corvane::handheld::SetMessageSink([this](const std::wstring& text, const std::wstring&, unsigned) {
+      boxes_.push_back(corvane::text::ToUtf8(corvane::text::FromWide(text)));
+    });
+  }
+  void TearDown() override {
+    corvane::handheld::SetMessageSink(nullptr);
+    corvane::base::ClearSettingOverrides();
+  }
+
+  struct Db {
+    std::vector<std::string> args;  // the options that name it
+    std::string direct;             // a plain driver connection, for the checks
+    std::string name;               // the file or the database name
+  };
+  // A database of this test (not created yet).
+  Db Database(const std::string& base) {
+    Db d;
+    if (kPostgres) {
+      d.name = "corvane_c" + std::to_string(::getpid()) + "_" + std::to_string(next_case) + "_" + base;
+      d.args = {"--server", "127.0.0.1", "--port", port_, "--user", "postgres", "--dbname", d.name};
+      d.direct = Server("postgres") + ";Database=" + d.name;
+    } else {
+      d.name = dir_ + "/" + base + ".sqlite";
+      d.args = {"--sqlite", d.name};
+      d.direct = "Driver=SQLite3;Database=" + d.name;
+    }
+    return d;
+  }
+  std::string Server(const std::string& user) {
+    return "Driver=PostgreSQL Unicode;Servername=127.0.0.1;Port=" + port_ + ";Username=" + user;
+  }
+  Env BaseEnv() {
+    Env env = {{"ODBCINI", ini_}, {"PGPASSFILE", pgpass_}, {"PGPASSWORD", std::nullopt},
+               {"CORVANE_DEVICE_ROOT", handheld_root_}};
+    env.push_back({"CORVANE_DB_SERVER", kPostgres ? std::optional<std::string>("127.0.0.1") : std::nullopt});
+    return env;
+  }
+  Result Command(std::vector<std::string> args, const Db* db = nullptr, Env extra = {}) {
+    if (db) args.insert(args.end(), db->args.begin(), db->args.end());
+    Env env = BaseEnv();
+    env.insert(env.end(), extra.begin(), extra.end());
+    return RunProgram(CORVANE_DB_COMMAND, args, env);
+  }
+  std::string Value(const Db& db, const std::string& sql) {
+    std::string value, error;
+    EXPECT_TRUE(corvane::testing::QueryValue(db.direct, sql, &value, &error)) << error << "\n" << sql;
+    return value;
+  }
+  void Sql(const std::string& connection, const std::string& sql) {
+    std::string error;
+    ASSERT_TRUE(corvane::testing::RunSql(connection, sql, &error)) << error << "\n" << sql;
+  }
+  bool TableExists(const Db& db, const std::string& lower_name) {
+    return Value(db, kPostgres ? "SELECT COUNT(*) FROM pg_tables WHERE tablename = '" + lower_name + "'"
+                               : "SELECT COUNT(*) FROM sqlite_master WHERE lower(name) = '" + lower_name + "'") != "0";
+  }
+  // Every table's columns, as one text, to compare two databases.
+  std::string Columns(const Db& db) {
+    return Value(db, kPostgres
+                         ? "SELECT string_agg(lower(table_name) || '.' || lower(column_name) || ':' || "
+                           "data_type || ':' || is_nullable, ' ' ORDER BY table_name, ordinal_position) "
+                           "FROM information_schema.columns WHERE table_schema = 'public'"
+                         : "SELECT group_concat(c, ' ') FROM (SELECT lower(m.name) || '.' || "
+                           "lower(p.name) || ':' || upper(p.type) || ':' || p.\"notnull\" || ':' || p.pk "
+                           "AS c FROM sqlite_master m, pragma_table_info(m.name) p "
+                           "WHERE m.type = 'table' ORDER BY m.name, p.cid)");
+  }
+  // A database at schema version 1, the schema before SCHEMAVERSION, with rows in it.
+  void CreateVersion1(const Db& db) {
+    std::string schema;
+    const std::string file =
+        std::string(CORVANE_SCHEMA_1_DIR) + (kPostgres ? "/schema-1-postgresql.sql" : "/schema-1-sqlite.sql");
+    ASSERT_TRUE(corvane::base::ReadFile(file, &schema)) << file;
+    if (kPostgres) Sql(Server("postgres") + ";Database=postgres", "CREATE DATABASE " + db.name);
+    for (const std::string& statement : corvane::db::SplitStatements(schema)) Sql(db.direct, statement);
+    for (int id : {11, 12, 13})
+      Sql(db.direct, "INSERT INTO INSPECTIONS (TagID, Comments) VALUES (" + std::to_string(id) + ", 'old')");
+    Sql(db.direct, "INSERT INTO DeviceNames (Name) VALUES ('Carousel')");
+  }
+  // Runs the handheld's upload below root with lines queued; the boxes it shows.
+  std::vector<std::string> Upload(const std::string& root, const std::vector<std::string>& lines) {
+    corvane::base::SetDeviceRoot(root);
+    if (kPostgres) corvane::base::SetSettingOverride("db_server", "127.0.0.1");
+    std::string queue;
+    for (const std::string& line : lines) queue += line;
+    if (!lines.empty()) {
+      EXPECT_TRUE(corvane::base::WriteFileAtomic(corvane::base::MapDevicePath("\\Corvane\\TagDatabase.csv"), queue));
+    }
+    boxes_.clear();
+    corvane::upload::UploadUi ui;
+    ui.status = [](char, const std::string&) {};
+    ui.message = [this](const std::wstring& text, const std::wstring&) {
+      boxes_.push_back(corvane::text::ToUtf8(corvane::text::FromWide(text)));
+    };
+    ui.error_sound = [] {};
+    ui.wait = [](unsigned) {};
+    corvane::upload::RunUpload(nullptr, ui);
+    return boxes_;
+  }
+  std::string Dsn(const std::string& root) {
+    std::string text;
+    corvane::base::ReadFile(root + "/Corvane/CorvaneDB.dsn", &text);
+    return text;
+  }
+  // The PostgreSQL role name, made once for the whole cluster.
+  void EnsureRole(const std::string& name, const std::string& options) {
+    Sql(Server("postgres") + ";Database=postgres",
+        "DO $$BEGIN CREATE ROLE " + name + " " + options +
+            "; EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END$$");
+  }
+
+  std::string dir_, ini_, pgpass_, handheld_root_, port_;
+  Db db_;
+  std::vector<std::string> boxes_;
+};
+
+TEST_F(SetupCommandTest, CreatesOnceThenRefusesAndTheDataStays) {
+  Result r = Command({"create", "--demo"}, &db_);
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(Has(r.output, "with schema version 2 and the demo lists")) << r.output;
+  EXPECT_EQ(Value(db_, "SELECT Version FROM SCHEMAVERSION"), "2");
+  EXPECT_EQ(Value(db_, "SELECT COUNT(*) FROM DeviceOwners"), "5");
+  Sql(db_.direct, "INSERT INTO INSPECTIONS (TagID, Comments) VALUES (7, 'kept')");
+
+  for (const std::vector<std::string>& again : {std::vector<std::string>{"create"}, {"create", "--demo"}}) {
+    r = Command(again, &db_);
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_TRUE(Has(r.output, "exists already and holds 7 tables (schema version 2). Nothing was changed."))
+        << r.output;
+    std::string options;
+    for (const std::string& a : db_.args) options += " " + a;
+    EXPECT_TRUE(Has(r.output, "Fix: to use it, attach to it instead:\n  corvane-db attach-handheld --root "
+                              "<device root>" + options))
+        << r.output;
+    EXPECT_TRUE(Has(r.output, "corvane-db attach-desktop" + options)) << r.output;
+  }
+  EXPECT_EQ(Value(db_, "SELECT Comments FROM INSPECTIONS WHERE TagID = 7"), "kept");
+  EXPECT_EQ(Value(db_, "SELECT COUNT(*) FROM DeviceOwners"), "5");
+
+  // A database that exists but holds no table (made for the role by an administrator) is
+  // filled; something that is not a database is left alone.
+  const Db empty = Database("empty");
+  if (kPostgres)
+    Sql(Server("postgres") + ";Database=postgres", "CREATE DATABASE " + empty.name);
+  else
+    ASSERT_TRUE(corvane::base::WriteFileAtomic(empty.name, ""));
+  r = Command({"create"}, &empty);
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(Value(empty, "SELECT COUNT(*) FROM DeviceOwners"), "0");
+  EXPECT_EQ(Columns(empty), Columns(db_));
+  if (!kPostgres) {
+    const Db text = Database("notes");
+    ASSERT_TRUE(corvane::base::WriteFileAtomic(text.name, std::string(4096, 'x')));
+    r = Command({"create"}, &text);
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_TRUE(Has(r.output, "exists and is not an SQLite database")) << r.output;
+    std::string data;
+    ASSERT_TRUE(corvane::base::ReadFile(text.name, &data));
+    EXPECT_EQ(data, std::string(4096, 'x'));
+  }
+}
+
+TEST_F(SetupCommandTest, TwoHandheldsAttachAndUploadIntoOneDatabaseWithNoRowTwice) {
+  ASSERT_EQ(Command({"create", "--demo"}, &db_).status, 0);
+  const std::string a = dir_ + "/handheld-a", b = dir_ + "/handheld-b";
+  for (const std::string& root : {a, b}) {
+    Result r = Command({"attach-handheld", "--root", root}, &db_);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(Has(r.output, "wrote " + root + "/Corvane/CorvaneDB.dsn")) << r.output;
+    // Not the root of the handheld on this machine: said, with what the handheld needs.
+    EXPECT_TRUE(Has(r.output, "note: the handheld on this machine uses the device root " + handheld_root_))
+        << r.output;
+    EXPECT_TRUE(Has(r.output, "device_root=" + root)) << r.output;
+    EXPECT_TRUE(Has(r.output, "check it with the handheld's settings: CORVANE_DEVICE_ROOT=" + root +
+                                  " corvane-db check"))
+        << r.output;
+    if (kPostgres) {
+      EXPECT_TRUE(Has(r.output, "db_server is 127.0.0.1 already")) << r.output;
+    }
+    r = Command({"check"}, nullptr, {{"CORVANE_DEVICE_ROOT", root}});
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(Has(r.output, "connected.")) << r.output;
+    EXPECT_TRUE(Has(r.output, "rows: 7 in DeviceNames, 5 in DeviceManufacturers, 5 in DeviceOwners."))
+        << r.output;
+    EXPECT_TRUE(Has(r.output, "OK: this handheld can upload and download.")) << r.output;
+  }
+  EXPECT_EQ(Dsn(a), Dsn(b));
+  if (kPostgres) {
+    EXPECT_FALSE(Has(Dsn(a), "127.0.0.1")) << "the server comes from db_server";
+  }
+
+  // Attaching again changes nothing; another database is not written over unless asked.
+  const std::string before = Dsn(a);
+  Result r = Command({"attach-handheld", "--root", a}, &db_);
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(Has(r.output, "already; nothing was written")) << r.output;
+  const Db other = Database("other");
+  ASSERT_EQ(Command({"create"}, &other).status, 0);
+  r = Command({"attach-handheld", "--root", a}, &other);
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_TRUE(Has(r.output, "names another database")) << r.output;
+  EXPECT_TRUE(Has(r.output, "Fix: --replace replaces the file")) << r.output;
+  EXPECT_EQ(Dsn(a), before);
+  r = Command({"attach-handheld", "--root", a, "--replace"}, &other);
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(Dsn(a), before);
+  ASSERT_EQ(Command({"attach-handheld", "--root", a, "--replace"}, &db_).status, 0);
+  EXPECT_EQ(Dsn(a), before);
+
+  // The demo lists as the handheld's download reads them: Windows-1252 texts, in order.
+  corvane::base::SetDeviceRoot(a);
+  if (kPostgres) corvane::base::SetSettingOverride("db_server", "127.0.0.1");
+  {
+    OdbcConnection c;
+    ASSERT_EQ(c.Connect(), 1) << c.ErrorMessage;
+    ASSERT_EQ(c.ExecDirect("SELECT Name FROM DeviceOwners ORDER BY Name ASC"), 1) << c.ErrorMessage;
+    std::vector<std::string> owners;
+    for (std::string name; c.Fetch() == 0 && c.GetData(1, &name) == 1;) owners.push_back(name);
+    EXPECT_EQ(owners, (std::vector<std::string>{"Blue Sky Shows", "Coastal Fair Association",
+                                                "M\xFCller & S\xF6hne Schausteller", "North County Fair",
+                                                "Starlight Midways"}));
+  }
+
+  auto done = [](int n) { return "All Data Has Been Processed:\n\nTotal Reports Uploaded: " + std::to_string(n); };
+  EXPECT_EQ(Upload(a, {Inspection(101), Inspection(102)}), std::vector<std::string>{done(2)});
+  EXPECT_EQ(Upload(b, {Inspection(201), Inspection(202), Inspection(203)}), std::vector<std::string>{done(3)});
+  EXPECT_EQ(Upload(a, {}), std::vector<std::string>{"There Are No Reports To Process At This Time."});
+  EXPECT_EQ(Value(db_, "SELECT COUNT(*) FROM INSPECTIONS"), "5");
+  EXPECT_EQ(Value(db_, "SELECT COUNT(DISTINCT TagID) FROM INSPECTIONS"), "5");
+  EXPECT_EQ(Value(db_, "SELECT SUM(TagID) FROM INSPECTIONS"), std::to_string(101 + 102 + 201 + 202 + 203));
+  EXPECT_EQ(Value(other, "SELECT COUNT(*) FROM INSPECTIONS"), "0");
+}
+
+TEST_F(SetupCommandTest, AttachRefusesWhatTheHandheldCouldNotUse) {
+  ASSERT_EQ(Command({"create"}, &db_).status, 0);
+  Result r = Command({"attach-handheld", "--root", "relative/root"}, &db_);
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_TRUE(Has(r.output, "the device root \"relative/root\" is a relative path. Nothing was written.")) << r.output;
+  char cwd[4096];
+  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+  EXPECT_TRUE(Has(r.output, "Fix: give it as an absolute path, as the handheld's device_root must be: --root " +
+                                std::string(cwd) + "/relative/root"))
+      << r.output;
+
+  if (!kPostgres) {
+    const Db missing = Database("not-created");
+    r = Command({"attach-handheld", "--root", handheld_root_}, &missing);
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_TRUE(Has(r.output, "Fix: create the database first: corvane-db create --sqlite " + missing.name)) << r.output;
+    EXPECT_FALSE(corvane::base::FileExists(missing.name)) << "nothing created it";
+  }
+
+  // A symbolic link in the data source file's place: kept unless asked, and its target is
+  // never written through.
+  const std::string target = dir_ + "/elsewhere.dsn";
+  ASSERT_TRUE(corvane::base::WriteFileAtomic(target, "[ODBC]\nDriver=SQLite3\nDatabase=/x\n"));
+  ASSERT_TRUE(corvane::base::MakeDirs(handheld_root_ + "/Corvane"));
+  ASSERT_EQ(::symlink(target.c_str(), (handheld_root_ + "/Corvane/CorvaneDB.dsn").c_str()), 0);
+  r = Command({"attach-handheld", "--root", handheld_root_}, &db_);
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_TRUE(Has(r.output, "is not a plain file")) << r.output;
+  r = Command({"attach-handheld", "--root", handheld_root_, "--replace"}, &db_);
+  EXPECT_EQ(r.status, 0) << r.output;
+  struct stat st {};
+  ASSERT_EQ(::lstat((handheld_root_ + "/Corvane/CorvaneDB.dsn").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  std::string kept;
+  ASSERT_TRUE(corvane::base::ReadFile(target, &kept));
+  EXPECT_EQ(kept, "[ODBC]\nDriver=SQLite3\nDatabase=/x\n");
+  EXPECT_TRUE(Has(r.output, "check it with: corvane-db check\n")) << "this machine's own root: " << r.output;
+}
+
+TEST_F(SetupCommandTest, UpgradeFromVersion1KeepsTheRowsRunsOnceAndLetsTheUploadIn) {
+  CreateVersion1(db_);
+  ASSERT_EQ(Command({"attach-handheld", "--root", handheld_root_}, &db_).status, 0);
+  std::string options;
+  for (const std::string& a : db_.args) options += " " + a;
+
+  // The programs refuse the old database before anything is sent, naming the upgrade.
+  Result r = Command({"check"});
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_TRUE(Has(r.output, "schema version 1 (the upload needs 2")) << r.output;
+  EXPECT_TRUE(Has(r.output, "Fix: upgrade it: corvane-db upgrade" + options)) << r.output;
+  const std::string queued = Inspection(301);
+  EXPECT_EQ(Upload(handheld_root_, {queued}),
+            std::vector<std::string>{"The central database has schema version 1, but this program needs "
+                                     "version 2. Nothing was changed.\n\nUpgrade the database with: "
+                                     "corvane-db upgrade"});
+  std::string queue;
+  ASSERT_TRUE(corvane::base::ReadFile(corvane::base::MapDevicePath("\\Corvane\\TagDatabase.csv"), &queue));
+  EXPECT_EQ(queue, queued);
+  EXPECT_EQ(Value(db_, "SELECT COUNT(*) FROM INSPECTIONS"), "3");
+
+  r = Command({"upgrade"}, &db_);
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(Has(r.output, "has schema version 1.\ncorvane-db upgrade: upgraded to schema version 2.\n"))
+      << r.output;
+  EXPECT_EQ(Value(db_, "SELECT Version FROM SCHEMAVERSION"), "2");
+  EXPECT_EQ(Value(db_, "SELECT COUNT(*) FROM INSPECTIONS WHERE Comments = 'old'"), "3");
+  EXPECT_EQ(Value(db_, "SELECT COUNT(*) FROM DeviceNames"), "1");
+  // The same tables and columns as a database created at version 2.
+  const Db fresh = Database("fresh");
+  ASSERT_EQ(Command({"create"}, &fresh).status, 0);
+  EXPECT_EQ(Columns(db_), Columns(fresh));
+
+  r = Command({"upgrade"}, &db_);
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(Has(r.output, "has schema version 2 already; nothing to do.")) << r.output;
+  EXPECT_EQ(Upload(handheld_root_, {}),
+            std::vector<std::string>{"All Data Has Been Processed:\n\nTotal Reports Uploaded: 1"});
+  EXPECT_EQ(Value(db_, "SELECT COUNT(*) FROM INSPECTIONS"), "4");
+  EXPECT_EQ(Command({"check"}).status, 0);
+}
+
+TEST_F(SetupCommandTest, AStepThatFailsIsRolledBackWhole) {
+  // Someone made an upload log by hand: the step cannot create its own.
+  CreateVersion1(db_);
+  Sql(db_.direct, "CREATE TABLE UPLOADLOG (Other INTEGER)");
+  Result r = Command({"upgrade"}, &db_);
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_TRUE(Has(r.output, "the step to schema version 2 failed at \"CREATE TABLE UPLOADLOG (\"")) << r.output;
+  EXPECT_TRUE(Has(r.output, "Nothing of this step was applied; the database stays at version 1.")) << r.output;
+  EXPECT_FALSE(TableExists(db_, "schemaversion")) << "created before the failure, rolled back with it";
+  EXPECT_EQ(Value(db_, "SELECT COUNT(*) FROM INSPECTIONS"), "3");
+
+  // Later steps claim the version row first, and each step is one transaction.
+  const Db current = Database("current");
+  ASSERT_EQ(Command({"create"}, &current).status, 0);
+  corvane::db::OdbcSession s;
+  ASSERT_TRUE(s.Connect(current.direct)) << s.error();
+  std::vector<corvane::db::UpgradeStep> steps = corvane::db::UpgradeSteps();
+  std::ostringstream out;
+  std::string error;
+  // A step that leaves another version than its own is not kept.
+  steps.push_back({3, "CREATE TABLE STEP3 (A INTEGER); UPDATE SCHEMAVERSION SET Version = 7",
+                   "CREATE TABLE STEP3 (A INTEGER); UPDATE SCHEMAVERSION SET Version = 7"});
+  EXPECT_EQ(corvane::db::ApplyUpgradeSteps(s, kPostgres, 2, steps, out, &error), 2);
+  EXPECT_TRUE(Has(error, "did not leave that version in SCHEMAVERSION")) << error;
+  EXPECT_FALSE(TableExists(current, "step3"));
+  EXPECT_EQ(Value(current, "SELECT Version FROM SCHEMAVERSION"), "2");
+  steps.pop_back();
+  error.clear();
+  steps.push_back({3, "CREATE TABLE STEP3 (A INTEGER)", "CREATE TABLE STEP3 (A INTEGER)"});
+  steps.push_back({4, "CREATE TABLE STEP4 (A INTEGER); INSERT INTO NoSuchTable VALUES (1)",
+                   "CREATE TABLE STEP4 (A INTEGER); INSERT INTO NoSuchTable VALUES (1)"});
+  EXPECT_EQ(corvane::db::ApplyUpgradeSteps(s, kPostgres, 2, steps, out, &error), 3);
+  EXPECT_EQ(out.str(), "upgraded to schema version 3.\n");
+  EXPECT_TRUE(Has(error, "the step to schema version 4 failed at \"INSERT INTO NoSuchTable")) << error;
+  EXPECT_TRUE(Has(error, "stays at version 3")) << error;
+  EXPECT_EQ(Value(current, "SELECT Version FROM SCHEMAVERSION"), "3");
+  EXPECT_TRUE(TableExists(current, "step3"));
+  EXPECT_FALSE(TableExists(current, "step4"));
+
+  // Once: an upgrade that believes the database older finds the row changed and applies
+  // nothing; steps with a gap stop at the gap.
+  steps.pop_back();
+  steps.push_back({5, "CREATE TABLE STEP5 (A INTEGER)", "CREATE TABLE STEP5 (A INTEGER)"});
+  error.clear();
+  EXPECT_EQ(corvane::db::ApplyUpgradeSteps(s, kPostgres, 2, steps, out, &error), 2);
+  EXPECT_TRUE(Has(error, "its version changed meanwhile")) << error;
+  error.clear();
+  EXPECT_EQ(corvane::db::ApplyUpgradeSteps(s, kPostgres, 3, steps, out, &error), 3);
+  EXPECT_TRUE(Has(error, "there is no step from schema version 3 to 4")) << error;
+  EXPECT_FALSE(TableExists(current, "step5"));
+  EXPECT_EQ(Value(current, "SELECT Version FROM SCHEMAVERSION"), "3");
+
+  // A version newer than the command knows is left alone.
+  r = Command({"upgrade"}, &current);
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_TRUE(Has(r.output, "has schema version 3, newer than this command knows (2)")) << r.output;
+}
+
+TEST_F(SetupCommandTest, TheSchemaCheckOfTheProgramsReadsTheVersionOrSaysWhyNot) {
+  ASSERT_EQ(Command({"create"}, &db_).status, 0);
+  struct Case {
+    std::string damage;  // statement run first
+    int needed;
+    std::string message;  // "" accepted
+  };
+  std::vector<Case> cases = {
+      {"", 2, ""},
+      {"", 3, "has schema version 2, but this program needs version 3"},
+      {"DELETE FROM SCHEMAVERSION", 1, "the table SCHEMAVERSION holds no row; it must hold exactly one."},
+      {"DROP TABLE SCHEMAVERSION", 1, ""},  // the schema before the table: version 1
+      {"DROP TABLE INSPECTIONS", 1, "holds no tables of the inspection system"},
+  };
+  if (!kPostgres)  // SQLite keeps any value in an INTEGER column
+    cases.insert(cases.begin() + 2, {"UPDATE SCHEMAVERSION SET Version = 'two'", 1, "holds \"two\", not a version number"});
+  for (const Case& c : cases) {
+    if (!c.damage.empty()) Sql(db_.direct, c.damage);
+    corvane::db::OdbcSession s;
+    ASSERT_TRUE(s.Connect(db_.direct)) << s.error();
+    const std::string message = corvane::db::CheckSchemaVersion(s.handle(), c.needed);
+    if (c.message.empty())
+      EXPECT_EQ(message, "") << c.damage;
+    else
+      EXPECT_TRUE(Has(message, c.message)) << c.damage << ": " << message;
+  }
+  EXPECT_TRUE(Has(corvane::db::CheckSchemaVersion(nullptr, 1), "not connected"));
+}
+
+TEST_F(SetupCommandTest, CheckNamesTheFixOfEachFailure) {
+  if (kPostgres) {
+    EnsureRole("corvane_password", "LOGIN");
+    Sql(Server("postgres") + ";Database=postgres", "ALTER ROLE corvane_password LOGIN PASSWORD 'Pw-4-tests'");
+  }
+  ASSERT_EQ(Command({"create", "--demo"}, &db_).status, 0);
+  ASSERT_EQ(Command({"attach-handheld", "--root", handheld_root_}, &db_).status, 0);
+  char cwd[4096];
+  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+  const std::string settings = std::getenv("CORVANE_SETTINGS");
+  struct Case {
+    std::string what;
+    std::vector<std::string> args;
+    Env env;
+    std::vector<std::string> parts;  // of the output; the first ones name the fault, the last its fix
+    std::string pgpass = "";         // written (mode 0600, or 0644 with a leading '!') when not empty
+  };
+  std::vector<Case> cases = {
+      {"relative --root", {"check", "--root", "rel/dir"}, {},
+       {"the device root \"rel/dir\" is a relative path.", "Fix: give it as an absolute path",
+        "--root " + std::string(cwd) + "/rel/dir"}},
+      {"relative device_root", {"check"}, {{"CORVANE_DEVICE_ROOT", "rel/dir"}},
+       {"the handheld's device root \"rel/dir\" (CORVANE_DEVICE_ROOT) is a relative path",
+        "Fix: set device_root to an absolute path, e.g. device_root=" + std::string(cwd) + "/rel/dir in " + settings}},
+      {"not the handheld's root", {"check", "--root", dir_ + "/other"}, {},
+       {dir_ + "/other is not the handheld's device root: the handheld uses " + handheld_root_ +
+            " (CORVANE_DEVICE_ROOT)",
+        "Fix: set device_root=" + dir_ + "/other in " + settings}},
+      {"no data source file", {"check"}, {{"CORVANE_DEVICE_ROOT", dir_ + "/empty-root"}},
+       {"there is no data source file " + dir_ + "/empty-root/Corvane/CorvaneDB.dsn.",
+        "Fix: attach this device root: corvane-db attach-handheld --root " + dir_ + "/empty-root"}},
+  };
+  if (kPostgres) {
+    const std::string line_host = "127.0.0.1:" + port_ + ":" + db_.name + ":corvane_password:";
+    cases.push_back({"db_server empty", {"check"}, {{"CORVANE_DB_SERVER", ""}},
+                     {"the setting db_server is empty.", "socket",
+                      "the setting db_server is empty. Fix: set db_server=<server address> in " + settings}});
+    const Env password_root = {{"CORVANE_DEVICE_ROOT", dir_ + "/password-root"}};
+    cases.push_back({"no password file", {"check"}, password_root,
+                     {"no password supplied", "the password file " + pgpass_ + " does not exist",
+                      "Fix: write the line " + line_host + "<password> into " + pgpass_}});
+    cases.push_back({"a line for another host text", {"check"}, password_root,
+                     {"holds no line for host \"127.0.0.1\", port " + port_,
+                      "Its line for host \"localhost\" does not serve: the host must be written exactly as "
+                      "the setting db_server gives it.",
+                      "Fix: add the line " + line_host + "<password>"},
+                     "localhost:" + port_ + ":" + db_.name + ":corvane_password:Pw-4-tests\n"});
+    cases.push_back({"a file others may read", {"check"}, password_root,
+                     {"may be read by other users, so the driver ignores it.", "Fix: chmod 600 " + pgpass_},
+                     "!" + line_host + "Pw-4-tests\n"});
+    cases.push_back({"a wrong password", {"check"}, password_root,
+                     {"password authentication failed", "Fix: correct that line"}, line_host + "wrong\n"});
+    cases.push_back({"the right password", {"check"}, password_root,
+                     {"connected.", "OK: this handheld can upload and download."}, line_host + "Pw-4-tests\n"});
+    Sql(db_.direct, "GRANT SELECT ON ALL TABLES IN SCHEMA public TO corvane_password");
+    const std::vector<std::string> as_password = {"--server", "127.0.0.1", "--port", port_, "--user",
+                                                  "corvane_password", "--dbname", db_.name};
+    std::vector<std::string> attach = {"attach-handheld", "--root", dir_ + "/password-root"};
+    attach.insert(attach.end(), as_password.begin(), as_password.end());
+    ASSERT_EQ(RunProgram(CORVANE_DB_COMMAND, attach, BaseEnv()).status, 0);
+  } else {
+    const std::string root = dir_ + "/lost-root";
+    ASSERT_TRUE(corvane::base::WriteFileAtomic(root + "/Corvane/CorvaneDB.dsn",
+                                               "[ODBC]\nDriver=SQLite3\nDatabase=" + dir_ + "/gone/central.sqlite\n"));
+    cases.push_back({"database file missing", {"check"}, {{"CORVANE_DEVICE_ROOT", root}},
+                     {"the SQLite database file " + dir_ + "/gone/central.sqlite (Database= in " + root +
+                          "/Corvane/CorvaneDB.dsn) does not exist.",
+                      "Fix: create it: corvane-db create --sqlite " + dir_ + "/gone/central.sqlite"}});
+    // Its folder there: the driver would have made an empty file, the check does not.
+    ASSERT_TRUE(corvane::base::MakeDirs(dir_ + "/gone"));
+  }
+  for (const Case& c : cases) {
+    ::remove(pgpass_.c_str());
+    if (!c.pgpass.empty()) {
+      const bool open = c.pgpass[0] == '!';
+      ASSERT_TRUE(corvane::base::WriteFileAtomic(pgpass_, c.pgpass.substr(open ? 1 : 0)));
+      ASSERT_EQ(::chmod(pgpass_.c_str(), open ? 0644 : 0600), 0);
+    }
+    const Result r = Command(c.args, nullptr, c.env);
+    const bool ok = c.what == "the right password";
+    EXPECT_EQ(r.status, ok ? 0 : 1) << c.what << "\n" << r.output;
+    for (const std::string& part : c.parts) EXPECT_TRUE(Has(r.output, part)) << c.what << ": " << part << "\n" << r.output;
+    EXPECT_FALSE(corvane::base::FileExists(dir_ + "/gone/central.sqlite")) << c.what;
+    EXPECT_FALSE(Has(r.output, "Pw-4-tests")) << "a password is never shown: " << r.output;
+  }
+}
+
+TEST_F(SetupCommandTest, CreateNamesWhatARoleWithoutCreatedbNeeds) {
+  if (!kPostgres) GTEST_SKIP() << "an SQLite file has no roles";
+  EnsureRole("corvane_nocreate", "LOGIN NOCREATEDB");
+  const std::vector<std::string> args = {"create", "--server", "127.0.0.1", "--port", port_,
+                                         "--user", "corvane_nocreate", "--dbname", db_.name};
+  Result r = RunProgram(CORVANE_DB_COMMAND, args, BaseEnv());
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_TRUE(Has(r.output, "the role corvane_nocreate may not create databases")) << r.output;
+  EXPECT_TRUE(Has(r.output, "Fix: ask the server's administrator either to allow it (ALTER ROLE "
+                            "corvane_nocreate CREATEDB) or to create the empty database for it "
+                            "(CREATE DATABASE " + db_.name + " OWNER corvane_nocreate"))
+      << r.output;
+  // The administrator makes the empty database for the role: create fills it.
+  Sql(Server("postgres") + ";Database=postgres",
+      "CREATE DATABASE " + db_.name + " OWNER corvane_nocreate ENCODING 'UTF8' TEMPLATE template0");
+  r = RunProgram(CORVANE_DB_COMMAND, args, BaseEnv());
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(Value(db_, "SELECT tableowner FROM pg_tables WHERE tablename = 'inspections'"), "corvane_nocreate");
+}
+
+TEST_F(SetupCommandTest, AttachDesktopWritesItsDataSourceAndTheDesktopConnects) {
+  ASSERT_EQ(Command({"create", "--demo"}, &db_).status, 0);
+  const std::string others = "; the user's own\n[Other]\nDriver=x\r\n\n[Second]\nK = V\n";
+  // The user's odbc.ini is a link to a file kept elsewhere: the file is updated, the link stays.
+  const std::string kept = dir_ + "/dotfiles/odbc.ini";
+  ASSERT_TRUE(corvane::base::WriteFileAtomic(kept, others));
+  ASSERT_EQ(::symlink(kept.c_str(), ini_.c_str()), 0);
+  Result r = Command({"attach-desktop"}, &db_);
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(Has(r.output, "wrote the data source CorvaneDB into " + ini_)) << r.output;
+  struct stat st {};
+  ASSERT_EQ(::lstat(ini_.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  std::string text;
+  ASSERT_TRUE(corvane::base::ReadFile(kept, &text));
+  EXPECT_EQ(text.rfind(others + "\n[CorvaneDB]\n", 0), 0u) << text;
+
+  r = RunProgram(CORVANE_DESKTOP_PROBE, {}, BaseEnv());
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.output,
+            "schema: ok\nBlue Sky Shows\nCoastal Fair Association\nM\xC3\xBCller & S\xC3\xB6hne Schausteller\n"
+            "North County Fair\nStarlight Midways\n");
+
+  r = Command({"attach-desktop"}, &db_);
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(Has(r.output, "already; nothing was written")) << r.output;
+  const Db other = Database("other");
+  ASSERT_EQ(Command({"create"}, &other).status, 0);
+  r = Command({"attach-desktop"}, &other);
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_TRUE(Has(r.output, "names another database")) << r.output;
+  std::string unchanged;
+  ASSERT_TRUE(corvane::base::ReadFile(kept, &unchanged));
+  EXPECT_EQ(unchanged, text);
+  r = Command({"attach-desktop", "--replace"}, &other);
+  EXPECT_EQ(r.status, 0) << r.output;
+  ASSERT_TRUE(corvane::base::ReadFile(kept, &text));
+  EXPECT_EQ(text.rfind(others + "\n[CorvaneDB]\n", 0), 0u) << text;
+  r = RunProgram(CORVANE_DESKTOP_PROBE, {}, BaseEnv());
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.output, "schema: ok\n") << "the other database has no owners";
+
+  // Two sections of the name: which one the driver reads is unclear, so nothing is written.
+  ASSERT_TRUE(corvane::base::WriteFileAtomic(kept, text + "[corvanedb]\nDriver=x\n"));
+  r = Command({"attach-desktop", "--replace"}, &db_);
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_TRUE(Has(r.output, "more than once")) << r.output;
+}
+
+#if !CORVANE_TEST_POSTGRES  // no database involved: once is enough
+TEST_F(SetupCommandTest, UsageAndUnsafeOptionsAreRefusedBeforeAnythingHappens) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  };
+  const std::string file = dir_ + "/a;b.sqlite";
+  const std::vector<Case> cases = {
+      {{}, 2, "corvane-db: no verb given"},
+      {{"drop", "--sqlite", "x"}, 2, "unknown verb \"drop\""},
+      {{"upgrade", "--demo", "--sqlite", "x"}, 2, "\"--demo\" is not an option of upgrade"},
+      {{"check", "--sqlite", "x"}, 2, "\"--sqlite\" is not an option of check"},
+      {{"create", "--sqlite", "a", "--server", "b"}, 2, "either --sqlite or --server"},
+      {{"create", "--sqlite", "a", "--dbname", "b"}, 2, "belong to --server"},
+      {{"create"}, 2, "create needs the database"},
+      {{"create", "--sqlite"}, 2, "--sqlite needs a value"},
+      {{"attach-handheld", "--sqlite", "x"}, 2, "attach-handheld needs --root DIR"},
+      {{"create", "--server", "h;Database=x"}, 1, "holds ';'"},
+      {{"create", "--server", "h", "--dbname", "x\"; DROP DATABASE corvane; --"}, 1, "must start with a letter"},
+      {{"create", "--server", "h", "--port", "99999"}, 1, "not a number from 1 to 65535"},
+      {{"create", "--server", "h", "--user", "u;Database=x"}, 1, "holds ';'"},
+      {{"create", "--sqlite", file}, 1, "which no connection string can carry"},
+      {{"attach-handheld", "--root", handheld_root_, "--sqlite", dir_ + "/x\nDriver=evil"}, 1, "control character"},
+      {{"--help"}, 0, "corvane-db create DATABASE [--demo]"},
+  };
+  for (const Case& c : cases) {
+    const Result r = Command(c.args);
+    EXPECT_EQ(r.status, c.status) << r.output;
+    EXPECT_TRUE(Has(r.output, c.message)) << c.message << "\n" << r.output;
+  }
+  EXPECT_FALSE(corvane::base::FileExists(file));
+  EXPECT_FALSE(corvane::base::FileExists(handheld_root_ + "/Corvane/CorvaneDB.dsn"));
+}
+#endif
+
+}  // namespace

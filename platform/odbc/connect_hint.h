@@ -1,0 +1,40 @@
+// What to fix when a connection to the central database fails: the driver's message
+// (a missing Unix socket, "no password supplied", a role or database that does not exist)
+// turned into the setting, file or command that mends it. Used by the handheld's connect
+// and by corvane-db, each naming its own sources of the values.
+#pragma once
+
+#include <map>
+#include <string>
+
+namespace corvane::odbc {
+
+// The values a connection used, and where each came from ("the setting db_server",
+// "--server", "Database= in /x/CorvaneDB.dsn"), for the hint's wording.
+struct ConnectFacts {
+  std::string driver;  // the ODBC driver's name, e.g. "PostgreSQL Unicode", "SQLite3"
+  std::string server, server_from;
+  std::string port, port_from;
+  std::string database, database_from;  // a PostgreSQL database or an SQLite file
+  std::string user, user_from;
+  // How the server is set when it is missing ("set db_server=<address> in ..."); empty when
+  // the server cannot be missing.
+  std::string server_fix;
+};
+
+bool IsPostgresDriver(const std::string& driver);
+
+// The fix for a connection that failed with driver_message, or "" when the message is not
+// one this knows. Reads the password file (PGPASSFILE, else ~/.pgpass) for a password
+// failure, but never takes a password out of it.
+std::string ConnectFailureHint(const ConnectFacts& facts, const std::string& driver_message);
+
+// The keys of a data source file ("[ODBC]" and key=value lines; keys in lower case, values
+// trimmed). Only the first 64 KiB are looked at; a file that cannot be read gives no keys.
+std::map<std::string, std::string> ReadDataSourceKeys(const std::string& path);
+
+// The facts of the handheld's connection: its data source file at dsn_path and its server
+// address setting.
+ConnectFacts HandheldConnectFacts(const std::string& dsn_path, const std::string& server);
+
+}  // namespace corvane::odbc

@@ -1,0 +1,140 @@
+#include "platform/vcl/db/database.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/text/cp1252.h"
+#include "platform/vcl/db/diagnostics.h"
+#include "platform/vcl/db/query.h"
+
+namespace corvane::vcl {
+namespace {
+
+std::vector<TDatabase*>& AllDatabases() {
+  static std::vector<TDatabase*> all;
+  return all;
+}
+
+bool SameName(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// A data source name that cannot add keys to "DSN=<name>".
+bool UsableAlias(const std::string& alias) {
+  if (alias.empty()) return false;
+  for (char c : alias) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == ';' || c == '{' || c == '}' || c == '=' || u < 0x20 || u == 0x7F) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+namespace db_detail {
+
+EDBEngineError DriverError(SQLSMALLINT handle_type, SQLHANDLE handle, const std::string& fallback) {
+  SQLCHAR state[6] = {};
+  SQLINTEGER native = 0;
+  SQLCHAR message[1024] = {};
+  SQLSMALLINT length = 0;
+  if (handle && SQL_SUCCEEDED(SQLGetDiagRec(handle_type, handle, 1, state, &native, message,
+                                            sizeof message, &length))) {
+    return EDBEngineError(text::FromUtf8(reinterpret_cast<const char*>(message)),
+                          text::FromUtf8(reinterpret_cast<const char*>(state)), native);
+  }
+  return EDBEngineError(fallback, "HY000", 0);
+}
+
+}  // namespace db_detail
+
+TDatabase::TDatabase(TComponent* owner) : TComponent(owner) { AllDatabases().push_back(this); }
+
+TDatabase::~TDatabase() {
+  SetConnected(false);
+  auto& all = AllDatabases();
+  all.erase(std::remove(all.begin(), all.end(), this), all.end());
+}
+
+void TDatabase::SetAliasName(const std::string& value) {
+  if (Connected() && value != alias_name_)
+    throw EDatabaseError("Cannot change the alias of the connected database " + database_name_);
+  alias_name_ = value;
+}
+
+void TDatabase::SetDatabaseName(const std::string& value) {
+  if (Connected() && value != database_name_)
+    throw EDatabaseError("Cannot change the name of the connected database " + database_name_);
+  database_name_ = value;
+}
+
+void TDatabase::SetSessionName(const std::string& value) {
+  if (Connected() && value != session_name_)
+    throw EDatabaseError("Cannot change the session of the connected database " + database_name_);
+  session_name_ = value;
+}
+
+TDatabase* TDatabase::Find(const std::string& session_name, const std::string& name) {
+  if (name.empty()) return nullptr;
+  for (TDatabase* db : AllDatabases())
+    if (SameName(db->session_name_, session_name) && SameName(db->database_name_, name)) return db;
+  return nullptr;
+}
+
+void TDatabase::SetConnected(bool value) {
+  if (value == Connected()) return;
+  if (!value) {
+    // Statements go before their connection.
+    while (!open_queries_.empty()) open_queries_.back()->Close();
+    SQLDisconnect(dbc_);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+    SQLFreeHandle(SQL_HANDLE_ENV, env_);
+    dbc_ = nullptr;
+    env_ = nullptr;
+    return;
+  }
+
+  if (!UsableAlias(alias_name_))
+    throw EDatabaseError("The alias \"" + alias_name_ + "\" of the database " + database_name_ +
+                         " is not a usable data source name: it is empty or holds ';', '{', "
+                         "'}', '=' or a control character");
+  SQLHENV env = SQL_NULL_HENV;
+  SQLHDBC dbc = SQL_NULL_HDBC;
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
+    throw EDatabaseError("Could not allocate an ODBC environment");
+  if (!SQL_SUCCEEDED(SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION,
+                                   reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0)) ||
+      !SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc))) {
+    EDBEngineError error = db_detail::DriverError(SQL_HANDLE_ENV, env, "Could not allocate an ODBC connection");
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    throw error;
+  }
+  // No output buffer: the completed string can hold a password.
+  std::string in = "DSN=" + text::ToUtf8(alias_name_);
+  const SQLRETURN r = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(in.data()), SQL_NTS,
+                                       nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+  if (!SQL_SUCCEEDED(r)) {
+    EDBEngineError error = db_detail::DriverError(
+        SQL_HANDLE_DBC, dbc, "The data source " + alias_name_ + " could not be connected");
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    throw error;
+  }
+  env_ = env;
+  dbc_ = dbc;
+}
+
+void TDatabase::Attach(TQuery* query) { open_queries_.push_back(query); }
+
+void TDatabase::Detach(TQuery* query) {
+  open_queries_.erase(std::remove(open_queries_.begin(), open_queries_.end(), query),
+                      open_queries_.end());
+}
+
+}  // namespace corvane::vcl

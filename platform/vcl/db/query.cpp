@@ -1,0 +1,289 @@
+#include "platform/vcl/db/query.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <cctype>
+
+#include "platform/text/cp1252.h"
+#include "platform/vcl/db/database.h"
+#include "platform/vcl/db/diagnostics.h"
+
+namespace corvane::vcl {
+namespace {
+
+bool SameName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+SQLHSTMT Stmt(void* handle) { return static_cast<SQLHSTMT>(handle); }
+
+// True when text holds a statement after a ';' (outside quotes and comments): a query runs
+// one statement, and the PostgreSQL driver would run every one of them.
+bool SeveralStatements(const std::string& text) {
+  bool ended = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '-' && i + 1 < text.size() && text[i + 1] == '-') {
+      i = text.find('\n', i);
+      if (i == std::string::npos) break;
+      continue;
+    }
+    if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+      i = text.find("*/", i + 2);
+      if (i == std::string::npos) break;
+      ++i;
+      continue;
+    }
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
+    if (ended && c != ';') return true;
+    if (c == ';') {
+      ended = true;
+      continue;
+    }
+    if (c == '\'' || c == '"') {
+      const size_t close = text.find(c, i + 1);  // a doubled quote closes and opens again
+      if (close == std::string::npos) break;
+      i = close;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+// --- TField ------------------------------------------------------------------------------
+
+std::string TField::AsString() const {
+  const std::optional<std::string>* value = query_->Value(index_);
+  return value && *value ? **value : std::string();
+}
+
+bool TField::IsNull() const {
+  const std::optional<std::string>* value = query_->Value(index_);
+  return !value || !*value;
+}
+
+// --- TQuerySQL ---------------------------------------------------------------------------
+
+void TQuerySQL::Clear() {
+  query_->Close();
+  lines_.clear();
+}
+
+void TQuerySQL::Add(const std::string& line) {
+  query_->Close();
+  lines_.push_back(line);
+}
+
+std::string TQuerySQL::Text() const {
+  std::string text;
+  for (const std::string& line : lines_) text += line + "\n";
+  return text;
+}
+
+// --- TQuery ------------------------------------------------------------------------------
+
+TQuery::TQuery(TComponent* owner) : TComponent(owner) {}
+
+TQuery::~TQuery() { CloseQuery(); }
+
+void TQuery::SetDatabaseName(const std::string& value) {
+  Close();
+  database_name_ = value;
+}
+
+void TQuery::SetSessionName(const std::string& value) {
+  Close();
+  session_name_ = value;
+}
+
+void TQuery::SetActive(bool value) {
+  if (value == Active()) return;
+  if (value)
+    OpenQuery();
+  else
+    CloseQuery();
+}
+
+void TQuery::OpenQuery() {
+  TDatabase* db = TDatabase::Find(session_name_, database_name_);
+  if (!db)
+    throw EDatabaseError("Database \"" + database_name_ + "\" not found in session \"" +
+                         session_name_ + "\"");
+  const std::string text = sql_.Text();
+  if (text.find_first_not_of(" \t\r\n") == std::string::npos)
+    throw EDatabaseError("No SQL statement available");
+  if (SeveralStatements(text))
+    throw EDatabaseError("The SQL text holds more than one statement; a query runs one, so "
+                         "nothing was executed");
+  if (!db->Connected()) db->Open();
+
+  SQLHSTMT stmt = SQL_NULL_HSTMT;
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(db->Handle()), &stmt)))
+    throw db_detail::DriverError(SQL_HANDLE_DBC, static_cast<SQLHDBC>(db->Handle()),
+                                 "Could not allocate a statement");
+  auto fail = [&stmt](const std::string& fallback) {
+    EDBEngineError error = db_detail::DriverError(SQL_HANDLE_STMT, stmt, fallback);
+    SQLFreeStmt(stmt, SQL_CLOSE);
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    throw error;
+  };
+  std::string utf8 = text::ToUtf8(text);
+  if (!SQL_SUCCEEDED(SQLPrepare(stmt, reinterpret_cast<SQLCHAR*>(utf8.data()), SQL_NTS)))
+    fail("The statement could not be prepared");
+  SQLSMALLINT columns = 0;
+  if (!SQL_SUCCEEDED(SQLNumResultCols(stmt, &columns))) fail("The statement could not be described");
+  if (columns <= 0) {
+    // Known before anything ran: an insert or a delete never executes here.
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    throw EDatabaseError("Error creating cursor handle: the statement returns no rows, so it "
+                         "was not executed");
+  }
+  std::vector<std::unique_ptr<TField>> fields;
+  for (SQLSMALLINT c = 1; c <= columns; ++c) {
+    SQLCHAR name[512] = {};
+    SQLSMALLINT name_length = 0, type = 0, digits = 0, nullable = 0;
+    SQLULEN size = 0;
+    if (!SQL_SUCCEEDED(SQLDescribeCol(stmt, static_cast<SQLUSMALLINT>(c), name, sizeof name,
+                                      &name_length, &type, &size, &digits, &nullable)))
+      fail("The columns of the statement could not be described");
+    fields.push_back(std::unique_ptr<TField>(
+        new TField(this, c - 1, text::FromUtf8(reinterpret_cast<const char*>(name)))));
+  }
+  const SQLRETURN r = SQLExecute(stmt);
+  if (!SQL_SUCCEEDED(r) && r != SQL_NO_DATA) fail("The statement failed");
+
+  statement_ = stmt;
+  database_ = db;
+  db->Attach(this);
+  fields_ = std::move(fields);
+  rows_.clear();
+  current_ = 0;
+  fetched_all_ = false;
+  try {
+    eof_ = !FetchRow();
+  } catch (...) {
+    CloseQuery();
+    throw;
+  }
+}
+
+void TQuery::CloseQuery() {
+  if (statement_) {
+    SQLFreeStmt(Stmt(statement_), SQL_CLOSE);
+    SQLFreeHandle(SQL_HANDLE_STMT, Stmt(statement_));
+    statement_ = nullptr;
+  }
+  if (database_) database_->Detach(this);
+  database_ = nullptr;
+  fields_.clear();
+  rows_.clear();
+  current_ = 0;
+  eof_ = true;
+  fetched_all_ = false;
+}
+
+void TQuery::CheckActive() const {
+  if (!Active()) throw EDatabaseError("Cannot perform this operation on a closed dataset");
+}
+
+bool TQuery::FetchRow() {
+  if (fetched_all_) return false;
+  SQLHSTMT stmt = Stmt(statement_);
+  const SQLRETURN r = SQLFetch(stmt);
+  if (r == SQL_NO_DATA) {
+    fetched_all_ = true;
+    return false;
+  }
+  if (!SQL_SUCCEEDED(r)) {
+    fetched_all_ = true;
+    eof_ = true;
+    throw db_detail::DriverError(SQL_HANDLE_STMT, stmt, "The next row could not be fetched");
+  }
+  Row row;
+  for (size_t c = 1; c <= fields_.size(); ++c) {
+    // Every value in parts: the driver says how much is left, or that it cannot tell.
+    std::string utf8;
+    bool null = false;
+    char chunk[4096];
+    for (;;) {
+      SQLLEN indicator = 0;
+      const SQLRETURN g = SQLGetData(stmt, static_cast<SQLUSMALLINT>(c), SQL_C_CHAR, chunk,
+                                     sizeof chunk, &indicator);
+      if (g == SQL_NO_DATA) break;  // the whole value came in earlier parts
+      if (!SQL_SUCCEEDED(g)) {
+        fetched_all_ = true;
+        eof_ = true;
+        throw db_detail::DriverError(SQL_HANDLE_STMT, stmt, "A value could not be read");
+      }
+      if (indicator == SQL_NULL_DATA) {
+        null = true;
+        break;
+      }
+      // A part that filled the buffer ends with the terminator; the last part is shorter.
+      const bool more = g == SQL_SUCCESS_WITH_INFO &&
+                        (indicator == SQL_NO_TOTAL || indicator >= static_cast<SQLLEN>(sizeof chunk));
+      utf8.append(chunk, more ? sizeof chunk - 1 : static_cast<size_t>(indicator));
+      if (!more) break;
+    }
+    if (null)
+      row.emplace_back(std::nullopt);
+    else
+      row.emplace_back(text::FromUtf8(utf8));
+  }
+  rows_.push_back(std::move(row));
+  return true;
+}
+
+void TQuery::First() {
+  CheckActive();
+  current_ = 0;
+  eof_ = rows_.empty();
+}
+
+void TQuery::Next() {
+  CheckActive();
+  if (eof_) return;
+  if (current_ + 1 < rows_.size()) {
+    ++current_;
+    return;
+  }
+  if (FetchRow())
+    ++current_;
+  else
+    eof_ = true;
+}
+
+TField* TQuery::Fields(int index) const {
+  CheckActive();
+  if (index < 0 || index >= FieldCount())
+    throw EDatabaseError("Field index " + std::to_string(index) + " out of range");
+  return fields_[static_cast<size_t>(index)].get();
+}
+
+TField* TQuery::FindField(const std::string& name) const {
+  for (const auto& field : fields_)
+    if (SameName(field->FieldName(), name)) return field.get();
+  return nullptr;
+}
+
+TField* TQuery::FieldByName(const std::string& name) const {
+  CheckActive();
+  TField* field = FindField(name);
+  if (!field) throw EDatabaseError(Name() + ": Field '" + name + "' not found");
+  return field;
+}
+
+const std::optional<std::string>* TQuery::Value(int index) const {
+  if (current_ >= rows_.size()) return nullptr;
+  const Row& row = rows_[current_];
+  if (index < 0 || static_cast<size_t>(index) >= row.size()) return nullptr;
+  return &row[static_cast<size_t>(index)];
+}
+
+}  // namespace corvane::vcl
