@@ -1,9 +1,10 @@
 # make test: install what is missing, configure, build and run every test.
 # make run:  set up and start the handheld program on simulated hardware.
+# make run-menu: start the autorun menu on a demo install medium.
 JOBS ?= $(shell nproc)
 PRESET ?= debug
 
-.PHONY: test run deps build sanitize tsan clang bench fuzz clean
+.PHONY: test run run-menu deps build sanitize tsan clang bench fuzz clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -37,6 +38,9 @@ bench: deps
 
 run: build
 	@bash scripts/run.sh build/$(PRESET)
+
+run-menu: build
+	@bash scripts/run-menu.sh build/$(PRESET)
 
 clean:
 	rm -rf build

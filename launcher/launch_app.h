@@ -5,7 +5,9 @@
 #include "platform/win32/kernel/types.h"
 
 extern "C" {
-// Non-zero when the shell started the program or opened the file. At most the first 255
-// characters of path are used; a null path counts as an empty one.
+// Non-zero when the shell started the program or opened the file. A path of more than 255
+// characters is refused (0, ERROR_FILENAME_EXCED_RANGE, nothing started), as the shell
+// refuses a name that is no valid text or whose real location is outside the device
+// root; a null path counts as an empty one.
 __attribute__((visibility("default"))) BOOL LaunchApp(LPCWSTR path);
 }

@@ -131,7 +131,9 @@ class SetupCommandTest : public ::testing::Test {
       d.args = {"--server", "127.0.0.1", "--port", port_, "--user", "postgres", "--dbname", d.name};
       d.direct = Server("postgres") + ";Database=" + d.name;
     } else {
-      d.name = dir_ + "/" + base + ".sqlite";
+      // Below the handheld's device root: the only place where it opens a database file.
+      corvane::base::MakeDirs(handheld_root_);
+      d.name = handheld_root_ + "/" + base + ".sqlite";
       d.args = {"--sqlite", d.name};
       d.direct = "Driver=SQLite3;Database=" + d.name;
     }
@@ -273,18 +275,30 @@ TEST_F(SetupCommandTest, CreatesOnceThenRefusesAndTheDataStays) {
 
 TEST_F(SetupCommandTest, TwoHandheldsAttachAndUploadIntoOneDatabaseWithNoRowTwice) {
   ASSERT_EQ(Command({"create", "--demo"}, &db_).status, 0);
-  const std::string a = dir_ + "/handheld-a", b = dir_ + "/handheld-b";
-  for (const std::string& root : {a, b}) {
+  // A server's database serves any number of handhelds; an SQLite file lies below the
+  // device root of one, the only place where that handheld opens it: a second is refused.
+  const std::string a = kPostgres ? dir_ + "/handheld-a" : handheld_root_, b = dir_ + "/handheld-b";
+  if (!kPostgres) {
+    Result r = Command({"attach-handheld", "--root", b}, &db_);
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_TRUE(Has(r.output, "does not lie below the device root " + b)) << r.output;
+    EXPECT_TRUE(Has(r.output, "Fix: create the database below the device root")) << r.output;
+    EXPECT_FALSE(corvane::base::FileExists(b + "/Corvane/CorvaneDB.dsn"));
+  }
+  const std::vector<std::string> roots = kPostgres ? std::vector<std::string>{a, b} : std::vector<std::string>{a};
+  for (const std::string& root : roots) {
     Result r = Command({"attach-handheld", "--root", root}, &db_);
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_TRUE(Has(r.output, "wrote " + root + "/Corvane/CorvaneDB.dsn")) << r.output;
     // Not the root of the handheld on this machine: said, with what the handheld needs.
-    EXPECT_TRUE(Has(r.output, "note: the handheld on this machine uses the device root " + handheld_root_))
-        << r.output;
-    EXPECT_TRUE(Has(r.output, "device_root=" + root)) << r.output;
-    EXPECT_TRUE(Has(r.output, "check it with the handheld's settings: CORVANE_DEVICE_ROOT=" + root +
-                                  " corvane-db check"))
-        << r.output;
+    if (root != handheld_root_) {
+      EXPECT_TRUE(Has(r.output, "note: the handheld on this machine uses the device root " + handheld_root_))
+          << r.output;
+      EXPECT_TRUE(Has(r.output, "device_root=" + root)) << r.output;
+      EXPECT_TRUE(Has(r.output, "check it with the handheld's settings: CORVANE_DEVICE_ROOT=" + root +
+                                    " corvane-db check"))
+          << r.output;
+    }
     if (kPostgres) {
       EXPECT_TRUE(Has(r.output, "db_server is 127.0.0.1 already")) << r.output;
     }
@@ -295,8 +309,8 @@ TEST_F(SetupCommandTest, TwoHandheldsAttachAndUploadIntoOneDatabaseWithNoRowTwic
         << r.output;
     EXPECT_TRUE(Has(r.output, "OK: this handheld can upload and download.")) << r.output;
   }
-  EXPECT_EQ(Dsn(a), Dsn(b));
   if (kPostgres) {
+    EXPECT_EQ(Dsn(a), Dsn(b));
     EXPECT_FALSE(Has(Dsn(a), "127.0.0.1")) << "the server comes from db_server";
   }
 
@@ -334,7 +348,8 @@ TEST_F(SetupCommandTest, TwoHandheldsAttachAndUploadIntoOneDatabaseWithNoRowTwic
 
   auto done = [](int n) { return "All Data Has Been Processed:\n\nTotal Reports Uploaded: " + std::to_string(n); };
   EXPECT_EQ(Upload(a, {Inspection(101), Inspection(102)}), std::vector<std::string>{done(2)});
-  EXPECT_EQ(Upload(b, {Inspection(201), Inspection(202), Inspection(203)}), std::vector<std::string>{done(3)});
+  const std::string second = kPostgres ? b : a;  // the SQLite file takes the same handheld again
+  EXPECT_EQ(Upload(second, {Inspection(201), Inspection(202), Inspection(203)}), std::vector<std::string>{done(3)});
   EXPECT_EQ(Upload(a, {}), std::vector<std::string>{"There Are No Reports To Process At This Time."});
   EXPECT_EQ(Value(db_, "SELECT COUNT(*) FROM INSPECTIONS"), "5");
   EXPECT_EQ(Value(db_, "SELECT COUNT(DISTINCT TagID) FROM INSPECTIONS"), "5");

@@ -11,8 +11,8 @@
 #include "platform/base/clock.h"
 #include "platform/camera/flycam.h"
 #include "platform/win32/sound/sound.h"
+#include "platform/win32/ui/gdi.h"
 #include "platform/win32/ui/shell.h"
-#include "platform/win32/ui/user_ext.h"
 
 bool CameraCapturing = false;
 bool CameraLeaving = false;

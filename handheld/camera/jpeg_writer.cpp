@@ -1,6 +1,7 @@
 // The picture file through libjpeg's standard compression sequence. The picture is written
-// to a temporary file beside its name and renamed into place only when complete, so a failed
-// compression leaves no partial picture that the upload would send.
+// to a temporary file of its own beside its name (created exclusively, never through a
+// symbolic link) and renamed into place only when complete, so a failed compression leaves
+// no partial picture that the upload would send, and no other file is ever written.
 #include <csetjmp>
 #include <cstdio>
 #include <string>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include "handheld/camera/camera.h"
+#include "platform/base/files.h"
 #include "platform/base/paths.h"
 
 namespace {
@@ -49,12 +51,18 @@ int WriteJpegFile(const char* path, int width, int height, int quality, const BY
   if (!path || !rows) return 0;
   const std::string target = corvane::base::MapDevicePath(path);
   if (target.empty()) return 0;
-  const std::string temp = target + ".part";
-
   // Everything the jump back needs lives outside the protected part (volatile where it
   // changes after setjmp).
-  FILE* volatile file = std::fopen(temp.c_str(), "wb");
-  if (!file) return 0;
+  corvane::base::TempFile temp;
+  if (!corvane::base::CreateTempFile(target, &temp)) return 0;
+  // stdio gets a descriptor of its own; the temporary file's stays for the commit.
+  const int stdio_fd = ::dup(temp.fd);
+  FILE* volatile file = stdio_fd < 0 ? nullptr : ::fdopen(stdio_fd, "wb");
+  if (!file) {
+    if (stdio_fd >= 0) ::close(stdio_fd);
+    corvane::base::DiscardTempFile(&temp);
+    return 0;
+  }
 
   jpeg_compress_struct cinfo;
   ErrorManager err;
@@ -65,7 +73,7 @@ int WriteJpegFile(const char* path, int width, int height, int quality, const BY
   if (setjmp(err.back)) {
     jpeg_destroy_compress(&cinfo);
     std::fclose(file);
-    std::remove(temp.c_str());
+    corvane::base::DiscardTempFile(&temp);
     return 0;
   }
 
@@ -88,11 +96,10 @@ int WriteJpegFile(const char* path, int width, int height, int quality, const BY
   jpeg_destroy_compress(&cinfo);
 
   // The data must be on the disk whole before it takes the picture's name.
-  bool written = std::fflush(file) == 0 && fsync(fileno(file)) == 0;
-  written = (std::fclose(file) == 0) && written;
-  if (!written || std::rename(temp.c_str(), target.c_str()) != 0) {
-    std::remove(temp.c_str());
+  const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
+  if (std::fclose(file) != 0 || !flushed) {
+    corvane::base::DiscardTempFile(&temp);
     return 0;
   }
-  return 1;
+  return corvane::base::CommitTempFile(&temp, target) ? 1 : 0;
 }

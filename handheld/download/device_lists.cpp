@@ -1,23 +1,57 @@
 #include "handheld/download/device_lists.h"
 
+#include <charconv>
 #include <cstdio>
 
 #include "db/schema_version.h"
 #include "handheld/odbc/odbc_connection.h"
 #include "handheld/records/name_crc.h"
 #include "handheld/records/record_fields.h"
+#include "platform/base/clock.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 
 namespace corvane::download {
 
+namespace {
+
+// A fetched row's text reaches the status window when a screen could show it: the first
+// row of a list, then a row whenever this long has passed since the last one shown, and
+// the last row. Every row of a list of 100,000 names would be 100,000 texts laid out
+// that nobody sees (the screen repaints far less often), at many times the cost of the
+// query itself.
+constexpr std::uint64_t kRowStatusIntervalMs = 50;
+
+void ShowRow(const DeviceList& list, int row, const std::string& name,
+             const std::function<void(const std::string& text)>& status) {
+  char text[4200];
+  std::snprintf(text, sizeof text, list.row_format, row, name.c_str());
+  status(text);
+}
+
+}  // namespace
+
 std::string DeviceListLine(std::string_view name) {
-  std::string text(name);
-  for (char& c : text) {
+  std::string line;
+  AppendDeviceListLine(name, &line);
+  return line;
+}
+
+void AppendDeviceListLine(std::string_view name, std::string* out) {
+  // The list-file line (records::ListFileLine: id, "|", text, CR LF) written straight into
+  // the list: a list of 100,000 names makes no string of its own for each line.
+  char id[8];
+  const auto digits = std::to_chars(id, id + sizeof id, records::CalculateNameCRC(name)).ptr;
+  out->append(id, digits);
+  *out += records::kFieldSeparator;
+  const std::size_t text = out->size();
+  out->append(name);
+  for (std::size_t i = text; i < out->size(); ++i) {
+    char& c = (*out)[i];
     if (c == records::kFieldSeparator) c = '/';
     else if (static_cast<unsigned char>(c) < 0x20) c = ' ';
   }
-  return records::ListFileLine(records::CalculateNameCRC(name), text);
+  *out += "\r\n";
 }
 
 ListResult DownloadList(OdbcConnection& db, const DeviceList& list,
@@ -32,23 +66,29 @@ ListResult DownloadList(OdbcConnection& db, const DeviceList& list,
   // The lines gather in memory and reach the file only when every row has come: a fetch
   // that fails half-way leaves the old list whole instead of a shortened one.
   std::string contents;
+  std::string name;  // after the loop: the last row's name
   int row = 1;
+  int shown_row = 0;
+  std::uint64_t shown_at = 0;
   for (;;) {
     const int fetched = db.Fetch();
     if (fetched == 100) break;
-    std::string name;
     if (fetched != 0 || db.GetData(1, &name) != 1) {
       result.outcome = ListOutcome::kQueryFailed;
       result.total = row - 1;
       return result;
     }
-    char text[4200];
-    std::snprintf(text, sizeof text, list.row_format, row, name.c_str());
-    status(text);
+    const std::uint64_t now = base::NowMs();
+    if (row == 1 || now - shown_at >= kRowStatusIntervalMs) {
+      ShowRow(list, row, name, status);
+      shown_row = row;
+      shown_at = now;
+    }
     ++row;
-    contents += DeviceListLine(name);
+    AppendDeviceListLine(name, &contents);
   }
   result.total = row - 1;
+  if (result.total > 0 && shown_row != result.total) ShowRow(list, result.total, name, status);
   if (result.total == 0) {
     result.outcome = ListOutcome::kNoRows;
     return result;

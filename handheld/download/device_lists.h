@@ -30,6 +30,8 @@ extern const DeviceList kDeviceLists[3];
 // and a control character the line for every reader, so "|" becomes "/" and each control
 // character a space.
 std::string DeviceListLine(std::string_view name);
+// The same line appended to out.
+void AppendDeviceListLine(std::string_view name, std::string* out);
 
 enum class ListOutcome {
   kReplaced,      // rows came; the list file holds them now
@@ -44,8 +46,10 @@ struct ListResult {
   std::string write_error;    // kWriteFailed: what failed
 };
 
-// Runs the list's query on an open connection, shows each fetched row through status and
-// replaces the list file atomically with the rows' lines once all of them have come.
+// Runs the list's query on an open connection, shows the fetched rows through status (the
+// first, the last, and between them one whenever 50 ms have passed since the last one
+// shown) and replaces the list file atomically with the rows' lines once all of them have
+// come.
 ListResult DownloadList(OdbcConnection& db, const DeviceList& list,
                         const std::function<void(const std::string& text)>& status);
 

@@ -12,7 +12,7 @@
 #include "platform/base/paths.h"
 #include "platform/text/cp1252.h"
 #include "platform/win32/sound/sound.h"
-#include "platform/win32/ui/user_ext.h"
+#include "platform/win32/ui/combobox.h"
 
 namespace corvane::download {
 

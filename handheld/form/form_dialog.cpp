@@ -9,7 +9,10 @@
 #include "handheld/shell/resource_ids.h"
 #include "handheld/shell/shell.h"
 #include "platform/win32/sound/sound.h"
-#include "platform/win32/ui/user_ext.h"
+#include "platform/win32/ui/combobox.h"
+#include "platform/win32/ui/gdi.h"
+#include "platform/win32/ui/scrollbar.h"
+#include "platform/win32/ui/shell.h"
 
 LONG FormScrollPosition = 0;
 LONG FormPage = 0;

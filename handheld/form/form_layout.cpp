@@ -1,15 +1,17 @@
 // The inspection form's controls, built once into the form control table, and the loading
 // of a list combo from its list file.
-#include <cstdio>
-#include <cstring>
+#include <string>
+#include <string_view>
 
 #include "handheld/form/form.h"
 #include "handheld/records/record_fields.h"
 #include "handheld/shell/shell.h"
+#include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "platform/text/cp1252.h"
+#include "platform/win32/kernel/time.h"
 #include "platform/win32/sound/sound.h"
-#include "platform/win32/ui/user_ext.h"
+#include "platform/win32/ui/combobox.h"
 
 FormControlEntry FormControls[kFormControlRoom];
 int FormControlCount = 0;
@@ -45,7 +47,7 @@ constexpr const wchar_t* kChecklistLabels[kChecklistItems] = {
     L"#25 Provide written docs upon compliance",
 };
 
-// A list file's lines are read through a buffer of this many bytes.
+// A list file's lines are read as through a buffer of this many bytes.
 constexpr int kLineBuffer = 4096;
 // An item's text is widened into this many UTF-16 units, the terminating zero included.
 constexpr std::size_t kItemTextRoom = 256;
@@ -176,8 +178,11 @@ void BuildInspectionForm(HWND form_dialog) {
 }
 
 void LoadListCombo(const std::string& list_file, HWND combo) {
-  std::FILE* f = std::fopen(corvane::base::MapDevicePath(list_file).c_str(), "r");
-  if (!f) {
+  // The whole file at once (a regular file of bounded size: a device or a pipe is refused
+  // like a file that cannot be opened); lines are cut at LF by the length read, so a zero
+  // byte inside a line ends its text but starts no item of its own.
+  std::string contents;
+  if (!corvane::base::ReadFile(corvane::base::MapDevicePath(list_file), &contents)) {
     PlaySound(L"\\WINDOWS\\Error.wav", nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT);
     std::wstring text = L"Could Not Open The File " + FileName(list_file) + L"!";
     MessageBox(nullptr, text.c_str(), L"Error", MB_OK | MB_TOPMOST | MB_SETFOREGROUND);
@@ -185,20 +190,14 @@ void LoadListCombo(const std::string& list_file, HWND combo) {
   }
   SendMessage(combo, CB_RESETCONTENT, 0, 0);
   int count = 0;
-  char line[kLineBuffer];
-  while (std::fgets(line, sizeof line, f)) {
-    std::size_t length = std::strlen(line);
-    if (length == sizeof line - 1 && line[length - 1] != '\n') {
-      // The buffer is full before the line's end. The rest of the line is no item of its
-      // own; and when the text before the line's first control character does not fit,
-      // the line is skipped whole.
-      bool cut_inside = std::string_view(corvane::records::CutAtControl(std::string_view(line, length))).size() < length;
-      int c = std::fgetc(f);
-      bool fits = cut_inside || c == EOF || static_cast<unsigned char>(c) < 0x20;
-      while (c != EOF && c != '\n') c = std::fgetc(f);
-      if (!fits) continue;
-    }
-    corvane::records::ListEntry entry = corvane::records::ParseListFileLine(std::string_view(line, length));
+  for (std::string_view rest(contents); !rest.empty();) {
+    const std::size_t end = rest.find('\n');
+    const std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    // A line is read through a buffer of kLineBuffer bytes: when the text before its first
+    // control character does not fit, the line is skipped whole.
+    if (corvane::records::CutAtControl(line).size() > static_cast<std::size_t>(kLineBuffer - 1)) continue;
+    corvane::records::ListEntry entry = corvane::records::ParseListFileLine(line);
     std::wstring text = corvane::text::ToWide(entry.name);
     if (text.size() > kItemTextRoom - 1) text.resize(kItemTextRoom - 1);
     SendMessage(combo, CB_INSERTSTRING, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(text.c_str()));
@@ -206,5 +205,4 @@ void LoadListCombo(const std::string& list_file, HWND combo) {
     ++count;
   }
   SendMessage(combo, CB_SETCURSEL, 0, 0);
-  std::fclose(f);
 }

@@ -23,21 +23,15 @@ using corvane::text::ToWide;
 namespace {
 
 constexpr size_t kMessageBytes = 512;
+constexpr size_t kKeptStatements = 8;
 constexpr const wchar_t* kPictureCaption = L"Picture File Error...";
 
 SQLCHAR* Sql(std::string& s) { return reinterpret_cast<SQLCHAR*>(s.data()); }
 
 // Adds what to fix (the setting db_server, the password file, ...) to the driver's message
-// of a failed connect by connection, "FILEDSN=<path>[;Servername=<address>]". The hint
-// stays whole within the message's bytes; the driver's text is cut if need be.
-void AddConnectHint(const std::string& connection, std::string* message) {
-  const std::string file_key = "FILEDSN=", server_key = ";Servername=";
-  const size_t server_at = connection.find(server_key);
-  const std::string path = connection.substr(file_key.size(), server_at == std::string::npos
-                                                                  ? std::string::npos
-                                                                  : server_at - file_key.size());
-  const std::string server =
-      server_at == std::string::npos ? "" : connection.substr(server_at + server_key.size());
+// of a failed connect through the data source file path with the server address given. The
+// hint stays whole within the message's bytes; the driver's text is cut if need be.
+void AddConnectHint(const std::string& path, const std::string& server, std::string* message) {
   const std::string hint = corvane::odbc::ConnectFailureHint(
       corvane::odbc::HandheldConnectFacts(path, server), *message);
   if (hint.empty()) return;
@@ -118,7 +112,7 @@ int OdbcConnection::Connect() {
                                        nullptr, SQL_DRIVER_NOPROMPT);
   if (!SQL_SUCCEEDED(r)) {
     StoreDiagnostics(SQL_HANDLE_DBC, ConnectionHandle);
-    AddConnectHint(mapped.connection_string, &ErrorMessage);
+    AddConnectHint(mapped.data_source_file, mapped.server, &ErrorMessage);
     Disconnect();
     return 0;
   }
@@ -129,16 +123,42 @@ int OdbcConnection::Connect() {
 void OdbcConnection::FreeStatement() {
   if (StatementHandle) {
     // Close first: the PostgreSQL driver otherwise keeps the result of a prepared
-    // statement that failed when its handle is freed.
+    // statement that failed when its handle is freed. A kept statement stays prepared.
     SQLFreeStmt(StatementHandle, SQL_CLOSE);
-    SQLFreeHandle(SQL_HANDLE_STMT, StatementHandle);
+    if (!IsKept(StatementHandle)) SQLFreeHandle(SQL_HANDLE_STMT, StatementHandle);
     StatementHandle = SQL_NULL_HSTMT;
   }
 }
 
+bool OdbcConnection::IsKept(SQLHSTMT handle) const {
+  for (const Prepared& p : kept_)
+    if (p.handle == handle) return true;
+  return false;
+}
+
+void OdbcConnection::Forget(SQLHSTMT handle) {
+  for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+    if (it->handle == handle) {
+      kept_.erase(it);
+      break;
+    }
+  }
+  if (StatementHandle == handle) StatementHandle = SQL_NULL_HSTMT;
+  SQLFreeStmt(handle, SQL_CLOSE);
+  SQLFreeHandle(SQL_HANDLE_STMT, handle);
+}
+
+void OdbcConnection::FreeKept() {
+  while (!kept_.empty()) Forget(kept_.back().handle);
+}
+
 void OdbcConnection::Disconnect() {
   FreeStatement();
+  FreeKept();
   if (ConnectionHandle) {
+    // A driver refuses to disconnect inside a transaction: what it holds is dropped.
+    if (in_transaction_) SQLEndTran(SQL_HANDLE_DBC, ConnectionHandle, SQL_ROLLBACK);
+    in_transaction_ = false;
     if (connected_) SQLDisconnect(ConnectionHandle);
     SQLFreeHandle(SQL_HANDLE_DBC, ConnectionHandle);
     ConnectionHandle = SQL_NULL_HDBC;
@@ -305,13 +325,26 @@ int OdbcConnection::PrepareBindExecute(const std::string& statement,
     }
   }
   FreeStatement();
-  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, ConnectionHandle, &StatementHandle))) {
-    StatementHandle = SQL_NULL_HSTMT;
-    StoreDiagnostics(SQL_HANDLE_DBC, ConnectionHandle);
-    return 0;
+  SQLRETURN r = SQL_SUCCESS;
+  auto kept = std::find_if(kept_.begin(), kept_.end(),
+                           [&](const Prepared& p) { return p.statement == statement; });
+  if (kept != kept_.end()) {
+    StatementHandle = kept->handle;
+    std::rotate(kept, kept + 1, kept_.end());  // the last used goes to the back
+    // The same text has the same markers: binding them all again replaces every binding.
+  } else {
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, ConnectionHandle, &StatementHandle))) {
+      StatementHandle = SQL_NULL_HSTMT;
+      StoreDiagnostics(SQL_HANDLE_DBC, ConnectionHandle);
+      return 0;
+    }
+    std::string text = ToUtf8(statement);
+    r = SQLPrepare(StatementHandle, Sql(text), SQL_NTS);
+    if (SQL_SUCCEEDED(r)) {
+      if (kept_.size() == kKeptStatements) Forget(kept_.front().handle);
+      kept_.push_back({statement, StatementHandle});
+    }
   }
-  std::string text = ToUtf8(statement);
-  SQLRETURN r = SQLPrepare(StatementHandle, Sql(text), SQL_NTS);
   for (size_t i = 0; i < parameters.size() && SQL_SUCCEEDED(r); ++i) {
     const auto marker = static_cast<SQLUSMALLINT>(i + 1);
     if (parameters[i].number) {
@@ -332,9 +365,58 @@ int OdbcConnection::PrepareBindExecute(const std::string& statement,
   if (SQL_SUCCEEDED(r)) r = SQLExecute(StatementHandle);
   if (SQL_SUCCEEDED(r) || r == SQL_NO_DATA) return 1;
   StoreDiagnostics(SQL_HANDLE_STMT, StatementHandle);
+  // A statement that failed is not kept: it is prepared anew next time.
+  if (IsKept(StatementHandle)) Forget(StatementHandle);
   FreeStatement();
   return 0;
 }
+
+int OdbcConnection::BeginTransaction() {
+  LastNativeError = 0;
+  if (!connected_) {
+    SetDiagnostics("08003", "[Corvane][ODBC client] Not connected to the database.");
+    return 0;
+  }
+  if (in_transaction_) {
+    SetDiagnostics("25000", "[Corvane][ODBC client] A transaction is already open.");
+    return 0;
+  }
+  if (!SQL_SUCCEEDED(SQLSetConnectAttr(ConnectionHandle, SQL_ATTR_AUTOCOMMIT,
+                                       reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0))) {
+    StoreDiagnostics(SQL_HANDLE_DBC, ConnectionHandle);
+    return 0;
+  }
+  in_transaction_ = true;
+  return 1;
+}
+
+int OdbcConnection::EndTransaction(SQLSMALLINT completion) {
+  LastNativeError = 0;
+  if (!connected_ || !in_transaction_) {
+    SetDiagnostics("25000", "[Corvane][ODBC client] No transaction is open.");
+    return 0;
+  }
+  FreeStatement();
+  int result = 1;
+  if (!SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, ConnectionHandle, completion))) {
+    StoreDiagnostics(SQL_HANDLE_DBC, ConnectionHandle);
+    result = 0;
+    // Turning autocommit on commits what is open: a failed commit is rolled back first.
+    if (completion == SQL_COMMIT) SQLEndTran(SQL_HANDLE_DBC, ConnectionHandle, SQL_ROLLBACK);
+  }
+  if (!SQL_SUCCEEDED(SQLSetConnectAttr(ConnectionHandle, SQL_ATTR_AUTOCOMMIT,
+                                       reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0))) {
+    // Autocommit is still off: what follows stays in a transaction that Disconnect drops.
+    if (result == 1) StoreDiagnostics(SQL_HANDLE_DBC, ConnectionHandle);
+    return 0;
+  }
+  in_transaction_ = false;
+  return result;
+}
+
+int OdbcConnection::CommitTransaction() { return EndTransaction(SQL_COMMIT); }
+
+int OdbcConnection::RollbackTransaction() { return EndTransaction(SQL_ROLLBACK); }
 
 void OdbcConnection::CloseStatement() {
   LastNativeError = 0;

@@ -38,7 +38,9 @@ class OdbcConnection {
   // exist means there is nothing to send: 1, nothing executed.
   int ExecWithBlob(const std::string& file_path, const std::string& statement);
   // Prepares statement and executes it with its parameter markers bound to parameters in
-  // order; values never become part of the statement's text.
+  // order; values never become part of the statement's text. The connection keeps the last
+  // few statements it prepared (until it disconnects): the same text again is executed
+  // without being prepared again.
   int ExecWithParameters(const std::string& statement, const std::vector<OdbcParameter>& parameters);
   // As ExecWithBlob, with parameters bound to the markers before the last one, which takes
   // the file's bytes. A file that cannot be read gives -1 (its message box is shown then),
@@ -46,6 +48,14 @@ class OdbcConnection {
   int ExecWithBlob(const std::string& file_path, const std::string& statement,
                    const std::vector<OdbcParameter>& parameters);
   void CloseStatement();
+  // Transactions. BeginTransaction turns the driver's autocommit off, so the statements that
+  // follow commit together; CommitTransaction and RollbackTransaction end the transaction
+  // and turn autocommit on again (a commit that fails is rolled back). Disconnect rolls an
+  // open transaction back first: nothing of it is committed.
+  int BeginTransaction();
+  int CommitTransaction();
+  int RollbackTransaction();
+  bool InTransaction() const { return in_transaction_; }
   int Fetch();
   // Text of column (from 1) of the row Fetch returned, in Windows-1252; NULL gives "".
   int GetData(int column, std::string* text);
@@ -76,5 +86,17 @@ class OdbcConnection {
   int PrepareBindExecute(const std::string& statement, const std::vector<OdbcParameter>& parameters,
                          bool with_picture);
 
+  int EndTransaction(SQLSMALLINT completion);
+  // The prepared statements kept for reuse, the last used at the back.
+  struct Prepared {
+    std::string statement;
+    SQLHSTMT handle = SQL_NULL_HSTMT;
+  };
+  bool IsKept(SQLHSTMT handle) const;
+  void Forget(SQLHSTMT handle);  // frees it and drops it from the kept ones
+  void FreeKept();
+  std::vector<Prepared> kept_;
+
   bool connected_ = false;  // SQLDriverConnect succeeded on ConnectionHandle
+  bool in_transaction_ = false;  // autocommit is off
 };

@@ -4,7 +4,9 @@
 //    date inspected|compliance date|clearance date|25 checklist states|comments|hand delivered to"
 //   "<COMMENTTAG>|linked tag id|comments"
 // The texts come prepared (text rules of handheld/records applied) and whole: a record keeps
-// only its fields' widths, the line carries everything.
+// only its fields' widths, the line carries everything. Whatever a caller passes, a "|" in
+// a text becomes "/" and a control character a space, so a line is always one line of 41
+// (or 3) fields ended by its CR LF.
 #pragma once
 
 #include <array>

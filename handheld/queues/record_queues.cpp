@@ -1,6 +1,8 @@
 #include "handheld/queues/record_queues.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -21,10 +23,27 @@ bool FolderExists(const std::string& path) {
 }
 HWND g_timer_window = nullptr;
 
+// True when the file at path exists and its last byte is not the LF of a line end: a
+// write that was cut off left the start of a line there.
+bool EndsCutOff(const std::string& path) {
+  // Not blocking: a queue that is a FIFO must not hold the write up.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st;
+  char last = '\n';
+  const bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+                    ::pread(fd, &last, 1, st.st_size - 1) == 1;
+  ::close(fd);
+  return read && last != '\n';
+}
+
 // A main queue that cannot take the line is reported; the card copies are silent (no card
-// is not an error).
+// is not an error). A line cut off at the end of the file is ended first, marked so that no
+// reader takes it for a whole record, and the new line starts a line of its own.
 void AppendToQueue(const char* device_path, const wchar_t* failure_text) {
-  base::FileResult r = base::AppendFile(base::MapDevicePath(device_path), RecordLine);
+  const std::string path = base::MapDevicePath(device_path);
+  const std::string line = EndsCutOff(path) ? kCutOffMark + RecordLine : RecordLine;
+  base::FileResult r = base::AppendFile(path, line);
   if (r || !failure_text) return;
   PlaySound(L"\\WINDOWS\\Error.wav", nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT);
   MessageBox(nullptr, failure_text, L"Error", MB_OK | MB_TOPMOST | MB_SETFOREGROUND);

@@ -29,14 +29,26 @@ std::string FlattenLineBreaks(std::string_view text) {
 
 std::string ReplaceSeparators(std::string_view text) { return Replaced(text, '|', '/'); }
 
-std::string PrepareTextField(std::string_view text) {
-  return ReplaceSeparators(ReplaceApostrophes(text));
+std::string ReplaceControls(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) c = ' ';
+  }
+  return out;
 }
 
-std::string PrepareDateField(std::string_view text) { return ReplaceSeparators(text); }
+std::string PrepareTextField(std::string_view text) {
+  return ReplaceControls(ReplaceSeparators(ReplaceApostrophes(text)));
+}
 
+std::string PrepareDateField(std::string_view text) {
+  return ReplaceControls(ReplaceSeparators(text));
+}
+
+// The line breaks first: a CR LF typed between two lines becomes one space, not two.
 std::string PrepareCommentField(std::string_view text) {
-  return FlattenLineBreaks(PrepareTextField(text));
+  return PrepareTextField(FlattenLineBreaks(text));
 }
 
 std::string PrepareTextField(std::u16string_view text) {

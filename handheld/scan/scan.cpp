@@ -6,6 +6,7 @@
 #include "handheld/tagio/scan_ui.h"
 #include "handheld/tagio/tag_io.h"
 #include "platform/base/clock.h"
+#include "platform/win32/ui/gdi.h"
 
 using namespace corvane::tagio;
 using namespace corvane::scan;

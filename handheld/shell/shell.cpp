@@ -13,6 +13,7 @@
 #include "platform/win32/com/com.h"
 #include "platform/win32/registry/registry.h"
 #include "platform/win32/sound/sound.h"
+#include "platform/win32/ui/gdi.h"
 #include "platform/win32/ui/shell.h"
 
 HINSTANCE g_hInst = nullptr;

@@ -3,7 +3,8 @@
 #include "handheld/form/form.h"
 #include "handheld/shell/shell.h"
 #include "handheld/tagio/form_fields.h"
-#include "platform/win32/ui/user_ext.h"
+#include "platform/win32/ui/combobox.h"
+#include "platform/win32/ui/gdi.h"
 
 namespace corvane::tagio {
 namespace {

@@ -1,15 +1,22 @@
 #include "handheld/upload/upload_reports.h"
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
+#include <optional>
+#include <set>
 
 #include "db/schema_version.h"
 #include "handheld/odbc/odbc_connection.h"
-#include "handheld/records/record_fields.h"
+#include "handheld/upload/upload_queue.h"
 #include "handheld/upload/upload_statements.h"
+#include "platform/base/clock.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "platform/text/cp1252.h"
@@ -21,25 +28,414 @@ constexpr const char* kUploadQueue = "\\Corvane\\TagDatabase.csv";
 constexpr const wchar_t* kUploadError =
     L"There Was An Error Uploading Data To The Server.\r\n\r\nPlease Try Again.";
 
-// The queue's lines, each with its end-of-line characters as read.
-std::vector<std::string> SplitLines(const std::string& data) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < data.size()) {
-    const size_t nl = data.find('\n', start);
-    const size_t end = nl == std::string::npos ? data.size() : nl + 1;
-    lines.push_back(data.substr(start, end - start));
-    start = end;
-  }
-  return lines;
-}
-
 std::wstring Wide(const std::string& text) { return text::ToWide(text); }
 
-void QueueNotUpdated(const UploadUi& ui, const std::string& why) {
-  ui.message(L"The Upload Queue Could Not Be Updated: " + Wide(why) +
-                 L"\r\n\r\nReports Already Uploaded Will Be Sent Again.",
-             L"Error...");
+// The connection is closed on every way out of the upload.
+struct DisconnectAtExit {
+  OdbcConnection& db;
+  ~DisconnectAtExit() { db.Disconnect(); }
+};
+
+// What a failed statement left: its diagnostics and the statement with its values.
+struct Failure {
+  std::string state, message, statement;
+  std::int32_t native = 0;
+};
+
+// SQL state classes of a data error (22 data exception, 23 integrity constraint violation):
+// no retry makes the server take the line. Every other failure (the connection, a time-out,
+// the server's state, a table missing) may pass, so the line waits in the queue.
+bool IsDataError(const std::string& state) {
+  return state.starts_with("22") || state.starts_with("23");
+}
+
+// A text made fit for one field of a line of the rejects file.
+std::string OneField(std::string text) {
+  for (char& c : text) {
+    if (c == '|') c = '/';
+    else if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+  }
+  return text;
+}
+
+constexpr const char* kPictureFolder = "\\Corvane\\";
+// Keys in one statement on UPLOADLOG: drivers and servers bound the markers of a statement.
+constexpr size_t kKeysPerStatement = 500;
+
+// The names in the pictures' folder; none when it cannot be listed.
+std::optional<std::set<std::string>> FolderNames(const std::string& device_folder) {
+  DIR* dir = ::opendir(base::MapDevicePath(device_folder).c_str());
+  if (!dir) return std::nullopt;
+  std::set<std::string> names;
+  while (const dirent* entry = ::readdir(dir)) names.insert(entry->d_name);
+  ::closedir(dir);
+  return names;
+}
+
+// Calendar time of the upload, UTC, for UPLOADLOG.
+std::string UploadTime() {
+  const std::time_t now = static_cast<std::time_t>(base::WallClockMs() / 1000);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &utc);
+  return text;
+}
+
+class Upload {
+ public:
+  Upload(OdbcConnection& db, const UploadUi& ui, const UploadOptions& options)
+      : db_(db), ui_(ui), options_(options) {}
+
+  void Run();
+
+ private:
+  enum class Fate { kPending, kUploaded, kRejected };
+  enum class Step { kCheck, kBegin, kMain, kPicture, kLog, kCommit };
+  struct LineState {
+    Fate fate = Fate::kPending;
+    bool shown = false;       // its "Inserting Report Number" has been shown
+    bool no_picture = false;  // its picture is not sent (file or database failure)
+    std::string key;
+    Failure refusal;  // why the server refused it (kRejected)
+  };
+  struct BatchResult {
+    bool ok = true;
+    size_t end = 0;  // position in records_ after the batch's last line
+    Step step = Step::kCheck;
+    size_t at = 0;  // position in records_ of the line that failed
+    Failure failure;
+  };
+
+  Failure Capture(const std::string& statement) const {
+    return {db_.SqlState, db_.ErrorMessage, statement, db_.NativeError};
+  }
+  void Show(LineState& s);
+  bool MayHavePicture(const LineInserts& inserts) const;
+  BatchResult SendBatch(size_t begin, size_t limit);
+  void SendAll();
+  void PictureRefused(const Failure& failure);
+  void ShowFailure(const Failure& failure);
+  bool WriteRejects(std::string* error);
+  void Finish();
+
+  OdbcConnection& db_;
+  const UploadUi& ui_;
+  UploadOptions options_;
+  std::string queue_path_;
+  std::vector<QueueLine> lines_;
+  std::vector<LineState> state_;  // one per line
+  std::vector<size_t> records_;   // indices of the record lines, in queue order
+  // The names in the pictures' folder, listed once: most lines have no picture, and a
+  // thousand failed opens cost more than the listing.
+  std::optional<std::set<std::string>> picture_names_;
+  int report_number_ = 1;
+  bool stopped_ = false;
+  Failure stop_failure_;
+};
+
+void Upload::Show(LineState& s) {
+  if (s.shown) return;
+  s.shown = true;
+  char text[64];
+  std::snprintf(text, sizeof text, "Inserting Report Number: %d", report_number_++);
+  ui_.status('U', text);
+}
+
+bool Upload::MayHavePicture(const LineInserts& inserts) const {
+  const std::string& file = inserts.picture_file;
+  if (!picture_names_ || !file.starts_with(kPictureFolder)) return true;
+  const std::string name = file.substr(std::char_traits<char>::length(kPictureFolder));
+  // A name that is not one plain file name is left to the open to judge.
+  if (name.find_first_of("\\/") != std::string::npos || name == "." || name == "..") return true;
+  return picture_names_->count(name) != 0;
+}
+
+// Lines from records_[begin] on, at most to records_[limit], in one transaction with their
+// keys; the batch ends early once it has taken batch_ms. A line whose key is in UPLOADLOG
+// already counts as uploaded and sends nothing.
+Upload::BatchResult Upload::SendBatch(size_t begin, size_t limit) {
+  BatchResult result;
+  result.end = limit;
+  auto fail = [&](Step step, size_t at, const std::string& statement) {
+    result.ok = false;
+    result.step = step;
+    result.at = at;
+    result.failure = Capture(statement);
+    return result;
+  };
+
+  // The keys already there are looked up a bounded number at a time, as the lines come.
+  std::set<std::string> in_log;
+  size_t checked = begin;
+  std::string check_statement;
+  auto check = [&](size_t from) {
+    std::vector<std::string> keys;
+    for (checked = from; checked < limit && keys.size() < kKeysPerStatement; ++checked)
+      if (state_[records_[checked]].fate == Fate::kPending) keys.push_back(state_[records_[checked]].key);
+    if (keys.empty()) return true;
+    const Insert query = UploadLogQuery(keys);
+    check_statement = query.Shown();
+    if (!db_.ExecWithParameters(query.sql, query.parameters)) return false;
+    for (int fetched; (fetched = db_.Fetch()) != SQL_NO_DATA;) {
+      std::string key;
+      if (fetched != 0 || !db_.GetData(1, &key)) return false;
+      in_log.insert(key);
+    }
+    db_.CloseStatement();
+    return true;
+  };
+
+  if (!db_.BeginTransaction()) return fail(Step::kBegin, begin, "BEGIN");
+  const std::uint64_t started = base::NowMs();
+  std::vector<size_t> sent;
+  for (size_t p = begin; p < limit; ++p) {
+    if (p > begin && options_.batch_ms > 0 && base::NowMs() - started >= options_.batch_ms) {
+      result.end = p;
+      break;
+    }
+    if (p == checked && !check(p)) return fail(Step::kCheck, begin, check_statement);
+    LineState& s = state_[records_[p]];
+    if (s.fate != Fate::kPending) continue;
+    Show(s);
+    if (in_log.count(s.key)) {
+      s.fate = Fate::kUploaded;  // committed by an upload that did not get to rewrite the queue
+      continue;
+    }
+    // Built as the line goes: the statements of ten thousand lines need not wait in memory.
+    const LineInserts inserts = BuildLineInserts(lines_[records_[p]].Record());
+    const Insert& main = inserts.main;
+    if (!db_.ExecWithParameters(main.sql, main.parameters)) return fail(Step::kMain, p, main.Shown());
+    const Insert& picture = inserts.picture;
+    if (!picture.empty() && !s.no_picture && MayHavePicture(inserts)) {
+      const int done = db_.ExecWithBlob(inserts.picture_file, picture.sql, picture.parameters);
+      if (done == 0) return fail(Step::kPicture, p, picture.Shown());
+      if (done < 0) s.no_picture = true;  // the file failed; its box has been shown
+    }
+    sent.push_back(p);
+  }
+  for (size_t from = 0; from < sent.size(); from += kKeysPerStatement) {
+    std::vector<std::string> sent_keys;
+    for (size_t k = from; k < sent.size() && k < from + kKeysPerStatement; ++k)
+      sent_keys.push_back(state_[records_[sent[k]]].key);
+    const Insert log = UploadLogInsert(sent_keys, UploadTime());
+    if (!db_.ExecWithParameters(log.sql, log.parameters)) return fail(Step::kLog, begin, log.Shown());
+  }
+  db_.CloseStatement();
+  if (!db_.CommitTransaction()) return fail(Step::kCommit, begin, "COMMIT");
+  for (size_t p : sent) state_[records_[p]].fate = Fate::kUploaded;
+  return result;
+}
+
+// The record lines batch by batch. A failed batch is rolled back and what its failure taught
+// is applied: a line refused for its data is left out (set aside), a refused picture is left
+// out (its line goes), and a failure a retry may cure ends the upload at its line. The lines
+// before the failed one then go in as a batch of their own, so each line is sent again at
+// most once for each failure, and each failure settles one line or ends the upload.
+void Upload::SendAll() {
+  const size_t batch = std::max<size_t>(options_.batch_lines, 1);
+  size_t next = 0, stop = records_.size(), until = stop;
+  while (next < stop) {
+    const BatchResult r = SendBatch(next, std::min({next + batch, stop, until}));
+    until = stop;
+    if (r.ok) {
+      next = r.end;
+      continue;
+    }
+    if (db_.InTransaction()) db_.RollbackTransaction();
+    LineState& s = state_[records_[r.at]];
+    if (r.step == Step::kMain && IsDataError(r.failure.state)) {
+      LogSqlError(r.failure.statement);
+      s.fate = Fate::kRejected;
+      s.refusal = r.failure;
+      until = r.at + 1;
+    } else if (r.step == Step::kPicture) {
+      s.no_picture = true;
+      PictureRefused(r.failure);
+      until = r.at + 1;
+    } else {
+      if (!stopped_) stop_failure_ = r.failure;
+      stopped_ = true;
+      stop = std::min(stop, r.step == Step::kMain ? r.at : next);
+    }
+  }
+}
+
+void Upload::PictureRefused(const Failure& failure) {
+  ui_.status('D', "");
+  ShowFailure(failure);
+  ui_.status('C', "");
+}
+
+void Upload::ShowFailure(const Failure& failure) {
+  db_.SqlState = failure.state;
+  db_.NativeError = failure.native;
+  db_.ErrorMessage = failure.message;
+  db_.LastStatement = failure.statement;
+  db_.ShowSqlError();
+}
+
+// Appends the refused lines, each with the server's SQL state and message, to the rejects
+// file. A line leaves the queue only once the file holds it.
+bool Upload::WriteRejects(std::string* error) {
+  std::string text;
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    const LineState& s = state_[i];
+    if (s.fate != Fate::kRejected) continue;
+    text += lines_[i].text + "|" + OneField(s.refusal.state) + "|" + OneField(s.refusal.message) + "\r\n";
+  }
+  if (text.empty()) return true;
+  const std::string path = base::MapDevicePath(kUploadRejects);
+  const base::FileResult written = base::AppendFile(path, text);
+  if (written) return true;
+  *error = written.message;
+  for (LineState& s : state_)
+    if (s.fate == Fate::kRejected) s.fate = Fate::kPending;
+  return false;
+}
+
+void Upload::Run() {
+  ui_.status('C', "Connecting To Database...");
+  if (!db_.Connect()) {
+    ui_.status('D', "");
+    db_.ShowSqlError();
+    return;
+  }
+  // A database older than the upload needs is refused before a line is sent.
+  if (const std::string old = db::CheckSchemaVersion(db_.ConnectionHandle, db::kUploadNeedsVersion);
+      !old.empty()) {
+    ui_.status('D', "");
+    ui_.message(Wide(old), L"Error...");
+    return;
+  }
+
+  queue_path_ = base::MapDevicePath(kUploadQueue);
+  std::string data;
+  const base::FileResult read = base::ReadFile(queue_path_, &data);
+  if (!read) {
+    ui_.status('D', "");
+    if (read.error == ENOENT) {
+      ui_.error_sound();
+      ui_.message(L"There Are No Reports To Process At This Time.", L"Attention...");
+    } else {
+      ui_.message(L"The Upload Queue Could Not Be Read: " + Wide(read.message), L"Error...");
+    }
+    return;
+  }
+
+  // Every record line gets its stamp, and the queue holds the stamps, before anything is sent.
+  lines_ = ParseQueue(data);
+  bool stamped = false;
+  for (QueueLine& line : lines_) {
+    if (line.IsRecord() && line.stamp.empty()) {
+      StampLine(line);
+      stamped = true;
+    }
+  }
+  if (stamped) {
+    const base::FileResult written = base::WriteFileAtomic(queue_path_, QueueText(lines_));
+    if (!written) {
+      ui_.status('D', "");
+      ui_.message(L"The Upload Queue Could Not Be Updated: " + Wide(written.message) +
+                      L"\r\n\r\nNothing Was Uploaded.",
+                  L"Error...");
+      return;
+    }
+  }
+  state_.resize(lines_.size());
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    if (!lines_[i].IsRecord()) continue;
+    records_.push_back(i);
+    state_[i].key = LineKey(lines_[i], options_.role, options_.number);
+  }
+
+  picture_names_ = FolderNames(kPictureFolder);
+  SendAll();
+  if (stopped_) {
+    LogSqlError(stop_failure_.statement);
+    ui_.status('D', "");
+    ShowFailure(stop_failure_);
+    db_.CloseStatement();
+    db_.Disconnect();
+    ui_.status('C', "");
+  }
+  Finish();
+}
+
+// Rewrites the queue without the lines that went in or were set aside, and tells the
+// inspector how it went.
+void Upload::Finish() {
+  std::string rejects_error;
+  const bool rejects_written = WriteRejects(&rejects_error);
+  std::vector<QueueLine> kept;
+  int uploaded = 0, rejected = 0, not_records = 0;
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    const QueueLine& line = lines_[i];
+    if (line.kind == LineKind::kBlank) continue;
+    if (line.kind == LineKind::kNotRecord) ++not_records;
+    switch (state_[i].fate) {
+      case Fate::kUploaded: ++uploaded; break;
+      case Fate::kRejected: ++rejected; break;
+      case Fate::kPending: kept.push_back(line); break;
+    }
+  }
+  std::string after = QueueText(kept);
+  std::string not_updated;
+  // The queue is rewritten only while it holds what this upload read; lines appended since
+  // (a message box of the upload lets timers run) stay after the kept ones.
+  std::string now;
+  const base::FileResult reread = base::ReadFile(queue_path_, &now);
+  size_t read_length = 0;  // of the queue as this upload left it before sending
+  bool unchanged = static_cast<bool>(reread);
+  for (size_t i = 0; unchanged && i < lines_.size(); ++i) {
+    unchanged = now.compare(read_length, lines_[i].raw.size(), lines_[i].raw) == 0;
+    read_length += lines_[i].raw.size();
+  }
+  if (!reread) {
+    not_updated = reread.message;
+  } else if (!unchanged) {
+    not_updated = queue_path_ + ": it was changed during the upload";
+  } else if (after.append(now, read_length); after.empty()) {
+    if (std::remove(queue_path_.c_str()) != 0 && errno != ENOENT)
+      not_updated = queue_path_ + ": " + std::strerror(errno);
+  } else if (after != now) {
+    // The queue is replaced in one step: a failed rewrite leaves it whole.
+    const base::FileResult written = base::WriteFileAtomic(queue_path_, after);
+    if (!written) not_updated = written.message;
+  }
+
+  if (!stopped_) {
+    db_.CloseStatement();
+    db_.Disconnect();
+    ui_.wait(250);
+  }
+  ui_.status('D', "");
+  if (!not_updated.empty())
+    ui_.message(L"The Upload Queue Could Not Be Updated: " + Wide(not_updated) +
+                    L"\r\n\r\nThe Reports Uploaded Stay In It; The Next Upload Does Not Send Them Again.",
+                L"Error...");
+  if (!rejects_written)
+    ui_.message(L"The File \\Corvane\\UploadRejects.csv Could Not Be Written: " + Wide(rejects_error) +
+                    L"\r\n\r\nThe Reports The Server Refused Stay In The Upload Queue.",
+                L"Error...");
+  if (rejected > 0)
+    ui_.message(L"Reports Set Aside: " + std::to_wstring(rejected) +
+                    L"\r\n\r\nThe Server Refused Their Data. They Are In \\Corvane\\UploadRejects.csv "
+                    L"With The Server's Reasons.",
+                L"Attention...");
+  const std::wstring not_records_text =
+      L"Lines Not Uploaded: " + std::to_wstring(not_records) +
+      L"\r\n\r\nThey Are Not Complete Reports And Stay In \\Corvane\\TagDatabase.csv.";
+  if (stopped_) {
+    if (not_records > 0) ui_.message(not_records_text, L"Error...");
+    ui_.message(kUploadError, L"Error...");
+  } else if (not_records > 0) {
+    ui_.message(L"Total Reports Uploaded: " + std::to_wstring(uploaded) + L"\r\n\r\n" + not_records_text,
+                L"Error...");
+  } else {
+    ui_.message(L"All Data Has Been Processed:\n\nTotal Reports Uploaded: " + std::to_wstring(uploaded),
+                L"Upload Successful...");
+  }
 }
 
 }  // namespace
@@ -49,117 +445,12 @@ void LogSqlError(const std::string& statement) {
   if (!path.empty()) base::AppendFile(path, statement + "\r\n");  // a failed log is skipped
 }
 
-void RunUpload(OdbcConnection* given, const UploadUi& ui) {
+void RunUpload(OdbcConnection* given, const UploadUi& ui, const UploadOptions& options) {
   std::unique_ptr<OdbcConnection> own;
   if (!given) own = std::make_unique<OdbcConnection>();
   OdbcConnection& db = given ? *given : *own;
-
-  ui.status('C', "Connecting To Database...");
-  if (!db.Connect()) {
-    ui.status('D', "");
-    db.ShowSqlError();
-    return;
-  }
-  // A database older than the upload needs is refused before a line is sent.
-  if (const std::string old = db::CheckSchemaVersion(db.ConnectionHandle, db::kUploadNeedsVersion);
-      !old.empty()) {
-    ui.status('D', "");
-    ui.message(Wide(old), L"Error...");
-    db.Disconnect();
-    return;
-  }
-
-  int report_number = 1;
-  const std::string queue_path = base::MapDevicePath(kUploadQueue);
-  std::string data;
-  const base::FileResult read = base::ReadFile(queue_path, &data);
-  if (!read) {
-    ui.status('D', "");
-    if (read.error == ENOENT) {
-      ui.error_sound();
-      ui.message(L"There Are No Reports To Process At This Time.", L"Attention...");
-    } else {
-      ui.message(L"The Upload Queue Could Not Be Read: " + Wide(read.message), L"Error...");
-    }
-    db.Disconnect();
-    return;
-  }
-
-  bool upload_failed = false;
-  bool other_lines_kept = false;
-  std::string unsent;  // the lines that stay in the queue, as read
-  for (const std::string& raw : SplitLines(data)) {
-    if (upload_failed) {
-      unsent += raw;
-      continue;
-    }
-    // A blank line (spaces and control characters only) carries nothing.
-    if (std::all_of(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; }))
-      continue;
-    const std::string_view line = records::CutAtControl(raw);
-    const LineInserts inserts = BuildLineInserts(line);
-    if (inserts.main.empty()) {
-      // Not a record line (only an outside edit makes one): kept for whoever made it, and
-      // logged; the other lines still go.
-      LogSqlError(raw.substr(0, raw.find_last_not_of("\r\n") + 1));
-      unsent += raw;
-      other_lines_kept = true;
-      continue;
-    }
-    char text[64];
-    std::snprintf(text, sizeof text, "Inserting Report Number: %d", report_number);
-    ui.status('U', text);
-    ++report_number;
-
-    if (!db.ExecWithParameters(inserts.main.sql, inserts.main.parameters)) {
-      LogSqlError(inserts.main.shown);
-      db.LastStatement = inserts.main.shown;
-      ui.status('D', "");
-      db.ShowSqlError();
-      db.CloseStatement();
-      db.Disconnect();
-      ui.status('C', "");
-      upload_failed = true;
-      unsent += raw;
-      continue;
-    }
-    if (!inserts.picture.empty()) {
-      const int sent =
-          db.ExecWithBlob(inserts.picture_file, inserts.picture.sql, inserts.picture.parameters);
-      if (sent == 0) {  // the database refused it; a file failure has shown its own box
-        db.LastStatement = inserts.picture.shown;
-        ui.status('D', "");
-        db.ShowSqlError();
-        ui.status('C', "");
-      }
-    }
-    db.CloseStatement();
-  }
-
-  if (upload_failed || other_lines_kept) {
-    ui.status('D', "");
-    if (!upload_failed) {
-      db.CloseStatement();
-      db.Disconnect();
-    }
-    // The queue is replaced in one step: a failed rewrite leaves it whole.
-    const base::FileResult written = base::WriteFileAtomic(queue_path, unsent);
-    if (!written) QueueNotUpdated(ui, written.message);
-    ui.message(kUploadError, L"Error...");
-    return;
-  }
-
-  std::string not_deleted;
-  if (std::remove(queue_path.c_str()) != 0 && errno != ENOENT)
-    not_deleted = queue_path + ": " + std::strerror(errno);
-  db.CloseStatement();
-  db.Disconnect();
-  ui.wait(250);
-  ui.status('D', "");
-  if (!not_deleted.empty()) QueueNotUpdated(ui, not_deleted);
-  ui.message(L"All Data Has Been Processed:\n\nTotal Reports Uploaded: " +
-                 std::to_wstring(report_number - 1),
-             L"Upload Successful...");
+  DisconnectAtExit disconnect{db};
+  Upload(db, ui, options).Run();
 }
 
 }  // namespace corvane::upload

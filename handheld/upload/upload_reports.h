@@ -1,11 +1,15 @@
 // Upload of the queued inspections to the central database: every line of the upload queue
 // "\Corvane\TagDatabase.csv" becomes one insert (and an inspection's photograph a second
-// one). Lines that did not go in stay in the queue, so the next upload resumes there.
+// one), committed in one transaction with the line's key in UPLOADLOG, so that no line goes
+// in twice (upload_queue.h). Lines go in batches, one transaction each. A line the server
+// refuses for its data is set aside in "\Corvane\UploadRejects.csv"; a failure that a retry
+// can cure keeps that line and those after it in the queue, so the next upload resumes there.
 //
 // This header sees neither the window layer nor the ODBC headers (they define names of
 // their own); the window side hands the upload its status window and message boxes.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -14,6 +18,11 @@ class OdbcConnection;
 namespace corvane::upload {
 
 inline constexpr const char* kSqlErrorLog = "\\Corvane\\SQLErrors.txt";
+inline constexpr const char* kUploadRejects = "\\Corvane\\UploadRejects.csv";
+// A batch ends after this many lines or once it has taken this long: a commit costs a sync
+// of the database's disk, and a crash repeats nothing, whatever the batch.
+inline constexpr std::size_t kUploadBatchLines = 10000;
+inline constexpr unsigned kUploadBatchMs = 1000;
 
 // What the upload shows. status takes the status window's modes 'C' (create with text),
 // 'U' (new text) and 'D' (destroy); message shows a box with OK; error_sound plays the
@@ -28,8 +37,18 @@ struct UploadUi {
 // Appends statement and CR LF to the SQL error log; a log that cannot be written is skipped.
 void LogSqlError(const std::string& statement);
 
+// Who uploads: the handheld's role letter and number, part of every line's key; and how
+// many lines commit together (batch_ms 0: no time limit).
+struct UploadOptions {
+  char role = 0;
+  long number = 0;
+  std::size_t batch_lines = kUploadBatchLines;
+  unsigned batch_ms = kUploadBatchMs;
+};
+
 // Runs the upload after the user confirmed it. db may be null: a connection object of its
-// own is used then. The SQL error boxes come from db's ShowSqlError.
-void RunUpload(OdbcConnection* db, const UploadUi& ui);
+// own is used then. The SQL error boxes come from db's ShowSqlError. db is disconnected on
+// every way out.
+void RunUpload(OdbcConnection* db, const UploadUi& ui, const UploadOptions& options = {});
 
 }  // namespace corvane::upload

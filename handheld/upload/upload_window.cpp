@@ -28,5 +28,8 @@ void UploadReports(HWND owner) {
     PlaySound(L"\\WINDOWS\\Error.wav", nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT);
   };
   ui.wait = [](unsigned ms) { corvane::base::SleepMs(ms); };
-  corvane::upload::RunUpload(g_Database.get(), ui);
+  corvane::upload::UploadOptions options;
+  options.role = ReaderType[0];
+  options.number = ReaderID;
+  corvane::upload::RunUpload(g_Database.get(), ui, options);
 }

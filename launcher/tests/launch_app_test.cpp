@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -57,23 +59,93 @@ TEST_F(LaunchAppTest, FillsOnlySizeAndFile) {
   EXPECT_EQ(started_[0], std::vector<std::string>{program});
 }
 
-TEST_F(LaunchAppTest, PassesAtMost255Characters) {
+// 255 characters pass whole; a longer path is refused: cut short it would name another
+// file (here: a program that exists).
+TEST_F(LaunchAppTest, PassesAtMost255CharactersAndRefusesLongerPaths) {
   const std::wstring p255 = L"\\" + std::wstring(254, L'a');
+  const std::string cut = corvane::base::MapDevicePath(std::string(p255.begin(), p255.end()));
+  ASSERT_TRUE(corvane::base::MakeDirs(corvane::base::DeviceRoot()));
+  std::ofstream(cut) << "#!/bin/sh\n";  // a name too long for a temporary name beside it
+  ASSERT_EQ(::chmod(cut.c_str(), 0755), 0);
   struct Case {
     std::wstring path;
-    std::wstring file;
+    BOOL result;
+    DWORD error;
+    std::wstring file;  // what reaches the shell
   } cases[] = {
-      {p255, p255},
-      {std::wstring(254, L'b'), std::wstring(254, L'b')},
-      {p255 + L"X", p255},
-      {p255 + std::wstring(1000, L'Y'), p255},
+      {p255, TRUE, ERROR_SUCCESS, p255},
+      {std::wstring(254, L'b'), FALSE, ERROR_FILE_NOT_FOUND, std::wstring(254, L'b')},
+      {p255 + L"X", FALSE, ERROR_FILENAME_EXCED_RANGE, L""},
+      {p255 + std::wstring(1000, L'Y'), FALSE, ERROR_FILENAME_EXCED_RANGE, L""},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.size());
     file_.clear();
-    EXPECT_EQ(LaunchApp(c.path.c_str()), FALSE);  // no such file
-    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
-    EXPECT_EQ(file_, c.file) << c.path.size();
+    started_.clear();
+    EXPECT_EQ(LaunchApp(c.path.c_str()) != FALSE, c.result != FALSE);
+    EXPECT_EQ(GetLastError(), c.error);
+    EXPECT_EQ(file_, c.file);
+    EXPECT_EQ(started_.size(), c.result ? 1u : 0u);
   }
+}
+
+// A name that is no valid text is refused, so that different bad names cannot start one
+// file; a surrogate pair is one character.
+TEST_F(LaunchAppTest, RefusesNamesThatAreNoValidText) {
+  const std::string smile = corvane::base::MapDevicePath("\\Windows\\\xF0\x9F\x98\x80");  // U+1F600
+  ASSERT_TRUE(corvane::base::WriteFileAtomic(smile, "#!/bin/sh\n"));
+  ASSERT_EQ(::chmod(smile.c_str(), 0755), 0);
+  const std::string replacement = corvane::base::MapDevicePath("\\Windows\\\xEF\xBF\xBD");  // U+FFFD
+  ASSERT_TRUE(corvane::base::WriteFileAtomic(replacement, "#!/bin/sh\n"));
+  ASSERT_EQ(::chmod(replacement.c_str(), 0755), 0);
+  const wchar_t base[] = L"\\Windows\\";
+  struct Case {
+    std::vector<wchar_t> name;
+    BOOL result;
+  } cases[] = {
+      {{0x1F600}, TRUE},
+      {{0xD83D, 0xDE00}, TRUE},  // the same character as a UTF-16 pair
+      {{0xD83D}, FALSE},         // lone high surrogate
+      {{0xDE00}, FALSE},         // lone low surrogate
+      {{0xDE00, 0xD83D}, FALSE},  // a pair the wrong way round
+      {{0xD83D, L'x'}, FALSE},
+      {{static_cast<wchar_t>(0x110000)}, FALSE},
+      {{0xFFFD}, TRUE},  // the replacement character itself is a name like any other
+  };
+  for (const Case& c : cases) {
+    std::wstring path = base + std::wstring(c.name.begin(), c.name.end());
+    SCOPED_TRACE(static_cast<unsigned>(c.name[0]));
+    started_.clear();
+    EXPECT_EQ(LaunchApp(path.c_str()) != FALSE, c.result != FALSE);
+    if (!c.result) {
+      EXPECT_EQ(GetLastError(), ERROR_INVALID_NAME);
+      EXPECT_TRUE(started_.empty());
+    }
+  }
+}
+
+// What counts is the real location: a link that leads out of the device root starts
+// nothing; one that stays inside starts the file it leads to.
+TEST_F(LaunchAppTest, RefusesFilesWhoseRealLocationIsOutsideTheDeviceRoot) {
+  const std::string outside = std::string(std::getenv("CORVANE_TEST_TMP")) + "/outside";
+  ASSERT_TRUE(corvane::base::WriteFileAtomic(outside + "/Tool", "#!/bin/sh\n"));
+  ASSERT_EQ(::chmod((outside + "/Tool").c_str(), 0755), 0);
+  const std::string inside = corvane::base::MapDevicePath("\\Windows\\Calc");
+  ASSERT_TRUE(corvane::base::WriteFileAtomic(inside, "#!/bin/sh\n"));
+  ASSERT_EQ(::chmod(inside.c_str(), 0755), 0);
+  ASSERT_EQ(::symlink(outside.c_str(), corvane::base::MapDevicePath("\\Programs").c_str()), 0);
+  ASSERT_EQ(::symlink((outside + "/Tool").c_str(), corvane::base::MapDevicePath("\\Windows\\Tool").c_str()), 0);
+  ASSERT_EQ(::symlink(inside.c_str(), corvane::base::MapDevicePath("\\Windows\\Shortcut").c_str()), 0);
+
+  for (LPCWSTR path : {L"\\Programs\\Tool", L"\\Windows\\Tool"}) {
+    SetLastError(0);
+    EXPECT_EQ(LaunchApp(path), FALSE);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  }
+  EXPECT_TRUE(started_.empty());
+  EXPECT_NE(LaunchApp(L"\\Windows\\Shortcut"), FALSE);
+  ASSERT_EQ(started_.size(), 1u);
+  EXPECT_EQ(started_[0], std::vector<std::string>{inside});
 }
 
 TEST_F(LaunchAppTest, EmptyMissingAndNullPathsFail) {

@@ -1,6 +1,11 @@
 #include "platform/base/paths.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/base/settings.h"
 
@@ -41,6 +46,43 @@ std::string MapDevicePath(const std::string& device_path) {
   }
   if (!flush()) return "";
   return any ? out : "";
+}
+
+namespace {
+
+// realpath(3) as a string; empty when it fails.
+std::string Real(const std::string& path) {
+  char buf[PATH_MAX];
+  return ::realpath(path.c_str(), buf) ? std::string(buf) : std::string();
+}
+
+}  // namespace
+
+std::string RealPathBelowDeviceRoot(const std::string& path) {
+  if (path.empty() || path[0] != '/') return "";
+  const std::string root = Real(DeviceRoot());
+  if (root.empty()) return "";
+  // The nearest folder that exists, resolved; the parts below it may not contain "." or
+  // "..", which would move the place once they exist.
+  std::string head = path;
+  std::vector<std::string> missing;
+  std::string real = Real(head);
+  while (real.empty()) {
+    // Only what is not there at all counts as missing: a dangling symbolic link does not.
+    struct stat st {};
+    if (::lstat(head.c_str(), &st) == 0 || errno != ENOENT) return "";
+    const auto slash = head.find_last_of('/');
+    if (slash == std::string::npos || head.size() <= 1) return "";
+    const std::string part = head.substr(slash + 1);
+    if (part == "." || part == "..") return "";
+    if (!part.empty()) missing.push_back(part);
+    head = slash == 0 ? "/" : head.substr(0, slash);
+    real = Real(head);
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) real += (real == "/" ? "" : "/") + *it;
+  const std::string below = root == "/" ? root : root + "/";
+  if (real.size() <= below.size() || real.compare(0, below.size(), below) != 0) return "";
+  return real;
 }
 
 }  // namespace corvane::base

@@ -17,4 +17,9 @@ void SetDeviceRoot(const std::string& root);
 // root.
 std::string MapDevicePath(const std::string& device_path);
 
+// The real location of a Linux path (symbolic links resolved; a last part that does not
+// exist yet is taken through its nearest existing folder) when it lies below the real
+// device root; an empty string otherwise, also for a relative path.
+std::string RealPathBelowDeviceRoot(const std::string& path);
+
 }  // namespace corvane::base

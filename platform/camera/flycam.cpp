@@ -1,11 +1,16 @@
 #include "platform/camera/flycam.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "platform/base/clock.h"
+#include "platform/base/settings.h"
+#include "platform/camera/v4l2_camera.h"
 
 namespace corvane::camera {
 namespace {
+
+constexpr const char* kSyntheticName = "synthetic";
 
 struct Driver {
   bool initialised = false;
@@ -15,11 +20,21 @@ struct Driver {
   int frames = 0;
   bool told = false;
   DWORD settings[4] = {50, 50, 50, 0};
+  std::unique_ptr<V4l2Camera> device;  // the video device, while one is initialised
 };
 
 Driver& D() {
   static Driver d;
   return d;
+}
+
+const V4l2DeviceOps* g_test_ops = nullptr;
+
+// The device's failure, once on stderr: the program's messages do not say why.
+bool DeviceFailed(CameraStatus status) {
+  if (status == CameraStatus::kOk) return false;
+  std::fprintf(stderr, "camera: %s\n", D().device->detail().c_str());
+  return true;
 }
 
 void Record(std::string s) { CameraCalls().push_back(std::move(s)); }
@@ -43,7 +58,12 @@ Pixel SyntheticPixel(int x, int y, int width, int height) {
   return Pixel{static_cast<BYTE>((r + g) / 2), static_cast<BYTE>(g), static_cast<BYTE>(r)};
 }
 
-std::string SourceName() { return "synthetic"; }
+std::string SourceName() {
+  const std::string device = base::GetSetting("camera_device", "");
+  return device.empty() ? kSyntheticName : device;
+}
+
+void SetV4l2DeviceOpsForTests(const V4l2DeviceOps* ops) { g_test_ops = ops; }
 
 std::vector<std::string>& CameraCalls() {
   static std::vector<std::string> calls;
@@ -72,12 +92,29 @@ void ResetCameraForTests() {
   D().told = told;
 }
 
+namespace {
+V4l2Camera* Device() { return D().device.get(); }
+}  // namespace
+
 }  // namespace corvane::camera
 
 using namespace corvane::camera;
 
 BOOL Initial_FLY_AV() {
   Record("Initial_FLY_AV");
+  D().device.reset();
+  D().initialised = false;
+  D().previewing = false;
+  const std::string source = SourceName();
+  if (source != kSyntheticName) {
+    D().device = std::make_unique<V4l2Camera>(g_test_ops ? *g_test_ops : SystemV4l2Ops());
+    if (DeviceFailed(D().device->Open(source))) {
+      D().device.reset();
+      return FALSE;
+    }
+    D().initialised = true;
+    return TRUE;
+  }
   if (Faults().init_fails) return FALSE;
   if (!D().told) {
     std::fprintf(stderr, "camera: synthetic source (frames encode their pixel coordinates)\n");
@@ -89,7 +126,9 @@ BOOL Initial_FLY_AV() {
 
 BOOL CheckFlyJacketPack() {
   Record("CheckFlyJacketPack");
-  return D().initialised && !Faults().busy;
+  if (!D().initialised) return FALSE;
+  if (V4l2Camera* device = Device()) return !DeviceFailed(device->Claim());
+  return !Faults().busy;
 }
 
 BOOL SetEnviromentMode(BYTE* mode, DWORD* values) {
@@ -128,7 +167,12 @@ BOOL SetSensorMode(BYTE* value) { return SetByte("SetSensorMode", value); }
 BOOL StartPreview(int width, int height, int mode, int zoom) {
   Record("StartPreview " + std::to_string(width) + "x" + std::to_string(height) + " " + std::to_string(mode) + " " +
          std::to_string(zoom));
-  if (!D().initialised || Faults().preview_fails || width <= 0 || height <= 0) return FALSE;
+  if (!D().initialised || width <= 0 || height <= 0) return FALSE;
+  if (V4l2Camera* device = Device()) {
+    if (DeviceFailed(device->Start())) return FALSE;
+  } else if (Faults().preview_fails) {
+    return FALSE;
+  }
   D().previewing = true;
   D().preview_w = width;
   D().preview_h = height;
@@ -136,8 +180,17 @@ BOOL StartPreview(int width, int height, int mode, int zoom) {
 }
 
 BOOL PreviewFrame(BYTE* pixels) {
-  if (!D().previewing || Faults().no_frames || !pixels) return FALSE;
-  Fill(pixels, D().preview_w, D().preview_h);
+  if (!D().previewing || !pixels) return FALSE;
+  if (V4l2Camera* device = Device()) {
+    // A frame that does not come in time is missed at this tick; the next one tries again.
+    const CameraStatus s = device->Grab(D().preview_w, D().preview_h, kPreviewFrameWaitMs, pixels);
+    if (s != CameraStatus::kOk && s != CameraStatus::kNoFrame) DeviceFailed(s);
+    if (s != CameraStatus::kOk) return FALSE;
+  } else if (Faults().no_frames) {
+    return FALSE;
+  } else {
+    Fill(pixels, D().preview_w, D().preview_h);
+  }
   ++D().frames;
   PreviewFrameTimes().push_back(corvane::base::NowMs());
   return TRUE;
@@ -147,6 +200,7 @@ BOOL StopPreview() {
   Record("StopPreview");
   bool was = D().previewing;
   D().previewing = false;
+  if (V4l2Camera* device = Device()) device->Stop();
   return was;
 }
 
@@ -160,8 +214,19 @@ BOOL CaptureFormat(int width, int height, int mode) {
 
 BOOL Capture_A_Frame(BYTE* pixels, DWORD* out) {
   Record("Capture_A_Frame");
-  if (!D().initialised || Faults().capture_fails || !pixels) return FALSE;
-  Fill(pixels, D().capture_w, D().capture_h);
+  if (!D().initialised || !pixels) return FALSE;
+  if (V4l2Camera* device = Device()) {
+    // The stream runs for the capture only, unless the preview runs.
+    const bool was_streaming = device->streaming();
+    CameraStatus s = device->Start();
+    if (s == CameraStatus::kOk) s = device->Grab(D().capture_w, D().capture_h, kCaptureFrameWaitMs, pixels);
+    if (!was_streaming) device->Stop();
+    if (DeviceFailed(s)) return FALSE;
+  } else if (Faults().capture_fails) {
+    return FALSE;
+  } else {
+    Fill(pixels, D().capture_w, D().capture_h);
+  }
   if (out) *out = static_cast<DWORD>(D().capture_w) * D().capture_h * 3;
   return TRUE;
 }
@@ -170,5 +235,6 @@ BOOL Deinitial_FLY_AV() {
   Record("Deinitial_FLY_AV");
   D().previewing = false;
   D().initialised = false;
+  D().device.reset();  // stops the stream and closes the device
   return TRUE;
 }

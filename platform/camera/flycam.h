@@ -2,8 +2,14 @@
 // capture format, capture one frame, shut down. Frames are 3 bytes per pixel in the order
 // of the screen's 24-bit bitmaps (blue, green, red), rows one after another, row 0 first.
 //
-// The source here is synthetic: every pixel encodes its coordinates (see SyntheticPixel),
-// and Initial_FLY_AV says so on stderr. Frames from a real video device are not read.
+// The source is chosen by the setting "camera_device" when Initial_FLY_AV runs: a video
+// device path (Video4Linux2, for example /dev/video0; see v4l2_camera.h), or, when it is
+// unset or "synthetic", a synthetic source whose pixels encode their coordinates (see
+// SyntheticPixel; Initial_FLY_AV says so on stderr). With a device, Initial_FLY_AV fails
+// when it is missing, not a video device, not to be opened or offers no usable format,
+// CheckFlyJacketPack when another program holds it, StartPreview when it does not stream,
+// and PreviewFrame and Capture_A_Frame when no frame comes in time or the device went
+// away; each failure says why on stderr.
 #pragma once
 
 #include <cstdint>
@@ -41,11 +47,18 @@ struct Pixel {
 };
 Pixel SyntheticPixel(int x, int y, int width, int height);
 
-// "synthetic" (the only source built).
+// The source the setting chooses: "synthetic" or the device path.
 std::string SourceName();
 
-// For tests: calls as made ("Initial_FLY_AV", "StartPreview 320x240 2 2", ...), failures on
-// demand, the driver's state.
+struct V4l2DeviceOps;
+// For tests: the device operations of the video device source (null: the kernel's).
+void SetV4l2DeviceOpsForTests(const V4l2DeviceOps* ops);
+// How long PreviewFrame and Capture_A_Frame wait for a device's frame.
+constexpr int kPreviewFrameWaitMs = 100;
+constexpr int kCaptureFrameWaitMs = 2000;
+
+// For tests: calls as made ("Initial_FLY_AV", "StartPreview 320x240 2 2", ...), failures of
+// the synthetic source on demand, the driver's state.
 std::vector<std::string>& CameraCalls();
 struct CameraFaults {
   bool init_fails = false;

@@ -1,9 +1,10 @@
 // The handheld's ODBC client driver on Linux: unixODBC with real drivers. The handheld
 // connects with its own connection string,
 //   "RASOrLAN=RAS;RemoteHost=<server address>;CONFIG=\Corvane\CorvaneDB.dsn",
-// which this layer turns into one that unixODBC understands: CONFIG names a file DSN
-// below the device root, RemoteHost becomes the server key of that DSN's driver, RASOrLAN
-// (how the device reaches the network) has no meaning here and is dropped.
+// which this layer turns into one that unixODBC understands: CONFIG names a data source
+// file below the device root, whose [ODBC] section this layer reads and checks and passes
+// on key by key; RemoteHost becomes the server key of that file's driver; RASOrLAN (how the
+// device reaches the network) has no meaning here and is dropped.
 #pragma once
 
 #include <string>
@@ -15,13 +16,20 @@ struct DriverConnectString {
   bool ok = false;
   std::string connection_string;  // for SQLDriverConnect, when ok
   std::string error;              // why the string was refused, when not ok
+  std::string data_source_file;   // the data source file's Linux path, when ok
+  std::string server;             // the server address it was given ("" : the file's)
 };
 
 // Maps the handheld's connection string. Keys are matched without regard to case, as
 // ODBC does. The string is refused (nothing is connected) when a key is unknown, repeated
 // or missing, when a value holds '=', '{', '}' or a control character, or when the data
 // source file cannot be used; so a server address taken from a setting can never add
-// keys of its own.
+// keys of its own. The data source file is refused when its driver is not named by an
+// entry of the list of installed drivers (odbcinst.ini) - a library path is never loaded -,
+// when a driver that opens a database file (SQLite) is given one whose real location is
+// not below the device root, when it holds a key that loads a library (LoadExt) or that
+// belongs to the driver manager (DSN, FILEDSN, SAVEFILE), a key twice, or a value with
+// ';', '{', '}' or a control character.
 DriverConnectString MapConnectionString(std::string_view handheld);
 
 // True when address can stand as a RemoteHost value: no ';', '{', '}', '=' and no

@@ -10,6 +10,9 @@
 namespace corvane::serial {
 namespace {
 
+// A read without any time-out waits in slices of this length until its bytes have come.
+constexpr std::uint64_t kUnboundedSliceMs = 1000;
+
 DWORD SystemErrorOf(int result) {
   switch (result) {
     case kErrNoDevice: return ERROR_FILE_NOT_FOUND;
@@ -110,9 +113,8 @@ class CePort : public win32::KernelObject {
                            t.ReadTotalTimeoutConstant == 0;
     const std::uint64_t deadline = clock.Now() + total;
     while (*read < n) {
-      std::uint64_t now = clock.Now();
-      std::uint32_t wait = unbounded ? 1000u : now < deadline ? static_cast<std::uint32_t>(deadline - now) : 0u;
-      int avail = line_->Available(wait);
+      // One wait until the earlier of the next byte and the read's deadline.
+      int avail = line_->WaitUntil(unbounded ? clock.Now() + kUnboundedSliceMs : deadline);
       if (avail < 0) {
         SetLastError(SystemErrorOf(avail));
         return FALSE;

@@ -48,8 +48,7 @@ int ComPort::Read(std::uint8_t* buffer, int count, int timeout_ms) {
   base::Clock& clock = base::SystemClock();
   const std::uint64_t deadline = clock.Now() + static_cast<std::uint64_t>(timeout_ms < 0 ? 0 : timeout_ms);
   while (received_ < count) {
-    std::uint64_t now = clock.Now();
-    int avail = line_->Available(now < deadline ? static_cast<std::uint32_t>(deadline - now) : 0);
+    int avail = line_->WaitUntil(deadline);
     if (avail < 0) return avail;
     if (avail == 0) {
       if (clock.Now() >= deadline) return kErrTimeout;
@@ -66,6 +65,11 @@ int ComPort::Read(std::uint8_t* buffer, int count, int timeout_ms) {
 int ComPort::BytesWaiting() {
   if (!line_) return kErrNotOpen;
   return line_->Available(1);
+}
+
+int ComPort::BytesWaitingUntil(std::uint64_t deadline_ms) {
+  if (!line_) return kErrNotOpen;
+  return line_->WaitUntil(deadline_ms);
 }
 
 int ComPort::ReadByte() {

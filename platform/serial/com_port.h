@@ -27,6 +27,10 @@ class ComPort {
   // Bytes waiting; waits up to 1 ms for one when none is there, so a polling loop does
   // not spin. Negative on failure.
   int BytesWaiting();
+  // Bytes waiting; when none is there, waits for one until the system clock reaches
+  // deadline_ms, in one wait (0 at the deadline). The reply receivers wait with it, so a
+  // receiver on a silent port sleeps instead of asking every millisecond.
+  int BytesWaitingUntil(std::uint64_t deadline_ms);
   // One byte 0..255; kErrTimeout (-8) when none is waiting; other negative = failure.
   int ReadByte();
   // Line options 0, 1, 2: DSR/DTR flow control, RTS/CTS flow control, XON/XOFF flow

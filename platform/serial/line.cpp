@@ -37,10 +37,9 @@ class InProcessLine : public Line {
     int r = device_->OnHostBytes(link_, data, n);
     return r < 0 ? r : kOk;
   }
-  int Available(std::uint32_t wait_ms) override {
+  int WaitUntil(std::uint64_t deadline) override {
     if (closed_) return kErrNotOpen;
     base::Clock& clock = base::SystemClock();
-    const std::uint64_t deadline = clock.Now() + wait_ms;
     for (;;) {
       std::uint64_t now = clock.Now();
       int c = link_.Available(now);
@@ -94,6 +93,8 @@ class InProcessLine : public Line {
 };
 
 }  // namespace
+
+int Line::Available(std::uint32_t wait_ms) { return WaitUntil(base::SystemClock().Now() + wait_ms); }
 
 void InProcessLink::SendToHost(const std::uint8_t* data, std::size_t n, std::uint64_t at_ms, double byte_ms) {
   std::lock_guard<std::mutex> lock(mutex_);

@@ -43,9 +43,13 @@ class Line {
   virtual int Configure(const LineSettings& settings) = 0;
   // Sends all n bytes within timeout_ms: kOk, or a negative result (nothing more is sent).
   virtual int Write(const std::uint8_t* data, std::size_t n, std::uint32_t timeout_ms) = 0;
-  // Bytes that can be read at once. When none are there, waits up to wait_ms for one
-  // (on the system clock: a virtual clock jumps). Negative on hang-up or failure.
-  virtual int Available(std::uint32_t wait_ms) = 0;
+  // Bytes that can be read at once. When none are there, waits for one until the system
+  // clock reaches deadline_ms, in one wait: a real port sleeps in poll() until the earlier
+  // of the next byte and the deadline, a virtual clock jumps to the next arrival or the
+  // deadline. 0 at the deadline; negative on hang-up or failure.
+  virtual int WaitUntil(std::uint64_t deadline_ms) = 0;
+  // The same with a wait of at most wait_ms from now.
+  int Available(std::uint32_t wait_ms);
   // One byte 0..255 without waiting; kErrTimeout when none is there; negative on failure.
   virtual int ReadByte() = 0;
   virtual void DiscardInput() = 0;

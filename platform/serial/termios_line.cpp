@@ -9,13 +9,18 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
+#include "platform/base/clock.h"
 #include "platform/serial/line.h"
 
 namespace corvane::serial {
 namespace {
+
+// Longest single poll(); a longer wait polls again (the result stays the same).
+constexpr std::uint64_t kMaxPollMs = 1u << 30;
 
 std::uint64_t MonotonicMs() {
   using namespace std::chrono;
@@ -108,21 +113,30 @@ class TermiosLine : public Line {
     return kOk;
   }
 
-  int Available(std::uint32_t wait_ms) override {
+  int WaitUntil(std::uint64_t deadline) override {
     if (fd_ < 0) return kErrNotOpen;
     if (rx_tail_ > rx_head_) return static_cast<int>(rx_tail_ - rx_head_);
-    // poll() first: it returns at once when a byte is there, and otherwise sleeps in the
-    // kernel, so a silent port costs one system call per wait.
-    pollfd p{fd_, POLLIN, 0};
-    int r = ::poll(&p, 1, static_cast<int>(wait_ms));
-    if (r < 0) return errno == EINTR ? 0 : FromErrno(errno);
-    if (r == 0) return 0;
-    // Whatever has arrived is taken in one read, so a reply costs one system call
-    // rather than one per byte; ReadByte hands it out from here.
-    int n = Fill();
-    if (n != 0) return n;
-    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return kErrHangup;
-    return 0;
+    base::Clock& clock = base::SystemClock();
+    for (;;) {
+      const std::uint64_t now = clock.Now();
+      const std::uint64_t left = deadline > now ? deadline - now : 0;
+      // One poll() until the earlier of the next byte and the deadline: a silent port costs
+      // one system call per wait, and a byte wakes it the moment it arrives. The device
+      // answers in real time whatever the clock: on a virtual clock the wait is as long in
+      // real time, and the clock then jumps to the deadline, so a silent device ends it.
+      pollfd p{fd_, POLLIN, 0};
+      const int r = ::poll(&p, 1, static_cast<int>(std::min<std::uint64_t>(left, kMaxPollMs)));
+      if (r < 0 && errno != EINTR) return FromErrno(errno);
+      if (r > 0) {
+        // Whatever has arrived is taken in one read, so a reply costs one system call
+        // rather than one per byte; ReadByte hands it out from here.
+        const int n = Fill();
+        if (n != 0) return n;
+        if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return kErrHangup;
+      }
+      if (left == 0) return 0;
+      if (r == 0 && clock.IsVirtual()) clock.Idle(left);
+    }
   }
 
   int ReadByte() override {

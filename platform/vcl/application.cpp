@@ -1,13 +1,12 @@
 #include "platform/vcl/application.h"
 
-#include <QWidget>
 #include <algorithm>
 #include <cerrno>
 #include <map>
-#include <set>
 
 #include "platform/text/cp1252.h"
 #include "platform/win32/ui/layer.h"
+#include "platform/win32/ui/gdi.h"
 #include "platform/win32/ui/user.h"
 
 namespace corvane::vcl {
@@ -53,6 +52,8 @@ TApplication::TApplication() : TComponent(nullptr) {
   if (Application) throw EInvalidOperation("The program has an application object already");
   Application = this;
   title_ = program_invocation_short_name;
+  // The program's windows are windows of the desktop (when none exists yet).
+  win32::SetScreenMode(win32::ScreenMode::kDesktop);
   timers_ = std::make_unique<WindowTimers>();
   SetTimerService(timers_.get());
   SetControlExceptionHandler([this](TComponent* sender) { HandleException(sender); });
@@ -100,12 +101,8 @@ void TApplication::ProcessMessages() {
 void TApplication::Terminate() { PostQuitMessage(0); }
 
 void TApplication::Minimize() {
-  std::set<QWidget*> done;
-  for (TForm* f : TForm::Forms()) {
-    if (!f->Visible() || !f->HandleAllocated()) continue;
-    QWidget* w = win32::WidgetOf(f->Handle());
-    if (w && done.insert(w->window()).second) w->window()->showMinimized();
-  }
+  for (TForm* f : TForm::Forms())
+    if (f->Visible() && f->HandleAllocated()) ShowWindow(f->Handle(), SW_MINIMIZE);
 }
 
 TApplication::DisabledForms::DisabledForms(const TForm* except) {

@@ -2,7 +2,8 @@
 // message loop, the standard error box for exceptions that escape event handlers, and the
 // program's message boxes. While it exists it is `Application`, the timers of the class
 // library are window timers of the window layer, and exceptions of controls' messages are
-// shown here.
+// shown here. Made before the program's first window, it puts the window layer in its
+// desktop mode: every form is a window of the desktop.
 #pragma once
 
 #include <exception>

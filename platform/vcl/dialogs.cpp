@@ -2,6 +2,7 @@
 
 #include "platform/text/cp1252.h"
 #include "platform/vcl/application.h"
+#include "platform/win32/ui/gdi.h"
 #include "platform/win32/ui/user.h"
 
 namespace corvane::vcl {

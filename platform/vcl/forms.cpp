@@ -1,10 +1,10 @@
 #include "platform/vcl/forms.h"
 
-#include <QWidget>
 #include <algorithm>
 
 #include "platform/vcl/application.h"
 #include "platform/vcl/formtable.h"
+#include "platform/win32/ui/gdi.h"
 #include "platform/win32/ui/user.h"
 
 namespace corvane::vcl {
@@ -14,8 +14,6 @@ std::vector<TForm*>& AllForms() {
   static auto* forms = new std::vector<TForm*>;
   return *forms;
 }
-
-constexpr WORD kInactive = 0;  // WA_INACTIVE
 
 }  // namespace
 
@@ -67,17 +65,43 @@ void TForm::CreateParams(TCreateParams& p) {
   p.style = WS_POPUP | WS_CLIPCHILDREN | (enabled_ ? 0 : WS_DISABLED);
   switch (border_style_) {
     case bsNone: break;
-    case bsDialog: p.style |= WS_CAPTION | DS_MODALFRAME; break;
-    default: p.style |= WS_CAPTION | WS_BORDER; break;
+    case bsSingle: p.style |= WS_CAPTION | WS_BORDER; break;
+    case bsSizeable: p.style |= WS_CAPTION | WS_THICKFRAME; break;
+    case bsDialog:
+      p.style |= WS_CAPTION | DS_MODALFRAME;
+      p.ex_style |= WS_EX_DLGMODALFRAME;
+      break;
+    case bsToolWindow:
+      p.style |= WS_CAPTION;
+      p.ex_style |= WS_EX_TOOLWINDOW;
+      break;
+    case bsSizeToolWin:
+      p.style |= WS_CAPTION | WS_THICKFRAME;
+      p.ex_style |= WS_EX_TOOLWINDOW;
+      break;
   }
-  if (border_style_ != bsNone && border_icons_.Contains(biSystemMenu)) p.style |= WS_SYSMENU;
+  if (border_style_ != bsNone && border_icons_.Contains(biSystemMenu)) {
+    p.style |= WS_SYSMENU;
+    // A dialog frame has no minimise or maximise box.
+    if (border_style_ == bsSingle || border_style_ == bsSizeable) {
+      if (border_icons_.Contains(biMinimize)) p.style |= WS_MINIMIZEBOX;
+      if (border_icons_.Contains(biMaximize)) p.style |= WS_MAXIMIZEBOX;
+    }
+  }
   if (form_style_ == fsStayOnTop) p.ex_style |= WS_EX_TOPMOST;
   p.parent = nullptr;
+  if (client_width_ >= 0) {
+    // The window is the client area asked for and the frame of these styles.
+    RECT r{0, 0, client_width_, client_height_};
+    AdjustWindowRectEx(&r, p.style, FALSE, p.ex_style);
+    p.width = r.right - r.left;
+    p.height = r.bottom - r.top;
+  }
 }
 
 void TForm::CreateWnd() {
   TWinControl::CreateWnd();
-  if (client_width_ >= 0) SetClientSize(client_width_, client_height_);
+  client_width_ = client_height_ = -1;
 }
 
 TRect TForm::ClientRect() const {
@@ -97,13 +121,14 @@ void TForm::SetClientSize(int width, int height) {
   width = std::max(0, width);
   height = std::max(0, height);
   if (!handle_) {
-    // The frame is known once the window exists; until then the size is the client's.
+    // The frame is the one of the styles the window will have when it is made.
     client_width_ = width;
     client_height_ = height;
-    SetBounds(left_, top_, width, height);
+    TCreateParams p;
+    CreateParams(p);
+    SetBounds(left_, top_, p.width, p.height);
     return;
   }
-  client_width_ = client_height_ = -1;
   RECT outer, inner;
   GetWindowRect(handle_, &outer);
   GetClientRect(handle_, &inner);
@@ -168,7 +193,7 @@ int TForm::ShowModal() {
   std::shared_ptr<bool> alive = alive_;
   modal_result_ = mrNone;
   modal_ = true;
-  HWND previous = GetForegroundWindow();
+  HWND previous = GetActiveWindow();
   {
     TApplication::DisabledForms others(this);
     try {
@@ -208,7 +233,7 @@ int TForm::ShowModal() {
     modal_ = false;
     SetVisible(false);
   }
-  if (previous && previous != handle_ && IsWindow(previous) && IsWindowVisible(previous)) SetForegroundWindow(previous);
+  if (previous && previous != handle_ && IsWindow(previous) && IsWindowVisible(previous)) SetActiveWindow(previous);
   return modal_result_;
 }
 
@@ -231,7 +256,7 @@ void TForm::Close() {
   }
   switch (action) {
     case caMinimize:
-      if (QWidget* w = Widget()) w->window()->showMinimized();
+      ShowWindow(Handle(), SW_MINIMIZE);
       break;
     case caFree:
       Hide();
@@ -245,7 +270,7 @@ void TForm::Close() {
 
 void TForm::Release() { PostMessage(Handle(), CM_RELEASE, 0, 0); }
 
-bool TForm::Active() const { return handle_ && GetForegroundWindow() == handle_; }
+bool TForm::Active() const { return handle_ && GetActiveWindow() == handle_; }
 
 void TForm::Activated(bool active) {
   if (active == active_) return;
@@ -279,7 +304,7 @@ void TForm::WndProc(TMessage& m) {
       return;
     case WM_ACTIVATE: {
       std::shared_ptr<bool> alive = alive_;
-      Activated(LOWORD(m.WParam) != kInactive);
+      Activated(LOWORD(m.WParam) != WA_INACTIVE);
       if (!*alive) return;
       break;
     }

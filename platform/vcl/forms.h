@@ -63,7 +63,7 @@ class TForm : public TWinControl {
   // message of the loop).
   void SetModalResult(TModalResult result);
   bool Modal() const { return modal_; }
-  // The window in front (the one that takes the user's input).
+  // The active window (the one that takes the user's input).
   bool Active() const;
 
   TFormBorderStyle BorderStyle() const { return border_style_; }

@@ -55,7 +55,8 @@ TIniFile::TIniFile(const std::string& file_name) : file_name_(file_name) {
     throw EIniFileException("Unable to read " + file_name + ": " + r.message);
   }
   const size_t first_lf = data.find('\n');
-  if (first_lf != std::string::npos && (first_lf == 0 || data[first_lf - 1] != '\r')) eol_ = "\n";
+  // assign(1, ...): gcc 12 at -O2 takes eol_ = "\n" for an overlapping copy (-Wrestrict).
+  if (first_lf != std::string::npos && (first_lf == 0 || data[first_lf - 1] != '\r')) eol_.assign(1, '\n');
   size_t start = 0;
   while (start < data.size()) {
     size_t end = data.find('\n', start);

@@ -7,7 +7,9 @@
 
 #include "platform/text/cp1252.h"
 #include "platform/win32/ui/user.h"
-#include "platform/win32/ui/user_ext.h"
+#include "platform/win32/ui/combobox.h"
+#include "platform/win32/ui/gdi.h"
+#include "platform/win32/ui/scrollbar.h"
 
 namespace corvane::vcl {
 namespace {

@@ -1,6 +1,7 @@
 #include "readers/coupler/coupler_core.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -83,13 +84,39 @@ CouplerVariant HandheldVariant() {
   return v;
 }
 
+bool ParseTagPasswordByte(const std::string& text, std::uint8_t* byte, std::string* why) {
+  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  const std::string digits = hex ? text.substr(2) : text;
+  const char* allowed = hex ? "0123456789abcdefABCDEF" : "0123456789";
+  unsigned long value = 256;
+  if (!digits.empty() && digits.find_first_not_of(allowed) == std::string::npos && digits.size() <= 8)
+    value = std::stoul(digits, nullptr, hex ? 16 : 10);
+  if (value > 255) {
+    if (why)
+      *why = "the setting tag_password \"" + text +
+             "\" is no byte value (0 to 255, in decimal or with 0x in hex); the default 0x00 is used";
+    return false;
+  }
+  *byte = static_cast<std::uint8_t>(value);
+  return true;
+}
+
 std::uint8_t TagPasswordByte() {
-  std::string text = base::GetSetting("tag_password", "");
+  const std::string text = base::GetSetting("tag_password", "");
   if (text.empty()) return kDefaultTagPasswordByte;
-  char* end = nullptr;
-  long v = std::strtol(text.c_str(), &end, 0);
-  if (end == text.c_str() || *end != '\0' || v < 0 || v > 255) return kDefaultTagPasswordByte;
-  return static_cast<std::uint8_t>(v);
+  std::uint8_t byte = kDefaultTagPasswordByte;
+  std::string why;
+  if (ParseTagPasswordByte(text, &byte, &why)) return byte;
+  // Told once for each refused text, on the error output where the machine's settings are
+  // looked after.
+  static std::mutex told_mutex;
+  static std::string told;
+  std::lock_guard<std::mutex> lock(told_mutex);
+  if (told != text) {
+    told = text;
+    std::fprintf(stderr, "corvane: %s\n", why.c_str());
+  }
+  return kDefaultTagPasswordByte;
 }
 
 CouplerCore::CouplerCore(CouplerVariant variant, std::function<bool()> is_active, ReaderMutex* mutex)
@@ -195,12 +222,25 @@ void CouplerCore::SimpleCommand(OperationBuffers& op, std::initializer_list<std:
 
 // --- single transfers ---------------------------------------------------------------
 
+// A single read: a reply with fewer data bytes than asked for (a valid frame with LEN 0
+// included) fails with 197, and the caller's buffer gets nothing; a good reply's data
+// go to the buffer as far as it holds.
+int CouplerCore::ReadInto(OperationBuffers& op, std::initializer_list<std::uint8_t> command, int expected_data,
+                          std::uint8_t* buffer, int buffer_length) {
+  const int r = Transact(op, command);
+  if (r != 0) return r;
+  if (op.reply_length < expected_data) return kReplyCrcMismatch;
+  std::memcpy(buffer, op.reply, static_cast<std::size_t>(std::min(op.reply_length, buffer_length)));
+  return 0;
+}
+
 void CouplerCore::ReadBlock(int block, std::uint8_t* buffer, int buffer_length) {
   if (!BeginOperation()) return;
   if (buffer_length < kBlockBytes) return SetResult(kErrBufferTooSmall);
   if (block < 1 || block > kBlocks - 1) return SetResult(kErrOutOfRange);
   Hold hold(*this);
-  SetResult(Transact(ops_.read_block, {kCmdRead, 2, Address(block, 0), kFourPages}, buffer, buffer_length));
+  SetResult(ReadInto(ops_.read_block, {kCmdRead, 2, Address(block, 0), kFourPages}, kBlockBytes, buffer,
+                     buffer_length));
 }
 
 void CouplerCore::ReadBlockPage(int block, int page, std::uint8_t* buffer, int buffer_length) {
@@ -208,7 +248,8 @@ void CouplerCore::ReadBlockPage(int block, int page, std::uint8_t* buffer, int b
   if (buffer_length < kPageBytes) return SetResult(kErrBufferTooSmall);
   if (block < 0 || block > kBlocks - 1 || page < 0 || page > kPagesPerBlock - 1) return SetResult(kErrOutOfRange);
   Hold hold(*this);
-  SetResult(Transact(ops_.read_block_page, {kCmdRead, 2, Address(block, page), kOnePage}, buffer, buffer_length));
+  SetResult(ReadInto(ops_.read_block_page, {kCmdRead, 2, Address(block, page), kOnePage}, kPageBytes, buffer,
+                     buffer_length));
 }
 
 void CouplerCore::WriteBlockPage(int block, int page, std::uint8_t* buffer, int buffer_length) {

@@ -60,9 +60,13 @@ CouplerVariant S011Variant();
 CouplerVariant S001Variant(std::function<std::string(int)> result_text);
 CouplerVariant HandheldVariant();
 
-// The tag password byte (setting "tag_password", 0..255 in decimal or 0x hex).
+// The tag password byte (setting "tag_password", 0..255 in decimal or 0x hex). A text that
+// is no such value (256, trailing characters, ...) is refused: the default is used and
+// the reason told on the error output, once for each refused text.
 constexpr std::uint8_t kDefaultTagPasswordByte = 0x00;
 std::uint8_t TagPasswordByte();
+// The parse of such a text; false with why set when it is refused.
+bool ParseTagPasswordByte(const std::string& text, std::uint8_t* byte, std::string* why);
 
 // One operation's own buffers and reply-length variable, kept from call to call.
 struct OperationBuffers {
@@ -146,6 +150,8 @@ class CouplerCore {
 
  private:
   bool WalkStep(OperationBuffers& op, std::initializer_list<std::uint8_t> command, int expected_data);
+  int ReadInto(OperationBuffers& op, std::initializer_list<std::uint8_t> command, int expected_data,
+               std::uint8_t* buffer, int buffer_length);
 
   CouplerVariant variant_;
   std::function<bool()> is_active_;

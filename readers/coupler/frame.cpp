@@ -42,7 +42,7 @@ ReceiveOutcome ReceiveFrame(CouplerTransport& port, std::uint8_t* buffer, int mi
   const std::uint64_t deadline = clock.Now() + static_cast<std::uint64_t>(std::max(timeout_ms, 0));
   port.BeginReceive();
   while (!done && clock.Now() < deadline) {
-    int b = port.NextByte();
+    int b = port.NextByteUntil(deadline);
     if (b == kNoByte) continue;
     if (b < 0) return {b, 0, false};
     switch (state) {

@@ -17,14 +17,19 @@ int ComPortTransport::Write(const std::uint8_t* data, int count, int timeout_ms)
 
 int ComPortTransport::NextByte() {
   // Bytes already counted as waiting are read without asking the port again.
-  if (waiting_ == 0) {
-    int waiting = port_->BytesWaiting();  // waits up to 1 ms when nothing is there
-    if (waiting < 0) return waiting;
-    if (waiting == 0) return kNoByte;
-    waiting_ = waiting;
-  }
+  return Take(waiting_ == 0 ? port_->BytesWaiting() : waiting_);  // waits up to 1 ms
+}
+
+int ComPortTransport::NextByteUntil(std::uint64_t deadline_ms) {
+  return Take(waiting_ == 0 ? port_->BytesWaitingUntil(deadline_ms) : waiting_);
+}
+
+// Reads one byte of the `waiting` the port counted.
+int ComPortTransport::Take(int waiting) {
+  if (waiting < 0) return waiting;
+  if (waiting == 0) return kNoByte;
   int b = port_->ReadByte();
-  waiting_ = b < 0 ? 0 : waiting_ - 1;
+  waiting_ = b < 0 ? 0 : waiting - 1;
   return b;
 }
 

@@ -26,17 +26,24 @@ class CouplerTransport {
   // system clock, so a polling loop lets time pass); another negative result is a port
   // failure that ends the receiver.
   virtual int NextByte() = 0;
+  // The same, but waiting for the byte until the system clock reaches deadline_ms at most.
+  // The receiver calls this; a port that can wait for its next byte in one wait does so,
+  // any other takes one NextByte().
+  virtual int NextByteUntil(std::uint64_t /*deadline_ms*/) { return NextByte(); }
 };
 
-// The desktop: flush, write with time-out, bytes waiting + read one byte.
+// The desktop: flush, write with time-out, bytes waiting + read one byte. While a reply is
+// awaited, "bytes waiting" waits for the next byte until the receiver's deadline.
 class ComPortTransport : public CouplerTransport {
  public:
   explicit ComPortTransport(corvane::serial::ComPort* port) : port_(port) {}
   void Discard() override;
   int Write(const std::uint8_t* data, int count, int timeout_ms) override;
   int NextByte() override;
+  int NextByteUntil(std::uint64_t deadline_ms) override;
 
  private:
+  int Take(int waiting);
   corvane::serial::ComPort* port_;
   int waiting_ = 0;  // bytes the port said were waiting and that have not been read yet
 };

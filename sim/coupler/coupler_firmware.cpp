@@ -153,12 +153,18 @@ std::vector<std::uint8_t> CouplerFirmware::ApplyFault(const CouplerRequest& requ
   if (fault && fault->kind == FaultKind::kNoise) return std::vector<std::uint8_t>(fault->noise_bytes, 0xFF);
   std::optional<CouplerReply> reply = Answer(request);
   if (!reply) return {};
+  if (fault && fault->kind == FaultKind::kShortData)
+    reply->data.resize(std::min<std::size_t>(reply->data.size(), static_cast<std::size_t>(std::max(fault->keep_bytes, 0))));
   std::vector<std::uint8_t> bytes = EncodeReply(*reply);
   if (!fault) return bytes;
   switch (fault->kind) {
     case FaultKind::kBadCrc: bytes.back() ^= 0x5A; break;
     case FaultKind::kCutOff:
       bytes.resize(std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(std::max(fault->keep_bytes, 0))));
+      break;
+    case FaultKind::kHangUp:
+      bytes.resize(std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(std::max(fault->keep_bytes, 0))));
+      hang_up_ = true;
       break;
     case FaultKind::kStrayBytes: bytes.insert(bytes.begin(), fault->stray.begin(), fault->stray.end()); break;
     default: break;

@@ -36,6 +36,8 @@ enum class FaultKind {
   kStrayBytes,   // stray bytes go out before the reply
   kStatus,       // the reply is the status code `status`; the command is not carried out
   kNoise,        // noise_bytes bytes of 0xFF are sent instead of a reply
+  kShortData,    // a whole frame, LEN and CRC to match, with only keep_bytes of its data bytes
+  kHangUp,       // the first keep_bytes bytes of the reply go out, then the line hangs up
 };
 
 struct Fault {
@@ -84,6 +86,13 @@ class CouplerFirmware {
   std::optional<CouplerReply> Answer(const CouplerRequest& request);
   static std::vector<std::uint8_t> EncodeReply(const CouplerReply& reply);
 
+  // True once after a reply with the fault kHangUp: the device hangs the line up.
+  bool TakeHangUp() {
+    const bool h = hang_up_;
+    hang_up_ = false;
+    return h;
+  }
+
   // Every good request received, in order.
   const std::vector<CouplerRequest>& requests() const { return requests_; }
   void ClearRequests() { requests_.clear(); }
@@ -115,6 +124,7 @@ class CouplerFirmware {
   std::deque<std::pair<Fault, int>> faults_;
   std::vector<std::uint8_t> pending_;
   std::vector<CouplerRequest> requests_;
+  bool hang_up_ = false;
 };
 
 }  // namespace corvane::sim

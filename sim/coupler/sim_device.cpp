@@ -14,6 +14,7 @@ int CouplerSimDevice::OnHostBytes(corvane::serial::InProcessLink& link, const st
   for (const std::vector<std::uint8_t>& reply : firmware_.OnHostBytes(data, n)) {
     if (!reply.empty()) link.SendToHost(reply.data(), reply.size(), at, byte_ms);
   }
+  if (firmware_.TakeHangUp()) link.HangUp();
   return corvane::serial::kOk;
 }
 

@@ -6,9 +6,12 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 #include <jpeglib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "handheld/camera/camera.h"
 #include "handheld/shell/resource_ids.h"
@@ -108,6 +111,14 @@ class CameraTest : public ::testing::Test {
     RunDialog();
   }
   static std::string File(LONG id) { return corvane::base::MapDevicePath(corvane::handheld::PicturePath(id)); }
+  // What is in "\Corvane\", by name.
+  static std::vector<std::string> FolderEntries() {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(corvane::base::MapDevicePath("\\Corvane")))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
 
   Session s;
 };
@@ -230,7 +241,7 @@ TEST_F(CameraTest, FailedCompressionKeepsTheEarlierPicture) {
   std::string after;
   ASSERT_TRUE(corvane::base::ReadFile(File(12), &after).ok);
   EXPECT_EQ(after, first);
-  EXPECT_FALSE(corvane::base::FileExists(File(12) + ".part"));
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"12.jpg"});
 
   // A camera that delivers no frame replaces nothing either.
   corvane::handheld::SetJpegRowHookForTests(nullptr);
@@ -259,13 +270,38 @@ TEST_F(CameraTest, WriteJpegFileFailuresLeaveNoFile) {
     std::string mapped = corvane::base::MapDevicePath(c.path);
     if (!mapped.empty()) {
       EXPECT_FALSE(corvane::base::FileExists(mapped)) << c.what;
-      EXPECT_FALSE(corvane::base::FileExists(mapped + ".part")) << c.what;
     }
   }
+  EXPECT_TRUE(FolderEntries().empty());
   EXPECT_EQ(WriteJpegFile("\\Corvane\\4.jpg", 480, 640, 80, rows.data()), 1);
   Picture pic;
   ASSERT_TRUE(Decode(File(4), &pic));
   EXPECT_NEAR(pic.At(240, 320, 1), 128, 2);
+}
+
+// Links in the picture's folder, under the picture's name or the old fixed temporary
+// name, never make the picture land in another file.
+TEST_F(CameraTest, APictureIsNeverWrittenThroughASymbolicLink) {
+  std::vector<BYTE> rows(480 * 640 * 3, 200);
+  const std::string outside = s.device_root() + "/../outside.bin";
+  for (const char* link : {"\\Corvane\\5.jpg.part", "\\Corvane\\5.jpg"}) {
+    SCOPED_TRACE(link);
+    ASSERT_TRUE(corvane::base::WriteFileAtomic(outside, "not a picture"));
+    ASSERT_EQ(::symlink(outside.c_str(), corvane::base::MapDevicePath(link).c_str()), 0);
+    EXPECT_EQ(WriteJpegFile("\\Corvane\\5.jpg", 480, 640, 80, rows.data()), 1);
+    std::string data;
+    ASSERT_TRUE(corvane::base::ReadFile(outside, &data));
+    EXPECT_EQ(data, "not a picture");
+    Picture pic;
+    ASSERT_TRUE(Decode(File(5), &pic));
+    EXPECT_EQ(pic.width, 480);
+    struct stat st {};
+    ASSERT_EQ(::lstat(File(5).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, corvane::base::kFileMode);
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"5.jpg"});
+    ASSERT_EQ(std::remove(File(5).c_str()), 0);
+  }
 }
 
 TEST_F(CameraTest, CameraThatCannotStartShowsWhyAndExitStillShutsItDown) {

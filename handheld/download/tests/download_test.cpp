@@ -17,12 +17,13 @@
 #include "handheld/shell/resources.h"
 #include "handheld/shell/shell.h"
 #include "handheld/shell/small_dialogs.h"
+#include "handheld/testing/file_sweep.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "platform/base/settings.h"
 #include "platform/win32/testkit/testkit.h"
+#include "platform/win32/ui/combobox.h"
 #include "platform/win32/ui/layer.h"
-#include "platform/win32/ui/user_ext.h"
 
 namespace {
 
@@ -204,14 +205,13 @@ TEST_F(DownloadTest, DownloadsTheThreeListsWithTheirIdsAndReloadsTheCombos) {
   for (int index : {kFormDeviceName, kFormDeviceManufacturer, kFormOwner})
     EXPECT_EQ(SendMessage(FormControls[index].window, CB_GETCURSEL, 0, 0), 0);
 
-  // The status window: created once, a text per step and row, destroyed before the summary.
+  // The status window: created once, a text per step and the first and last row of each
+  // list (no time passes between the rows here), destroyed before the summary.
   EXPECT_EQ(statuses_, (std::vector<std::wstring>{
                            L"<C>",
                            L"Connecting To Database...",
                            L"Querying Device Names From Server...",
                            L"Device Name Record: 1\r\n",
-                           L"Device Name Record: 2\r\nabc",
-                           L"Device Name Record: 3\r\nbumper cars",
                            L"Device Name Record: 4\r\nferris wheel",
                            L"Querying Device Manufacturers From Server...",
                            L"Device Manufacturer Record: 1\r\nCaf\u00e9 Rides",
@@ -227,6 +227,44 @@ TEST_F(DownloadTest, DownloadsTheThreeListsWithTheirIdsAndReloadsTheCombos) {
                        }));
   ExpectStatusGone();
   EXPECT_TRUE(session.SoundNames().empty());
+}
+
+// A clock that moves 1 ms each time it is read.
+class TickingClock : public corvane::base::Clock {
+ public:
+  std::uint64_t Now() override { return now_++; }
+  void Idle(std::uint64_t max_ms) override {
+    now_ += max_ms;
+    RunDue();
+  }
+  std::uint64_t WallMs() override { return now_; }
+
+ private:
+  std::uint64_t now_ = 1000000;
+};
+
+// Rows are shown as a screen can show them: the first, then one each 50 ms, and the last;
+// the list file holds every row all the same.
+TEST_F(DownloadTest, RowsReachTheStatusWindowAtMostEvery50Ms) {
+  Sql(kPostgres ? "INSERT INTO DeviceNames (Name) SELECT 'n' || lpad(x::text, 3, '0') FROM generate_series(1, 200) AS x"
+                : "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 200) "
+                  "INSERT INTO DeviceNames (Name) SELECT printf('n%03d', x) FROM n");
+  ASSERT_TRUE(corvane::download::ConnectDatabase(*g_Database));
+  std::vector<std::string> shown;
+  TickingClock ticking;  // the download reads the clock once a row
+  corvane::base::SetSystemClock(&ticking);
+  const corvane::download::ListResult result = corvane::download::DownloadList(
+      *g_Database, corvane::download::kDeviceLists[0], [&](const std::string& text) { shown.push_back(text); });
+  corvane::base::SetSystemClock(&session.clock());
+  corvane::download::CloseDatabase(*g_Database);
+  EXPECT_EQ(result.outcome, corvane::download::ListOutcome::kReplaced);
+  EXPECT_EQ(result.total, 200);
+  EXPECT_EQ(shown, (std::vector<std::string>{"Querying Device Names From Server...", "Device Name Record: 1\r\nn001",
+                                             "Device Name Record: 51\r\nn051", "Device Name Record: 101\r\nn101",
+                                             "Device Name Record: 151\r\nn151", "Device Name Record: 200\r\nn200"}));
+  const std::string list = ReadList("DeviceNames.csv");
+  EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 200);
+  EXPECT_EQ(list.substr(list.size() - Line("n200").size()), Line("n200"));
 }
 
 TEST_F(DownloadTest, EmptyTablesKeepTheirListFiles) {
@@ -344,5 +382,44 @@ TEST_F(DownloadTest, ADatabaseWhoseSchemaVersionIsUnknownIsRefusedBeforeAListCha
   EXPECT_EQ(session.SoundNames(), (std::vector<std::wstring>{L"\\WINDOWS\\Error.wav"}));
   ExpectStatusGone();
 }
+
+#if !CORVANE_TEST_POSTGRES  // the files are the same with either driver
+// Every file step of a download failed in turn (the data source file's read, each list
+// file's replacement, also half-way through a write, and the reloads): each list file is
+// the old list or the new one, whole, and nothing is left beside them.
+TEST_F(DownloadTest, AFailedFileStepLeavesEveryListOldOrNew) {
+  using corvane::testing::AnswerEveryBox;
+  using corvane::testing::FailNthFileStep;
+  FillTables();
+  const std::vector<std::string> lists = {ListPath("DeviceNames.csv"), ListPath("DeviceManufacturers.csv"),
+                                          ListPath("DeviceOwners.csv")};
+  const corvane::testing::FileContents before = corvane::testing::ReadFiles(lists);
+  int steps = 0;
+  corvane::testing::FileContents after;
+  {
+    AnswerEveryBox boxes(session);
+    FailNthFileStep count(0);
+    Download();
+    boxes.End();
+    steps = count.steps();
+    after = corvane::testing::ReadFiles(lists);
+    ASSERT_EQ(boxes.answered().size(), 2u);  // the question and the summary
+  }
+  ASSERT_GE(steps, 3 * 6);
+  for (int n = 1; n <= steps; ++n) {
+    corvane::testing::RestoreFiles(before);
+    AnswerEveryBox boxes(session);
+    FailNthFileStep fail(n);
+    Download();
+    boxes.End();
+    SCOPED_TRACE("step " + std::to_string(n) + ": " + fail.failed_step());
+    EXPECT_TRUE(fail.failed());
+    EXPECT_EQ(corvane::testing::TornFiles(before, after, corvane::testing::ReadFiles(lists)), "");
+    EXPECT_TRUE(corvane::testing::TemporaryFilesIn(ListPath("")).empty());
+    EXPECT_GE(boxes.answered().size(), 2u);  // every failure is told
+    ExpectStatusGone();
+  }
+}
+#endif
 
 }  // namespace

@@ -5,6 +5,10 @@
 
 #include <QImage>
 #include <QToolButton>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -19,11 +23,12 @@
 #include "platform/base/paths.h"
 #include "platform/base/settings.h"
 #include "platform/serial/line.h"
+#include "platform/win32/ui/combobox.h"
+#include "platform/win32/ui/scrollbar.h"
 #include "sim/handheld_coupler/handheld_coupler_sim.h"
 #include "platform/win32/registry/registry.h"
 #include "platform/win32/testkit/testkit.h"
 #include "platform/win32/ui/layer.h"
-#include "platform/win32/ui/user_ext.h"
 
 using corvane::win32::testkit::DialogDriver;
 using corvane::win32::testkit::Session;
@@ -194,6 +199,10 @@ TEST_F(Form, ListFilesLoadInFileOrderWithTheirIds) {
            Case{"a line that just fits", full_buffer + "\r\n6|Six\r\n",
                 {std::wstring(255, L'F'), L"Six"}, {5, 6}},
            Case{"name cut to its buffer", "4|" + long_name + "\n", {std::wstring(255, L'N')}, {4}},
+           // A zero byte ends the line's text; what follows it is no item of its own.
+           Case{"zero byte in a line", std::string("1|One\r\n2|Tw\0", 12) + std::string(5000, 'X') + "\r\n3|Three\r\n",
+                {L"One", L"Tw", L"Three"}, {1, 2, 3}},
+           Case{"zero byte in a short line", std::string("7|A\0B|C\r\n8|D\r\n", 14), {L"A", L"D"}, {7, 8}},
            // Digits beyond 32 bits wrap around; the form compares the low 16 bits.
            Case{"id far too large", "99999999999999999999|Big\r\n", {L"Big"}, {1661992959}},
        }) {
@@ -230,6 +239,26 @@ TEST_F(Form, MissingListFilesAreReportedAndTheFormIsBuiltAllTheSame) {
   session.user().AnswerMessageBox(L"Could Not Open The File Gone.csv!", L"Error", IDOK);
   LoadListCombo("\\Corvane\\Gone.csv", Control(kFormDeviceManufacturer));
   EXPECT_EQ(SendMessage(Control(kFormDeviceManufacturer), CB_GETCOUNT, 0, 0), 1);
+}
+
+// A list file that is a device or a pipe would never end: it is refused as a file that
+// cannot be opened, and the combo keeps what it had.
+TEST_F(Form, AListFileThatIsADeviceOrAPipeIsRefused) {
+  WriteAllLists();
+  const std::string names = corvane::base::MapDevicePath("\\Corvane\\DeviceNames.csv");
+  const std::string owners = corvane::base::MapDevicePath("\\Corvane\\DeviceOwners.csv");
+  ASSERT_EQ(std::remove(names.c_str()), 0);
+  ASSERT_EQ(::symlink("/dev/zero", names.c_str()), 0);
+  ASSERT_EQ(std::remove(owners.c_str()), 0);
+  ASSERT_EQ(::mkfifo(owners.c_str(), 0600), 0);
+  session.user()
+      .AnswerMessageBox(L"Could Not Open The File DeviceNames.csv!", L"Error", IDOK)
+      .AnswerMessageBox(L"Could Not Open The File DeviceOwners.csv!", L"Error", IDOK);
+  Open();
+  EXPECT_EQ(SendMessage(Control(kFormDeviceName), CB_GETCOUNT, 0, 0), 0);
+  EXPECT_EQ(SendMessage(Control(kFormOwner), CB_GETCOUNT, 0, 0), 0);
+  EXPECT_EQ(SendMessage(Control(kFormDeviceManufacturer), CB_GETCOUNT, 0, 0), 2);
+  EXPECT_EQ(session.SoundNames(), (std::vector<std::wstring>(2, L"\\WINDOWS\\Error.wav")));
 }
 
 TEST_F(Form, EveryScrollCodeMovesTheChildrenAndTheBarAndStopsAtTheEnd) {

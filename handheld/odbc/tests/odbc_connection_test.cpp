@@ -248,6 +248,93 @@ TEST_F(OdbcConnectionTest, ExecWithBlobSendsTheWholeFileOrNothing) {
   EXPECT_EQ(Query("SELECT COUNT(*) FROM INSPECTIONPICTURES"), "1");
 }
 
+TEST_F(OdbcConnectionTest, ATransactionCommitsWholeOrNotAtAll) {
+  const std::string insert = "INSERT INTO DeviceNames (Name) VALUES(?)";
+  auto names = [&] { return Query("SELECT COUNT(*) FROM DeviceNames"); };
+  OdbcConnection c;
+  EXPECT_EQ(c.BeginTransaction(), 0);  // not connected
+  EXPECT_EQ(c.SqlState, "08003");
+  ASSERT_EQ(c.Connect(), 1) << c.ErrorMessage;
+  EXPECT_EQ(c.CommitTransaction(), 0);  // none open
+  EXPECT_EQ(c.SqlState, "25000");
+
+  // Committed: a second connection sees both rows, and only after the commit.
+  ASSERT_EQ(c.BeginTransaction(), 1) << c.ErrorMessage;
+  EXPECT_TRUE(c.InTransaction());
+  EXPECT_EQ(c.BeginTransaction(), 0);  // no nesting
+  ASSERT_EQ(c.ExecWithParameters(insert, {{false, "a"}}), 1) << c.ErrorMessage;
+  ASSERT_EQ(c.ExecWithParameters(insert, {{false, "b"}}), 1) << c.ErrorMessage;
+  EXPECT_EQ(names(), "0");
+  ASSERT_EQ(c.CommitTransaction(), 1) << c.ErrorMessage;
+  EXPECT_FALSE(c.InTransaction());
+  EXPECT_EQ(names(), "2");
+
+  // Rolled back, and a transaction left open at Disconnect: nothing of either stays.
+  ASSERT_EQ(c.BeginTransaction(), 1);
+  ASSERT_EQ(c.ExecWithParameters(insert, {{false, "c"}}), 1);
+  ASSERT_EQ(c.RollbackTransaction(), 1) << c.ErrorMessage;
+  ASSERT_EQ(c.BeginTransaction(), 1);
+  ASSERT_EQ(c.ExecWithParameters(insert, {{false, "d"}}), 1);
+  c.Disconnect();
+  ExpectNoHandles(c);
+  EXPECT_FALSE(c.InTransaction());
+  EXPECT_EQ(names(), "2");
+
+  // After a transaction, autocommit is back: a single statement is committed at once.
+  ASSERT_EQ(c.Connect(), 1);
+  ASSERT_EQ(c.ExecWithParameters(insert, {{false, "e"}}), 1);
+  c.CloseStatement();
+  EXPECT_EQ(names(), "3");
+}
+
+TEST_F(OdbcConnectionTest, AStatementExecutedAgainTakesItsNewValues) {
+  const std::string insert = "INSERT INTO INSPECTIONS (TagID, Comments) VALUES(?, ?)";
+  const std::string select = "SELECT Comments FROM INSPECTIONS WHERE TagID = ?";
+  OdbcConnection c;
+  ASSERT_EQ(c.Connect(), 1) << c.ErrorMessage;
+  // The same statement, kept prepared, with values of other lengths each time; a value the
+  // statement refuses, and the same statement again afterwards.
+  ASSERT_EQ(c.ExecWithParameters(insert, {{true, "1"}, {false, "a much longer first text"}}), 1) << c.ErrorMessage;
+  const SQLHSTMT first = c.StatementHandle;
+  c.CloseStatement();
+  ASSERT_EQ(c.ExecWithParameters(insert, {{true, "2"}, {false, "b"}}), 1) << c.ErrorMessage;
+  EXPECT_EQ(c.StatementHandle, first);
+  ASSERT_EQ(c.ExecWithParameters(insert, {{true, "x"}, {false, "c"}}), 0);
+  EXPECT_EQ(c.SqlState, "22018");
+  // Refused by PostgreSQL's INTEGER column (SQLite stores it): the statement is prepared
+  // again next time.
+  EXPECT_EQ(c.ExecWithParameters(insert, {{true, "99999999999"}, {false, "c"}}), kPostgres ? 0 : 1);
+  if (kPostgres) {
+    EXPECT_EQ(c.SqlState, "22003");
+  }
+  ASSERT_EQ(c.ExecWithParameters(insert, {{true, "3"}, {false, ""}}), 1) << c.ErrorMessage;
+  // Other statements in between, more than are kept; the first one is prepared again.
+  for (int i = 0; i < 10; ++i)
+    ASSERT_EQ(c.ExecWithParameters("SELECT COUNT(*) FROM DeviceNames WHERE Name <> ?" + std::string(i, ' '),
+                                   {{false, std::to_string(i)}}),
+              1);
+  ASSERT_EQ(c.ExecWithParameters(insert, {{true, "4"}, {false, "d"}}), 1) << c.ErrorMessage;
+  // A query kept prepared gives each execution's own rows.
+  for (const auto& [id, comment] : {std::pair<const char*, const char*>{"1", "a much longer first text"},
+                                    {"2", "b"}, {"4", "d"}, {"1", "a much longer first text"}}) {
+    ASSERT_EQ(c.ExecWithParameters(select, {{true, id}}), 1) << c.ErrorMessage;
+    std::string text;
+    ASSERT_EQ(c.Fetch(), 0);
+    ASSERT_EQ(c.GetData(1, &text), 1);
+    EXPECT_EQ(text, comment) << id;
+    EXPECT_EQ(c.Fetch(), 100);
+  }
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM INSPECTIONS"), kPostgres ? "4" : "5");
+  EXPECT_EQ(Query("SELECT Comments FROM INSPECTIONS WHERE TagID = 2"), "b");
+  EXPECT_EQ(Query("SELECT Comments FROM INSPECTIONS WHERE TagID = 3"), "");
+  c.Disconnect();
+  ExpectNoHandles(c);
+  // A new connection prepares anew.
+  ASSERT_EQ(c.Connect(), 1);
+  ASSERT_EQ(c.ExecWithParameters(insert, {{true, "5"}, {false, "e"}}), 1) << c.ErrorMessage;
+  EXPECT_EQ(Query("SELECT Comments FROM INSPECTIONS WHERE TagID = 5"), "e");
+}
+
 TEST_F(OdbcConnectionTest, ServerAddressThatWouldAddConnectionKeysIsRefused) {
   const std::string other = std::string(std::getenv("CORVANE_TEST_TMP")) + "/other.db";
   const std::string addresses[] = {
@@ -300,7 +387,11 @@ TEST_F(OdbcConnectionTest, DeepDeviceRootStillConnects) {
   // The driver manager's completed string for a file DSN grows with its path; it must
   // never be written into a buffer of ours.
   std::string root = std::string(std::getenv("CORVANE_TEST_TMP")) + "/deep";
-  for (int i = 0; i < 8; ++i) root += "/" + std::string(60, 'd');
+  for (int i = 0; i < 7; ++i) root += "/" + std::string(60, 'd');
+  ASSERT_TRUE(corvane::base::MakeDirs(root));
+  // The deep root is a link to the test's own, so the database file stays below it.
+  root += "/" + std::string(60, 'd');
+  ASSERT_EQ(::symlink(corvane::base::DeviceRoot().c_str(), root.c_str()), 0);
   corvane::base::SetDeviceRoot(root);
   ASSERT_TRUE(corvane::base::WriteFileAtomic(Device("\\Corvane\\CorvaneDB.dsn"), db_.dsn_text));
   OdbcConnection c;

@@ -109,11 +109,14 @@ bool CreateCentralDatabase(bool postgres, CentralDatabase* db, std::string* erro
                           "_missing\nPort=" + port + "\nUsername=postgres\nCommLog=0\nDebug=0\n";
     db->broken_dsn_message = "does not exist";
   } else {
-    const std::string file = tmp + "/central-" + std::to_string(n) + ".db";
+    // The handheld opens a database file only below its device root.
+    const std::string folder = base::MapDevicePath("\\Database");
+    const std::string file = folder + "/central-" + std::to_string(n) + ".db";
+    base::MakeDirs(folder);
     db->engine = "sqlite";
     db->direct_connection = "Driver=SQLite3;Database=" + file;
     db->dsn_text = "[ODBC]\nDriver=SQLite3\nDatabase=" + file + "\n";
-    db->broken_dsn_text = "[ODBC]\nDriver=SQLite3\nDatabase=" + tmp + "/no-such-folder/x.db\n";
+    db->broken_dsn_text = "[ODBC]\nDriver=SQLite3\nDatabase=" + folder + "/no-such-folder/x.db\n";
     db->broken_dsn_message = "connect failed";
   }
   // One statement at a time: the SQLite driver takes only one per call. Comment lines go

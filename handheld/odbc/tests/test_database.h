@@ -1,4 +1,4 @@
-// A fresh central database for one test: SQLite in the test's folder, or a new database
+// A fresh central database for one test: SQLite below the device root, or a new database
 // in the PostgreSQL test cluster; the handheld's data source file below the device root
 // and the server address setting point at it.
 #pragma once

@@ -16,6 +16,7 @@
 #include "handheld/queues/record_queues.h"
 #include "handheld/shell/shell.h"
 #include "handheld/tagio/tag_io.h"
+#include "handheld/testing/file_sweep.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "platform/printing/printing.h"
@@ -332,6 +333,49 @@ TEST_F(PrintReportsTest, CommentLinesOnlyPrintNothingButEndTheJob) {
   EXPECT_TRUE(Printed().pages.empty());
   EXPECT_EQ(Printed().calls.back(), "Status=0");
   EXPECT_EQ(QueueNow(), "<missing>");
+}
+
+// Every file step of a print failed in turn (the template's and the queue's reads, the
+// queue's replacement): the queue holds its old lines or is gone as printed, and nothing
+// is left beside it; every failure is told.
+TEST_F(PrintReportsTest, AFailedFileStepLeavesTheQueueOldOrNew) {
+  using corvane::testing::AnswerEveryBox;
+  using corvane::testing::FailNthFileStep;
+  const std::vector<std::string> files = {QueuePath(), Dev(corvane::printing::kTemplatePath)};
+  const corvane::testing::FileContents before = corvane::testing::ReadFiles(files);
+  auto print = [&] {
+    corvane::printing::ClearPrintingRecord();
+    corvane::printing::SetPrintingOptions(RecordOnly());
+    CreateObjects();
+    return PrintReports(nullptr);
+  };
+  int steps = 0;
+  corvane::testing::FileContents after;
+  {
+    AnswerEveryBox boxes(session);
+    FailNthFileStep count(0);
+    EXPECT_EQ(print(), 1);
+    boxes.End();
+    steps = count.steps();
+    after = corvane::testing::ReadFiles(files);
+    EXPECT_EQ(boxes.answered(), (std::vector<std::wstring>{kAskPrint, kAskDelete}));
+  }
+  ASSERT_EQ(after.at(QueuePath()), std::nullopt);
+  ASSERT_GE(steps, 6);
+  for (int n = 1; n <= steps; ++n) {
+    corvane::testing::RestoreFiles(before);
+    AnswerEveryBox boxes(session);
+    FailNthFileStep fail(n);
+    print();
+    boxes.End();
+    SCOPED_TRACE("step " + std::to_string(n) + ": " + fail.failed_step());
+    EXPECT_TRUE(fail.failed());
+    EXPECT_EQ(corvane::testing::TornFiles(before, after, corvane::testing::ReadFiles(files)), "");
+    EXPECT_TRUE(corvane::testing::TemporaryFilesIn(Dev("\\Corvane")).empty());
+    if (corvane::base::FileExists(QueuePath())) {
+      EXPECT_NE(boxes.answered().back().find(L"Could Not"), std::wstring::npos) << "a kept queue is told";
+    }
+  }
 }
 
 }  // namespace

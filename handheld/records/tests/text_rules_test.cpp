@@ -15,10 +15,16 @@ TEST(TextRulesTest, RulesPerKindOfField) {
       {"O'Neil", "O`Neil", "O'Neil", "O`Neil"},
       {"a|b", "a/b", "a/b", "a/b"},
       {"12/31|2026", "12/31/2026", "12/31/2026", "12/31/2026"},
-      {"line one\r\nline two", "line one\r\nline two", "line one\r\nline two",
+      // A line break ends a line for every reader of it: a space in every kind of field,
+      // one space for a comment's CR LF.
+      {"line one\r\nline two", "line one  line two", "line one  line two",
        "line one line two"},
-      {"\n\r\r\n", "\n\r\r\n", "\n\r\r\n", "  "},
-      {"caf\xE9", "caf\xE9", "caf\xE9", "caf\xE9"},
+      {"\n\r\r\n", "    ", "    ", "  "},
+      // Every other control character and DEL become spaces; 0x80 and up are letters.
+      {"12\tRPM", "12 RPM", "12 RPM", "12 RPM"},
+      {std::string("a\0b", 3), "a b", "a b", "a b"},
+      {"x\x01\x1F\x7Fy", "x   y", "x   y", "x   y"},
+      {"caf\xE9 \x80\xFF", "caf\xE9 \x80\xFF", "caf\xE9 \x80\xFF", "caf\xE9 \x80\xFF"},
       {"", "", "", ""},
   };
   for (const auto& c : cases) {
@@ -38,10 +44,13 @@ TEST(TextRulesTest, EditedTextsAreNarrowedThroughTheCodec) {
 
 TEST(TextRulesTest, PreparedFieldsKeepARecordLineInShape) {
   std::string line = "<TAG>|1|" + PrepareTextField(u"Big|Wheel") + "|" +
-                     PrepareCommentField(u"first\r\nsecond") + "|end\r\n";
+                     PrepareCommentField(u"first\r\nsecond") + "|" + PrepareDateField(u"01\t02") +
+                     "|end\r\n";
   EXPECT_EQ(RecordField(line, 2), "Big/Wheel");
   EXPECT_EQ(RecordField(line, 3), "first second");
-  EXPECT_EQ(RecordField(CutAtControl(line), 4), "end");
+  EXPECT_EQ(RecordField(line, 4), "01 02");
+  EXPECT_EQ(RecordField(CutAtControl(line), 5), "end");
+  EXPECT_EQ(CutAtControl(line).size(), line.size() - 2);  // only the CR LF ends it
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "handheld/tagio/tag_io.h"
 #include "platform/base/clock.h"
 #include "platform/serial/line.h"
+#include "platform/testmain/benchmark.h"
 #include "readers/coupler/tests/subprocess.h"
 #include "sim/coupler/coupler_firmware.h"
 
@@ -86,8 +87,12 @@ double Median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  const std::string tmp = std::string("/tmp/bench-inspection-road-") + std::to_string(getpid());
+  const char kProgram[] = "bench_inspection_road";
+  // Every wait below is bounded; the watchdog ends the run should the program wait on
+  // something nobody answers.
+  bench::StartWatchdog(kProgram, 120);
+  bench::RequireQtPlatform(kProgram);
+  const std::string tmp = bench::PrepareScratch(kProgram);
   base::MakeDirs(tmp + "/device");
   base::SetDeviceRoot(tmp + "/device");
   QApplication app(argc, argv);
@@ -112,14 +117,11 @@ int main(int argc, char** argv) {
     serial::UnregisterInProcessDevice("bench-count");
   }
 
+  base::WriteFileAtomic(tmp + "/tag.bin", image);
   readers::testing::Child sim = readers::testing::Spawn(
       {COUPLER_SIM_PROGRAM, "--model", "S011", "--pace=" + std::to_string(kBaud), "--tag", tmp + "/tag.bin"});
-  base::WriteFileAtomic(tmp + "/tag.bin", image);
   const std::string path = readers::testing::ReadLine(sim.out, 10000);
-  if (path.empty()) {
-    std::fprintf(stderr, "coupler-sim did not start\n");
-    return 1;
-  }
+  if (path.empty()) bench::CannotRun(kProgram, std::string("coupler-sim did not start: ") + COUPLER_SIM_PROGRAM);
   base::SetSettingOverride("com8", path);
   std::vector<double> reads, writes;
   {
@@ -128,14 +130,19 @@ int main(int argc, char** argv) {
     for (int i = 0; i < kRounds; ++i) {
       std::uint64_t start = road_testing::WallMs();
       road.PressRead();
+      if (road.notice_at_us < start) bench::CannotRun(kProgram, "Read Tag showed no tag notice");
       reads.push_back((road.notice_at_us - start) / 1000.0);
       FillForWrite(road.form());
       start = road_testing::WallMs();
       road.PressWrite();
-      road.RunUntil([] { return !queues::RecordLinePending(); }, 5000);
+      if (!road.RunUntil([] { return !queues::RecordLinePending(); }, 5000))
+        bench::CannotRun(kProgram, "the written record was not queued within 5 s");
       writes.push_back((road_testing::WallMs() - start) / 1000.0);
     }
-    if (!road.boxes.empty()) std::fprintf(stderr, "unexpected message: %ls\n", road.boxes[0].c_str());
+    if (!road.boxes.empty()) {
+      std::fprintf(stderr, "unexpected message: %ls\n", road.boxes[0].c_str());
+      bench::CannotRun(kProgram, "the road did not run as an inspector's would");
+    }
   }
   // The record write alone, straight through the driver: what the port and the coupler's
   // pacing cost per transaction, whatever the program around it does.
@@ -161,7 +168,8 @@ int main(int argc, char** argv) {
   constexpr std::size_t kPageWriteFrames = 28 * (15 + 6);
   std::printf("  record write alone (driver, 28 page writes): %.1f ms; wire %.1f ms; ratio %.3f\n", bare_write_ms,
               WireMs(kPageWriteFrames), bare_write_ms / WireMs(kPageWriteFrames));
-  std::string rm = "rm -rf " + tmp;
-  (void)std::system(rm.c_str());
+  bench::Report("road_read_per_wire", (read_ms - kReadPausesMs) / read_wire, "<=1.10", "ratio");
+  bench::Report("road_write_per_wire", (write_ms - kWritePausesMs) / write_wire, "<=1.10", "ratio");
+  bench::Report("road_record_write_per_wire", bare_write_ms / WireMs(kPageWriteFrames), "none", "ratio");
   return 0;
 }

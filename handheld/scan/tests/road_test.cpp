@@ -20,6 +20,7 @@
 #include "handheld/shell/small_dialogs.h"
 #include "handheld/tagio/form_fields.h"
 #include "handheld/tagio/tag_io.h"
+#include "handheld/testing/file_sweep.h"
 #include "handheld/driver/driver_ui.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
@@ -762,6 +763,52 @@ TEST_F(Road, AQuitMessage50MsAfterAWriteStillLeavesTheLineInBothQueues) {
   if (g_AsciiCE) g_AsciiCE->Release();
   g_PrinterCE = nullptr;
   g_AsciiCE = nullptr;
+}
+
+// Every file step of a Write Tag failed in turn (a write also half-way): each queue file,
+// the card's copies too, holds its old lines or the old lines and the new one, never part
+// of a line, and nothing is left beside them.
+TEST_F(Road, AFailedFileStepOfAWriteLeavesEveryQueueOldOrNew) {
+  using corvane::testing::AnswerEveryBox;
+  using corvane::testing::FailNthFileStep;
+  corvane::base::MakeDirs(corvane::base::MapDevicePath("\\Storage Card"));
+  std::vector<std::string> queues;
+  for (const char* q : {corvane::queues::kUploadQueue, corvane::queues::kPrintQueue, corvane::queues::kCardUploadQueue,
+                        corvane::queues::kCardPrintQueue}) {
+    queues.push_back(corvane::base::MapDevicePath(q));
+    ASSERT_TRUE(corvane::base::WriteFileAtomic(queues.back(), "<COMMENTTAG>|1|EARLIER LINE\r\n"));
+  }
+  const corvane::testing::FileContents before = corvane::testing::ReadFiles(queues);
+  auto write = [&] {
+    HoldInspection();
+    Scan(ScanWrite);
+    session.Advance(100);
+  };
+  int steps = 0;
+  corvane::testing::FileContents after;
+  {
+    AnswerEveryBox boxes(session);
+    FailNthFileStep count(0);
+    write();
+    boxes.End();
+    steps = count.steps();
+    after = corvane::testing::ReadFiles(queues);
+    EXPECT_TRUE(boxes.answered().empty());
+  }
+  ASSERT_GE(steps, 4 * 5);  // four appends, each at least open, write, rest, sync, close
+  for (const auto& [path, contents] : after) ASSERT_NE(contents, before.at(path)) << path;
+  for (int n = 1; n <= steps; ++n) {
+    corvane::testing::RestoreFiles(before);
+    AnswerEveryBox boxes(session);
+    FailNthFileStep fail(n);
+    write();
+    boxes.End();
+    SCOPED_TRACE("step " + std::to_string(n) + ": " + fail.failed_step());
+    EXPECT_TRUE(fail.failed());
+    EXPECT_EQ(corvane::testing::TornFiles(before, after, corvane::testing::ReadFiles(queues)), "");
+    for (const char* folder : {"\\Corvane", "\\Storage Card"})
+      EXPECT_TRUE(corvane::testing::TemporaryFilesIn(corvane::base::MapDevicePath(folder)).empty()) << folder;
+  }
 }
 
 TEST(PutTextAtColumn, CopiesCountBytesFromTheColumnZerosIncluded) {

@@ -18,10 +18,18 @@
 #include "platform/base/paths.h"
 #include "platform/text/cp1252.h"
 #include "platform/win32/registry/registry.h"
+#include "platform/win32/testkit/sequences.h"
 #include "platform/win32/testkit/testkit.h"
 #include "platform/win32/ui/shell.h"
 
 using corvane::win32::testkit::DialogDriver;
+using corvane::win32::testkit::ExpectedMessage;
+using corvane::win32::testkit::kDefWinProc;
+using corvane::win32::testkit::kLParam;
+using corvane::win32::testkit::kPosted;
+using corvane::win32::testkit::kSent;
+using corvane::win32::testkit::kWParam;
+using corvane::win32::testkit::MessageLog;
 using corvane::win32::testkit::Session;
 
 namespace {
@@ -406,20 +414,26 @@ TEST_F(Shell, MainWindowMenuBarAndFormFillTheScreen) {
 
 namespace {
 
+// The main window from its creation to the Exit command.
+const ExpectedMessage kMainWindowStartToExitSeq[] = {
+    {WM_CREATE, kSent},
+    {WM_SIZE, kSent | kLParam, 0, MAKELPARAM(240, 294)},
+    {WM_MOVE, kSent | kLParam, 0, MAKELPARAM(0, 26)},
+    {WM_SHOWWINDOW, kSent | kWParam, TRUE},
+    {WM_SIZE, kSent | kLParam, 0, MAKELPARAM(240, 268)},  // the menu bar's room taken from it
+    {WM_PAINT, kSent},                                     // UpdateWindow
+    {WM_ERASEBKGND, kSent | kDefWinProc},
+    {WM_COMMAND, kPosted | kWParam, IDM_EXIT},
+    {WM_DESTROY, kSent},
+    {WM_NCDESTROY, kSent},
+};
+
 TEST_F(Shell, MainWindowMessagesFromStartToExit) {
   WriteKey(nullptr, nullptr);
-  std::vector<std::pair<HWND, UINT>> log;
-  corvane::win32::SetMessageObserver([&](HWND h, UINT m, WPARAM, LPARAM) {
-    if (m != WM_GETTEXT && m != WM_GETTEXTLENGTH) log.push_back({h, m});
-  });
+  MessageLog log;
   ExitLater();
   EXPECT_EQ(Run(), 0);
-  corvane::win32::SetMessageObserver(nullptr);
-  std::vector<UINT> main_messages;
-  for (auto& [h, m] : log)
-    if (h == g_hwndMain) main_messages.push_back(m);
-  EXPECT_EQ(main_messages, (std::vector<UINT>{WM_CREATE, WM_SIZE, WM_MOVE, WM_SHOWWINDOW, WM_SIZE, WM_PAINT, WM_ERASEBKGND,
-                                              WM_COMMAND, WM_DESTROY, WM_NCDESTROY}));
+  EXPECT_SEQUENCE(log.Of(g_hwndMain), kMainWindowStartToExitSeq);
 }
 
 }  // namespace

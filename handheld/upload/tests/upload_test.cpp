@@ -2,7 +2,15 @@
 // and with the PostgreSQL driver (CORVANE_TEST_POSTGRES picks the engine of this binary).
 #include "handheld/upload/upload_reports.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -14,11 +22,13 @@
 #include "handheld/odbc/tests/test_database.h"
 #include "handheld/queues/record_lines.h"
 #include "handheld/records/record_fields.h"
-#include "platform/text/cp1252.h"
+#include "handheld/records/text_rules.h"
+#include "handheld/upload/upload_queue.h"
 #include "handheld/upload/upload_statements.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "platform/base/settings.h"
+#include "platform/text/cp1252.h"
 
 namespace {
 
@@ -34,6 +44,8 @@ constexpr bool kPostgres = CORVANE_TEST_POSTGRES != 0;
 
 constexpr const char* kQueue = "\\Corvane\\TagDatabase.csv";
 const std::wstring kFailed = L"There Was An Error Uploading Data To The Server.\r\n\r\nPlease Try Again.";
+constexpr char kRole = 'I';
+constexpr long kNumber = 7;
 
 struct Box {
   std::wstring text, caption;
@@ -60,12 +72,24 @@ std::string Inspection(int tag_id, const std::string& name = "Carousel") {
   return corvane::queues::InspectionRecordLine(f);
 }
 
+std::string Comment(int tag_id, const std::string& text) {
+  return corvane::queues::CommentRecordLine(static_cast<std::uint32_t>(tag_id), text);
+}
+
 // The line with field n replaced by value.
 std::string WithField(const std::string& line, int n, const std::string& value) {
   size_t start = 0;
   for (int i = 0; i < n; ++i) start = line.find('|', start) + 1;
   size_t end = line.find_first_of("|\r", start);
   return line.substr(0, start) + value + line.substr(end);
+}
+
+// A queue's contents with the upload's stamps taken out: the lines as they were queued.
+std::string Unstamped(const std::string& data) {
+  std::string out;
+  for (const auto& line : corvane::upload::ParseQueue(data))
+    out += line.stamp.empty() ? line.raw : line.text + "\r\n";
+  return out;
 }
 
 std::string Picture(int seed) {
@@ -107,11 +131,16 @@ class UploadTest : public ::testing::Test {
     corvane::base::ClearSettingOverrides();
   }
 
-  void Upload() {
+  void Upload(size_t batch_lines = corvane::upload::kUploadBatchLines) {
     boxes_.clear();
     status_.clear();
     OdbcConnection connection;
-    corvane::upload::RunUpload(&connection, ui_);
+    corvane::upload::UploadOptions options;
+    options.role = kRole;
+    options.number = kNumber;
+    options.batch_lines = batch_lines;
+    corvane::upload::RunUpload(&connection, ui_, options);
+    EXPECT_EQ(connection.ConnectionHandle, nullptr);  // closed on every way out
   }
   std::string Query(const std::string& sql) {
     std::string value, error;
@@ -137,6 +166,7 @@ class UploadTest : public ::testing::Test {
   }
   void Allow(const std::string& table) {
     Sql("DROP TRIGGER refuse_" + table + (kPostgres ? " ON " + table : std::string()));
+    if (kPostgres) Sql("DROP FUNCTION refuse_" + table + "()");
   }
   void WriteDevice(const std::string& device_path, const std::string& data) {
     ASSERT_TRUE(corvane::base::WriteFileAtomic(MapDevicePath(device_path), data));
@@ -152,6 +182,29 @@ class UploadTest : public ::testing::Test {
                  " FROM INSPECTIONPICTURES WHERE TagID = " + std::to_string(tag_id));
   }
   std::string Count(const std::string& table) { return Query("SELECT COUNT(*) FROM " + table); }
+  // Rows of INSPECTIONS made from inspection lines (comment rows have no device name).
+  int Inspections(int tag_id) {
+    return std::stoi(Query("SELECT COUNT(*) FROM INSPECTIONS WHERE DeviceName IS NOT NULL AND TagID = " +
+                           std::to_string(tag_id)));
+  }
+  // Rows of INSPECTIONS, INSPECTIONPICTURES and UPLOADLOG, then the inspection rows per Tag
+  // ID ("1101x1,1102x2") and the comment rows: one query, for the tests that check often.
+  std::string Summary() {
+    const std::string per_tag =
+        kPostgres ? "string_agg(TagID || 'x' || n, ',' ORDER BY TagID, c)" : "group_concat(TagID || 'x' || n, ',')";
+    return Query("SELECT (SELECT COUNT(*) FROM INSPECTIONS) || '/' || (SELECT COUNT(*) FROM INSPECTIONPICTURES) || "
+                 "'/' || (SELECT COUNT(*) FROM UPLOADLOG) || ' ' || (SELECT " + per_tag +
+                 " FROM (SELECT TagID || CASE WHEN DeviceName IS NULL THEN 'c' ELSE '' END AS TagID, "
+                 "DeviceName IS NULL AS c, COUNT(*) AS n FROM INSPECTIONS GROUP BY 1, 2 ORDER BY 1) AS s)");
+  }
+  void Empty() {
+    if (kPostgres) {
+      Sql("DELETE FROM INSPECTIONS; DELETE FROM INSPECTIONPICTURES; DELETE FROM UPLOADLOG");
+    } else {
+      for (const char* table : {"INSPECTIONS", "INSPECTIONPICTURES", "UPLOADLOG"})
+        Sql(std::string("DELETE FROM ") + table);
+    }
+  }
 
   corvane::testing::CentralDatabase db_;
   corvane::upload::UploadUi ui_;
@@ -161,8 +214,7 @@ class UploadTest : public ::testing::Test {
 
 TEST_F(UploadTest, QueueOfInspectionsAndCommentsGoesInWithThePicturesThatExist) {
   const std::string a = Inspection(101), b = Inspection(-102), c = Inspection(103);
-  const std::string comment = corvane::queues::CommentRecordLine(static_cast<std::uint32_t>(-102),
-                                                                 "Paint peeling near gate");
+  const std::string comment = Comment(-102, "Paint peeling near gate");
   WriteDevice(kQueue, a + b + comment + c);
   WriteDevice("\\Corvane\\101.jpg", Picture(1));
   WriteDevice("\\Corvane\\103.jpg", Picture(3));  // -102 has no photograph
@@ -180,6 +232,8 @@ TEST_F(UploadTest, QueueOfInspectionsAndCommentsGoesInWithThePicturesThatExist) 
 
   EXPECT_EQ(Count("INSPECTIONS"), "4");
   EXPECT_EQ(Count("INSPECTIONPICTURES"), "2");
+  EXPECT_EQ(Count("UPLOADLOG"), "4");
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM UPLOADLOG WHERE Uploaded LIKE '20__-__-__ __:__:__'"), "4");
   EXPECT_EQ(PictureHex(101), Hex(Picture(1)));
   EXPECT_EQ(PictureHex(103), Hex(Picture(3)));
   EXPECT_EQ(Query("SELECT DateInspected FROM INSPECTIONPICTURES WHERE TagID = 103"), "12/15/2026");
@@ -211,25 +265,28 @@ TEST_F(UploadTest, QueueOfInspectionsAndCommentsGoesInWithThePicturesThatExist) 
 
 TEST_F(UploadTest, AFailedInsertKeepsItsLineAndThoseAfterAndTheNextUploadResumes) {
   const std::string l1 = Inspection(201), l2 = Inspection(202), l3 = Inspection(203);
-  const std::string l4 = corvane::queues::CommentRecordLine(203, "Gate latch loose");
+  const std::string l4 = Comment(203, "Gate latch loose");
   WriteDevice(kQueue, l1 + l2 + l3 + l4);
   WriteDevice("\\Corvane\\201.jpg", Picture(5));
-  Refuse("INSPECTIONS", 202);
+  Refuse("INSPECTIONS", 202);  // no data error: the server's own refusal, a retry may pass
 
   Upload();
 
-  EXPECT_EQ(Count("INSPECTIONS"), "1");
+  EXPECT_EQ(Count("INSPECTIONS"), "1");  // the line before it went in, in the same batch
   EXPECT_EQ(Count("INSPECTIONPICTURES"), "1");
-  EXPECT_EQ(ReadDevice(kQueue), l2 + l3 + l4);  // exactly as they were
+  EXPECT_EQ(Count("UPLOADLOG"), "1");
+  EXPECT_EQ(Unstamped(ReadDevice(kQueue)), l2 + l3 + l4);  // exactly as they were queued
   const std::string statement =
-      corvane::upload::BuildLineInserts(corvane::records::CutAtControl(l2)).main.shown;
+      corvane::upload::BuildLineInserts(corvane::records::CutAtControl(l2)).main.Shown();
   EXPECT_EQ(statement.rfind("INSERT INTO INSPECTIONS (TagID,DeviceName,", 0), 0u);
   EXPECT_NE(statement.find(") VALUES(202,'Carousel','Alder Rides',"), std::string::npos);
+  EXPECT_EQ(statement.find('?'), std::string::npos);
   EXPECT_EQ(ReadDevice(corvane::upload::kSqlErrorLog), statement + "\r\n");
   ASSERT_EQ(boxes_.size(), 2u);
   EXPECT_EQ(boxes_[0].caption, L"SQL Error...");
   EXPECT_NE(boxes_[0].text.find(L"refused"), std::wstring::npos);
-  EXPECT_NE(boxes_[0].text.find(L"SQL Str: INSERT INTO INSPECTIONS (TagID"), std::wstring::npos);
+  // The box shows the statement with its values.
+  EXPECT_NE(boxes_[0].text.find(L"\n\nSQL Str: " + corvane::text::ToWide(statement)), std::wstring::npos);
   EXPECT_EQ(boxes_[1].text, kFailed);
   EXPECT_EQ(boxes_[1].caption, L"Error...");
   EXPECT_EQ(status_, (std::vector<std::string>{"C Connecting To Database...",
@@ -241,39 +298,107 @@ TEST_F(UploadTest, AFailedInsertKeepsItsLineAndThoseAfterAndTheNextUploadResumes
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0].text, L"All Data Has Been Processed:\n\nTotal Reports Uploaded: 3");
   EXPECT_EQ(Count("INSPECTIONS"), "4");  // nothing sent twice
+  EXPECT_EQ(Count("UPLOADLOG"), "4");
   EXPECT_FALSE(QueueExists());
 }
 
-TEST_F(UploadTest, ValuesAreBoundNeverSpliced) {
+TEST_F(UploadTest, ValuesAreBoundNeverSplicedAndANonNumberIsSetAside) {
   struct Case {
     const char* label;
-    int field;
-    std::string value;
+    std::string line;
     const char* column;
-    std::string stored;  // "" when the line must be refused
+    std::string stored;  // "" when the line must be refused as a non-number
   };
   const std::string attack = "O'Brien'); DROP TABLE INSPECTIONS; --";
+  const std::string line = Inspection(301);
   for (const Case& c : {
-           Case{"quote in a text", 2, attack, "DeviceName", "O`Brien`); DROP TABLE INSPECTIONS; --"},
-           Case{"quote in a date", 13, "12/2'6", "ClearanceDate", "12/2`6"},
-           Case{"statement in a number", 14, "0); DROP TABLE INSPECTIONS; --", "VKZ152", ""},
-           Case{"statement in the Tag ID", 1, "1); DROP TABLE INSPECTIONS; --", "TagID", ""},
+           Case{"quote in a text", WithField(line, 2, attack), "DeviceName",
+                "O`Brien`); DROP TABLE INSPECTIONS; --"},
+           Case{"quote in a date", WithField(line, 13, "12/2'6"), "ClearanceDate", "12/2`6"},
+           Case{"quote in a comment", Comment(302, attack), "Comments",
+                "O`Brien`); DROP TABLE INSPECTIONS; --"},
+           Case{"statement in a number", WithField(line, 14, "0); DROP TABLE INSPECTIONS; --"), "VKZ152", ""},
+           Case{"statement in the Tag ID", WithField(line, 1, "1); DROP TABLE INSPECTIONS; --"), "TagID", ""},
+           Case{"last checklist column", WithField(line, 38, "2x"), "VKZ15Notification", ""},
+           Case{"comment line's Tag ID", "<COMMENTTAG>|77 OR 1=1|Gate\r\n", "TagID", ""},
        }) {
     SCOPED_TRACE(c.label);
     Sql("DELETE FROM INSPECTIONS");
-    const std::string line = WithField(Inspection(301), c.field, c.value);
-    WriteDevice(kQueue, line);
+    std::remove(MapDevicePath(corvane::upload::kUploadRejects).c_str());
+    WriteDevice(kQueue, c.line);
     Upload();
     EXPECT_EQ(Count("INSPECTIONS"), c.stored.empty() ? "0" : "1");  // the table is still there
+    EXPECT_FALSE(QueueExists());
     if (c.stored.empty()) {
-      EXPECT_EQ(ReadDevice(kQueue), line);
+      // Set aside with the SQL state and message: the queue no longer waits on it.
+      const std::string rejects = ReadDevice(corvane::upload::kUploadRejects);
+      const std::string queued = c.line.substr(0, c.line.size() - 2);
+      EXPECT_EQ(rejects.rfind(queued + "|22018|[Corvane][ODBC client] Parameter ", 0), 0u) << rejects;
+      EXPECT_EQ(rejects.find("\r\n"), rejects.size() - 2);
       ASSERT_EQ(boxes_.size(), 2u);
-      EXPECT_NE(boxes_[0].text.find(L"SQLState: 22018"), std::wstring::npos);
+      EXPECT_EQ(boxes_[0].text.rfind(L"Reports Set Aside: 1\r\n", 0), 0u);
+      EXPECT_NE(boxes_[0].text.find(L"\\Corvane\\UploadRejects.csv"), std::wstring::npos);
+      EXPECT_EQ(boxes_[1].text, L"All Data Has Been Processed:\n\nTotal Reports Uploaded: 0");
     } else {
       EXPECT_EQ(Query(std::string("SELECT ") + c.column + " FROM INSPECTIONS"), c.stored);
-      EXPECT_FALSE(QueueExists());
     }
   }
+}
+
+TEST_F(UploadTest, ARefusedLineIsSetAsideAndTheLinesOfItsBatchStillGoIn) {
+  // Eight lines in batches of three: a Tag ID that is no number in the first batch, and on
+  // PostgreSQL a checklist state too big for its column (the server's own data error, in the
+  // middle of a transaction) in the second; SQLite stores that one as it is.
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 8; ++i) lines.push_back(Inspection(400 + i));
+  lines[1] = WithField(lines[1], 1, "4O2");
+  lines[4] = WithField(lines[4], 20, "99999");
+  std::string queue;
+  for (const auto& l : lines) queue += l;
+  WriteDevice(kQueue, queue);
+  WriteDevice("\\Corvane\\404.jpg", Picture(4));
+  WriteDevice("\\Corvane\\406.jpg", Picture(6));
+
+  Upload(3);
+
+  const int refused = kPostgres ? 2 : 1;
+  EXPECT_EQ(Count("INSPECTIONS"), std::to_string(8 - refused));
+  EXPECT_EQ(Count("UPLOADLOG"), std::to_string(8 - refused));
+  EXPECT_EQ(Count("INSPECTIONPICTURES"), "2");
+  for (int id : {401, 403, 404, 406, 407, 408}) EXPECT_EQ(Inspections(id), 1) << id;
+  EXPECT_EQ(Inspections(405), kPostgres ? 0 : 1);
+  EXPECT_FALSE(QueueExists());
+
+  const std::vector<std::string> rejects = [&] {
+    std::vector<std::string> out;
+    const std::string data = ReadDevice(corvane::upload::kUploadRejects);
+    for (size_t pos = 0; pos < data.size();) {
+      const size_t end = data.find("\r\n", pos);
+      out.push_back(data.substr(pos, end - pos));
+      pos = end + 2;
+    }
+    return out;
+  }();
+  ASSERT_EQ(rejects.size(), static_cast<size_t>(refused));
+  EXPECT_EQ(rejects[0].rfind(lines[1].substr(0, lines[1].size() - 2) + "|22018|", 0), 0u);
+  if (kPostgres) {
+    EXPECT_EQ(rejects[1].rfind(lines[4].substr(0, lines[4].size() - 2) + "|22003|", 0), 0u);
+  }
+  // The log holds every refused statement.
+  const std::string log = ReadDevice(corvane::upload::kSqlErrorLog);
+  EXPECT_NE(log.find("VALUES(4O2,"), std::string::npos);
+  EXPECT_EQ(log.find("VALUES(405,") != std::string::npos, kPostgres);
+
+  // The status window counts every report once.
+  std::vector<std::string> expected = {"C Connecting To Database..."};
+  for (int i = 1; i <= 8; ++i) expected.push_back("U Inserting Report Number: " + std::to_string(i));
+  expected.push_back("D");
+  EXPECT_EQ(status_, expected);
+  ASSERT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(boxes_[0].text.rfind(L"Reports Set Aside: " + std::to_wstring(refused) + L"\r\n", 0), 0u);
+  EXPECT_EQ(boxes_[0].caption, L"Attention...");
+  EXPECT_EQ(boxes_[1].text, L"All Data Has Been Processed:\n\nTotal Reports Uploaded: " +
+                                std::to_wstring(8 - refused));
 }
 
 TEST_F(UploadTest, AFailedPictureIsShownAndTheUploadGoesOn) {
@@ -302,21 +427,204 @@ TEST_F(UploadTest, AFailedPictureIsShownAndTheUploadGoesOn) {
                                                "U Inserting Report Number: 3", "D"}));
 }
 
-TEST_F(UploadTest, AQueueThatCannotBeRewrittenIsReportedAndStaysWhole) {
+TEST_F(UploadTest, AQueueThatCannotBeRewrittenIsReportedAndNothingGoesInTwice) {
   const std::string queue = Inspection(501) + Inspection(502);
   WriteDevice(kQueue, queue);
-  Refuse("INSPECTIONS", 502);
-  corvane::base::SetFileFaultHook([](FileStep step, const std::string& path) {
-    return step == FileStep::kRename && path.find("TagDatabase") != std::string::npos ? EIO : 0;
+  // The n-th replacement of the queue fails.
+  int renames = 0, failing = 1;
+  corvane::base::SetFileFaultHook([&](FileStep step, const std::string& path) {
+    return step == FileStep::kRename && path.find("TagDatabase") != std::string::npos &&
+                   ++renames == failing
+               ? EIO
+               : 0;
   });
+
+  // The stamps cannot be stored: nothing is sent.
+  Upload();
+  EXPECT_EQ(ReadDevice(kQueue), queue);
+  EXPECT_EQ(Count("INSPECTIONS"), "0");
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text.rfind(L"The Upload Queue Could Not Be Updated: ", 0), 0u);
+  EXPECT_NE(boxes_[0].text.find(L"Nothing Was Uploaded."), std::wstring::npos);
+  EXPECT_EQ(boxes_[0].caption, L"Error...");
+
+  // One line refused by a retryable failure: the rewrite that would keep it fails; the queue
+  // stays whole, and the line that went in is not sent again.
+  renames = 0;
+  failing = 2;
+  Refuse("INSPECTIONS", 502);
+  Upload();
+  EXPECT_EQ(Unstamped(ReadDevice(kQueue)), queue);
+  EXPECT_EQ(Count("INSPECTIONS"), "1");
+  ASSERT_EQ(boxes_.size(), 3u);
+  EXPECT_EQ(boxes_[0].caption, L"SQL Error...");
+  EXPECT_EQ(boxes_[1].text.rfind(L"The Upload Queue Could Not Be Updated: ", 0), 0u);
+  EXPECT_EQ(boxes_[2].text, kFailed);
+
+  Allow("INSPECTIONS");
+  corvane::base::SetFileFaultHook(nullptr);
+  Upload();
+  EXPECT_EQ(Count("INSPECTIONS"), "2");
+  EXPECT_EQ(Inspections(501), 1);
+  EXPECT_EQ(boxes_.back().text, L"All Data Has Been Processed:\n\nTotal Reports Uploaded: 2");
+  EXPECT_FALSE(QueueExists());
+}
+
+TEST_F(UploadTest, ALineQueuedWhileTheUploadRunsStaysInTheQueue) {
+  // A timer of the form may append a written line while a box of the upload is up.
+  const std::string late = Comment(1201, "Written during the upload");
+  for (bool refuse : {false, true}) {
+    SCOPED_TRACE(refuse ? "the upload stops" : "everything goes");
+    if (refuse) Refuse("INSPECTIONS", 1202);
+    WriteDevice(kQueue, Inspection(1201) + Inspection(1202));
+    auto status = ui_.status;
+    ui_.status = [&](char mode, const std::string& text) {
+      status(mode, text);
+      if (text == "Inserting Report Number: 2") corvane::base::AppendFile(MapDevicePath(kQueue), late);
+    };
+    Upload();
+    ui_.status = status;
+    EXPECT_EQ(Unstamped(ReadDevice(kQueue)), refuse ? Inspection(1202) + late : late);
+    if (refuse) Allow("INSPECTIONS");
+    Upload();
+    EXPECT_FALSE(QueueExists());
+  }
+  EXPECT_EQ(Summary(), "6/0/6 1201x2,1201cx2,1202x2");
+
+  // A queue changed otherwise meanwhile (here: a line put before the others) is left as it
+  // is, and told; the lines in it that went in are not sent again.
+  WriteDevice(kQueue, Inspection(1203));
+  std::string changed;
+  auto status = ui_.status;
+  ui_.status = [&](char mode, const std::string& text) {
+    status(mode, text);
+    if (text != "Inserting Report Number: 1") return;
+    changed = late + ReadDevice(kQueue);
+    WriteDevice(kQueue, changed);
+  };
+  Upload();
+  ui_.status = status;
+  EXPECT_EQ(ReadDevice(kQueue), changed);
+  ASSERT_EQ(boxes_.size(), 2u);
+  EXPECT_NE(boxes_[0].text.find(L"it was changed during the upload"), std::wstring::npos) << boxes_[0].text;
+  Upload();
+  EXPECT_EQ(Summary(), "8/0/8 1201x2,1201cx3,1202x2,1203x1");
+}
+
+TEST_F(UploadTest, IdenticalLinesQueuedAtDifferentTimesEachGoIn) {
+  const std::string a = Inspection(601), x = Inspection(602);
+  // Twice in one queue.
+  WriteDevice(kQueue, a + a);
+  Upload();
+  EXPECT_EQ(Inspections(601), 2);
+  // Again after an upload.
+  WriteDevice(kQueue, a);
+  Upload();
+  EXPECT_EQ(Inspections(601), 3);
+  EXPECT_EQ(boxes_.back().text, L"All Data Has Been Processed:\n\nTotal Reports Uploaded: 1");
+
+  // An upload that stops part-way keeps some of them; one more is queued before the next.
+  Refuse("INSPECTIONS", 602);
+  WriteDevice(kQueue, a + x + a);
+  Upload();
+  EXPECT_EQ(Inspections(601), 4);
+  EXPECT_EQ(Unstamped(ReadDevice(kQueue)), x + a);
+  ASSERT_TRUE(corvane::base::AppendFile(MapDevicePath(kQueue), a));
+  Allow("INSPECTIONS");
+  Upload();
+  EXPECT_EQ(boxes_.back().text, L"All Data Has Been Processed:\n\nTotal Reports Uploaded: 3");
+  EXPECT_EQ(Inspections(601), 6);
+  EXPECT_EQ(Inspections(602), 1);
+  EXPECT_EQ(Count("UPLOADLOG"), "7");
+}
+
+TEST_F(UploadTest, AControlCharacterInAFieldNeverCutsOrSplitsTheLine) {
+  // Field contents as typed, through the write's text rules into a line, the queue and the
+  // database: a line is one line and every field arrives whole.
+  struct Case {
+    const char* label;
+    int field;  // of the line; 39 comments, 40 hand delivered to
+    std::string typed, stored;
+  };
+  const Case cases[] = {
+      {"CR in the comments", 39, "Brakes\rworn", "Brakes worn"},
+      {"CR LF in the comments", 39, "Brakes\r\nworn", "Brakes worn"},
+      {"LF in the comments", 39, "Brakes\nworn", "Brakesworn"},
+      {"TAB in the speed", 6, "12\tRPM", "12 RPM"},
+      {"NUL in the capacity", 5, std::string("2\0" "4", 3), "2 4"},
+      {"0x1F in the badge", 9, "B\x1F" "12", "B 12"},
+      {"DEL in the owner", 4, "Ann\x7F", "Ann "},
+      {"CR LF in a date", 12, "01/15\r\n/2027", "01/15  /2027"},
+      {"a separator in the name", 2, "Big|Wheel", "Big/Wheel"},
+      {"LF in the last field", 40, "Ann\nLee", "Ann Lee"},
+  };
+  const char* columns[] = {"", "TagID", "DeviceName", "DeviceMfr", "Owner", "Capacity", "Speed",
+                           "StateNumber", "DatedTagNumber", "InspectorBadge"};
+  auto column = [&](int field) -> std::string {
+    if (field == 39) return "Comments";
+    if (field == 40) return "HandDeliveredTo";
+    if (field == 12) return "ComplianceDate";
+    return columns[field];
+  };
+  int tag_id = 700;
+  std::string queue;
+  for (const Case& c : cases) {
+    const std::string prepared = c.field == 39   ? corvane::records::PrepareCommentField(c.typed)
+                                 : c.field == 12 ? corvane::records::PrepareDateField(c.typed)
+                                                 : corvane::records::PrepareTextField(c.typed);
+    const std::string line = WithField(Inspection(++tag_id), c.field, prepared);
+    EXPECT_EQ(line.find_first_of(std::string("\r\n\t\0\x1F\x7F", 6)), line.size() - 2) << c.label;
+    queue += line;
+  }
+  WriteDevice(kQueue, queue);
+  Upload();
+  EXPECT_EQ(boxes_.back().text, L"All Data Has Been Processed:\n\nTotal Reports Uploaded: " +
+                                    std::to_wstring(std::size(cases)));
+  tag_id = 700;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string id = std::to_string(++tag_id);
+    EXPECT_EQ(Query("SELECT " + column(c.field) + " FROM INSPECTIONS WHERE TagID = " + id), c.stored);
+    // The fields after it are whole too.
+    EXPECT_EQ(Query("SELECT HandDeliveredTo FROM INSPECTIONS WHERE TagID = " + id),
+              c.field == 40 ? c.stored : "Ann");
+  }
+}
+
+TEST_F(UploadTest, OnlyWholeLinesGoInAndTheOthersStayWithTheirOwnMessage) {
+  const std::string good1 = Inspection(801), good2 = Comment(801, "Loose bolt");
+  const std::string full = Inspection(802);
+  // Written by an older program or edited: a CR, LF or TAB inside a field, a field
+  // missing, a byte 0x1F that ends the last field, a line cut off at the end of the file.
+  const std::string cr_inside = WithField(Inspection(803), 39, "Brakes\rworn");
+  const std::string lf_inside = "<COMMENTTAG>|804|Loose\nbolt\r\n";
+  const std::string tab_inside = WithField(Inspection(805), 6, "12\tRPM");
+  const std::string short_line = "<TAG>|806|Carousel\r\n";
+  const std::string unit_separator = full.substr(0, full.size() - 2) + "\x1F\r\n";
+  const std::string cut_off = Inspection(807).substr(0, 120);
+  WriteDevice(kQueue, good1 + cr_inside + lf_inside + tab_inside + short_line + good2 + unit_separator +
+                          "\r\n" + cut_off);
 
   Upload();
 
-  EXPECT_EQ(ReadDevice(kQueue), queue);
-  ASSERT_EQ(boxes_.size(), 3u);
-  EXPECT_EQ(boxes_[1].text.rfind(L"The Upload Queue Could Not Be Updated: ", 0), 0u);
-  EXPECT_EQ(boxes_[1].caption, L"Error...");
-  EXPECT_EQ(boxes_[2].text, kFailed);
+  // The whole lines went in; 0x1F ends the last field as it ends any field.
+  EXPECT_EQ(Count("INSPECTIONS"), "3");
+  EXPECT_EQ(Query("SELECT HandDeliveredTo FROM INSPECTIONS WHERE TagID = 802"), "Ann");
+  EXPECT_EQ(Query("SELECT Comments FROM INSPECTIONS WHERE TagID = 801 AND DeviceName IS NULL"), "Loose bolt");
+  // The others stay as they were, in their order; the blank line is dropped.
+  EXPECT_EQ(ReadDevice(kQueue), cr_inside + lf_inside + tab_inside + short_line + cut_off);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text,
+            L"Total Reports Uploaded: 3\r\n\r\nLines Not Uploaded: 5\r\n\r\nThey Are Not Complete Reports And "
+            L"Stay In \\Corvane\\TagDatabase.csv.");
+  EXPECT_EQ(boxes_[0].caption, L"Error...");
+
+  // The next upload sends nothing again and says the same.
+  Upload();
+  EXPECT_EQ(Count("INSPECTIONS"), "3");
+  EXPECT_EQ(ReadDevice(kQueue), cr_inside + lf_inside + tab_inside + short_line + cut_off);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text.rfind(L"Total Reports Uploaded: 0\r\n\r\nLines Not Uploaded: 5\r\n", 0), 0u);
 }
 
 TEST_F(UploadTest, NoConnectionNoQueueAndOtherLines) {
@@ -327,15 +635,14 @@ TEST_F(UploadTest, NoConnectionNoQueueAndOtherLines) {
   EXPECT_EQ(boxes_[0].caption, L"Attention...");
   EXPECT_EQ(status_, (std::vector<std::string>{"C Connecting To Database...", "D", "sound"}));
 
-  // A line that is no record line is kept and logged; the others still go.
+  // A line that is no record line is kept; the others still go.
   const std::string odd = "hand-written note\r\n", tabbed = "\t<TAG>|604|indented\r\n";
   WriteDevice(kQueue, Inspection(601) + "\r\n" + odd + " \t\r\n" + tabbed + Inspection(602));
   Upload();
   EXPECT_EQ(Count("INSPECTIONS"), "2");
   EXPECT_EQ(ReadDevice(kQueue), odd + tabbed);
-  EXPECT_EQ(ReadDevice(corvane::upload::kSqlErrorLog), odd + tabbed);
   ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_EQ(boxes_[0].text, kFailed);
+  EXPECT_EQ(boxes_[0].text.rfind(L"Total Reports Uploaded: 2\r\n\r\nLines Not Uploaded: 2\r\n", 0), 0u);
 
   // The database cannot be reached: its diagnostics, nothing sent, the queue unchanged.
   WriteDevice("\\Corvane\\CorvaneDB.dsn", db_.broken_dsn_text);
@@ -345,6 +652,188 @@ TEST_F(UploadTest, NoConnectionNoQueueAndOtherLines) {
   EXPECT_EQ(boxes_[0].caption, L"SQL Error...");
   EXPECT_EQ(ReadDevice(kQueue), Inspection(603));
   EXPECT_EQ(status_, (std::vector<std::string>{"C Connecting To Database...", "D"}));
+}
+
+// Makes the folder refuse to lose a file for as long as it lives: the immutable attribute
+// as root (who may unlink anything), a folder without write permission otherwise.
+class FolderThatKeepsItsFiles {
+ public:
+  explicit FolderThatKeepsItsFiles(const std::string& path) : path_(path) {
+    if (::geteuid() != 0) {
+      ok_ = ::chmod(path.c_str(), 0555) == 0;
+      return;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY);
+    int flags = 0;
+    if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+      flags |= FS_IMMUTABLE_FL;
+      ok_ = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    if (fd >= 0) ::close(fd);
+  }
+  ~FolderThatKeepsItsFiles() {
+    if (::geteuid() != 0) {
+      ::chmod(path_.c_str(), 0755);
+      return;
+    }
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY);
+    int flags = 0;
+    if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+      flags &= ~FS_IMMUTABLE_FL;
+      ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    }
+    if (fd >= 0) ::close(fd);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  std::string path_;
+  bool ok_ = false;
+};
+
+TEST_F(UploadTest, AFullyUploadedQueueThatCannotBeDeletedIsReported) {
+  const std::string queue = Inspection(901);
+  // Stamped beforehand: the upload then has nothing to write before its delete.
+  auto lines = corvane::upload::ParseQueue(queue);
+  corvane::upload::StampLine(lines[0]);
+  WriteDevice(kQueue, corvane::upload::QueueText(lines));
+  {
+    FolderThatKeepsItsFiles keep(MapDevicePath("\\Corvane"));
+    if (!keep.ok()) GTEST_SKIP() << "this file system cannot keep a folder's files";
+    Upload();
+  }
+  EXPECT_EQ(Count("INSPECTIONS"), "1");
+  ASSERT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(boxes_[0].text.rfind(L"The Upload Queue Could Not Be Updated: ", 0), 0u) << boxes_[0].text;
+  EXPECT_NE(boxes_[0].text.find(L"TagDatabase.csv"), std::wstring::npos);
+  EXPECT_EQ(boxes_[1].text, L"All Data Has Been Processed:\n\nTotal Reports Uploaded: 1");
+  // What stayed is known to be uploaded: the next upload sends nothing and deletes it.
+  Upload();
+  EXPECT_EQ(Count("INSPECTIONS"), "1");
+  EXPECT_FALSE(QueueExists());
+}
+
+#if !CORVANE_TEST_POSTGRES  // the file steps are the same with either engine
+TEST_F(UploadTest, EveryFailingFileStepLeavesTheQueueOldOrNewAndLosesNothing) {
+  // Good lines with and without pictures, two identical ones, a line set aside (no number)
+  // and one that is no record: fail the 1st, 2nd, 3rd ... file step of an upload in turn.
+  const std::vector<std::string> lines = {Inspection(1001), Inspection(1002), Comment(1001, "Belt"),
+                                          WithField(Inspection(1003), 1, "x"), "note\r\n",
+                                          Inspection(1002), Inspection(1004)};
+  std::string queue;
+  for (const auto& l : lines) queue += l;
+  const std::string rejected = lines[3].substr(0, lines[3].size() - 2) + "|22018|";
+  WriteDevice("\\Corvane\\1002.jpg", Picture(2));
+  for (int failing = 1;; ++failing) {
+    SCOPED_TRACE("file step " + std::to_string(failing));
+    Empty();
+    std::remove(MapDevicePath(corvane::upload::kUploadRejects).c_str());
+    WriteDevice(kQueue, queue);
+    int steps = 0;
+    corvane::base::SetFileFaultHook([&](FileStep, const std::string&) { return ++steps == failing ? EIO : 0; });
+    Upload();
+    corvane::base::SetFileFaultHook(nullptr);
+
+    // Old or new, never torn: the lines left are queued lines, whole, in their order.
+    const std::string after = Unstamped(ReadDevice(kQueue));
+    size_t from = 0;
+    for (const auto& line : corvane::upload::ParseQueue(after)) {
+      while (from < lines.size() && lines[from] != line.raw) ++from;
+      ASSERT_LT(from, lines.size()) << "not a queued line: " << line.raw;
+      ++from;
+    }
+    // Whatever left the queue is in the database or set aside, once.
+    Upload();
+    EXPECT_EQ(Summary(), "5/2/5 1001x1,1001cx1,1002x2,1004x1");
+    EXPECT_NE(ReadDevice(corvane::upload::kUploadRejects).find(rejected), std::string::npos);
+    EXPECT_EQ(ReadDevice(kQueue), "note\r\n");
+    if (steps < failing) break;  // the upload took fewer steps: every one has failed once
+  }
+}
+#endif
+
+// The upload in a child process, which stops where it is told and is killed there.
+class UploadChild {
+ public:
+  // Starts the child; it runs the upload until its status window shows stop_at (or it
+  // waits, for "wait") and then waits to be killed.
+  UploadChild(const std::string& stop_at, size_t batch_lines) {
+    int out[2];
+    if (::pipe(out) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(out[1], 1);
+      ::close(out[0]);
+      ::close(out[1]);
+      std::vector<std::string> args = {UPLOAD_CHILD, corvane::base::DeviceRoot(),
+                                       corvane::base::GetSetting("db_server", ""), stop_at,
+                                       std::to_string(batch_lines), std::string(1, kRole),
+                                       std::to_string(kNumber)};
+      std::vector<char*> argv;
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    from_child_ = out[0];
+  }
+  ~UploadChild() {
+    if (pid_ > 0 && !reaped_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (from_child_ >= 0) ::close(from_child_);
+  }
+  // Waits (at most 30 s) for the child to reach its stop, then kills it. True when it was
+  // killed there.
+  bool KillAtStop() {
+    if (pid_ <= 0) return false;
+    pollfd p{from_child_, POLLIN, 0};
+    char text[16] = {};
+    const bool reached = ::poll(&p, 1, 30000) == 1 && ::read(from_child_, text, sizeof text - 1) > 0 &&
+                         std::string(text) == "stopped\n";
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    reaped_ = true;
+    return reached && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int from_child_ = -1;
+  bool reaped_ = false;
+};
+
+TEST_F(UploadTest, KilledAtAnyInsertTheNextUploadPutsEveryLineInExactlyOnce) {
+  // Ten lines in batches of four, two pairs of identical ones, pictures for three Tag IDs.
+  const std::vector<std::string> lines = {
+      Inspection(1101), Inspection(1102), Inspection(1102), Inspection(1103), Inspection(1104),
+      Comment(1103, "Loose bolt"), Inspection(1105), Inspection(1106), Inspection(1106), Inspection(1107)};
+  std::string queue;
+  for (const auto& l : lines) queue += l;
+  for (int id : {1101, 1102, 1105}) WriteDevice("\\Corvane\\" + std::to_string(id) + ".jpg", Picture(id));
+  // Killed with the queue stamped and nothing sent; with two lines sent and not committed;
+  // with a batch committed and the queue not yet rewritten; with everything done.
+  for (const char* stop : {"U Inserting Report Number: 1", "U Inserting Report Number: 3",
+                           "U Inserting Report Number: 6", "wait"}) {
+    SCOPED_TRACE(stop);
+    Empty();
+    WriteDevice(kQueue, queue);
+
+    UploadChild child(stop, 4);
+    ASSERT_TRUE(child.KillAtStop());
+    Upload(4);
+
+    // Pictures: 1101, 1105 and 1102 twice.
+    EXPECT_EQ(Summary(), "10/4/10 1101x1,1102x2,1103x1,1103cx1,1104x1,1105x1,1106x2,1107x1");
+    EXPECT_FALSE(QueueExists());
+    ASSERT_FALSE(boxes_.empty());
+    EXPECT_EQ(boxes_.back().text, std::string(stop) == "wait"
+                                      ? L"There Are No Reports To Process At This Time."
+                                      : L"All Data Has Been Processed:\n\nTotal Reports Uploaded: 10");
+  }
 }
 
 }  // namespace

@@ -1,9 +1,18 @@
 // The menu command through the test kit: the question, the status window and the boxes.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "handheld/odbc/message_sink.h"
 #include "handheld/odbc/tests/test_database.h"
+#include "handheld/queues/record_queues.h"
+#include "handheld/shell/database_object.h"
 #include "handheld/shell/entry_points.h"
+#include "handheld/shell/shell.h"
 #include "handheld/shell/small_dialogs.h"
+#include "handheld/upload/tests/database_probe.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "platform/base/settings.h"
@@ -60,6 +69,116 @@ TEST(UploadCommand, AsksFirstThenUploadsWithTheStatusWindow) {
     }
     corvane::base::ClearSettingOverrides();
   }
+}
+
+const std::wstring kFailed = L"There Was An Error Uploading Data To The Server.\r\n\r\nPlease Try Again.";
+
+// The program's own database object, as the shell makes it and the menu command uses it.
+class ProgramDatabase : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(corvane::testing::CreateCentralDatabase(false, &db_, &error)) << error;
+    corvane::handheld::SetMessageSink([](const std::wstring& text, const std::wstring& caption, unsigned flags) {
+      MessageBox(nullptr, text.c_str(), caption.c_str(), flags);
+    });
+    g_Database = corvane::handheld::MakeDatabaseObject();
+    ASSERT_TRUE(g_Database);
+  }
+  void TearDown() override {
+    g_Database.reset();
+    corvane::handheld::SetMessageSink(nullptr);
+    corvane::base::SetFileFaultHook(nullptr);
+    corvane::base::ClearSettingOverrides();
+  }
+  void Sql(const std::string& sql) {
+    std::string error;
+    ASSERT_TRUE(corvane::testing::RunSql(db_.direct_connection, sql, &error)) << error;
+  }
+  std::string Device(const std::string& device_path) { return corvane::base::MapDevicePath(device_path); }
+
+  Session s;
+  corvane::testing::CentralDatabase db_;
+};
+
+TEST_F(ProgramDatabase, TheConnectionIsClosedOnEveryWayOutOfAnUpload) {
+  struct Case {
+    const char* label;
+    std::function<void()> arrange;
+    std::vector<std::pair<std::wstring, std::wstring>> boxes;  // after the question
+  };
+  const std::string dsn = db_.dsn_text;
+  const Case cases[] = {
+      {"no queue", [] {}, {{L"There Are No Reports To Process At This Time.", L"Attention..."}}},
+      {"success", [&] { corvane::base::WriteFileAtomic(Device("\\Corvane\\TagDatabase.csv"), kLine); },
+       {{L"All Data Has Been Processed:\n\nTotal Reports Uploaded: 1", L"Upload Successful..."}}},
+      {"a line kept",
+       [&] { corvane::base::WriteFileAtomic(Device("\\Corvane\\TagDatabase.csv"), "note\r\n"); },
+       {{L"Total Reports Uploaded: 0\r\n\r\nLines Not Uploaded: 1*", L"Error..."}}},
+      {"a refused insert",
+       [&] {
+         Sql("CREATE TRIGGER refuse BEFORE INSERT ON INSPECTIONS BEGIN SELECT RAISE(ABORT, 'refused'); END");
+         corvane::base::WriteFileAtomic(Device("\\Corvane\\TagDatabase.csv"), kLine);
+       },
+       {{L"SQLState: *", L"SQL Error..."}, {kFailed, L"Error..."}}},
+      {"the log refused inside the transaction",
+       [&] {
+         Sql("DROP TRIGGER refuse");
+         Sql("CREATE TRIGGER refuse_log BEFORE INSERT ON UPLOADLOG BEGIN SELECT RAISE(ABORT, 'no log'); END");
+       },
+       {{L"SQLState: *", L"SQL Error..."}, {kFailed, L"Error..."}}},
+      {"the stamps not stored",
+       [&] {
+         corvane::base::WriteFileAtomic(Device("\\Corvane\\TagDatabase.csv"), kLine + kLine);
+         corvane::base::SetFileFaultHook([](corvane::base::FileStep step, const std::string&) {
+           return step == corvane::base::FileStep::kRename ? 5 : 0;
+         });
+       },
+       {{L"The Upload Queue Could Not Be Updated: *", L"Error..."}}},
+      {"no connection",
+       [&] {
+         corvane::base::SetFileFaultHook(nullptr);
+         corvane::base::WriteFileAtomic(Device("\\Corvane\\CorvaneDB.dsn"), db_.broken_dsn_text);
+       },
+       {{L"SQLState: *", L"SQL Error..."}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    c.arrange();
+    s.user().AnswerMessageBox(kQuestion, L"Attention...", IDYES);
+    for (const auto& [text, caption] : c.boxes) s.user().AnswerMessageBox(text, caption, IDOK);
+    UploadReports(nullptr);
+    EXPECT_TRUE(s.user().Done()) << s.user().Pending();
+    EXPECT_EQ(corvane::testing::ProgramDatabaseOpenParts(), "");
+  }
+}
+
+TEST_F(ProgramDatabase, ALineCutOffAtTheEndOfTheQueueNeverSwallowsTheNextOne) {
+  // A write that was cut off left the start of a line; the next write's line stays whole and
+  // goes in, the piece stays in the queue, marked, and is told.
+  const std::string piece = "<COMMENTTAG>|78|Cracked we";
+  corvane::base::WriteFileAtomic(Device("\\Corvane\\TagDatabase.csv"), kLine + piece);
+  corvane::base::WriteFileAtomic(Device("\\Corvane\\TagReport.csv"), piece);
+  RecordLine = "<COMMENTTAG>|79|Seat belt frayed\r\n";
+  corvane::queues::ScheduleRecordAppend(nullptr);
+  corvane::queues::FlushPendingRecordLine();
+  std::string print_queue;
+  corvane::base::ReadFile(Device("\\Corvane\\TagReport.csv"), &print_queue);
+  EXPECT_EQ(print_queue, piece + corvane::queues::kCutOffMark + RecordLine);
+
+  s.user()
+      .AnswerMessageBox(kQuestion, L"Attention...", IDYES)
+      .AnswerMessageBox(L"Total Reports Uploaded: 2\r\n\r\nLines Not Uploaded: 1*", L"Error...", IDOK);
+  UploadReports(nullptr);
+  EXPECT_TRUE(s.user().Done()) << s.user().Pending();
+  std::string queue, comments, error;
+  corvane::base::ReadFile(Device("\\Corvane\\TagDatabase.csv"), &queue);
+  EXPECT_EQ(queue, piece + corvane::queues::kCutOffMark);
+  ASSERT_TRUE(corvane::testing::QueryValue(db_.direct_connection,
+                                           "SELECT group_concat(TagID || ':' || Comments, ',') FROM INSPECTIONS",
+                                           &comments, &error))
+      << error;
+  EXPECT_EQ(comments, "77:Loose bolt,79:Seat belt frayed");
 }
 
 }  // namespace

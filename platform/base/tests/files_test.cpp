@@ -1,10 +1,21 @@
 #include "platform/base/files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <vector>
 
 namespace corvane::base {
 namespace {
@@ -16,12 +27,33 @@ std::string TempDir() {
   return d;
 }
 
-int CountEntries(const std::string& dir) {
-  int n = 0;
+std::vector<std::string> Entries(const std::string& dir) {
+  std::vector<std::string> names;
   DIR* d = opendir(dir.c_str());
-  while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
+  while (dirent* e = readdir(d))
+    if (e->d_name[0] != '.') names.push_back(e->d_name);
   closedir(d);
-  return n;
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+int OpenDescriptors() { return static_cast<int>(Entries("/proc/self/fd").size()); }
+
+std::string Contents(const std::string& path) {
+  std::string got;
+  FileResult r = ReadFile(path, &got);
+  return r ? got : "<" + std::string(std::strerror(r.error)) + ">";
+}
+
+mode_t Mode(const std::string& path) {
+  struct stat st {};
+  lstat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+// Fails every use of one step with err.
+void FailStep(FileStep step, int err) {
+  SetFileFaultHook([step, err](FileStep s, const std::string&) { return s == step ? err : 0; });
 }
 
 class FilesTest : public ::testing::Test {
@@ -29,47 +61,271 @@ class FilesTest : public ::testing::Test {
   void TearDown() override { SetFileFaultHook({}); }
 };
 
-TEST_F(FilesTest, AtomicWriteCreatesFoldersAndReplaces) {
+TEST_F(FilesTest, AtomicWriteCreatesFoldersAndReplacesWithTheLayersMode) {
   std::string dir = TempDir();
   std::string path = dir + "/a/b/list.csv";
+  const int descriptors = OpenDescriptors();
+  const mode_t old_mask = umask(077);
   ASSERT_TRUE(WriteFileAtomic(path, "one\r\n").ok);
+  ASSERT_EQ(chmod(path.c_str(), 0600), 0);
   ASSERT_TRUE(WriteFileAtomic(path, std::string("two\0x", 5)).ok);
-  std::string got;
-  ASSERT_TRUE(ReadFile(path, &got).ok);
-  EXPECT_EQ(got, std::string("two\0x", 5));
-  EXPECT_EQ(CountEntries(dir + "/a/b"), 1);
+  umask(old_mask);
+  EXPECT_EQ(Contents(path), std::string("two\0x", 5));
+  EXPECT_EQ(Mode(path), kFileMode);
+  EXPECT_EQ(Entries(dir + "/a/b"), std::vector<std::string>{"list.csv"});
+  ASSERT_TRUE(AppendFile(path, "more").ok);
+  EXPECT_EQ(Contents(path), std::string("two\0xmore", 9));
+  EXPECT_EQ(OpenDescriptors(), descriptors) << "a descriptor stays open after success";
 }
 
+// Every step of a replacement, failed in turn (a write also half-way): the old file stays
+// whole, nothing is left beside it, no descriptor stays open, and the message names the
+// file with the system's reason.
 TEST_F(FilesTest, AFailingStepKeepsTheOldFileWhole) {
-  for (FileStep step : {FileStep::kWrite, FileStep::kSync, FileStep::kClose, FileStep::kRename}) {
+  for (FileStep step : {FileStep::kOpen, FileStep::kWrite, FileStep::kPartWrite, FileStep::kSync, FileStep::kClose,
+                        FileStep::kRename}) {
+    SCOPED_TRACE(static_cast<int>(step));
     std::string dir = TempDir();
     std::string path = dir + "/q.csv";
     ASSERT_TRUE(WriteFileAtomic(path, "old").ok);
-    SetFileFaultHook([step](FileStep s, const std::string&) { return s == step ? ENOSPC : 0; });
-    FileResult r = WriteFileAtomic(path, "new");
+    const int descriptors = OpenDescriptors();
+    FailStep(step, ENOSPC);
+    FileResult r = WriteFileAtomic(path, "new contents");
     SetFileFaultHook({});
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error, ENOSPC);
-    EXPECT_NE(r.message.find("q.csv"), std::string::npos);
-    std::string got;
-    ReadFile(path, &got);
-    EXPECT_EQ(got, "old");
-    EXPECT_EQ(CountEntries(dir), 1) << "temporary file left behind";
+    EXPECT_NE(r.message.find(path), std::string::npos) << r.message;
+    EXPECT_NE(r.message.find(std::strerror(ENOSPC)), std::string::npos) << r.message;
+    EXPECT_EQ(Contents(path), "old");
+    EXPECT_EQ(Entries(dir), std::vector<std::string>{"q.csv"}) << "temporary file left behind";
+    EXPECT_EQ(OpenDescriptors(), descriptors);
   }
 }
 
-TEST_F(FilesTest, AppendAndReadReportFailures) {
+// An append that fails at any step, also after half of its bytes, leaves the file as it
+// was: cut back to its old length, or gone again when the append made it.
+TEST_F(FilesTest, AFailedAppendLeavesNoPartOfItsLine) {
+  for (bool existed : {true, false}) {
+    for (FileStep step : {FileStep::kOpen, FileStep::kWrite, FileStep::kPartWrite, FileStep::kSync,
+                          FileStep::kClose}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(step)) + (existed ? " existing" : " new"));
+      std::string dir = TempDir();
+      std::string path = dir + "/TagDatabase.csv";
+      if (existed) {
+        ASSERT_TRUE(AppendFile(path, "<TAG>|1|A\r\n").ok);
+      }
+      const int descriptors = OpenDescriptors();
+      FailStep(step, EIO);
+      FileResult r = AppendFile(path, "<TAG>|2|BBBBBBBBBBBBBBBB\r\n");
+      SetFileFaultHook({});
+      EXPECT_FALSE(r.ok);
+      EXPECT_EQ(r.error, EIO);
+      EXPECT_NE(r.message.find(std::strerror(EIO)), std::string::npos) << r.message;
+      EXPECT_EQ(Contents(path), existed ? "<TAG>|1|A\r\n" : "<No such file or directory>");
+      EXPECT_EQ(OpenDescriptors(), descriptors);
+    }
+  }
   std::string path = TempDir() + "/log.txt";
-  std::string got;
-  FileResult missing = ReadFile(path, &got);
-  EXPECT_FALSE(missing.ok);
-  EXPECT_EQ(missing.error, ENOENT);
   ASSERT_TRUE(AppendFile(path, "a").ok);
-  ASSERT_TRUE(AppendFile(path, "b").ok);
-  ReadFile(path, &got);
-  EXPECT_EQ(got, "ab");
-  SetFileFaultHook([](FileStep s, const std::string&) { return s == FileStep::kWrite ? EIO : 0; });
-  EXPECT_FALSE(AppendFile(path, "c").ok);
+  ASSERT_TRUE(AppendFile(path, "bc").ok);
+  EXPECT_EQ(Contents(path), "abc");
+}
+
+// Runs fn in a child process whose files may not grow beyond limit bytes: write() then
+// really fails part-way with EFBIG. Returns the child's FileResult error (0 = success).
+int UnderFileSizeLimit(rlim_t limit, const std::function<FileResult()>& fn) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);  // the error, not the signal
+    rlimit l{limit, limit};
+    if (setrlimit(RLIMIT_FSIZE, &l) != 0) _exit(100);
+    FileResult r = fn();
+    _exit(r.ok ? 0 : r.error == EFBIG ? 1 : 2);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status)) return -1;
+  switch (WEXITSTATUS(status)) {
+    case 0: return 0;
+    case 1: return EFBIG;
+    default: return -WEXITSTATUS(status);
+  }
+}
+
+TEST_F(FilesTest, ARealWriteErrorFailsTheWriteAndKeepsTheOldFile) {
+  std::string dir = TempDir();
+  std::string path = dir + "/TagReport.csv";
+  const std::string old(1000, 'o');
+  ASSERT_TRUE(WriteFileAtomic(path, old).ok);
+  const std::string big(64 * 1024, 'n');
+  EXPECT_EQ(UnderFileSizeLimit(16 * 1024, [&] { return WriteFileAtomic(path, big); }), EFBIG);
+  EXPECT_EQ(Contents(path), old);
+  EXPECT_EQ(Entries(dir), std::vector<std::string>{"TagReport.csv"});
+
+  // The append gets 15 KB onto the file before write() refuses the rest.
+  EXPECT_EQ(UnderFileSizeLimit(16 * 1024, [&] { return AppendFile(path, big); }), EFBIG);
+  EXPECT_EQ(Contents(path), old);
+
+  // Within the limit both succeed.
+  EXPECT_EQ(UnderFileSizeLimit(16 * 1024, [&] { return AppendFile(path, "x"); }), 0);
+  EXPECT_EQ(Contents(path), old + "x");
+}
+
+TEST_F(FilesTest, TemporaryFilesLeftByACrashGoAtTheNextWrite) {
+  using Write = std::function<FileResult(const std::string&)>;
+  const Write writes[] = {[](const std::string& p) { return WriteFileAtomic(p, "new"); },
+                          [](const std::string& p) { return AppendFile(p, "new"); }};
+  for (const Write& write : writes) {
+    std::string dir = TempDir();
+    std::string outside = TempDir() + "/precious.txt";
+    ASSERT_TRUE(WriteFileAtomic(outside, "precious").ok);
+    for (const char* left : {"q.csv.tmpA1b2C3", "q.csv.tmp", "q.csv.part", "other.csv.tmpA1b2C3", "q.csv.old"})
+      ASSERT_TRUE(WriteFileAtomic(dir + "/" + left, "half").ok);
+    ASSERT_EQ(symlink(outside.c_str(), (dir + "/q.csv.tmpLink00").c_str()), 0);
+    // A writer still at work: its file is open and locked.
+    const std::string live = dir + "/q.csv.tmpLive00";
+    int fd = open(live.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+
+    ASSERT_TRUE(write(dir + "/q.csv").ok);
+    EXPECT_EQ(Entries(dir), (std::vector<std::string>{"other.csv.tmpA1b2C3", "q.csv", "q.csv.old", "q.csv.tmpLive00"}));
+    EXPECT_EQ(Contents(outside), "precious");
+    close(fd);
+  }
+}
+
+TEST_F(FilesTest, SymbolicLinksAreNeverWrittenThrough) {
+  std::string dir = TempDir();
+  std::string outside = TempDir() + "/elsewhere.csv";
+  ASSERT_TRUE(WriteFileAtomic(outside, "outside").ok);
+  const std::string link = dir + "/TagDatabase.csv";
+  ASSERT_EQ(symlink(outside.c_str(), link.c_str()), 0);
+
+  EXPECT_EQ(Contents(link), "outside");  // reads follow the link
+  EXPECT_TRUE(FileExists(link));
+  FileResult r = AppendFile(link, "line\r\n");
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error, ELOOP);
+  EXPECT_EQ(Contents(outside), "outside");
+
+  ASSERT_TRUE(WriteFileAtomic(link, "replaced").ok);  // the link itself is replaced
+  EXPECT_EQ(Contents(outside), "outside");
+  EXPECT_EQ(Contents(link), "replaced");
+  struct stat st {};
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+}
+
+TEST_F(FilesTest, OnlyRegularFilesOfBoundedSizeAreRead) {
+  std::string dir = TempDir();
+  const std::string fifo = dir + "/TagReport.csv";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string zero_link = dir + "/DeviceNames.csv";
+  ASSERT_EQ(symlink("/dev/zero", zero_link.c_str()), 0);
+  const std::string huge = dir + "/huge.csv";
+  int fd = open(huge.c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_EQ(ftruncate(fd, static_cast<off_t>(kMaxReadBytes) + 1), 0);  // sparse: costs no disk
+  close(fd);
+  MakeDirs(dir + "/folder.csv");
+
+  struct Case {
+    std::string path;
+    int error;
+    const char* reason;
+  } cases[] = {
+      {fifo, EINVAL, "not a regular file"},      // a pipe with no writer: refused, not waited on
+      {zero_link, EINVAL, "not a regular file"},  // an endless device
+      {"/dev/null", EINVAL, "not a regular file"},
+      {huge, EFBIG, std::strerror(EFBIG)},
+      {dir + "/folder.csv", EISDIR, std::strerror(EISDIR)},
+      {dir + "/missing.csv", ENOENT, std::strerror(ENOENT)},
+  };
+  const int descriptors = OpenDescriptors();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string data = "stale";
+    FileResult r = ReadFile(c.path, &data);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, c.error);
+    EXPECT_NE(r.message.find(c.reason), std::string::npos) << r.message;
+    EXPECT_TRUE(data.empty());
+  }
+  EXPECT_EQ(OpenDescriptors(), descriptors);
+
+  // Appends refuse what is no regular file too, and never wait for a reader of a pipe.
+  FileResult r = AppendFile(fifo, "x");
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(OpenDescriptors(), descriptors);
+}
+
+// A folder where a file should be, and a file where a folder should be, each with its
+// own reason; nothing is changed.
+TEST_F(FilesTest, FolderAndFileMixUpsAreRefusedWithTheirReasons) {
+  std::string dir = TempDir();
+  const std::string folder = dir + "/TagDatabase.csv";
+  ASSERT_TRUE(MakeDirs(folder));
+  ASSERT_TRUE(WriteFileAtomic(folder + "/inside", "x").ok);
+  const std::string file = dir + "/Corvane";
+  ASSERT_TRUE(WriteFileAtomic(file, "a file").ok);
+  EXPECT_FALSE(FileExists(folder));
+  EXPECT_TRUE(FileExists(file));
+
+  struct Case {
+    const char* what;
+    std::function<FileResult()> call;
+    int error;
+  } cases[] = {
+      {"replace a folder", [&] { return WriteFileAtomic(folder, "x"); }, EISDIR},
+      {"append to a folder", [&] { return AppendFile(folder, "x"); }, EISDIR},
+      {"read a folder", [&] { std::string d; return ReadFile(folder, &d); }, EISDIR},
+      {"write below a file", [&] { return WriteFileAtomic(file + "/TagDatabase.csv", "x"); }, ENOTDIR},
+      {"append below a file", [&] { return AppendFile(file + "/sub/TagDatabase.csv", "x"); }, ENOTDIR},
+  };
+  const int descriptors = OpenDescriptors();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    errno = 0;
+    FileResult r = c.call();
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, c.error);
+    EXPECT_NE(r.message.find(std::strerror(c.error)), std::string::npos) << r.message;
+  }
+  EXPECT_EQ(OpenDescriptors(), descriptors);
+  EXPECT_EQ(Entries(folder), std::vector<std::string>{"inside"});
+  EXPECT_EQ(Contents(file), "a file");
+  EXPECT_EQ(Entries(dir), (std::vector<std::string>{"Corvane", "TagDatabase.csv"}));
+  errno = EACCES;  // a stale errno is no reason
+  EXPECT_FALSE(MakeDirs(file));
+  EXPECT_EQ(errno, ENOTDIR);
+}
+
+// The temporary file of a writer that needs its own descriptor: private while written,
+// unique, beside its file; committed it takes the file's place, discarded it is gone.
+TEST_F(FilesTest, TemporaryFilesForOwnWriters) {
+  std::string dir = TempDir();
+  const std::string path = dir + "/7.jpg";
+  const int descriptors = OpenDescriptors();
+  TempFile a, b;
+  ASSERT_TRUE(CreateTempFile(path, &a).ok);
+  ASSERT_TRUE(CreateTempFile(path, &b).ok);
+  EXPECT_NE(a.path, b.path);
+  EXPECT_EQ(a.path.rfind(path + ".tmp", 0), 0u) << a.path;
+  EXPECT_EQ(Mode(a.path), 0600u);
+  ASSERT_EQ(write(a.fd, "jpeg", 4), 4);
+  DiscardTempFile(&b);
+  ASSERT_TRUE(CommitTempFile(&a, path).ok);
+  EXPECT_EQ(Contents(path), "jpeg");
+  EXPECT_EQ(Mode(path), kFileMode);
+  EXPECT_EQ(Entries(dir), std::vector<std::string>{"7.jpg"});
+
+  ASSERT_TRUE(CreateTempFile(path, &a).ok);
+  ASSERT_EQ(write(a.fd, "half", 4), 4);
+  FailStep(FileStep::kRename, EIO);
+  EXPECT_FALSE(CommitTempFile(&a, path).ok);
+  EXPECT_EQ(Contents(path), "jpeg");
+  EXPECT_EQ(Entries(dir), std::vector<std::string>{"7.jpg"});
+  EXPECT_EQ(OpenDescriptors(), descriptors);
 }
 
 }  // namespace

@@ -1,41 +1,77 @@
 #include "platform/odbc/connection_string.h"
 
 #include <gtest/gtest.h>
+#include <sql.h>
+#include <sqlext.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
+#include "platform/odbc/testing/odbc_test_env.h"
 
 namespace corvane::odbc {
 namespace {
 
+constexpr const char* kConfig = ";CONFIG=\\Corvane\\CorvaneDB.dsn";
+
+// Connects with a driver connection string for real; true when the driver manager and
+// the driver accepted it.
+bool Connects(const std::string& connection) {
+  SQLHENV env = SQL_NULL_HENV;
+  SQLHDBC dbc = SQL_NULL_HDBC;
+  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+  std::string c = connection;
+  const bool ok = SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(c.data()), SQL_NTS,
+                                                 nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT));
+  if (ok) SQLDisconnect(dbc);
+  SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+  SQLFreeHandle(SQL_HANDLE_ENV, env);
+  return ok;
+}
+
 class ConnectionStringTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = std::string(std::getenv("CORVANE_TEST_TMP")) + "/root";
+    testing::UseTestOdbcEnvironment();
+    tmp_ = std::getenv("CORVANE_TEST_TMP");
+    root_ = tmp_ + "/root";
     base::SetDeviceRoot(root_);
     dsn_ = base::MapDevicePath("\\Corvane\\CorvaneDB.dsn");
-    ASSERT_TRUE(base::WriteFileAtomic(dsn_, "[ODBC]\nDriver=SQLite3\n"));
+    database_ = root_ + "/Database/central.db";
+    ASSERT_TRUE(base::MakeDirs(root_ + "/Database"));
+    WriteDsn("[ODBC]\nDriver=SQLite3\nDatabase=" + database_ + "\n");
   }
-  std::string root_, dsn_;
+  void WriteDsn(const std::string& text) { ASSERT_TRUE(base::WriteFileAtomic(dsn_, text)); }
+
+  std::string tmp_, root_, dsn_, database_;
 };
 
-TEST_F(ConnectionStringTest, MapsConfigToFileDsnAndRemoteHostToServer) {
-  auto r =
-      MapConnectionString("RASOrLAN=RAS;RemoteHost=db.example.org;CONFIG=\\Corvane\\CorvaneDB.dsn");
+TEST_F(ConnectionStringTest, PassesTheDataSourceFilesKeysOnAndRemoteHostAsServer) {
+  auto r = MapConnectionString("RASOrLAN=RAS;RemoteHost=db.example.org" + std::string(kConfig));
   ASSERT_TRUE(r.ok) << r.error;
-  EXPECT_EQ(r.connection_string, "FILEDSN=" + dsn_ + ";Servername=db.example.org");
+  EXPECT_EQ(r.connection_string, "DRIVER={SQLite3};Database=" + database_ + ";Servername=db.example.org");
+  EXPECT_TRUE(Connects(r.connection_string));
 
-  // Keys without regard to case; an empty address leaves the server to the file.
+  // Keys without regard to case; an empty address leaves the server to the file. Comments,
+  // blank lines, CR LF and other sections are no keys.
+  WriteDsn("; made by hand\r\n[Other]\r\nDatabase=/elsewhere\r\n[odbc]\r\n driver = PostgreSQL Unicode \r\n\r\n"
+           "Database=corvane\r\nServername=10.1.1.1\r\n# end\r\n");
   r = MapConnectionString("rasorlan=LAN;REMOTEHOST=;config=\\Corvane\\CorvaneDB.dsn");
   ASSERT_TRUE(r.ok) << r.error;
-  EXPECT_EQ(r.connection_string, "FILEDSN=" + dsn_);
+  EXPECT_EQ(r.connection_string, "DRIVER={PostgreSQL Unicode};Database=corvane;Servername=10.1.1.1");
+  // An address replaces the file's server.
+  r = MapConnectionString("RemoteHost=127.0.0.1" + std::string(kConfig));
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.connection_string, "DRIVER={PostgreSQL Unicode};Database=corvane;Servername=127.0.0.1");
 }
 
 TEST_F(ConnectionStringTest, RefusesAddressesAndStringsThatCouldAddKeys) {
-  const std::string config = ";CONFIG=\\Corvane\\CorvaneDB.dsn";
   struct Case {
     std::string address;
     const char* why;
@@ -50,7 +86,7 @@ TEST_F(ConnectionStringTest, RefusesAddressesAndStringsThatCouldAddKeys) {
       {std::string("10.0.0.1\x01", 9), "control character"},
   };
   for (const auto& c : cases) {
-    auto r = MapConnectionString("RASOrLAN=RAS;RemoteHost=" + c.address + config);
+    auto r = MapConnectionString("RASOrLAN=RAS;RemoteHost=" + c.address + kConfig);
     EXPECT_FALSE(r.ok) << c.address;
     EXPECT_TRUE(r.connection_string.empty());
     EXPECT_NE(r.error.find(c.why), std::string::npos) << r.error;
@@ -69,6 +105,58 @@ TEST_F(ConnectionStringTest, RefusesMissingKeysAndUnusableDataSourceFiles) {
   EXPECT_FALSE(r.ok);
   EXPECT_NE(r.error.find("Missing.dsn"), std::string::npos) << r.error;
   EXPECT_NE(r.error.find("does not exist"), std::string::npos) << r.error;
+}
+
+// Data source files that would make the program load foreign code, write a file or open a
+// database outside the device root. Each is refused with its reason; none of them, given
+// to the driver manager, may load the marking library or make a file outside.
+TEST_F(ConnectionStringTest, DataSourceFilesThatReachOutsideAreRefused) {
+  const std::string mark = tmp_ + "/loaded";
+  ::setenv("CORVANE_LOAD_MARK", mark.c_str(), 1);
+  const std::string library = CORVANE_LOAD_MARK_LIBRARY;
+  const std::string outside = tmp_ + "/outside";
+  ASSERT_TRUE(base::MakeDirs(outside));
+  ASSERT_EQ(::symlink(outside.c_str(), (root_ + "/Link").c_str()), 0);
+  const std::string fifo = root_ + "/Corvane/Fifo.dsn";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string dsn;
+    const char* why;
+    const char* config = "\\Corvane\\CorvaneDB.dsn";
+  } cases[] = {
+      {"[ODBC]\nDriver=" + library + "\n", "never by a library path"},
+      {"[ODBC]\nDriver=NoSuchDriver\n", "no entry of the list of installed drivers"},
+      {"[ODBC]\nDriver=SQLite3\nDatabase=" + database_ + "\nLoadExt=" + library + "\n", "would load a library"},
+      {"[ODBC]\nDriver=SQLite3\nDatabase=" + outside + "/central.db\n", "does not lie below the device root"},
+      {"[ODBC]\nDriver=SQLite3\nDatabase=" + root_ + "/Link/central.db\n", "does not lie below the device root"},
+      {"[ODBC]\nDriver=SQLite3\nDatabase=" + root_ + "/Database/../../outside/central.db\n",
+       "does not lie below the device root"},
+      {"[ODBC]\nDriver=SQLite3\nDatabase=central.db\n", "does not lie below the device root"},
+      {"[ODBC]\nDriver=SQLite3\nDatabase=" + database_ + "\nSAVEFILE=" + outside + "/saved.dsn\n", "may not set"},
+      {"[ODBC]\nDriver=SQLite3\nDatabase=" + database_ + ";LoadExt=" + library + "\n", "a value with ';'"},
+      {"[ODBC]\nDriver=SQLite3\nDriver=" + library + "\n", "gives Driver twice"},
+      {"[ODBC]\nDatabase=" + database_ + "\n", "names no driver"},
+      {"Driver=SQLite3\n", "has no [ODBC] section"},
+      {"[ODBC]\nDriver=SQLite3\nnonsense\n", "not of the form key=value"},
+      {"", "cannot be read", "\\Corvane\\Fifo.dsn"},  // a pipe: refused, never waited on
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dsn);
+    if (!c.dsn.empty()) WriteDsn(c.dsn);
+    auto r = MapConnectionString(std::string("RemoteHost=;CONFIG=") + c.config);
+    EXPECT_FALSE(r.ok) << r.connection_string;
+    EXPECT_NE(r.error.find(c.why), std::string::npos) << r.error;
+    EXPECT_NE(r.error.find("No connection was made"), std::string::npos) << r.error;
+    if (r.ok) Connects(r.connection_string);
+    EXPECT_FALSE(base::FileExists(mark)) << "the library was loaded";
+    struct stat st {};
+    EXPECT_NE(::stat((outside + "/central.db").c_str(), &st), 0) << "a database was made outside";
+    EXPECT_NE(::stat((outside + "/saved.dsn").c_str(), &st), 0) << "a file was written outside";
+  }
+  // The same library given as a driver directly does load: the mark is real.
+  EXPECT_FALSE(Connects("DRIVER=" + library));
+  EXPECT_TRUE(base::FileExists(mark));
+  ::unsetenv("CORVANE_LOAD_MARK");
 }
 
 }  // namespace

@@ -11,11 +11,13 @@
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "platform/odbc/connection_string.h"
+#include "platform/odbc/testing/odbc_test_env.h"
 
 using corvane::odbc::MapConnectionString;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string dsn = [] {
+  [[maybe_unused]] static const std::string dsn = [] {
+    corvane::odbc::testing::UseTestOdbcEnvironment();  // the driver list the file names from
     static std::string root = "/tmp/corvane-fuzz-odbc-" + std::to_string(::getpid());
     std::atexit([] { std::filesystem::remove_all(root); });
     corvane::base::SetDeviceRoot(root);
@@ -34,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (c == ';' || c == '{' || c == '}' || c == '=' || c < 0x20 || c == 0x7F) clean = false;
   if (r.ok != clean) std::abort();
   if (r.ok) {
-    const std::string expected = "FILEDSN=" + dsn + (input.empty() ? "" : ";Servername=" + input);
+    const std::string expected = "DRIVER={SQLite3}" + (input.empty() ? "" : ";Servername=" + input);
     if (r.connection_string != expected) std::abort();
   }
   return 0;

@@ -3,14 +3,17 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/base/clock.h"
 #include "platform/base/settings.h"
 #include "platform/serial/pty.h"
 
@@ -91,6 +94,69 @@ TEST_F(ComPortTest, BytesWaitingDeliversAByteAsItArrives) {
   peer.join();
   ASSERT_EQ(waiting, 1);
   EXPECT_EQ(port->ReadByte(), 0xA5);
+}
+
+// Times this thread gave up the processor to wait: one per sleep in the kernel.
+long VoluntarySwitches() {
+  rusage ru;
+  getrusage(RUSAGE_THREAD, &ru);
+  return ru.ru_nvcsw;
+}
+
+// Waiting until a deadline is one sleep in the kernel that the deadline, a byte or a
+// hang-up ends; a loop of 1 ms waits would give up the processor hundreds of times.
+TEST_F(ComPortTest, WaitingUntilADeadlineIsOneWaitThatAByteOrAHangUpEnds) {
+  auto port = OpenComPort(2, 19200, 'N', 8, 1);
+  ASSERT_EQ(port->Status(), kOk);
+  const long switches = VoluntarySwitches();
+  const std::uint64_t deadline = base::NowMs() + 200;
+  EXPECT_EQ(port->BytesWaitingUntil(deadline), 0);
+  EXPECT_GE(base::NowMs(), deadline);
+  EXPECT_LT(VoluntarySwitches() - switches, 10);
+
+  struct Case {
+    const char* name;
+    std::function<void()> peer;
+    int expected;
+  };
+  const Case cases[] = {
+      {"a byte", [&] { const std::uint8_t b = 0xA5; (void)!::write(pty_.master, &b, 1); }, 1},
+      {"a hang-up", [&] { ClosePtyPair(&pty_); }, kErrHangup},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::thread peer([&] {
+      std::this_thread::sleep_for(Ms(30));
+      c.peer();
+    });
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(port->BytesWaitingUntil(base::NowMs() + 10000), c.expected);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, Ms(5000)) << "the wait ended before its deadline";
+    peer.join();
+    if (c.expected > 0) {
+      EXPECT_EQ(port->ReadByte(), 0xA5);
+    }
+  }
+}
+
+// On a virtual clock a real port still answers in real time: a wait gives it as long in
+// real time and then moves the clock to the deadline, so a silent port cannot hang a loop
+// on the virtual clock, and a byte that comes in time is delivered.
+TEST_F(ComPortTest, WaitingOnAVirtualClockWaitsInRealTimeThenJumps) {
+  base::ScopedVirtualClock vc(1000);
+  auto port = OpenComPort(2, 19200, 'N', 8, 1);
+  ASSERT_EQ(port->Status(), kOk);
+  EXPECT_EQ(port->BytesWaitingUntil(1050), 0);
+  EXPECT_EQ(base::NowMs(), 1050u);
+  std::thread peer([&] {
+    std::this_thread::sleep_for(Ms(30));
+    const std::uint8_t two[] = {7, 8};
+    (void)!::write(pty_.master, two, 2);
+  });
+  EXPECT_EQ(port->BytesWaitingUntil(base::NowMs() + 5000), 2);
+  peer.join();
+  EXPECT_EQ(base::NowMs(), 1050u) << "the clock stays where it was when the bytes came";
+  EXPECT_EQ(port->ReadByte(), 7);
 }
 
 TEST_F(ComPortTest, SecondOpenOfTheSamePortIsInUse) {

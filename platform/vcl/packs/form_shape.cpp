@@ -1,5 +1,6 @@
 #include "platform/vcl/packs/form_shape.h"
 
+#include "platform/win32/ui/gdi.h"
 #include "platform/win32/ui/user.h"
 
 namespace corvane::vcl::packs {

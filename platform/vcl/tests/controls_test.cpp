@@ -90,7 +90,7 @@ class Controls : public ::testing::Test {
     c->OnMouseEnter = [this](TComponent* who) { events.push_back({"enter", who, -1, {}, 0, 0}); };
     c->OnMouseLeave = [this](TComponent* who) { events.push_back({"leave", who, -1, {}, 0, 0}); };
   }
-  Session s;
+  Session s{win32::ScreenMode::kDesktop};
   TApplication app;
   TForm* form = nullptr;
   Face* face = nullptr;

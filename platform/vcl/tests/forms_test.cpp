@@ -9,6 +9,7 @@
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/formtable.h"
+#include "platform/vcl/registry.h"
 #include "platform/vcl/stdctrls.h"
 #include "platform/vcl/testkit/vcl_testkit.h"
 #include "platform/win32/sound/sound.h"
@@ -38,6 +39,8 @@ class Logged : public TForm {
       action = close_action;
     };
     OnDestroy = [me](TComponent*) { g_log.push_back(me + ".Destroy"); };
+    OnActivate = [me](TComponent*) { g_log.push_back(me + ".Activate"); };
+    OnDeactivate = [me](TComponent*) { g_log.push_back(me + ".Deactivate"); };
   }
   TCloseAction close_action = caHide;
 };
@@ -45,7 +48,7 @@ class Logged : public TForm {
 class Forms : public ::testing::Test {
  protected:
   void SetUp() override { g_log.clear(); }
-  Session s;
+  Session s{win32::ScreenMode::kDesktop};
 };
 
 TEST_F(Forms, AreMadeInOrderKeptAndFireTheirEvents) {
@@ -70,7 +73,7 @@ TEST_F(Forms, AreMadeInOrderKeptAndFireTheirEvents) {
           f2->Show();
           EXPECT_TRUE(f2->Active());
         })
-        .Do([&] { f2->Close(); })
+        .Do([&] { win32::testkit::ClickCloseBox(f2->Handle()); })
         .Do([&] {
           f3->Show();
           f3->Close();
@@ -79,13 +82,20 @@ TEST_F(Forms, AreMadeInOrderKeptAndFireTheirEvents) {
         .Do([&] { f1->Close(); });
     app.Run();
     EXPECT_TRUE(app.Terminated());
+    EXPECT_TRUE(f3->Active());
+    for (TForm* f : std::initializer_list<TForm*>{f1, f2, f3}) f->OnActivate = f->OnDeactivate = nullptr;
     windows[0] = f1->Handle();
     windows[1] = f2->Handle();
     windows[2] = f3->Handle();
   }
-  EXPECT_EQ(g_log, (std::vector<std::string>{"Form1.Create", "Form2.Create", "Form3.Create", "Form1.Show", "Form2.Show",
-                                             "Form2.Close", "Form2.Hide", "Form3.Show", "Form3.Close", "Form1.Close",
-                                             "Form3.Destroy", "Form2.Destroy", "Form1.Destroy"}));
+  EXPECT_EQ(g_log, (std::vector<std::string>{
+                       "Form1.Create", "Form2.Create", "Form3.Create",                 // made in order
+                       "Form1.Show", "Form1.Activate",                                 // Run shows the main form
+                       "Form2.Show", "Form1.Deactivate", "Form2.Activate",             // another in front
+                       "Form2.Close", "Form2.Deactivate", "Form1.Activate", "Form2.Hide",  // its close box
+                       "Form3.Show", "Form1.Deactivate", "Form3.Activate", "Form3.Close",  // caNone: stays
+                       "Form1.Close",                                                  // the main form ends it
+                       "Form3.Destroy", "Form2.Destroy", "Form1.Destroy"}));           // last made first
   for (HWND h : windows) EXPECT_FALSE(IsWindow(h)) << "the forms' windows went with them";
   EXPECT_TRUE(TForm::Forms().empty());
   EXPECT_EQ(Application, nullptr);
@@ -128,6 +138,7 @@ TEST_F(Forms, AModalFormRunsTimersAndMessageBoxesAndEndsByItsResult) {
   EXPECT_EQ(box_up, (std::vector<bool>{true, true, false})) << "the ticks ran inside the box's loop";
   EXPECT_EQ(main_enabled, (std::vector<bool>{false, false, false}));
   EXPECT_TRUE(IsWindowEnabled(main->Handle())) << "the other forms take input again";
+  EXPECT_TRUE(main->Active()) << "and the one active before is active again";
   EXPECT_FALSE(dialog->Visible());
   EXPECT_EQ(closed, std::vector<TCloseAction>{caHide});
   EXPECT_THROW(main->ShowModal(), EInvalidOperation) << "a visible form cannot be made modal";
@@ -267,9 +278,46 @@ TEST_F(Forms, MessageDialogsAreAnsweredByTheScriptedUser) {
             IDOK);
   EXPECT_TRUE(IsWindowEnabled(main->Handle()));
   EXPECT_TRUE(IsWindowEnabled(other->Handle()));
+  EXPECT_TRUE(other->Active()) << "the form in front before the box is active again";
 
   EXPECT_TRUE(MessageBeep(MB_OK));
   EXPECT_EQ(s.SoundNames(), std::vector<std::wstring>{L"SystemDefault"});
+}
+
+TEST_F(Forms, ProcessMessagesDeliversWhatWaitsWithoutWaitingAndTheProgramMinimises) {
+  TApplication app;
+  TForm* main;
+  app.CreateForm(main);
+  auto* button = new TButton(main);
+  button->SetParent(main);
+  button->SetBounds(10, 10, 80, 25);
+  int clicks = 0, ticks = 0;
+  button->OnClick = [&](TComponent*) { ++clicks; };
+  TTimer later;
+  later.SetInterval(100);
+  later.SetOnTimer([&](TComponent*) { ++ticks; });
+  main->Show();
+  const std::uint64_t t0 = s.clock().Now();
+  testkit::Click(button);
+  app.ProcessMessages();
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(ticks, 0) << "nothing waited for";
+  EXPECT_EQ(s.clock().Now(), t0);
+  app.Minimize();
+  EXPECT_TRUE(IsIconic(main->Handle()));
+  app.Terminate();
+  app.ProcessMessages();
+  EXPECT_TRUE(app.Terminated());
+}
+
+TEST_F(Forms, EachUserRegistryStartsEmpty) {
+  for (int round = 0; round < 2; ++round) {
+    testkit::UserRegistry fresh;
+    TRegistry reg;
+    EXPECT_FALSE(reg.OpenKey("Software\\Brennix\\Corvane", false)) << round;
+    ASSERT_TRUE(reg.OpenKey("Software\\Brennix\\Corvane", true));
+    reg.WriteString("ReaderType", "S001");
+  }
 }
 
 // A form from a table.
@@ -293,6 +341,7 @@ const FormDecl<TTableForm> kTableForm{
     .client_height = 216,
     .color = clSilver,
     .border_style = bsDialog,
+    .border_icons = {},
     .position = poScreenCenter,
     .form_style = fsStayOnTop,
     .setup = [](TTableForm& f) { f.OnShow = Event(f, &TTableForm::FormShow); },
@@ -349,6 +398,15 @@ TEST_F(Forms, ATableMakesTheComponentsItDeclaresAndRefusesABadOne) {
   RECT r;
   GetWindowRect(f->Handle(), &r);
   EXPECT_EQ(r.left, (GetSystemMetrics(SM_CXSCREEN) - f->Width()) / 2) << "centred on the screen";
+  // A fixed dialog frame without caption buttons, around the client area the table gives.
+  LONG style = GetWindowLong(f->Handle(), GWL_STYLE);
+  EXPECT_FALSE(style & WS_SYSMENU);
+  RECT expected{0, 0, 530, 216};
+  AdjustWindowRectEx(&expected, static_cast<DWORD>(style), FALSE, static_cast<DWORD>(GetWindowLong(f->Handle(), GWL_EXSTYLE)));
+  EXPECT_GT(expected.bottom - expected.top, 216) << "the desktop gives it a frame";
+  EXPECT_EQ(r.right - r.left, expected.right - expected.left);
+  EXPECT_EQ(r.bottom - r.top, expected.bottom - expected.top);
+  EXPECT_TRUE(GetWindowLong(f->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
 
   using Decl = FormDecl<TPanelForm>;
   std::vector<std::pair<std::string, Decl>> bad = {

@@ -2,6 +2,7 @@
 // their windows exist.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QColor>
 #include <QTest>
 #include <QWidget>
@@ -34,7 +35,7 @@ class StdCtrls : public ::testing::Test {
     c->SetBounds(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
     return c;
   }
-  Session s;
+  Session s{win32::ScreenMode::kDesktop};
   TApplication app;
   TForm* form = nullptr;
   std::vector<std::string> log;
@@ -147,9 +148,10 @@ TEST_F(StdCtrls, ButtonsCheckBoxesAndRadioButtonsClickAsTheUserClicksThem) {
   EXPECT_FALSE(ports[0]->Checked());
   EXPECT_TRUE(ports[2]->Checked());
   EXPECT_EQ(SendMessage(ports[0]->Handle(), BM_GETCHECK, 0, 0), BST_UNCHECKED) << "the others in the group are cleared";
-  auto* face = qobject_cast<QWidget*>(win32::WidgetOf(box->Handle()));
+  auto* face = qobject_cast<QAbstractButton*>(win32::WidgetOf(box->Handle()));
   ASSERT_TRUE(face);
   EXPECT_EQ(box->Caption(), "&Loop");
+  EXPECT_EQ(face->text(), QString("&Loop")) << "shown with L marked, not with a '&'";
 
   // A glyph button of the OK kind ends a modal form with its result after its handler.
   TForm* dialog;

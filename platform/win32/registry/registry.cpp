@@ -1,11 +1,11 @@
 #include "platform/win32/registry/registry.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <cwctype>
 #include <map>
-#include <sstream>
 #include <type_traits>
 #include <vector>
 
@@ -17,9 +17,19 @@ namespace corvane::win32 {
 namespace {
 
 // File format, one record a line:
+//   # Corvane registry 2
 //   key <hex of the key path, UTF-32 units as 8 hex digits>
 //   value <hex of the name> <type> <hex of the bytes>
-// Hex keeps every byte exactly, whatever a name or a value holds.
+//   check <CRC-32 of every byte before this line, 8 hex digits>
+// Hex keeps every byte exactly, whatever a name or a value holds. A file that is cut
+// short, changed or not in this form is damaged: it is reported (ERROR_REGISTRY_CORRUPT),
+// never read as far as it goes, and not replaced by a write. Files of the first form
+// (header "# Corvane registry", no check line) are still read, with the same strict rules
+// for each line.
+constexpr const char* kHeader = "# Corvane registry 2";
+constexpr const char* kFirstFormHeader = "# Corvane registry";
+constexpr const char* kCheck = "check ";
+
 struct Value {
   std::wstring name;
   DWORD type = REG_NONE;
@@ -60,62 +70,130 @@ std::string ToHex(const Text& units) {
   }
   return out.empty() ? "-" : out;
 }
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Whole units of hex digits only: a text cut inside a unit, or anything that is not a hex
+// digit, is refused.
 template <class Text>
 bool FromHex(const std::string& h, Text* out) {
   constexpr std::size_t kDigits = 2 * sizeof(typename Text::value_type);
   out->clear();
   if (h == "-") return true;
-  if (h.size() % kDigits) return false;
+  if (h.empty() || h.size() % kDigits) return false;
   for (std::size_t i = 0; i < h.size(); i += kDigits) {
-    unsigned v = 0;
-    if (std::sscanf(h.substr(i, kDigits).c_str(), "%x", &v) != 1) return false;
+    std::uint32_t v = 0;
+    for (std::size_t d = 0; d < kDigits; ++d) {
+      const int digit = HexDigit(h[i + d]);
+      if (digit < 0) return false;
+      v = v << 4 | static_cast<std::uint32_t>(digit);
+    }
     *out += static_cast<typename Text::value_type>(v);
   }
   return true;
 }
 
-bool Load(HKEY root, Tree* tree) {
-  tree->clear();
-  std::string data;
-  auto r = base::ReadFile(RegistryFilePath(root), &data);
-  if (!r) return r.error == ENOENT;
-  std::istringstream in(data);
-  std::string line;
+// CRC-32 (IEEE 802.3, reflected polynomial 0xEDB88320): detects a file that was damaged.
+std::uint32_t Crc32(const char* p, std::size_t n) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (std::size_t i = 0; i < n; ++i) {
+    crc ^= static_cast<unsigned char>(p[i]);
+    for (int k = 0; k < 8; ++k) crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+  }
+  return ~crc;
+}
+
+std::string Hex32(std::uint32_t v) {
+  char buf[9];
+  std::snprintf(buf, sizeof buf, "%08x", v);
+  return buf;
+}
+
+std::vector<std::string> Split(const std::string& line) {
+  std::vector<std::string> parts;
+  std::size_t pos = 0;
+  for (;;) {
+    const std::size_t space = line.find(' ', pos);
+    parts.push_back(line.substr(pos, space == std::string::npos ? std::string::npos : space - pos));
+    if (space == std::string::npos) return parts;
+    pos = space + 1;
+  }
+}
+
+enum class Loaded { kOk, kUnreadable, kDamaged };
+
+// The records of a file body, each line in its strict form.
+bool ParseRecords(const std::string& body, Tree* tree) {
   Key* current = nullptr;
-  while (std::getline(in, line)) {
-    std::istringstream f(line);
-    std::string what;
-    f >> what;
-    if (what == "key") {
-      std::string h;
-      f >> h;
+  std::size_t pos = 0;
+  while (pos < body.size()) {
+    const std::size_t end = body.find('\n', pos);
+    if (end == std::string::npos) return false;  // every record ends its line
+    const std::vector<std::string> f = Split(body.substr(pos, end - pos));
+    pos = end + 1;
+    if (f[0] == "key" && f.size() == 2) {
       std::wstring path;
-      if (!FromHex(h, &path)) {
-        current = nullptr;
-        continue;
-      }
+      if (!FromHex(f[1], &path)) return false;
       Key& k = (*tree)[Upper(path)];
       k.path = path;
       current = &k;
-    } else if (what == "value" && current) {
-      std::string hn, hb;
-      DWORD type = 0;
-      f >> hn >> type >> hb;
+    } else if (f[0] == "value" && f.size() == 4 && current) {
       Value v;
-      if (!f || !FromHex(hn, &v.name) || !FromHex(hb, &v.bytes)) continue;
-      v.type = type;
+      if (!FromHex(f[1], &v.name) || !FromHex(f[3], &v.bytes)) return false;
+      if (f[2].empty() || f[2].size() > 10 || f[2].find_first_not_of("0123456789") != std::string::npos) return false;
+      const unsigned long long type = std::stoull(f[2]);
+      if (type > 0xFFFFFFFFull) return false;
+      v.type = static_cast<DWORD>(type);
       current->values[Upper(v.name)] = v;
+    } else {
+      return false;
     }
   }
   return true;
 }
 
+Loaded Load(HKEY root, Tree* tree) {
+  tree->clear();
+  std::string data;
+  auto r = base::ReadFile(RegistryFilePath(root), &data);
+  if (!r) return r.error == ENOENT ? Loaded::kOk : Loaded::kUnreadable;
+  const std::size_t header_end = data.find('\n');
+  if (header_end == std::string::npos) return Loaded::kDamaged;
+  const std::string header = data.substr(0, header_end);
+  std::string body;
+  if (header == kHeader) {
+    // The check line is the file's last line; it covers everything before it.
+    if (data.size() < header_end + 2 || data.back() != '\n') return Loaded::kDamaged;
+    const std::size_t check = data.rfind('\n', data.size() - 2) + 1;
+    if (data.compare(check, std::strlen(kCheck), kCheck) != 0) return Loaded::kDamaged;
+    const std::string stored = data.substr(check + std::strlen(kCheck), data.size() - 1 - check - std::strlen(kCheck));
+    if (stored != Hex32(Crc32(data.data(), check))) return Loaded::kDamaged;
+    body = data.substr(header_end + 1, check - header_end - 1);
+  } else if (header == kFirstFormHeader) {
+    body = data.substr(header_end + 1);
+  } else {
+    return Loaded::kDamaged;
+  }
+  if (!ParseRecords(body, tree)) {
+    tree->clear();
+    return Loaded::kDamaged;
+  }
+  return Loaded::kOk;
+}
+
+LONG LoadError(Loaded l) { return l == Loaded::kDamaged ? ERROR_REGISTRY_CORRUPT : ERROR_REGISTRY_IO_FAILED; }
+
 bool Save(HKEY root, const Tree& tree) {
-  std::string out = "# Corvane registry\n";
+  std::string out = std::string(kHeader) + "\n";
   for (const auto& [upper, k] : tree) {
     out += "key " + ToHex(k.path) + "\n";
     for (const auto& [n, v] : k.values) out += "value " + ToHex(v.name) + " " + std::to_string(v.type) + " " + ToHex(v.bytes) + "\n";
   }
+  out += kCheck + Hex32(Crc32(out.data(), out.size())) + "\n";
   return static_cast<bool>(base::WriteFileAtomic(RegistryFilePath(root), out));
 }
 
@@ -172,7 +250,7 @@ LONG RegOpenKeyEx(HKEY key, LPCWSTR sub_key, DWORD, REGSAM, PHKEY result) {
   if (!Resolve(key, &root, &path)) return ERROR_INVALID_HANDLE;
   std::wstring full = Join(path, sub_key);
   Tree tree;
-  if (!Load(root, &tree)) return ERROR_REGISTRY_IO_FAILED;
+  if (Loaded l = Load(root, &tree); l != Loaded::kOk) return LoadError(l);
   auto it = tree.find(Upper(full));
   if (!full.empty() && it == tree.end()) return ERROR_FILE_NOT_FOUND;
   *result = NewHandle(root, full.empty() ? full : it->second.path);
@@ -187,7 +265,7 @@ LONG RegCreateKeyEx(HKEY key, LPCWSTR sub_key, DWORD, LPWSTR, DWORD, REGSAM, voi
   if (!Resolve(key, &root, &path)) return ERROR_INVALID_HANDLE;
   std::wstring full = Join(path, sub_key);
   Tree tree;
-  if (!Load(root, &tree)) return ERROR_REGISTRY_IO_FAILED;
+  if (Loaded l = Load(root, &tree); l != Loaded::kOk) return LoadError(l);
   auto it = tree.find(Upper(full));
   if (it != tree.end() || full.empty()) {
     if (disposition) *disposition = REG_OPENED_EXISTING_KEY;
@@ -216,7 +294,7 @@ LONG RegQueryValueEx(HKEY key, LPCWSTR value_name, DWORD*, DWORD* type, BYTE* da
   std::wstring path;
   if (!Resolve(key, &root, &path)) return ERROR_INVALID_HANDLE;
   Tree tree;
-  if (!Load(root, &tree)) return ERROR_REGISTRY_IO_FAILED;
+  if (Loaded l = Load(root, &tree); l != Loaded::kOk) return LoadError(l);
   auto k = tree.find(Upper(path));
   if (k == tree.end()) return ERROR_FILE_NOT_FOUND;
   auto v = k->second.values.find(Upper(value_name ? value_name : L""));
@@ -243,7 +321,7 @@ LONG RegSetValueEx(HKEY key, LPCWSTR value_name, DWORD, DWORD type, const BYTE* 
   if (!Resolve(key, &root, &path)) return ERROR_INVALID_HANDLE;
   if (size && !data) return ERROR_INVALID_PARAMETER;
   Tree tree;
-  if (!Load(root, &tree)) return ERROR_REGISTRY_IO_FAILED;
+  if (Loaded l = Load(root, &tree); l != Loaded::kOk) return LoadError(l);
   Key& k = tree[Upper(path)];
   if (k.path.empty()) k.path = path;
   Value v;
@@ -259,7 +337,7 @@ LONG RegDeleteValue(HKEY key, LPCWSTR value_name) {
   std::wstring path;
   if (!Resolve(key, &root, &path)) return ERROR_INVALID_HANDLE;
   Tree tree;
-  if (!Load(root, &tree)) return ERROR_REGISTRY_IO_FAILED;
+  if (Loaded l = Load(root, &tree); l != Loaded::kOk) return LoadError(l);
   auto k = tree.find(Upper(path));
   if (k == tree.end() || !k->second.values.erase(Upper(value_name ? value_name : L""))) return ERROR_FILE_NOT_FOUND;
   return Save(root, tree) ? ERROR_SUCCESS : ERROR_REGISTRY_IO_FAILED;

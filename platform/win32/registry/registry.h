@@ -1,7 +1,8 @@
 // The registry as a typed store in a file. HKEY_LOCAL_MACHINE (the handheld's per-device
 // keys) lives below the device root, HKEY_CURRENT_USER beside the settings file. Every
 // value keeps its type and its raw bytes (a string value holds whatever 8-bit or wide
-// bytes the program stored); every change rewrites the file atomically.
+// bytes the program stored); every change rewrites the file atomically. A file that fails
+// its check (cut short, changed) makes every call report ERROR_REGISTRY_CORRUPT.
 #pragma once
 
 #include <string>
@@ -31,6 +32,7 @@ constexpr DWORD REG_CREATED_NEW_KEY = 1;
 constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
 constexpr LONG ERROR_MORE_DATA = 234;
 constexpr LONG ERROR_BADKEY = 1010;
+constexpr LONG ERROR_REGISTRY_CORRUPT = 1015;  // the registry file is damaged: not read, not replaced
 constexpr LONG ERROR_REGISTRY_IO_FAILED = 1016;
 
 LONG RegOpenKeyEx(HKEY key, LPCWSTR sub_key, DWORD options, REGSAM access, PHKEY result);

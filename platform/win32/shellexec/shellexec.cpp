@@ -27,10 +27,14 @@ int DefaultSpawn(const SpawnRequest& request) {
   std::vector<char*> argv;
   for (const std::string& a : request.argv) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!request.working_dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, request.working_dir.c_str());
   pid_t pid = 0;
   int rc = request.search_path
-               ? ::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ)
-               : ::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+               ? ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ)
+               : ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return rc;
   // The started program runs on its own; this thread only collects its exit status so
   // that no zombie is left behind.
@@ -51,29 +55,38 @@ int Spawn(const SpawnRequest& request) {
   return spawner ? spawner(request) : DefaultSpawn(request);
 }
 
-// Wide text (UTF-32 on Linux) as UTF-8 for file names.
-std::string WideToUtf8(LPCWSTR text) {
-  std::string out;
+// Wide text as UTF-8 for file names: UTF-32 units, or a UTF-16 surrogate pair for one
+// character. False for a lone surrogate or a unit beyond U+10FFFF: such a name is no
+// text, and two different ones must never name the same file.
+bool WideToUtf8(LPCWSTR text, std::string* out) {
+  out->clear();
   for (; *text; ++text) {
     auto cp = static_cast<char32_t>(*text);
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+    if (cp >= 0xD800 && cp <= 0xDBFF) {
+      const auto low = static_cast<char32_t>(text[1]);
+      if (low < 0xDC00 || low > 0xDFFF) return false;
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+      ++text;
+    } else if ((cp >= 0xDC00 && cp <= 0xDFFF) || cp > 0x10FFFF) {
+      return false;
+    }
     if (cp < 0x80) {
-      out += static_cast<char>(cp);
+      *out += static_cast<char>(cp);
     } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
+      *out += static_cast<char>(0xC0 | (cp >> 6));
+      *out += static_cast<char>(0x80 | (cp & 0x3F));
     } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
+      *out += static_cast<char>(0xE0 | (cp >> 12));
+      *out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      *out += static_cast<char>(0x80 | (cp & 0x3F));
     } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
+      *out += static_cast<char>(0xF0 | (cp >> 18));
+      *out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      *out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      *out += static_cast<char>(0x80 | (cp & 0x3F));
     }
   }
-  return out;
+  return true;
 }
 
 bool Empty(LPCWSTR text) { return text == nullptr || *text == L'\0'; }
@@ -106,6 +119,8 @@ void SetSpawner(Spawner spawner) {
   g_spawner = std::move(spawner);
 }
 
+int SpawnProgram(const SpawnRequest& request) { return Spawn(request); }
+
 void SetShellExecuteObserver(ShellExecuteObserver observer) {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_observer = std::move(observer);
@@ -129,21 +144,27 @@ BOOL ShellExecuteEx(SHELLEXECUTEINFO* info) {
   }
   if (Empty(info->lpFile)) return Fail(ERROR_FILE_NOT_FOUND);
 
-  const std::string path = corvane::base::MapDevicePath(WideToUtf8(info->lpFile));
-  if (path.empty()) return Fail(ERROR_ACCESS_DENIED);  // ".." would leave the device root
+  std::string name;
+  if (!WideToUtf8(info->lpFile, &name)) return Fail(ERROR_INVALID_NAME);
+  const std::string mapped = corvane::base::MapDevicePath(name);
+  if (mapped.empty()) return Fail(ERROR_ACCESS_DENIED);  // ".." would leave the device root
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
+  if (::stat(mapped.c_str(), &st) != 0) {
     return Fail(errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND);
   }
+  // A symbolic link on the way may lead out of the device root: what counts, and what is
+  // started, is the real location.
+  const std::string path = corvane::base::RealPathBelowDeviceRoot(mapped);
+  if (path.empty()) return Fail(ERROR_ACCESS_DENIED);
 
   if (S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0) {
-    const int err = Spawn(SpawnRequest{{path}, false});
+    const int err = Spawn(SpawnRequest{{path}, false, {}});
     if (err != 0) return Fail(ErrorOfProgramStart(err));
     SetLastError(ERROR_SUCCESS);
     return TRUE;
   }
 
-  const int err = Spawn(SpawnRequest{{"xdg-open", path}, true});
+  const int err = Spawn(SpawnRequest{{"xdg-open", path}, true, {}});
   if (err == ENOENT) return Fail(ERROR_NO_ASSOCIATION);
   if (err != 0) return Fail(ErrorOfProgramStart(err));
   SetLastError(ERROR_SUCCESS);

@@ -40,19 +40,25 @@ using LPSHELLEXECUTEINFO = SHELLEXECUTEINFO*;
 // No program is associated with the file (here: xdg-open is not installed).
 constexpr DWORD ERROR_NO_ASSOCIATION = 1155;
 constexpr DWORD ERROR_BAD_EXE_FORMAT = 193;
+constexpr DWORD ERROR_INVALID_NAME = 123;
+constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
 
 // TRUE when the program was started or the file handed to the opener. FALSE otherwise,
 // with the reason in GetLastError(): ERROR_FILE_NOT_FOUND (empty or missing file),
-// ERROR_ACCESS_DENIED (a path that leaves the device root, a program that may not run),
-// ERROR_NO_ASSOCIATION (no xdg-open), ERROR_INVALID_PARAMETER (bad record).
+// ERROR_ACCESS_DENIED (a path that leaves the device root, also through a symbolic link,
+// or a program that may not run), ERROR_INVALID_NAME (a name that is no valid text: a
+// lone surrogate, a unit beyond U+10FFFF), ERROR_NO_ASSOCIATION (no xdg-open),
+// ERROR_INVALID_PARAMETER (bad record). What is started is the file's real location.
 BOOL ShellExecuteEx(SHELLEXECUTEINFO* info);
 
 namespace corvane::win32 {
 
-// What the shell starts: argv[0] is the program; search_path looks it up in PATH.
+// What the shell starts: argv[0] is the program; search_path looks it up in PATH; the
+// program runs in working_dir (empty: the caller's folder).
 struct SpawnRequest {
   std::vector<std::string> argv;
   bool search_path = false;
+  std::string working_dir;
 };
 
 // Starts a program and returns 0, or the errno of the failure. The default spawner uses
@@ -60,6 +66,8 @@ struct SpawnRequest {
 // see what would be started; an empty function restores the default.
 using Spawner = std::function<int(const SpawnRequest& request)>;
 void SetSpawner(Spawner spawner);
+// Starts a program through the installed spawner (or the default one).
+int SpawnProgram(const SpawnRequest& request);
 
 // Sees every record handed to ShellExecuteEx, before it is acted on (tests).
 using ShellExecuteObserver = std::function<void(const SHELLEXECUTEINFO& info)>;

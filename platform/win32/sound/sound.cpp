@@ -1,5 +1,7 @@
 #include "platform/win32/sound/sound.h"
 
+#include "platform/win32/sound/playback.h"
+
 #include <SDL.h>
 
 #include <mutex>
@@ -38,6 +40,9 @@ BOOL PlayFile(const std::string& path, DWORD flags) {
   Audio& a = A();
   if (!a.tried) {
     a.tried = true;
+    // SDL would take SIGINT and SIGTERM for its own quit event, which no one reads here:
+    // the program could then not be stopped by them.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     a.ready = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
   }
   if (!a.ready) return FALSE;
@@ -101,6 +106,14 @@ BOOL PlayTone(int frequency) {
 }  // namespace
 
 void SetSoundSink(SoundSink sink) { Sink() = std::move(sink); }
+
+BOOL PlayWaveFile(const std::string& path, DWORD flags) { return PlayFile(path, flags); }
+BOOL TakeBySink(const SoundRequest& request, BOOL* result) {
+  if (!Sink()) return FALSE;
+  *result = Sink()(request);
+  return TRUE;
+}
+void StopSound() { Stop(); }
 
 }  // namespace corvane::win32
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/win32/ui/combobox.h"
 #include "platform/win32/ui/user.h"
-#include "platform/win32/ui/user_ext.h"
 
 namespace corvane::win32::testkit {
 namespace {
@@ -58,6 +58,7 @@ std::string FlagText(unsigned flags) {
   if (flags & kSent) add("sent");
   if (flags & kPosted) add("posted");
   if (flags & kDefWinProc) add("defwinproc");
+  if (flags & kPainting) add("painting");
   if (flags & kParent) add("parent");
   if (flags & kOptional) add("optional");
   return out.empty() ? "any" : out;
@@ -80,6 +81,7 @@ bool Matches(const ExpectedMessage& e, const LoggedMessage& m) {
   if (e.message != m.message) return false;
   if ((e.flags & kHow) && (e.flags & kHow) != (m.flags & kHow)) return false;
   if ((e.flags & kDefWinProc) != (m.flags & kDefWinProc)) return false;
+  if ((e.flags & kPainting) != (m.flags & kPainting)) return false;
   if ((e.flags & kParent) != (m.flags & kParent)) return false;
   if ((e.flags & kWParam) && e.wParam != m.wParam) return false;
   if ((e.flags & kLParam) && e.lParam != m.lParam) return false;
@@ -105,10 +107,12 @@ MessageLog::MessageLog() : MessageLog(std::vector<UINT>{WM_GETTEXT, WM_GETTEXTLE
 MessageLog::MessageLog(std::vector<UINT> ignored) : ignored_(std::move(ignored)) {
   SetDeliveryObserver([this](const DeliveredMessage& m) {
     if (std::find(ignored_.begin(), ignored_.end(), m.message) != ignored_.end()) return;
+    if ((m.delivery & kDeliveryPainting) && !colour_questions_) return;
     unsigned flags = 0;
     if (m.delivery & kDeliverySent) flags |= kSent;
     if (m.delivery & kDeliveryPosted) flags |= kPosted;
     if (m.delivery & kDeliveryDefWinProc) flags |= kDefWinProc;
+    if (m.delivery & kDeliveryPainting) flags |= kPainting;
     if (HWND parent = ParentNow(m.hwnd)) parents_[m.hwnd] = parent;
     log_.push_back(LoggedMessage{m.hwnd, m.message, m.wParam, m.lParam, flags});
   });

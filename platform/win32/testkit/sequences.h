@@ -25,9 +25,10 @@
 
 namespace corvane::win32::testkit {
 
-// Flags of an expected message. Sent, posted and defwinproc say how it was delivered (an
-// entry with neither sent nor posted takes either); parent: the message went to the
-// window's parent; optional: it may be missing; wparam / lparam: the value must match too.
+// Flags of an expected message. Sent, posted, defwinproc and painting say how it was
+// delivered (an entry with neither sent nor posted takes either; painting: a colour
+// question asked while the control paints); parent: the message went to the window's
+// parent; optional: it may be missing; wparam / lparam: the value must match too.
 enum SequenceFlags : unsigned {
   kSent = 1u << 0,
   kPosted = 1u << 1,
@@ -36,6 +37,7 @@ enum SequenceFlags : unsigned {
   kOptional = 1u << 4,
   kWParam = 1u << 5,
   kLParam = 1u << 6,
+  kPainting = 1u << 7,
 };
 
 struct ExpectedMessage {
@@ -46,7 +48,7 @@ struct ExpectedMessage {
 };
 using MessageSequence = std::span<const ExpectedMessage>;
 
-// One message as it was delivered; flags: kSent, kPosted, kDefWinProc, kParent.
+// One message as it was delivered; flags: kSent, kPosted, kDefWinProc, kPainting, kParent.
 struct LoggedMessage {
   HWND hwnd;
   UINT message;
@@ -57,7 +59,8 @@ struct LoggedMessage {
 
 // Records every message delivered while it lives (one log at a time), except those it is
 // told to leave out: by default WM_GETTEXT and WM_GETTEXTLENGTH, which the tests' own
-// look-ups cause.
+// look-ups cause, and the controls' colour questions, which come at Qt's paint timing
+// (RecordColourQuestions takes them in: a test that makes a control paint itself).
 class MessageLog {
  public:
   MessageLog();
@@ -70,9 +73,11 @@ class MessageLog {
   std::vector<LoggedMessage> Of(HWND window) const;
   const std::vector<LoggedMessage>& All() const { return log_; }
   void Clear() { log_.clear(); }
+  void RecordColourQuestions() { colour_questions_ = true; }
 
  private:
   std::vector<UINT> ignored_;
+  bool colour_questions_ = false;
   std::vector<LoggedMessage> log_;
   std::map<HWND, HWND> parents_;  // each window's parent, as it was when it got a message
 };

@@ -4,20 +4,90 @@
 // drop-down combo is given includes its list: the window keeps the field's height and the
 // rest sets how far the list drops.
 #include <QAbstractItemView>
+#include <QAbstractListModel>
 #include <QComboBox>
 #include <QLineEdit>
 #include <algorithm>
 #include <map>
+#include <vector>
 
+#include "platform/win32/ui/combobox.h"
 #include "platform/win32/ui/internal.h"
 #include "platform/win32/ui/user.h"
-#include "platform/win32/ui/user_ext.h"
 
 namespace corvane::win32::detail {
 namespace {
 
 constexpr UINT kMsgComboSelected = 0x7FF2;  // posted by the widget when the user picks an item
-constexpr int kDataRole = Qt::UserRole + 1;
+constexpr int kDataRole = Qt::UserRole;
+
+// The items of a combo box: texts and data values in one plain vector. Lists of many
+// thousand names are filled item by item (CB_INSERTSTRING, CB_SETITEMDATA); the standard
+// item model takes several times as long for each item. A data value is not shown, so
+// setting it tells the views nothing, as on the system whose calls these are.
+class ComboItems : public QAbstractListModel {
+ public:
+  using QAbstractListModel::QAbstractListModel;
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+    return parent.isValid() ? 0 : static_cast<int>(items_.size());
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!Valid(index)) return QVariant();
+    const Item& item = items_[static_cast<std::size_t>(index.row())];
+    if (role == Qt::DisplayRole || role == Qt::EditRole) return item.text;
+    if (role == kDataRole) return QVariant::fromValue<qlonglong>(item.value);
+    return QVariant();
+  }
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+    if (!Valid(index)) return false;
+    Item& item = items_[static_cast<std::size_t>(index.row())];
+    if (role == kDataRole) {
+      item.value = value.toLongLong();
+      return true;
+    }
+    if (role != Qt::DisplayRole && role != Qt::EditRole) return false;
+    item.text = value.toString();
+    emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+    return true;
+  }
+  Qt::ItemFlags flags(const QModelIndex& index) const override {
+    return Valid(index) ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags;
+  }
+  bool insertRows(int row, int count, const QModelIndex& parent = QModelIndex()) override {
+    if (parent.isValid() || row < 0 || row > rowCount() || count < 1) return false;
+    beginInsertRows(QModelIndex(), row, row + count - 1);
+    items_.insert(items_.begin() + row, static_cast<std::size_t>(count), Item{});
+    endInsertRows();
+    return true;
+  }
+  bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override {
+    if (parent.isValid() || row < 0 || count < 1 || row + count > rowCount()) return false;
+    beginRemoveRows(QModelIndex(), row, row + count - 1);
+    items_.erase(items_.begin() + row, items_.begin() + row + count);
+    endRemoveRows();
+    return true;
+  }
+
+  // One item with the data value 0, in one step.
+  void Insert(int row, QString text) {
+    beginInsertRows(QModelIndex(), row, row);
+    items_.insert(items_.begin() + row, Item{std::move(text), 0});
+    endInsertRows();
+  }
+
+ private:
+  struct Item {
+    QString text;
+    qlonglong value = 0;
+  };
+  bool Valid(const QModelIndex& index) const {
+    return index.isValid() && !index.parent().isValid() && index.row() < rowCount() && index.column() == 0;
+  }
+  std::vector<Item> items_;
+};
+
+ComboItems* ItemsOf(QComboBox* c) { return c ? static_cast<ComboItems*>(c->model()) : nullptr; }
 
 struct ComboState {
   int drop_height = 100;
@@ -49,6 +119,7 @@ void ApplyDropHeight(QComboBox* c, const ComboState& s) {
 
 QWidget* MakeComboBox(Window* w, QWidget* parent) {
   auto* c = new QComboBox(parent);
+  c->setModel(new ComboItems(c));
   DWORD type = w->style & 0x3;
   bool editable = type == CBS_DROPDOWN || type == CBS_SIMPLE;
   c->setEditable(editable);
@@ -112,14 +183,15 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       auto index = message == CB_ADDSTRING ? -1 : static_cast<std::intptr_t>(wParam);
       if (index < 0) index = c->count();
       if (index > c->count()) return CB_ERR;
-      // Inserting keeps the field's text and the selection, as the list box below it does.
+      // Inserting keeps the field's text and the selection, as the list box below it does;
+      // both are touched only when the insertion moved them.
       QString kept = edit ? edit->text() : QString();
       int selected = c->currentIndex();
       QSignalBlocker block(c);
-      c->insertItem(static_cast<int>(index), ToQ(lParam ? reinterpret_cast<LPCWSTR>(lParam) : L""));
-      c->setItemData(static_cast<int>(index), QVariant::fromValue<qlonglong>(0), kDataRole);
-      c->setCurrentIndex(selected < 0 ? -1 : (selected >= index ? selected + 1 : selected));
-      if (edit) edit->setText(kept);
+      ItemsOf(c)->Insert(static_cast<int>(index), ToQ(lParam ? reinterpret_cast<LPCWSTR>(lParam) : L""));
+      const int keep = selected < 0 ? -1 : (selected >= index ? selected + 1 : selected);
+      if (c->currentIndex() != keep) c->setCurrentIndex(keep);
+      if (edit && edit->text() != kept) edit->setText(kept);
       return static_cast<LRESULT>(index);
     }
     case CB_DELETESTRING:

@@ -18,6 +18,7 @@
 #include <QTextEdit>
 #include <algorithm>
 
+#include "platform/win32/ui/font.h"
 #include "platform/win32/ui/internal.h"
 #include "platform/win32/ui/user.h"
 
@@ -319,6 +320,11 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       Notify(hwnd, BN_CLICKED);
       return 0;
     }
+    case WM_SETFONT:
+      SetControlFont(w, reinterpret_cast<HFONT>(wParam));
+      return 0;
+    case WM_GETFONT:
+      return reinterpret_cast<LRESULT>(ControlFont(w));
     default:
       return DefWindowProc(hwnd, message, wParam, lParam);
   }

@@ -16,9 +16,9 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include "platform/win32/ui/gdi.h"
 #include "platform/win32/ui/internal.h"
 #include "platform/win32/ui/user.h"
-#include "platform/win32/ui/user_ext.h"
 
 namespace corvane::win32::detail {
 namespace {
@@ -37,12 +37,11 @@ Reply Ask(Window* w, UINT message) {
   Reply r;
   if (!w->parent || !Find(w->parent)) return r;
   HDC dc = CreateCompatibleDC(nullptr);
-  // Asked of the parent's procedure directly: the question comes with Qt's paint timing,
-  // so it stays out of the observed message sequences.
+  // The question comes with Qt's paint timing: it is marked so, and message-sequence logs
+  // leave it out unless they ask for it.
   Window* parent = Find(w->parent);
   auto brush = static_cast<HGDIOBJ>(reinterpret_cast<HBRUSH>(
-      parent->proc ? parent->proc(parent->handle, message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(w->handle))
-                   : 0));
+      Call(parent, message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(w->handle), kDeliverySent | kDeliveryPainting)));
   GdiObject* g = FindGdi(brush);
   if (g && g->type == GdiObject::kBrush) {
     r.given = true;

@@ -168,7 +168,9 @@ void InstallEvents() {
   QCoreApplication* app = QCoreApplication::instance();
   if (!app || installed_on == app) return;
   installed_on = app;
-  app->installEventFilter(new DesktopEvents);
+  auto* events = new DesktopEvents;
+  events->setParent(app);  // goes with the application
+  app->installEventFilter(events);
   if (auto* gui = qobject_cast<QGuiApplication*>(app)) {
     QObject::connect(gui, &QGuiApplication::applicationStateChanged, gui, [](Qt::ApplicationState state) {
       if (DesktopMode() && PlatformHasWindowManager() && state != Qt::ApplicationActive && D().active)

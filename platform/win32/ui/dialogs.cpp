@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QFontMetrics>
 
+#include "platform/win32/ui/gdi.h"
 #include "platform/win32/ui/internal.h"
 #include "platform/win32/ui/resources.h"
 #include "platform/win32/ui/user.h"

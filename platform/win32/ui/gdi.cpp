@@ -4,10 +4,10 @@
 #include <map>
 #include <memory>
 
+#include "platform/win32/ui/gdi.h"
 #include "platform/win32/ui/gdi_qt.h"
 #include "platform/win32/ui/internal.h"
 #include "platform/win32/ui/user.h"
-#include "platform/win32/ui/user_ext.h"
 
 namespace corvane::win32::detail {
 namespace {

@@ -2,6 +2,7 @@
 // layer's units share. Not for programs.
 #pragma once
 
+#include <QFont>
 #include <QImage>
 #include <QPointer>
 #include <QRegion>
@@ -69,26 +70,68 @@ struct Window {
   std::wstring box_text;
 };
 
+// Windows (windows.cpp).
 Window* Find(HWND hwnd);
-// Calls the window procedure (through the observers); delivery: MessageDelivery bits.
-LRESULT Call(Window* w, UINT message, WPARAM wParam, LPARAM lParam, unsigned delivery = kDeliverySent);
-// Runs the message loop until done() is true. False when WM_QUIT ended it (reposted).
-bool RunModalLoop(LoopKind kind, HWND window, const std::function<bool()>& done);
-QWidget* ParentWidgetFor(Window* w);
-void ForgetWindow(HWND h);
+std::vector<Window*> AllWindows();  // by handle: oldest first
 // Top-level windows in creation order.
 const std::vector<HWND>& TopLevelWindows();
-// The focus leaves the program's windows (the window that had it gets WM_KILLFOCUS).
-void DropFocus();
+// A window waiting for WM_PAINT, if any.
+HWND NextWindowToPaint();
+QWidget* ParentWidgetFor(Window* w);
 // Sets a window's widget to its place and size.
 void ApplyGeometry(Window* w);
-// Other processes' windows found by FindWindow.
+// The focus leaves the program's windows (the window that had it gets WM_KILLFOCUS).
+void DropFocus();
+void RaiseTopmost();
+// A destroyed window's last traces: its timers, queued messages, published name.
+void ForgetWindow(HWND h);
+// Destroys every window and forgets the program's window classes.
+void ResetWindows();
+// Fills the client surface of a window (allocating it at the client size).
+QImage* SurfaceOf(Window* w);
+
+// Messages, the queue and timers (messages.cpp).
+// Calls the window procedure (through the observers); delivery: MessageDelivery bits.
+LRESULT Call(Window* w, UINT message, WPARAM wParam, LPARAM lParam, unsigned delivery = kDeliverySent);
+// While one lives, what is sent is marked as sent from within DefWindowProc.
+struct InDefWindowProc {
+  InDefWindowProc();
+  ~InDefWindowProc();
+  InDefWindowProc(const InDefWindowProc&) = delete;
+  InDefWindowProc& operator=(const InDefWindowProc&) = delete;
+};
+// The message due now, in the queue's order: posted messages, WM_QUIT, WM_PAINT, WM_TIMER.
+bool TakeDueMessage(MSG* out, bool remove);
+// Whether anything is queued, to be painted, or timed.
+bool MessagesPending();
+void ForgetMessagesOf(HWND h);
+void ResetMessages();
+
+// Loops (loops.cpp).
+// Takes the next message; wait: wait for one (idle hook, clock); remove: take it out.
+bool NextMessage(MSG* out, bool wait, bool remove);
+// Runs the message loop until done() is true. False when WM_QUIT ended it (reposted).
+bool RunModalLoop(LoopKind kind, HWND window, const std::function<bool()>& done);
+void ResetLoops();
+
+// Test seams (test_seams.cpp).
+bool IdleHookActs();
+void ReportStall(const LoopInfo& loop);
+void NotifyObservers(HWND h, UINT message, WPARAM wParam, LPARAM lParam, unsigned delivery);
+
+// The handheld's screen (handheld_screen.cpp): made when first asked for (with Qt).
+QWidget* HandheldScreen();
+void ShowHandheldScreen();
+void HideHandheldScreen();
+void RepaintHandheldScreen();
+void RepaintTaskBar();
+void BringHandheldScreenToFront();
+
+// Other processes' windows found by FindWindow (find_window.cpp).
+HWND FindRemoteWindow(const std::wstring& class_name, const std::wstring& title);
 BOOL ForegroundRemote(HWND h);
 void PublishWindow(Window* w);
 void UnpublishWindow(HWND h);
-// Fills the client surface of a window (allocating it at the client size).
-QImage* SurfaceOf(Window* w);
-void RaiseTopmost();
 
 // Built-in window classes.
 void RegisterBuiltinClasses();
@@ -157,10 +200,14 @@ struct GdiObject {
   COLORREF color = 0;
   QImage image;
   QRegion region;
+  QFont font;  // kFont
 };
 GdiObject* FindGdi(HGDIOBJ object);
 HGDIOBJ NewGdi(GdiObject object);
 QColor ToQColor(COLORREF c);
+// WM_SETFONT / WM_GETFONT of a control (font.cpp).
+void SetControlFont(Window* w, HFONT font);
+HFONT ControlFont(Window* w);
 
 QString ToQ(const std::wstring& s);
 std::wstring FromQ(const QString& s);

@@ -58,6 +58,8 @@ enum MessageDelivery : unsigned {
   kDeliverySent = 1,        // sent: SendMessage, or by the layer itself
   kDeliveryPosted = 2,      // taken from the queue and dispatched (also WM_PAINT and WM_TIMER)
   kDeliveryDefWinProc = 4,  // sent while DefWindowProc was running
+  kDeliveryPainting = 8,    // a control's colour question to its parent, sent while Qt paints or
+                            // shows the control (so at Qt's paint timing; MessageObserver sees none)
 };
 struct DeliveredMessage {
   HWND hwnd;

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/win32/ui/gdi.h"
 #include "platform/win32/ui/internal.h"
 #include "platform/win32/ui/user.h"
 

@@ -8,8 +8,8 @@
 #include <map>
 
 #include "platform/win32/ui/internal.h"
+#include "platform/win32/ui/scrollbar.h"
 #include "platform/win32/ui/user.h"
-#include "platform/win32/ui/user_ext.h"
 
 namespace corvane::win32::detail {
 namespace {

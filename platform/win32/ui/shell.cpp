@@ -10,7 +10,6 @@
 #include "platform/win32/ui/resources.h"
 #include "platform/win32/ui/shell.h"
 #include "platform/win32/ui/user.h"
-#include "platform/win32/ui/user_ext.h"
 
 namespace corvane::win32 {
 namespace {

@@ -1,6 +1,7 @@
 // Pocket PC shell calls: the menu bar at the foot of the screen, the shell's dialog
-// initialisation and its full-screen control. The last two only record what they were
-// asked (our screen has no input panel and dialogs already fill it as laid out).
+// initialisation, its full-screen control and a dialog's Done button. The last three only
+// record what they were asked (our screen has no input panel and dialogs already fill it
+// as laid out).
 #pragma once
 
 #include <string>
@@ -43,6 +44,12 @@ constexpr DWORD SHFS_HIDETASKBAR = 0x0002;
 constexpr DWORD SHFS_SHOWSIPBUTTON = 0x0004;
 constexpr DWORD SHFS_HIDESIPBUTTON = 0x0008;
 BOOL SHFullScreen(HWND hwnd, DWORD state);
+
+// The Pocket PC shell's Done button of a dialog ("OK" in the caption); recorded in
+// corvane::win32::ShellCalls() as "SHDoneButton".
+constexpr DWORD SHDB_SHOW = 0x0001;
+constexpr DWORD SHDB_HIDE = 0x0002;
+BOOL SHDoneButton(HWND hwnd, DWORD state);
 
 namespace corvane::win32 {
 

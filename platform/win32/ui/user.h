@@ -1,6 +1,7 @@
 // The window calls of our Win32 / Windows CE layer: window classes and windows, messages
 // and the message loop, dialogs from resource templates, standard controls, window timers,
-// message boxes, resources, a little drawing. Texts are wide (wchar_t), as on Windows CE.
+// message boxes, resources. Texts are wide (wchar_t), as on Windows CE. Drawing is in
+// gdi.h, the combo box in combobox.h, a window's scroll bar in scrollbar.h.
 //
 // Everything runs on the program's one user-interface thread, on Qt 6 Widgets, and on the
 // system clock of platform/base: on a virtual clock (tests) an idle message loop jumps time
@@ -58,7 +59,9 @@ BOOL ClientToScreen(HWND hwnd, POINT* point);
 BOOL ScreenToClient(HWND hwnd, POINT* point);
 // A window's shape, in window coordinates (the frame's top left is 0, 0). After a successful
 // SetWindowRgn the region belongs to the window and its handle is no longer valid; null
-// gives the window back its rectangle. GetWindowRgn copies the shape into an existing region.
+// gives the window back its rectangle. GetWindowRgn copies the shape into an existing region
+// and returns its kind (gdi.h: NULLREGION, SIMPLEREGION, COMPLEXREGION, or RGN_ERROR when
+// the window has no shape).
 int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw);
 int GetWindowRgn(HWND hwnd, HRGN region);
 // Finds a top-level window by class and title (either may be null), in this process and
@@ -114,38 +117,3 @@ HBITMAP LoadBitmap(HINSTANCE instance, LPCWSTR name);
 HCURSOR LoadCursor(HINSTANCE instance, LPCWSTR name);
 HCURSOR SetCursor(HCURSOR cursor);
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* init);
-
-// Drawing: the little the windows need so far.
-HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps);
-BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
-HDC GetDC(HWND hwnd);
-int ReleaseDC(HWND hwnd, HDC dc);
-HGDIOBJ GetStockObject(int object);
-HBRUSH CreateSolidBrush(COLORREF color);
-BOOL DeleteObject(HGDIOBJ object);
-int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
-COLORREF SetTextColor(HDC dc, COLORREF color);
-COLORREF SetBkColor(HDC dc, COLORREF color);
-int SetBkMode(HDC dc, int mode);
-
-// Regions (deleted with DeleteObject). Coordinates are kept within +-32767.
-constexpr int RGN_AND = 1;
-constexpr int RGN_OR = 2;
-constexpr int RGN_XOR = 3;
-constexpr int RGN_DIFF = 4;
-constexpr int RGN_COPY = 5;
-constexpr int RGN_ERROR = 0;
-constexpr int NULLREGION = 1;
-constexpr int SIMPLEREGION = 2;
-constexpr int COMPLEXREGION = 3;
-constexpr int ALTERNATE = 1;
-constexpr int WINDING = 2;
-HRGN CreateRectRgn(int left, int top, int right, int bottom);
-HRGN CreateEllipticRgn(int left, int top, int right, int bottom);
-// A rectangle with rounded corners; each corner is a quarter of a width x height ellipse.
-HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int width, int height);
-// A polygon of count points (fewer than three enclose nothing) filled by the fill mode.
-HRGN CreatePolygonRgn(const POINT* points, int count, int fill_mode);
-// dest = src1 combined with src2 (src2 unused for RGN_COPY); dest must exist. Returns the
-// kind of the result, or RGN_ERROR.
-int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode);

@@ -18,6 +18,7 @@
 #include "platform/serial/com_port.h"
 #include "readers/coupler/coupler_core.h"
 #include "readers/coupler/status_texts.h"
+#include "platform/testmain/benchmark.h"
 
 using namespace corvane;
 
@@ -29,17 +30,16 @@ static double Seconds(clockid_t id) {
 
 int main() {
   constexpr int kBaud = 38400;
+  const char kProgram[] = "bench_coupler_read";
+  bench::StartWatchdog(kProgram, 120);
   readers::testing::Child sim = readers::testing::Spawn({COUPLER_SIM_PROGRAM, "--model", "S001", "--pace=" + std::to_string(kBaud)});
-  if (sim.pid <= 0) {
-    std::fprintf(stderr, "cannot start %s\n", COUPLER_SIM_PROGRAM);
-    return 1;
-  }
+  if (sim.pid <= 0) bench::CannotRun(kProgram, std::string("cannot start ") + COUPLER_SIM_PROGRAM);
   const std::string path = readers::testing::ReadLine(sim.out, 5000);
-  if (path.empty()) return 1;
+  if (path.empty()) bench::CannotRun(kProgram, "coupler-sim named no pseudo-terminal within 5 s");
 
   base::SetSettingOverride("com1", path);
   auto port = serial::OpenComPort(0, kBaud, 'N', 8, 1);
-  if (port->Status() != 0) return 1;
+  if (port->Status() != 0) bench::CannotRun(kProgram, "cannot open " + path);
   readers::ComPortTransport transport(port.get());
   readers::ReaderMutex mutex;
   readers::CouplerCore core(readers::S001Variant(readers::S011ResultText), [] { return true; }, &mutex);
@@ -69,5 +69,7 @@ int main() {
               100 * shares.back());
   port->Close();
   readers::testing::Finish(sim);  // coupler-sim ends when its input closes
+  bench::Report("coupler_read_wall_per_wire", ratios[ratios.size() / 2], "<=1.05", "ratio");
+  bench::Report("coupler_read_cpu_share", 100 * shares[shares.size() / 2], "<5", "%");
   return 0;
 }

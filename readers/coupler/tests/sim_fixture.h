@@ -35,6 +35,7 @@ class RecordingTransport : public CouplerTransport {
     inner_->BeginReceive();
   }
   int NextByte() override { return inner_->NextByte(); }
+  int NextByteUntil(std::uint64_t deadline_ms) override { return inner_->NextByteUntil(deadline_ms); }
   struct Event {
     char what;
     std::uint64_t at;

@@ -88,19 +88,34 @@ struct SilenceCase {
   int reply_length;
   std::vector<std::uint64_t> windows;  // reply windows open at these offsets
   std::uint64_t ends_at;
+  int waits;  // waits on the clock
 };
 
-// A silent coupler under each profile: attempts and pauses at exact virtual times.
+// A virtual clock that counts how often the code waits on it.
+class CountingClock : public base::VirtualClock {
+ public:
+  explicit CountingClock(std::uint64_t start) : VirtualClock(start) { base::SetSystemClock(this); }
+  ~CountingClock() override { base::SetSystemClock(nullptr); }
+  void Idle(std::uint64_t max_ms) override {
+    ++waits;
+    VirtualClock::Idle(max_ms);
+  }
+  int waits = 0;
+};
+
+// A silent coupler under each profile: attempts and pauses at exact virtual times. Each
+// reply window is one wait until its deadline and each pause one more, never a wait
+// every millisecond.
 TEST(CouplerTransaction, SilenceUnderEachProfile) {
   const SilenceCase cases[] = {
-      {Reader::kS011, 0, {0}, 250},  // 0 bytes reach the minimum 0: one window, then -8
-      {Reader::kS011, 8, {0, 350}, 700},
-      {Reader::kS001, 8, {0}, 5000},
-      {Reader::kHandheld, 8, {0}, 1010},  // the last single-byte read runs its own time-out
+      {Reader::kS011, 0, {0}, 250, 1},  // 0 bytes reach the minimum 0: one window, then -8
+      {Reader::kS011, 8, {0, 350}, 700, 4},
+      {Reader::kS001, 8, {0}, 5000, 1},
+      {Reader::kHandheld, 8, {0}, 1010, 1},  // the last single-byte read runs its own time-out
   };
   for (const SilenceCase& c : cases) {
     SCOPED_TRACE(std::string(ReaderName(c.reader)) + " minimum " + std::to_string(c.reply_length));
-    base::ScopedVirtualClock vc(SimCoupler::kStart);
+    CountingClock clock(SimCoupler::kStart);
     SimCoupler sim(c.reader);
     sim.firmware().InjectFault(Fault{FaultKind::kSilence}, -1);
     std::uint8_t reply[kFrameBufferSize];
@@ -110,6 +125,7 @@ TEST(CouplerTransaction, SilenceUnderEachProfile) {
     for (std::uint64_t t : sim.recorder->Times('R')) windows.push_back(t - SimCoupler::kStart);
     EXPECT_EQ(windows, c.windows);
     EXPECT_EQ(base::NowMs() - SimCoupler::kStart, c.ends_at);
+    EXPECT_EQ(clock.waits, c.waits);
     EXPECT_EQ(sim.device->host_writes().size(), 1u);  // the request is never repeated
   }
 }

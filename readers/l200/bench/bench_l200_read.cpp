@@ -16,11 +16,13 @@
 
 #include "platform/base/clock.h"
 #include "platform/base/settings.h"
+#include "platform/testmain/benchmark.h"
 #include "readers/l200/gemplus_l200.h"
 #include "readers/l200/tests/libmodbus_server.h"
 
 using corvane::readers::TGemplusL200;
 using corvane::readers::testing::LibmodbusServer;
+namespace bench = corvane::bench;
 
 namespace {
 
@@ -87,12 +89,10 @@ double TheirsRound(const std::string& path) {
 }  // namespace
 
 int main() {
-  alarm(300);  // a server that stops answering must not hang the benchmark run
+  const char kProgram[] = "bench_l200_read";
+  bench::StartWatchdog(kProgram, 300);  // a server that stops answering must not hang the run
   LibmodbusServer server(0, 0x104E);
-  if (!server.ok()) {
-    std::fprintf(stderr, "no libmodbus server\n");
-    return 1;
-  }
+  if (!server.ok()) bench::CannotRun(kProgram, "no libmodbus server on a pseudo-terminal");
   for (int i = 0; i < kCount; ++i) server.reg(kRegister + i) = static_cast<std::uint16_t>(0x0101 * i);
 
   corvane::base::ScopedVirtualClock vc;
@@ -114,5 +114,6 @@ int main() {
   std::printf("  TGemplusL200:      %8.2f us\n", o * 1e6);
   std::printf("  libmodbus client:  %8.2f us\n", t * 1e6);
   std::printf("  ratio ours/libmodbus: %.2f (target <= 1.00)\n", Median(ratios));
+  bench::Report("l200_read_cpu_per_libmodbus", Median(ratios), "<=1.00", "ratio");
   return 0;
 }

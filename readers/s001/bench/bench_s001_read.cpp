@@ -17,6 +17,7 @@
 
 #include "platform/base/settings.h"
 #include "readers/coupler/tests/subprocess.h"
+#include "platform/testmain/benchmark.h"
 #include "readers/s001/gemplus_s001.h"
 
 using namespace corvane;
@@ -29,13 +30,12 @@ static double Seconds(clockid_t id) {
 
 int main() {
   constexpr int kBaud = 38400;
+  const char kProgram[] = "bench_s001_read";
+  bench::StartWatchdog(kProgram, 120);
   readers::testing::Child sim = readers::testing::Spawn({COUPLER_SIM_PROGRAM, "--model", "S001", "--pace=" + std::to_string(kBaud), "--access-rights", "0"});
-  if (sim.pid <= 0) {
-    std::fprintf(stderr, "cannot start %s\n", COUPLER_SIM_PROGRAM);
-    return 1;
-  }
+  if (sim.pid <= 0) bench::CannotRun(kProgram, std::string("cannot start ") + COUPLER_SIM_PROGRAM);
   const std::string path = readers::testing::ReadLine(sim.out, 5000);
-  if (path.empty()) return 1;
+  if (path.empty()) bench::CannotRun(kProgram, "coupler-sim named no pseudo-terminal within 5 s");
 
   base::SetSettingOverride("com1", path);
   readers::TGemplusS001 reader;
@@ -87,5 +87,7 @@ int main() {
               100 * shares.back());
   reader.SetActive(false);
   readers::testing::Finish(sim);  // coupler-sim ends when its input closes
+  bench::Report("s001_read_wall_per_wire", ratios[ratios.size() / 2], "<=1.05", "ratio");
+  bench::Report("s001_read_cpu_share", 100 * shares[shares.size() / 2], "<5", "%");
   return 0;
 }

@@ -5,7 +5,12 @@
 
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
+#include "platform/win32/sound/snd_play_sound.h"
 #include "platform/win32/sound/sound.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -42,6 +47,43 @@ TEST(Sound, ASinkTakesEveryRequest) {
   EXPECT_EQ(heard, (std::vector<std::wstring>{L"\\WINDOWS\\ButtonPress.wav", L"SystemDefault", L"SystemHand",
                                               L"SystemQuestion", L"SystemExclamation", L"SystemAsterisk", L"Beep",
                                               L"SystemHand"}));
+}
+
+// sndPlaySound takes paths of this machine; only a regular wave file of a sane size plays.
+TEST(Sound, PlaysFilesByTheirOwnPath) {
+  ::setenv("SDL_AUDIODRIVER", "dummy", 0);
+  const std::string dir = std::string(std::getenv("CORVANE_TEST_TMP")) + "/snd";
+  ASSERT_TRUE(corvane::base::WriteFileAtomic(dir + "/change.wav", Wav()));
+  ASSERT_TRUE(corvane::base::WriteFileAtomic(dir + "/noise.wav", "not a wave file"));
+  ASSERT_EQ(::mkfifo((dir + "/pipe.wav").c_str(), 0644), 0);
+  ASSERT_TRUE(corvane::base::WriteFileAtomic(dir + "/huge.wav", Wav()));
+  ASSERT_EQ(::truncate((dir + "/huge.wav").c_str(), static_cast<off_t>(kMaxWaveFileBytes + 1)), 0);
+  EXPECT_TRUE(sndPlaySoundA((dir + "/change.wav").c_str(), SND_ASYNC));
+  EXPECT_TRUE(sndPlaySoundA((dir + "/change.wav").c_str(), SND_SYNC));
+  for (const char* name : {"/missing.wav", "/noise.wav", "/pipe.wav", "/huge.wav", ""}) {
+    EXPECT_FALSE(sndPlaySoundA((dir + name).c_str(), SND_ASYNC)) << name;
+  }
+  EXPECT_TRUE(sndPlaySoundA(nullptr, 0));
+  // The audio back end leaves the stop signals to the program (the default ends it).
+  for (int sig : {SIGINT, SIGTERM}) {
+    struct sigaction now {};
+    ASSERT_EQ(::sigaction(sig, nullptr, &now), 0);
+    EXPECT_EQ(now.sa_handler, SIG_DFL) << sig;
+  }
+
+  std::vector<corvane::win32::SoundRequest> heard;
+  corvane::win32::SetSoundSink([&](const corvane::win32::SoundRequest& r) {
+    heard.push_back(r);
+    return TRUE;
+  });
+  sndPlaySoundA("/media/usb/cd/exit.wav", SND_SYNC);
+  sndPlaySoundA("/media/usb/caf\xC3\xA9/change.wav", SND_ASYNC);
+  corvane::win32::SetSoundSink(nullptr);
+  ASSERT_EQ(heard.size(), 2u);
+  EXPECT_EQ(heard[0].name, L"/media/usb/cd/exit.wav");
+  EXPECT_EQ(heard[0].flags, SND_SYNC);
+  EXPECT_EQ(heard[1].name, L"/media/usb/caf\u00E9/change.wav");
+  EXPECT_EQ(heard[1].flags, SND_ASYNC);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "platform/win32/testkit/sequences.h"
 #include "platform/win32/testkit/testkit.h"
+#include "platform/win32/ui/gdi.h"
 #include "platform/win32/ui/layer.h"
 #include "platform/win32/ui/user.h"
 
@@ -190,6 +191,7 @@ struct FrameCase {
   int caption;  // caption height above the client area
   Qt::WindowFlags flags_set;
   bool fixed_size;
+  const wchar_t* cls = L"White";
 };
 
 const FrameCase kFrames[] = {
@@ -201,12 +203,13 @@ const FrameCase kFrames[] = {
     {"thin border", WS_POPUP | WS_BORDER, 0, 1, 0, Qt::CustomizeWindowHint, true},
     {"sizing frame", WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, 0, 4, 19, Qt::WindowTitleHint, false},
     {"always on top", WS_POPUP, WS_EX_TOPMOST, 0, 0, Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint, true},
+    {"dialog with a modal frame", WS_POPUP | DS_MODALFRAME, 0, 3, 0, Qt::Dialog | Qt::CustomizeWindowHint, true, L"#32770"},
 };
 
 TEST_F(Desktop, FramesCaptionsAndGeometryByStyle) {
   for (const auto& c : kFrames) {
     SCOPED_TRACE(c.what);
-    HWND h = Top(L"Framed", c.style, 100, 50, 300, 200, c.ex_style);
+    HWND h = Top(L"Framed", c.style, 100, 50, 300, 200, c.ex_style, nullptr, c.cls);
     ASSERT_TRUE(h);
     ShowWindow(h, SW_SHOW);
     RECT r;
@@ -217,7 +220,7 @@ TEST_F(Desktop, FramesCaptionsAndGeometryByStyle) {
     EXPECT_EQ(Rect(r), (std::vector<LONG>{0, 0, cw, ch}));
     // The client rectangle grown by AdjustWindowRectEx is the window rectangle again.
     RECT adjusted{100 + c.edge, 50 + c.edge + c.caption, 100 + c.edge + cw, 50 + c.edge + c.caption + ch};
-    AdjustWindowRectEx(&adjusted, c.style, FALSE, c.ex_style);
+    AdjustWindowRectEx(&adjusted, c.style, FALSE, c.ex_style | (c.style & DS_MODALFRAME ? WS_EX_DLGMODALFRAME : 0));
     EXPECT_EQ(Rect(adjusted), (std::vector<LONG>{100, 50, 400, 250}));
     POINT p{0, 0};
     ClientToScreen(h, &p);
@@ -392,6 +395,13 @@ TEST_F(Desktop, MinimiseAndRestore) {
   EXPECT_SEQUENCE(log.Of(b), kRestoredSeq);
   EXPECT_FALSE(IsIconic(b));
   EXPECT_FALSE(win32::WidgetOf(b)->isMinimized());
+
+  // SW_SHOWNORMAL restores as well.
+  ShowWindow(b, SW_MINIMIZE);
+  log.Clear();
+  ShowWindow(b, SW_SHOWNORMAL);
+  EXPECT_SEQUENCE(log.Of(b), kRestoredSeq);
+  EXPECT_FALSE(IsIconic(b));
 }
 
 // The focus comes back to the control that had it, and focusing a control of another

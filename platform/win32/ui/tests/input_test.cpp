@@ -9,6 +9,7 @@
 #include "platform/win32/ui/input.h"
 #include "platform/win32/ui/layer.h"
 #include "platform/win32/ui/subclass.h"
+#include "platform/win32/ui/gdi.h"
 #include "platform/win32/ui/user.h"
 
 using corvane::win32::testkit::Session;

@@ -7,52 +7,26 @@
 #include <QImage>
 #include <vector>
 
+#include "platform/win32/testkit/sequences.h"
 #include "platform/win32/testkit/testkit.h"
+#include "platform/win32/ui/gdi.h"
 #include "platform/win32/ui/layer.h"
 #include "platform/win32/ui/resources.h"
 #include "platform/win32/ui/user.h"
 
 using corvane::win32::testkit::DialogDriver;
+using corvane::win32::testkit::ExpectedMessage;
+using corvane::win32::testkit::kDefWinProc;
+using corvane::win32::testkit::kLParam;
+using corvane::win32::testkit::kParent;
+using corvane::win32::testkit::kPosted;
+using corvane::win32::testkit::kSent;
+using corvane::win32::testkit::kWParam;
+using corvane::win32::testkit::MessageLog;
 using corvane::win32::testkit::Session;
 namespace win32 = corvane::win32;
 
 namespace {
-
-struct Msg {
-  UINT message;
-  WPARAM wParam = 0;
-  bool check_wparam = false;
-  bool operator==(const Msg& o) const {
-    return message == o.message && (!check_wparam || !o.check_wparam || wParam == o.wParam);
-  }
-};
-std::ostream& operator<<(std::ostream& os, const Msg& m) { return os << "0x" << std::hex << m.message << std::dec; }
-Msg M(UINT message) { return Msg{message}; }
-Msg M(UINT message, WPARAM w) { return Msg{message, w, true}; }
-
-// Records what reaches the windows of interest (all of them when empty).
-struct Recorder {
-  std::vector<std::pair<HWND, Msg>> log;
-  Recorder() {
-    win32::SetMessageObserver([this](HWND h, UINT m, WPARAM w, LPARAM) {
-      if (m == WM_GETTEXT || m == WM_GETTEXTLENGTH) return;
-      log.push_back({h, Msg{m, w, true}});
-    });
-  }
-  ~Recorder() { win32::SetMessageObserver(nullptr); }
-  std::vector<Msg> For(HWND h) const {
-    std::vector<Msg> out;
-    for (auto& [w, m] : log)
-      if (w == h) out.push_back(m);
-    return out;
-  }
-  std::vector<std::pair<HWND, UINT>> Sequence() const {
-    std::vector<std::pair<HWND, UINT>> out;
-    for (auto& [w, m] : log) out.push_back({w, m.message});
-    return out;
-  }
-  void Clear() { log.clear(); }
-};
 
 LRESULT PlainProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); }
 
@@ -85,15 +59,10 @@ const win32::ResourceTable kResources{
     },
     {}};
 
-std::vector<Msg> g_dialog_log;
 int g_timer_proc_calls = 0;
 std::vector<std::uint64_t> g_ticks;
 
 INT_PTR TestDlgProc(HWND h, UINT m, WPARAM w, LPARAM) {
-  // Paint-time questions (erasing, painting, the controls' colours) come with Qt's timing.
-  if (m == WM_GETTEXT || m == WM_GETTEXTLENGTH || m == WM_ERASEBKGND || m == WM_PAINT) return FALSE;
-  if (m >= WM_CTLCOLORMSGBOX && m <= WM_CTLCOLORSTATIC) return FALSE;
-  g_dialog_log.push_back(Msg{m, w, true});
   switch (m) {
     case WM_INITDIALOG:
       return TRUE;
@@ -113,45 +82,75 @@ class WindowLayer : public ::testing::Test {
   void SetUp() override {
     win32::RegisterResources(Instance(), &kResources);
     RegisterPlain();
-    g_dialog_log.clear();
     g_ticks.clear();
     g_timer_proc_calls = 0;
   }
   Session session;
 };
 
+const ExpectedMessage kCreateVisibleSeq[] = {
+    {WM_CREATE, kSent},
+    {WM_SIZE, kSent | kLParam, 0, MAKELPARAM(240, 294)},
+    {WM_MOVE, kSent | kLParam, 0, MAKELPARAM(0, 26)},
+    {WM_SHOWWINDOW, kSent | kWParam, TRUE},
+};
+// UpdateWindow paints at once; BeginPaint, inside DefWindowProc, erases.
+const ExpectedMessage kUpdateWindowSeq[] = {
+    {WM_PAINT, kSent},
+    {WM_ERASEBKGND, kSent | kDefWinProc},
+};
+const ExpectedMessage kResizeWithoutRepaintSeq[] = {
+    {WM_SIZE, kSent | kLParam, 0, MAKELPARAM(240, 268)},
+};
+// WM_DESTROY parent first, WM_NCDESTROY children first.
+const ExpectedMessage kDestroyWithChildSeq[] = {
+    {WM_DESTROY, kSent | kParent},
+    {WM_DESTROY, kSent},
+    {WM_NCDESTROY, kSent},
+    {WM_NCDESTROY, kSent | kParent},
+};
+
 TEST_F(WindowLayer, CreateShowPaintDestroySequences) {
-  Recorder rec;
+  MessageLog log;
   HWND top = CreateWindowEx(0, L"Plain", L"Top", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                             CW_USEDEFAULT, nullptr, nullptr, Instance(), nullptr);
   ASSERT_TRUE(top);
-  EXPECT_EQ(rec.For(top), (std::vector<Msg>{M(WM_CREATE), M(WM_SIZE), M(WM_MOVE), M(WM_SHOWWINDOW, TRUE)}));
+  EXPECT_SEQUENCE(log.Of(top), kCreateVisibleSeq);
   RECT r;
   GetWindowRect(top, &r);
   EXPECT_EQ((std::vector<LONG>{r.left, r.top, r.right, r.bottom}), (std::vector<LONG>{0, 26, 240, 320}));
 
   HWND child = CreateWindowEx(0, L"Plain", L"", WS_CHILD | WS_VISIBLE, 10, 20, 50, 30, top, reinterpret_cast<HMENU>(5),
                               Instance(), nullptr);
-  rec.Clear();
+  log.Clear();
   UpdateWindow(top);
-  EXPECT_EQ(rec.For(top), (std::vector<Msg>{M(WM_PAINT), M(WM_ERASEBKGND)}));
+  EXPECT_SEQUENCE(log.Of(top), kUpdateWindowSeq);
+  log.Clear();
   UpdateWindow(top);  // valid now: nothing
-  EXPECT_EQ(rec.For(top).size(), 2u);
+  EXPECT_TRUE(log.Of(top).empty());
   EXPECT_EQ(GetDlgItem(top, 5), child);
   GetWindowRect(child, &r);
   EXPECT_EQ((std::vector<LONG>{r.left, r.top}), (std::vector<LONG>{10, 46}));
 
-  rec.Clear();
+  log.Clear();
   MoveWindow(top, 0, 26, 240, 268, FALSE);
-  EXPECT_EQ(rec.For(top), (std::vector<Msg>{M(WM_SIZE)}));
+  EXPECT_SEQUENCE(log.Of(top), kResizeWithoutRepaintSeq);
 
-  rec.Clear();
+  log.Clear();
   DestroyWindow(top);
-  EXPECT_EQ(rec.Sequence(), (std::vector<std::pair<HWND, UINT>>{
-                                {top, WM_DESTROY}, {child, WM_DESTROY}, {child, WM_NCDESTROY}, {top, WM_NCDESTROY}}));
+  EXPECT_SEQUENCE(log.Of(child), kDestroyWithChildSeq);
   EXPECT_FALSE(IsWindow(top));
   EXPECT_FALSE(IsWindow(child));
 }
+
+// GetMessage's order: posted messages, then paints, then due timers.
+const ExpectedMessage kQueueOrderSeq[] = {
+    {WM_USER + 1, kPosted},
+    {WM_USER + 2, kPosted},
+    {WM_PAINT, kPosted},
+    {WM_ERASEBKGND, kSent | kDefWinProc},
+    {WM_TIMER, kPosted | kWParam, 1},
+};
 
 TEST_F(WindowLayer, PostedMessagesComeBeforePaintsAndTimers) {
   HWND w = CreateWindowEx(0, L"Plain", L"W", WS_VISIBLE, 0, 26, 100, 100, nullptr, nullptr, Instance(), nullptr);
@@ -159,28 +158,92 @@ TEST_F(WindowLayer, PostedMessagesComeBeforePaintsAndTimers) {
   session.clock().Advance(10);
   PostMessage(w, WM_USER + 1, 0, 0);
   PostMessage(w, WM_USER + 2, 0, 0);
-  Recorder rec;
+  MessageLog log;
   session.Pump();
-  EXPECT_EQ(rec.For(w), (std::vector<Msg>{M(WM_USER + 1), M(WM_USER + 2), M(WM_PAINT), M(WM_ERASEBKGND), M(WM_TIMER, 1)}));
+  EXPECT_SEQUENCE(log.Of(w), kQueueOrderSeq);
 }
 
+// A modal dialog from its template to its end; typing sends EN_CHANGE for every change of
+// a field's text (an upper-cased letter changes it twice).
+const ExpectedMessage kModalDialogSeq[] = {
+    {WM_CREATE, kSent},
+    {WM_SIZE, kSent},
+    {WM_MOVE, kSent},
+    {WM_SETFONT, kSent},
+    {WM_INITDIALOG, kSent},
+    {WM_SHOWWINDOW, kSent | kWParam, TRUE},
+    {WM_PAINT, kPosted},
+    {WM_ERASEBKGND, kSent | kDefWinProc},
+    {WM_CTLCOLORDLG, kSent | kDefWinProc},
+    // "ab1" into the upper-case field 10: a, A, Ab, AB, AB1.
+    {WM_COMMAND, kSent | kWParam, MAKEWPARAM(10, EN_CHANGE)},
+    {WM_COMMAND, kSent | kWParam, MAKEWPARAM(10, EN_CHANGE)},
+    {WM_COMMAND, kSent | kWParam, MAKEWPARAM(10, EN_CHANGE)},
+    {WM_COMMAND, kSent | kWParam, MAKEWPARAM(10, EN_CHANGE)},
+    {WM_COMMAND, kSent | kWParam, MAKEWPARAM(10, EN_CHANGE)},
+    // "12x3" into the digits field 11: the x changes nothing.
+    {WM_COMMAND, kSent | kWParam, MAKEWPARAM(11, EN_CHANGE)},
+    {WM_COMMAND, kSent | kWParam, MAKEWPARAM(11, EN_CHANGE)},
+    {WM_COMMAND, kSent | kWParam, MAKEWPARAM(11, EN_CHANGE)},
+    // The OK button's click comes through the queue to the button, which tells the dialog.
+    {WM_COMMAND, kSent | kWParam, MAKEWPARAM(IDOK, BN_CLICKED)},
+    {WM_SHOWWINDOW, kSent | kWParam, FALSE},
+    {WM_DESTROY, kSent},
+    {WM_NCDESTROY, kSent},
+};
+
 TEST_F(WindowLayer, ModalDialogMessagesAndResult) {
-  session.user().OnDialog(200, [](DialogDriver& d) {
+  HWND dialog = nullptr;
+  session.user().OnDialog(200, [&dialog](DialogDriver& d) {
+    dialog = d.hwnd();
     EXPECT_EQ(d.Caption(), L"Test Dialog");
     d.Type(10, L"ab1");
     d.Type(11, L"12x3");
     d.Click(IDOK);
   });
+  MessageLog log;
   INT_PTR r = DialogBox(Instance(), MAKEINTRESOURCE(200), nullptr, TestDlgProc);
   EXPECT_EQ(r, 77);
-  // Repeated notifications of one kind count once here (typing sends one per key).
-  std::vector<Msg> seen;
-  for (auto& m : g_dialog_log)
-    if (seen.empty() || !(seen.back() == m)) seen.push_back(m);
-  EXPECT_EQ(seen, (std::vector<Msg>{M(WM_SETFONT), M(WM_INITDIALOG), M(WM_SHOWWINDOW, TRUE),
-                                    M(WM_COMMAND, MAKEWPARAM(10, EN_CHANGE)), M(WM_COMMAND, MAKEWPARAM(11, EN_CHANGE)),
-                                    M(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED)), M(WM_SHOWWINDOW, FALSE), M(WM_DESTROY),
-                                    M(WM_NCDESTROY)}));
+  EXPECT_SEQUENCE(log.Of(dialog), kModalDialogSeq);
+}
+
+// The sequence check itself: what it lets pass and what it reports.
+TEST(SequenceCheck, MatchesByMessageDeliveryAndValuesAndSkipsOnlyOptionalEntries) {
+  using corvane::win32::testkit::CheckSequence;
+  using corvane::win32::testkit::LoggedMessage;
+  using corvane::win32::testkit::kOptional;
+  HWND h = reinterpret_cast<HWND>(0x100);
+  const std::vector<LoggedMessage> got = {{h, WM_SHOWWINDOW, TRUE, 0, kSent}, {h, WM_PAINT, 0, 0, kPosted},
+                                          {h, WM_ERASEBKGND, 0, 0, kSent | kDefWinProc}};
+  struct Case {
+    const char* what;
+    std::vector<ExpectedMessage> expected;
+    const char* failure;  // null: passes
+  };
+  const Case cases[] = {
+      {"exact", {{WM_SHOWWINDOW, kSent | kWParam, TRUE}, {WM_PAINT, kPosted}, {WM_ERASEBKGND, kSent | kDefWinProc}}, nullptr},
+      {"either delivery", {{WM_SHOWWINDOW}, {WM_PAINT}, {WM_ERASEBKGND, kDefWinProc}}, nullptr},
+      {"an optional entry missing",
+       {{WM_SHOWWINDOW, kSent}, {WM_MOVE, kSent | kOptional}, {WM_PAINT, kPosted}, {WM_ERASEBKGND, kSent | kDefWinProc}},
+       nullptr},
+      {"an optional entry present",
+       {{WM_SHOWWINDOW, kSent}, {WM_PAINT, kPosted | kOptional}, {WM_ERASEBKGND, kSent | kDefWinProc}}, nullptr},
+      {"another wParam", {{WM_SHOWWINDOW, kSent | kWParam, FALSE}, {WM_PAINT}, {WM_ERASEBKGND, kDefWinProc}},
+       "entry 0 (WM_SHOWWINDOW sent wParam=0x0) does not match message 0"},
+      {"sent for posted", {{WM_SHOWWINDOW}, {WM_PAINT, kSent}, {WM_ERASEBKGND, kDefWinProc}}, "entry 1 (WM_PAINT sent)"},
+      {"defwinproc left out", {{WM_SHOWWINDOW}, {WM_PAINT}, {WM_ERASEBKGND, kSent}}, "entry 2 (WM_ERASEBKGND sent)"},
+      {"to the parent", {{WM_SHOWWINDOW, kParent}, {WM_PAINT}, {WM_ERASEBKGND, kDefWinProc}}, "entry 0"},
+      {"one more expected", {{WM_SHOWWINDOW}, {WM_PAINT}, {WM_ERASEBKGND, kDefWinProc}, {WM_CLOSE}}, "entry 3 (WM_CLOSE any) never came"},
+      {"one less expected", {{WM_SHOWWINDOW}, {WM_PAINT}}, "message 2 (WM_ERASEBKGND sent|defwinproc"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ::testing::AssertionResult r = CheckSequence(got, c.expected, "kTable");
+    EXPECT_EQ(static_cast<bool>(r), c.failure == nullptr) << r.message();
+    if (c.failure) {
+      EXPECT_NE(std::string(r.message()).find(c.failure), std::string::npos) << r.message();
+    }
+  }
 }
 
 TEST_F(WindowLayer, EditRulesAndRadioGroups) {

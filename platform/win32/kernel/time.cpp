@@ -3,7 +3,7 @@
 #include <ctime>
 
 #include "platform/base/clock.h"
-#include "platform/win32/ui/user_ext.h"
+#include "platform/win32/kernel/time.h"
 
 void GetLocalTime(SYSTEMTIME* time) {
   if (!time) return;

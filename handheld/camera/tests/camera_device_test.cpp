@@ -1,0 +1,200 @@
+// The camera dialog on a video device (the setting camera_device), driven by the test double
+// of a V4L2 device on the virtual clock: the picture comes from the device's frames, and a
+// device that is missing, busy, will not stream or is unplugged mid-preview gives the
+// camera's own messages or simply no picture, never a crash or a hang.
+#include <gtest/gtest.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "handheld/camera/camera.h"
+#include "handheld/shell/resource_ids.h"
+#include "handheld/shell/resources.h"
+#include "handheld/shell/shell.h"
+#include "platform/base/files.h"
+#include "platform/base/paths.h"
+#include "platform/base/settings.h"
+#include "platform/camera/flycam.h"
+#include "platform/camera/tests/fake_v4l2_device.h"
+#include "platform/camera/tests/test_frames.h"
+#include "platform/win32/testkit/testkit.h"
+
+using corvane::camera::testing::FakeV4l2Device;
+using corvane::win32::testkit::DialogDriver;
+using corvane::win32::testkit::Session;
+
+namespace {
+
+// Luma of the stored picture at (x, y): the mean of its three bytes.
+bool PictureLuma(const std::string& path, std::vector<int>* luma, int* width, int* height) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  jpeg_decompress_struct info;
+  struct Err {
+    jpeg_error_mgr pub;
+    std::jmp_buf back;
+  } err;
+  info.err = jpeg_std_error(&err.pub);
+  err.pub.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<Err*>(c->err)->back, 1); };
+  if (setjmp(err.back)) {
+    jpeg_destroy_decompress(&info);
+    std::fclose(f);
+    return false;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_stdio_src(&info, f);
+  jpeg_read_header(&info, TRUE);
+  info.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&info);
+  *width = static_cast<int>(info.output_width);
+  *height = static_cast<int>(info.output_height);
+  std::vector<JSAMPLE> row(static_cast<std::size_t>(*width) * 3);
+  luma->clear();
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW r = row.data();
+    jpeg_read_scanlines(&info, &r, 1);
+    for (int x = 0; x < *width; ++x) luma->push_back((row[x * 3] + row[x * 3 + 1] + row[x * 3 + 2]) / 3);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  std::fclose(f);
+  return true;
+}
+
+// Frames whose left half (camera columns below half the width) is dark and right half bright.
+std::vector<std::uint8_t> HalfAndHalf(const v4l2_pix_format& f, unsigned) {
+  auto frame = corvane::camera::testing::YuyvFrame(static_cast<int>(f.width), static_cast<int>(f.height), 30, 128, 128);
+  for (std::uint32_t row = 0; row < f.height; ++row)
+    for (std::uint32_t x = f.width / 2; x < f.width; ++x) frame[row * f.width * 2 + x * 2] = 220;
+  return frame;
+}
+
+LRESULT HostProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); }
+
+class CameraDeviceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_hInst = GetModuleHandle(nullptr);
+    corvane::handheld::RegisterInspectionResources(g_hInst);
+    WNDCLASS wc{};
+    wc.lpfnWndProc = HostProc;
+    wc.hInstance = g_hInst;
+    wc.lpszClassName = L"CameraDeviceHost";
+    RegisterClass(&wc);
+    g_hwndMain = CreateWindowEx(0, L"CameraDeviceHost", L"Corvane...", WS_VISIBLE, 0, 26, 240, 268, nullptr, nullptr,
+                                g_hInst, nullptr);
+    g_hwndForm = CreateWindowEx(0, L"CameraDeviceHost", L"", WS_CHILD | WS_VISIBLE, 0, 0, 240, 268, g_hwndMain,
+                                nullptr, g_hInst, nullptr);
+    g_PreviewFrame = CreateFrameBuffer(320, 240);
+    g_TurnedFrame = CreateFrameBuffer(240, 320);
+    corvane::camera::ResetCameraForTests();
+    ASSERT_TRUE(corvane::base::MakeDirs(corvane::base::MapDevicePath("\\Corvane")));
+    device.make_frame = HalfAndHalf;
+    ops = device.Ops();
+    corvane::camera::SetV4l2DeviceOpsForTests(&ops);
+    corvane::base::SetSettingOverride("camera_device", device.path);
+  }
+  void TearDown() override {
+    corvane::camera::SetV4l2DeviceOpsForTests(nullptr);
+    corvane::base::ClearSettingOverrides();
+    FreeFrameBuffer(g_PreviewFrame);
+    FreeFrameBuffer(g_TurnedFrame);
+    g_PreviewFrame = g_TurnedFrame = nullptr;
+    DestroyWindow(g_hwndMain);
+    g_hwndMain = g_hwndForm = nullptr;
+  }
+  INT_PTR RunDialog() { return DialogBox(g_hInst, MAKEINTRESOURCE(IDD_CAMERA), g_hwndMain, CameraDlgProc); }
+  static std::string File(LONG id) { return corvane::base::MapDevicePath(corvane::handheld::PicturePath(id)); }
+
+  Session s;
+  FakeV4l2Device device;
+  corvane::camera::V4l2DeviceOps ops;
+};
+
+TEST_F(CameraDeviceTest, ThePictureIsTheDevicesFrameTurnedUpright) {
+  CurrentInspectionTagID = 31;
+  s.user().Wait(1000).OnDialog(IDD_CAMERA, [](DialogDriver& d) {
+    d.Click(IDC_CAMERA_TAKE);
+    d.Click(IDC_CAMERA_EXIT);
+  });
+  RunDialog();
+  CurrentInspectionTagID = 0;
+  EXPECT_TRUE(s.message_boxes().empty());
+  EXPECT_GE(corvane::camera::PreviewFramesDelivered(), 5) << "the preview showed the device's frames";
+
+  std::vector<int> luma;
+  int width = 0, height = 0;
+  ASSERT_TRUE(PictureLuma(File(31), &luma, &width, &height));
+  ASSERT_EQ(width, 480);
+  ASSERT_EQ(height, 640);
+  // Stored (x, y) is camera (column y, row 478 - x): the camera's bright right half is the
+  // picture's lower half.
+  auto at = [&](int x, int y) { return luma[static_cast<std::size_t>(y) * 480 + x]; };
+  for (int x : {40, 240, 440}) {
+    EXPECT_NEAR(at(x, 160), 20, 8) << x;
+    EXPECT_NEAR(at(x, 480), 238, 8) << x;
+  }
+  EXPECT_EQ(device.opens, device.closes) << "Exit closed the device";
+  EXPECT_EQ(device.maps, device.unmaps);
+  EXPECT_FALSE(device.streaming());
+}
+
+TEST_F(CameraDeviceTest, ADeviceThatCannotServeGivesTheCamerasMessages) {
+  struct Case {
+    const char* name;
+    std::function<void(FakeV4l2Device&)> set;
+    const wchar_t* text;
+    const wchar_t* caption;
+  };
+  const Case cases[] = {
+      {"missing", [](FakeV4l2Device& d) { d.path = "/dev/video-elsewhere"; },
+       L"Failed to init FlyCAM.  Make sure camera is installed properly.  Perform a Reset if the camera is installed.",
+       L"Initial_FLY_AV Failed..."},
+      {"no usable format", [](FakeV4l2Device& d) { d.formats = {V4L2_PIX_FMT_RGB24}; },
+       L"Failed to init FlyCAM.  Make sure camera is installed properly.  Perform a Reset if the camera is installed.",
+       L"Initial_FLY_AV Failed..."},
+      {"busy", [](FakeV4l2Device& d) { d.busy = true; },
+       L"FlyCAM not available for use.  Make sure there are no other programs using the camera.",
+       L"CheckFlyJacketPack Failed..."},
+      {"will not stream", [](FakeV4l2Device& d) { d.stream_fails = true; }, L"Could not start FlyCAM preview.",
+       L"StartPreview Failed..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeV4l2Device d;
+    d.make_frame = HalfAndHalf;
+    c.set(d);
+    corvane::camera::V4l2DeviceOps case_ops = d.Ops();
+    corvane::camera::SetV4l2DeviceOpsForTests(&case_ops);
+    s.user().AnswerMessageBox(c.text, c.caption, IDOK).OnDialog(IDD_CAMERA, [](DialogDriver& dlg) {
+      dlg.Click(IDC_CAMERA_EXIT);
+    });
+    EXPECT_EQ(RunDialog(), IDC_CAMERA_EXIT);
+    EXPECT_TRUE(s.user().Done()) << s.user().Pending();
+    EXPECT_EQ(d.opens, d.closes);
+    EXPECT_EQ(d.maps, d.unmaps);
+  }
+}
+
+TEST_F(CameraDeviceTest, UnpluggedMidPreviewTheDialogGoesOnAndStoresNoPicture) {
+  device.vanish_after_frames = 12;  // about 400 ms into the preview
+  CurrentInspectionTagID = 77;
+  s.user().Wait(2000).OnDialog(IDD_CAMERA, [](DialogDriver& d) {
+    d.Click(IDC_CAMERA_TAKE);
+    d.Click(IDC_CAMERA_EXIT);
+  });
+  EXPECT_EQ(RunDialog(), IDC_CAMERA_EXIT);
+  CurrentInspectionTagID = 0;
+  // A frame at each tick until the device went, none in the 1.6 s after.
+  EXPECT_GE(corvane::camera::PreviewFramesDelivered(), 2);
+  EXPECT_LE(corvane::camera::PreviewFramesDelivered(), 5);
+  EXPECT_TRUE(s.message_boxes().empty());
+  EXPECT_FALSE(corvane::base::FileExists(File(77))) << "no frame, no picture";
+  EXPECT_EQ(device.opens, device.closes);
+  EXPECT_EQ(device.maps, device.unmaps);
+}
+
+}  // namespace

@@ -1,0 +1,370 @@
+// Upload throughput: 10,000 queued inspection lines, a tenth of them with a 13 KB picture,
+// uploaded into SQLite and into a throw-away PostgreSQL cluster, each as a ratio to a bulk
+// insert of the same rows in one transaction through the same ODBC driver (statements
+// prepared once, values bound, the pictures read from the same files).
+//
+//   bench_upload [LINES [BATCH_LINES]]
+//
+// PostgreSQL: the cluster is started with platform/odbc/testing/pg-test-cluster.sh and
+// stopped at the end; when it cannot start, the benchmark says why and exits 1.
+#include <sql.h>
+#include <sqlext.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "handheld/odbc/message_sink.h"
+#include "handheld/odbc/tests/test_database.h"
+#include "handheld/queues/record_lines.h"
+#include "handheld/records/record_fields.h"
+#include "handheld/upload/upload_reports.h"
+#include "platform/base/files.h"
+#include "platform/base/paths.h"
+#include "platform/base/settings.h"
+#include "platform/odbc/testing/odbc_test_env.h"
+#include "platform/text/cp1252.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kRounds = 5;
+constexpr size_t kPictureBytes = 13 * 1024;
+
+double Ms(Clock::time_point since) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
+}
+
+std::string Line(int i) {
+  corvane::queues::InspectionLineFields f;
+  f.tag_id = 100000 + i;
+  f.device_name = "Carousel " + std::to_string(i % 97);
+  f.device_mfr = "Alder Rides";
+  f.owner = "M\xFCller & S\xF6hne";
+  f.capacity = "24";
+  f.speed = "12 RPM";
+  f.state_number = "ST-" + std::to_string(i);
+  f.dated_tag_number = "D77";
+  f.inspector_badge = "B12";
+  f.inspection_type = "ANNUAL";
+  f.date_inspected = "12/15/2026";
+  f.compliance_date = "01/15/2027";
+  for (int k = 0; k < 25; ++k) f.checklist[static_cast<size_t>(k)] = (k + i) % 3;
+  f.comments = "Brakes worn, belt frayed near the gate; checked again after repair";
+  f.hand_delivered_to = "Ann Lee";
+  return corvane::queues::InspectionRecordLine(f);
+}
+
+bool HasPicture(int i) { return i % 10 == 0; }
+
+std::string PictureFile(int i) { return "\\Corvane\\" + std::to_string(100000 + i) + ".jpg"; }
+
+struct Engine {
+  std::string name;        // "sqlite" or "postgres"
+  std::string server;      // a driver connection string up to the database name (PostgreSQL)
+  std::string sqlite_dir;  // folder of the database files (SQLite)
+  int databases = 0;
+};
+
+std::string Schema(bool postgres) {
+  std::string schema;
+  corvane::base::ReadFile(corvane::odbc::testing::DbScriptsDir() +
+                              (postgres ? "/schema-postgresql.sql" : "/schema-sqlite.sql"),
+                          &schema);
+  std::string code;
+  for (size_t pos = 0; pos < schema.size();) {
+    size_t next = schema.find('\n', pos);
+    if (next == std::string::npos) next = schema.size();
+    const std::string line = schema.substr(pos, next - pos);
+    if (line.rfind("--", 0) != 0) code += line + "\n";
+    pos = next + 1;
+  }
+  return code;
+}
+
+// A new, empty central database; its connection string, and the handheld's data source file
+// pointing at it.
+bool NewDatabase(Engine& e, std::string* connection, std::string* error) {
+  const bool postgres = e.name == "postgres";
+  const int n = ++e.databases;
+  std::string dsn;
+  if (postgres) {
+    const std::string name = "bench_upload_" + std::to_string(::getpid()) + "_" + std::to_string(n);
+    if (!corvane::testing::RunSql(e.server + "postgres", "CREATE DATABASE " + name, error)) return false;
+    *connection = e.server + name;
+    const size_t port = e.server.find("Port=") + 5;
+    dsn = "[ODBC]\nDriver=PostgreSQL Unicode\nDatabase=" + name + "\nPort=" +
+          e.server.substr(port, e.server.find(';', port) - port) + "\nUsername=postgres\nCommLog=0\nDebug=0\n";
+  } else {
+    const std::string file = e.sqlite_dir + "/central-" + std::to_string(n) + ".db";
+    *connection = "Driver=SQLite3;Database=" + file;
+    dsn = "[ODBC]\nDriver=SQLite3\nDatabase=" + file + "\n";
+  }
+  const std::string code = Schema(postgres);
+  for (size_t pos = 0; pos < code.size();) {
+    size_t end = code.find(';', pos);
+    if (end == std::string::npos) end = code.size();
+    const std::string statement = code.substr(pos, end - pos);
+    pos = end + 1;
+    if (statement.find_first_not_of(" \t\r\n") == std::string::npos) continue;
+    if (!corvane::testing::RunSql(*connection, statement, error)) return false;
+  }
+  return static_cast<bool>(
+      corvane::base::WriteFileAtomic(corvane::base::MapDevicePath("\\Corvane\\CorvaneDB.dsn"), dsn));
+}
+
+std::string Diagnostic(SQLSMALLINT type, SQLHANDLE h) {
+  SQLCHAR state[6] = {}, msg[512] = {};
+  SQLINTEGER native = 0;
+  SQLSMALLINT len = 0;
+  if (!SQL_SUCCEEDED(SQLGetDiagRec(type, h, 1, state, &native, msg, sizeof msg, &len))) return "?";
+  return std::string(reinterpret_cast<char*>(state)) + " " + reinterpret_cast<char*>(msg);
+}
+
+// The plain way: one transaction, the two inserts prepared once, every value bound.
+bool BulkInsert(const std::string& connection, const std::vector<std::string>& lines, std::string* error) {
+  SQLHENV env = SQL_NULL_HENV;
+  SQLHDBC dbc = SQL_NULL_HDBC;
+  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+  std::string c = connection;
+  bool ok = SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(c.data()), SQL_NTS, nullptr,
+                                           0, nullptr, SQL_DRIVER_NOPROMPT));
+  if (!ok) *error = "connect: " + Diagnostic(SQL_HANDLE_DBC, dbc);
+  SQLHSTMT main = SQL_NULL_HSTMT, picture = SQL_NULL_HSTMT;
+  if (ok) {
+    SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
+    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &main);
+    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &picture);
+    std::string columns = "TagID,DeviceName,DeviceMfr,Owner,Capacity,Speed,StateNumber,DatedTagNumber,"
+                          "InspectorBadge,InspectionType,DateInspected,ComplianceDate,ClearanceDate,VKZ152,"
+                          "VKZ153,VKZ154,VKZ156,VKZ157,VKZ159,VKZ1510,VKZ1511,VKZ1512,VKZ1514,VKZ1515,VKZ1517,"
+                          "VKZ1518,VKZ1520,VKZ1521,VKZ1522,VKZ1523,VKZ1524,VKZ1527,VKZ1528,VKZ1529,VKZ1533,"
+                          "VKZ1534,VKZ685,VKZ15Notification,Comments,HandDeliveredTo";
+    std::string markers = "?";
+    for (int i = 1; i < 40; ++i) markers += ",?";
+    std::string sql = "INSERT INTO INSPECTIONS (" + columns + ") VALUES(" + markers + ")";
+    std::string psql = "INSERT INTO INSPECTIONPICTURES (TagID,DateInspected,Picture) VALUES(?,?,?)";
+    ok = SQL_SUCCEEDED(SQLPrepare(main, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS)) &&
+         SQL_SUCCEEDED(SQLPrepare(picture, reinterpret_cast<SQLCHAR*>(psql.data()), SQL_NTS));
+    if (!ok) *error = "prepare: " + Diagnostic(SQL_HANDLE_STMT, main);
+  }
+  std::vector<SQLBIGINT> numbers(40);
+  std::vector<std::string> texts(40);
+  std::vector<SQLLEN> lengths(40);
+  std::string bytes;
+  SQLLEN bytes_length = 0;
+  for (size_t i = 0; ok && i < lines.size(); ++i) {
+    const std::string_view line = corvane::records::CutAtControl(lines[i]);
+    for (int n = 0; n < 40; ++n) {
+      const std::string value = corvane::records::RecordField(line, n + 1);
+      const bool number = n == 0 || (n >= 13 && n <= 37);
+      const auto marker = static_cast<SQLUSMALLINT>(n + 1);
+      if (number) {
+        numbers[n] = std::atoll(value.c_str());
+        ok = SQL_SUCCEEDED(SQLBindParameter(main, marker, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0,
+                                            &numbers[n], 0, nullptr));
+      } else {
+        texts[n] = corvane::text::ToUtf8(value);
+        lengths[n] = static_cast<SQLLEN>(texts[n].size());
+        ok = SQL_SUCCEEDED(SQLBindParameter(main, marker, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
+                                            std::max<SQLULEN>(texts[n].size(), 1), 0, texts[n].data(),
+                                            lengths[n], &lengths[n]));
+      }
+      if (!ok) break;
+    }
+    ok = ok && SQL_SUCCEEDED(SQLExecute(main));
+    if (!ok) {
+      *error = "insert: " + Diagnostic(SQL_HANDLE_STMT, main);
+      break;
+    }
+    if (!HasPicture(static_cast<int>(i))) continue;
+    corvane::base::ReadFile(corvane::base::MapDevicePath(PictureFile(static_cast<int>(i))), &bytes);
+    bytes_length = static_cast<SQLLEN>(bytes.size());
+    const std::string date = corvane::records::RecordField(line, 11);
+    SQLLEN date_length = static_cast<SQLLEN>(date.size());
+    ok = SQL_SUCCEEDED(SQLBindParameter(picture, 1, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &numbers[0],
+                                        0, nullptr)) &&
+         SQL_SUCCEEDED(SQLBindParameter(picture, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, date.size(), 0,
+                                        const_cast<char*>(date.data()), date_length, &date_length)) &&
+         SQL_SUCCEEDED(SQLBindParameter(picture, 3, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_BINARY, 0, 0, bytes.data(),
+                                        bytes_length, &bytes_length)) &&
+         SQL_SUCCEEDED(SQLExecute(picture));
+    if (!ok) *error = "picture: " + Diagnostic(SQL_HANDLE_STMT, picture);
+  }
+  if (ok && !SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT))) {
+    *error = "commit: " + Diagnostic(SQL_HANDLE_DBC, dbc);
+    ok = false;
+  }
+  if (main) SQLFreeHandle(SQL_HANDLE_STMT, main);
+  if (picture) SQLFreeHandle(SQL_HANDLE_STMT, picture);
+  SQLDisconnect(dbc);
+  SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+  SQLFreeHandle(SQL_HANDLE_ENV, env);
+  return ok;
+}
+
+// The upload of queue, timed from the menu command's start to its last box.
+size_t g_batch_lines = corvane::upload::kUploadBatchLines;
+
+bool Upload(const std::string& connection, const std::string& queue, size_t lines, double* ms,
+            std::string* error) {
+  if (!corvane::base::WriteFileAtomic(corvane::base::MapDevicePath("\\Corvane\\TagDatabase.csv"), queue)) {
+    *error = "cannot write the queue";
+    return false;
+  }
+  corvane::upload::UploadUi ui;
+  std::wstring last;
+  ui.status = [](char, const std::string&) {};
+  ui.message = [&](const std::wstring& text, const std::wstring&) { last = text; };
+  ui.error_sound = [] {};
+  ui.wait = [](unsigned) {};
+  corvane::upload::UploadOptions options;
+  options.role = 'I';
+  options.number = 7;
+  options.batch_lines = g_batch_lines;
+  const auto start = Clock::now();
+  corvane::upload::RunUpload(nullptr, ui, options);
+  *ms = Ms(start);
+  const std::wstring expected = L"All Data Has Been Processed:\n\nTotal Reports Uploaded: " + std::to_wstring(lines);
+  std::string count;
+  if (last != expected || !corvane::testing::QueryValue(connection, "SELECT COUNT(*) FROM INSPECTIONPICTURES", &count,
+                                                        error) ||
+      count != std::to_string(lines / 10 + (lines % 10 != 0))) {
+    *error = "the upload did not put every line in (" + count + " pictures)";
+    return false;
+  }
+  return true;
+}
+
+// kRounds rounds of a bulk insert and an upload, each into a new database, the two of a
+// round one after the other: the median of the rounds' ratios (a busy machine slows both of
+// a round alike), and the median times.
+bool Measure(Engine& e, const std::vector<std::string>& lines, double* ratio, double* upload_ms,
+             double* bulk_ms) {
+  std::string queue;
+  for (const auto& l : lines) queue += l;
+  std::vector<double> uploads, bulks, ratios;
+  for (int round = 0; round < kRounds; ++round) {
+    std::string connection, error;
+    double ms = 0;
+    // Odd rounds upload first: neither side always follows the other's disk writes.
+    for (int side = 0; side < 2; ++side) {
+      if (!NewDatabase(e, &connection, &error)) {
+        std::fprintf(stderr, "bench_upload: %s: %s\n", e.name.c_str(), error.c_str());
+        return false;
+      }
+      if ((side == 0) == (round % 2 == 0)) {
+        const auto start = Clock::now();
+        if (!BulkInsert(connection, lines, &error)) {
+          std::fprintf(stderr, "bench_upload: %s bulk insert: %s\n", e.name.c_str(), error.c_str());
+          return false;
+        }
+        bulks.push_back(Ms(start));
+      } else {
+        if (!Upload(connection, queue, lines.size(), &ms, &error)) {
+          std::fprintf(stderr, "bench_upload: %s upload: %s\n", e.name.c_str(), error.c_str());
+          return false;
+        }
+        uploads.push_back(ms);
+      }
+    }
+    ratios.push_back(uploads.back() / bulks.back());
+  }
+  for (auto* v : {&uploads, &bulks, &ratios}) std::sort(v->begin(), v->end());
+  *upload_ms = uploads[kRounds / 2];
+  *bulk_ms = bulks[kRounds / 2];
+  *ratio = ratios[kRounds / 2];
+  return true;
+}
+
+void Report(const Engine& e, size_t lines, double ratio, double upload_ms, double bulk_ms) {
+  std::printf("bench_upload: %s: %zu lines (%zu with a %zu-byte picture) uploaded in %.0f ms (%.0f lines/s); "
+              "bulk insert of the same rows %.0f ms; ratio %.2f (median of %d rounds; target <= 1.5)\n",
+              e.name.c_str(), lines, lines / 10, kPictureBytes, upload_ms, lines * 1000.0 / upload_ms, bulk_ms,
+              ratio, kRounds);
+  std::printf("BENCHMARK name=upload_%s_ratio value=%.2f target=<=1.5 unit=ratio\n", e.name.c_str(), ratio);
+  std::printf("BENCHMARK name=upload_%s_lines_per_s value=%.0f target=none unit=lines/s\n", e.name.c_str(),
+              lines * 1000.0 / upload_ms);
+}
+
+// Runs a program with its arguments, its output dropped; its exit status.
+int Run(std::vector<std::string> args) {
+  std::fflush(stdout);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (null < 0 || ::dup2(null, 1) < 0) ::_exit(127);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 10000;
+  if (argc > 2) g_batch_lines = std::strtoul(argv[2], nullptr, 10);
+  char root[] = "/tmp/bench_upload_XXXXXX";
+  if (!::mkdtemp(root)) return 1;
+  const std::string dir = root;
+  ::setenv("CORVANE_SETTINGS", (dir + "/settings.conf").c_str(), 1);
+  corvane::odbc::testing::UseTestOdbcEnvironment();
+  corvane::base::SetDeviceRoot(dir + "/device");
+  corvane::base::SetSettingOverride("db_server", "127.0.0.1");
+  corvane::handheld::SetMessageSink([](const std::wstring&, const std::wstring&, unsigned) {});
+
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < count; ++i) {
+    lines.push_back(Line(static_cast<int>(i)));
+    if (!HasPicture(static_cast<int>(i))) continue;
+    std::string picture(kPictureBytes, '\0');
+    for (size_t k = 0; k < picture.size(); ++k) picture[k] = static_cast<char>((k * 131 + i) & 0xFF);
+    corvane::base::WriteFileAtomic(corvane::base::MapDevicePath(PictureFile(static_cast<int>(i))), picture);
+  }
+
+  int status = 0;
+  Engine sqlite{"sqlite", "", dir, 0};
+  double ratio = 0, upload_ms = 0, bulk_ms = 0;
+  if (Measure(sqlite, lines, &ratio, &upload_ms, &bulk_ms)) {
+    Report(sqlite, lines.size(), ratio, upload_ms, bulk_ms);
+  } else {
+    status = 1;
+  }
+
+  const std::string script = std::string(CORVANE_SOURCE_DIR) + "/platform/odbc/testing/pg-test-cluster.sh";
+  const std::string state = dir + "/pg";
+  if (Run({"/bin/bash", script, "start", state}) != 0) {
+    std::fprintf(stderr, "bench_upload: postgres: the throw-away cluster did not start (%s); no figure\n",
+                 script.c_str());
+    status = 1;
+  } else {
+    std::string port;
+    corvane::base::ReadFile(state + "/port", &port);
+    while (!port.empty() && (port.back() == '\n' || port.back() == '\r')) port.pop_back();
+    Engine postgres{"postgres", "Driver=PostgreSQL Unicode;Servername=127.0.0.1;Port=" + port +
+                                    ";Username=postgres;Database=",
+                    "", 0};
+    if (Measure(postgres, lines, &ratio, &upload_ms, &bulk_ms)) {
+      Report(postgres, lines.size(), ratio, upload_ms, bulk_ms);
+    } else {
+      status = 1;
+    }
+    Run({"/bin/bash", script, "stop", state});
+  }
+  Run({"/bin/rm", "-rf", dir});
+  return status;
+}

@@ -1,0 +1,20 @@
+#include "handheld/upload/tests/database_probe.h"
+
+#include "handheld/odbc/odbc_connection.h"
+#include "handheld/shell/database_object.h"
+
+extern corvane::handheld::DatabasePtr g_Database;  // handheld/shell/shell.h
+
+namespace corvane::testing {
+
+std::string ProgramDatabaseOpenParts() {
+  if (!g_Database) return "no object";
+  std::string open;
+  if (g_Database->EnvironmentHandle) open += " environment";
+  if (g_Database->ConnectionHandle) open += " connection";
+  if (g_Database->StatementHandle) open += " statement";
+  if (g_Database->InTransaction()) open += " transaction";
+  return open;
+}
+
+}  // namespace corvane::testing

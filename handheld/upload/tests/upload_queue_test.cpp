@@ -1,0 +1,145 @@
+// The queue as the upload reads it: where a line ends, which lines are records, the stamps.
+#include "handheld/upload/upload_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <string>
+
+#include "handheld/queues/record_lines.h"
+
+namespace corvane::upload {
+namespace {
+
+std::string Inspection() {
+  queues::InspectionLineFields f;
+  f.tag_id = 42;
+  f.device_name = "Carousel";
+  f.hand_delivered_to = "Ann";
+  return queues::InspectionRecordLine(f);
+}
+
+// The line without its CR LF.
+std::string Body(const std::string& line) { return line.substr(0, line.size() - 2); }
+
+TEST(UploadQueue, LinesEndOnlyAtCrLfAndOnlyWholeRecordsAreRecords) {
+  const std::string tag = Body(Inspection());
+  const std::string comment = Body(queues::CommentRecordLine(7, "Loose bolt"));
+  struct Case {
+    const char* label;
+    std::string raw;
+    LineKind kind;
+    std::string text, stamp;
+  };
+  const Case cases[] = {
+      {"inspection", tag + "\r\n", LineKind::kInspection, tag, ""},
+      {"comment", comment + "\r\n", LineKind::kComment, comment, ""},
+      {"stamped", tag + "\t0123456789abcdef\r\n", LineKind::kInspection, tag, "0123456789abcdef"},
+      // A second CR of a text-mode write, and control bytes at the end only: still whole.
+      {"CR CR LF", tag + "\r\r\n", LineKind::kInspection, tag + "\r", ""},
+      {"0x1F at the end", tag + "\x1F\r\n", LineKind::kInspection, tag + "\x1F", ""},
+      // The last field goes on after a control byte: a field held it, the line cannot be read.
+      {"TAB inside", tag + "\tLee\r\n", LineKind::kNotRecord, tag + "\tLee", ""},
+      {"LF inside", comment + "\nmore\r\n", LineKind::kNotRecord, comment + "\nmore", ""},
+      {"NUL inside", comment + std::string("\0x", 2) + "\r\n", LineKind::kNotRecord,
+       comment + std::string("\0x", 2), ""},
+      {"no CR LF", tag, LineKind::kNotRecord, tag, ""},
+      {"LF only", tag + "\n", LineKind::kNotRecord, tag + "\n", ""},
+      {"a field short", tag.substr(0, tag.rfind('|')) + "\r\n", LineKind::kNotRecord,
+       tag.substr(0, tag.rfind('|')), ""},
+      {"comment without text field", "<COMMENTTAG>|7\r\n", LineKind::kNotRecord, "<COMMENTTAG>|7", ""},
+      {"not a record", "hand-written note\r\n", LineKind::kNotRecord, "hand-written note", ""},
+      {"indented", "\t" + tag + "\r\n", LineKind::kNotRecord, "\t" + tag, ""},
+      // Not a stamp: too short, upper case, no TAB before it.
+      {"short stamp", tag + "\t0123456789abcde\r\n", LineKind::kNotRecord, tag + "\t0123456789abcde", ""},
+      {"upper-case stamp", tag + "\t0123456789ABCDEF\r\n", LineKind::kNotRecord,
+       tag + "\t0123456789ABCDEF", ""},
+      {"cut-off mark", tag + "\t<CUT OFF>\r\n", LineKind::kNotRecord, tag + "\t<CUT OFF>", ""},
+      {"blank", " \t\r\n", LineKind::kBlank, "", ""},
+      {"blank tail", "\n", LineKind::kBlank, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::vector<QueueLine> lines = ParseQueue(c.raw);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].kind, c.kind);
+    EXPECT_EQ(lines[0].raw, c.raw);
+    if (c.kind != LineKind::kBlank) {
+      EXPECT_EQ(lines[0].text, c.text);
+    }
+    EXPECT_EQ(lines[0].stamp, c.stamp);
+  }
+  // Several lines, the last one cut off.
+  const std::vector<QueueLine> lines = ParseQueue(tag + "\r\n" + comment + "\r\n" + "<TAG>|4");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1].kind, LineKind::kComment);
+  EXPECT_EQ(lines[2].kind, LineKind::kNotRecord);
+  EXPECT_EQ(lines[2].raw, "<TAG>|4");
+}
+
+TEST(UploadQueue, ARecordLineIsOneWholeLineWhateverItsFieldsHold) {
+  // Texts that did not pass the form's text rules: the line builder itself keeps the shape.
+  const std::string nasty = std::string("a|b\r\nc\td\0e\x1F", 12);
+  queues::InspectionLineFields f;
+  f.device_name = f.device_mfr = f.owner = f.capacity = f.speed = f.state_number = f.dated_tag_number =
+      f.inspector_badge = f.inspection_type = f.date_inspected = f.compliance_date = f.clearance_date =
+          f.comments = f.hand_delivered_to = nasty;
+  for (const std::string& line : {queues::InspectionRecordLine(f), queues::CommentRecordLine(5, nasty)}) {
+    const std::vector<QueueLine> lines = ParseQueue(line);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].IsRecord()) << ::testing::PrintToString(line);
+    EXPECT_EQ(lines[0].Record(), lines[0].text);  // no control character inside
+    EXPECT_EQ(std::count(line.begin(), line.end(), '|'), line.starts_with("<TAG>") ? 40 : 2);
+    EXPECT_NE(line.find("a/b  c d e "), std::string::npos);
+  }
+}
+
+TEST(UploadQueue, AnyBytesComeBackAsTheyWere) {
+  // Whatever the file holds, the lines put together again are the file: nothing is lost,
+  // added or moved by reading a queue.
+  std::mt19937 random(7);
+  const char alphabet[] = {'\r', '\n', '\0', '\t', '|', 'a', '\x1F', '\xFF', '<'};
+  for (int round = 0; round < 300; ++round) {
+    std::string data;
+    const int length = static_cast<int>(random() % 200);
+    for (int i = 0; i < length; ++i) data += alphabet[random() % sizeof alphabet];
+    if (round % 3 == 0) data = Inspection() + data + Inspection();
+    EXPECT_EQ(QueueText(ParseQueue(data)), data) << ::testing::PrintToString(data);
+  }
+}
+
+TEST(UploadQueue, StampsTellIdenticalLinesApartAndKeepTheirKey) {
+  std::vector<QueueLine> lines = ParseQueue(Inspection() + Inspection() + "note\r\n");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(LineKey(lines[0], 'I', 7), LineKey(lines[1], 'I', 7));  // not yet stamped
+  for (QueueLine& line : lines) StampLine(line);
+  EXPECT_TRUE(lines[2].stamp.empty());  // only records are stamped
+  EXPECT_EQ(lines[2].raw, "note\r\n");
+  ASSERT_EQ(lines[0].stamp.size(), 16u);
+  EXPECT_NE(lines[0].stamp, lines[1].stamp);
+
+  // The stamped queue reads back to the same lines with the same keys; readers of record
+  // lines see the line as it was queued.
+  const std::vector<QueueLine> again = ParseQueue(QueueText(lines));
+  ASSERT_EQ(again.size(), 3u);
+  std::set<std::string> keys;
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(again[i].kind, LineKind::kInspection);
+    EXPECT_EQ(again[i].stamp, lines[i].stamp);
+    EXPECT_EQ(again[i].Record(), Body(Inspection()));
+    const std::string key = LineKey(again[i], 'I', 7);
+    EXPECT_EQ(key, LineKey(lines[i], 'I', 7));
+    EXPECT_EQ(key.size(), 64u);
+    EXPECT_EQ(key.find_first_not_of("0123456789abcdef"), std::string::npos);
+    keys.insert(key);
+  }
+  EXPECT_EQ(keys.size(), 2u);
+  // Another handheld, or another role, uploading the same stamped line has another key.
+  EXPECT_NE(LineKey(again[0], 'I', 8), LineKey(again[0], 'I', 7));
+  EXPECT_NE(LineKey(again[0], 'M', 7), LineKey(again[0], 'I', 7));
+}
+
+}  // namespace
+}  // namespace corvane::upload

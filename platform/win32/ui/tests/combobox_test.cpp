@@ -1,0 +1,124 @@
+// The COMBOBOX control: items with their texts and data values, the selection and the
+// field's text across insertions and deletions, in both kinds of combo.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/win32/testkit/testkit.h"
+#include "platform/win32/ui/user.h"
+#include "platform/win32/ui/combobox.h"
+#include "platform/win32/ui/gdi.h"
+#include "platform/win32/ui/scrollbar.h"
+
+using corvane::win32::testkit::Session;
+
+namespace {
+
+LRESULT HostProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); }
+
+class ComboBoxTest : public ::testing::TestWithParam<DWORD> {
+ protected:
+  void SetUp() override {
+    WNDCLASS wc = {};
+    wc.lpfnWndProc = HostProc;
+    wc.lpszClassName = L"ComboHost";
+    RegisterClass(&wc);
+    host_ = CreateWindowEx(0, L"ComboHost", L"Host", WS_VISIBLE, 0, 26, 240, 200, nullptr, nullptr,
+                           GetModuleHandle(nullptr), nullptr);
+    combo_ = CreateWindowEx(0, L"COMBOBOX", L"", WS_CHILD | WS_VISIBLE | GetParam(), 10, 10, 200, 120, host_,
+                            reinterpret_cast<HMENU>(40), GetModuleHandle(nullptr), nullptr);
+    ASSERT_NE(combo_, nullptr);
+  }
+  void TearDown() override { DestroyWindow(host_); }
+
+  bool Editable() const { return GetParam() == CBS_DROPDOWN; }
+  LRESULT Send(UINT message, WPARAM w = 0, LPARAM l = 0) { return SendMessage(combo_, message, w, l); }
+  LRESULT Insert(int at, const wchar_t* text) { return Send(CB_INSERTSTRING, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(text)); }
+  // Texts and data values, in order.
+  std::vector<std::pair<std::wstring, LPARAM>> Items() {
+    std::vector<std::pair<std::wstring, LPARAM>> items;
+    const auto n = static_cast<int>(Send(CB_GETCOUNT));
+    for (int i = 0; i < n; ++i) {
+      wchar_t buf[128] = {};
+      EXPECT_EQ(Send(CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf)),
+                Send(CB_GETLBTEXTLEN, static_cast<WPARAM>(i)));
+      items.push_back({buf, Send(CB_GETITEMDATA, static_cast<WPARAM>(i))});
+    }
+    return items;
+  }
+  std::wstring FieldText() {
+    wchar_t buf[128] = {};
+    GetWindowText(combo_, buf, 128);
+    return buf;
+  }
+
+  Session session;
+  HWND host_ = nullptr;
+  HWND combo_ = nullptr;
+};
+
+TEST_P(ComboBoxTest, ItemsKeepTheirPlaceDataAndTheSelection) {
+  using Items_ = std::vector<std::pair<std::wstring, LPARAM>>;
+  EXPECT_EQ(Insert(0, L"b"), 0);
+  EXPECT_EQ(Send(CB_GETCURSEL), CB_ERR) << "inserting selects nothing";
+  EXPECT_EQ(Insert(0, L"a"), 0);
+  EXPECT_EQ(Send(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"d")), 2);
+  EXPECT_EQ(Insert(2, L"c"), 2);
+  EXPECT_EQ(Insert(9, L"x"), CB_ERR) << "beyond the end";
+  EXPECT_EQ(Items(), (Items_{{L"a", 0}, {L"b", 0}, {L"c", 0}, {L"d", 0}}));
+
+  // Data values stay with their items when others come before them.
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Send(CB_SETITEMDATA, static_cast<WPARAM>(i), 100 + i), CB_OKAY);
+  EXPECT_EQ(Send(CB_SETITEMDATA, 4, 1), CB_ERR);
+  EXPECT_EQ(Send(CB_GETITEMDATA, 4), CB_ERR);
+  EXPECT_EQ(Send(CB_SETCURSEL, 2), 2);
+  Insert(0, L"first");
+  EXPECT_EQ(Send(CB_GETCURSEL), 3) << "the selection moves with its item";
+  Insert(5, L"last");
+  EXPECT_EQ(Send(CB_GETCURSEL), 3);
+  EXPECT_EQ(Items(), (Items_{{L"first", 0}, {L"a", 100}, {L"b", 101}, {L"c", 102}, {L"d", 103}, {L"last", 0}}));
+  EXPECT_EQ(FieldText(), L"c");
+
+  // The field keeps what was typed over insertions and a data value set on the current item.
+  if (Editable()) {
+    SetWindowText(combo_, L"typed");
+    Insert(0, L"zero");
+    Send(CB_SETITEMDATA, static_cast<WPARAM>(Send(CB_GETCURSEL)), 7);
+    EXPECT_EQ(FieldText(), L"typed");
+  }
+
+  EXPECT_EQ(Send(CB_DELETESTRING, 0), Editable() ? 6 : 5);
+  EXPECT_EQ(Send(CB_DELETESTRING, 99), CB_ERR);
+  EXPECT_EQ(Send(CB_SETCURSEL, 99), CB_ERR);
+  EXPECT_EQ(Send(CB_GETCURSEL), CB_ERR);
+  EXPECT_EQ(Send(CB_RESETCONTENT), CB_OKAY);
+  EXPECT_EQ(Send(CB_GETCOUNT), 0);
+  EXPECT_EQ(FieldText(), L"");
+}
+
+// A list file's worth of items, filled as the form fills its lists.
+TEST_P(ComboBoxTest, ManyItemsFilledOneByOne) {
+  constexpr int kItems = 20000;
+  for (int i = 0; i < kItems; ++i) {
+    const std::wstring text = L"NAME " + std::to_wstring(i);
+    ASSERT_EQ(Insert(i, text.c_str()), i);
+    Send(CB_SETITEMDATA, static_cast<WPARAM>(i), i * 3);
+  }
+  Send(CB_SETCURSEL, 0);
+  EXPECT_EQ(Send(CB_GETCOUNT), kItems);
+  for (int i : {0, 1, kItems / 2, kItems - 1}) {
+    wchar_t buf[32] = {};
+    Send(CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf));
+    EXPECT_EQ(buf, L"NAME " + std::to_wstring(i));
+    EXPECT_EQ(Send(CB_GETITEMDATA, static_cast<WPARAM>(i)), i * 3);
+  }
+  EXPECT_EQ(FieldText(), L"NAME 0");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothKinds, ComboBoxTest, ::testing::Values(CBS_DROPDOWN, CBS_DROPDOWNLIST),
+                         [](const ::testing::TestParamInfo<DWORD>& info) {
+                           return info.param == CBS_DROPDOWN ? std::string("DropDown") : std::string("DropDownList");
+                         });
+
+}  // namespace

@@ -1,0 +1,237 @@
+// What the core makes of replies that are not what was asked for, through the simulator's
+// faults: short data, status codes at the edge, over-long data, fragments, a port that
+// fails while a reply is awaited; the judged replies of the clearing; the password setting.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "readers/coupler/tests/sim_fixture.h"
+
+namespace corvane::readers::testing {
+namespace {
+
+using sim::CouplerReply;
+using sim::CouplerRequest;
+using sim::Fault;
+using sim::FaultKind;
+
+class ReplyChecks : public ::testing::Test {
+ protected:
+  base::ScopedVirtualClock vc{SimCoupler::kStart};
+};
+
+void FillTag(sim::C240Tag& tag) {
+  for (int i = 0; i < sim::C240Tag::kSize; ++i) tag.memory()[i] = static_cast<std::uint8_t>(i * 5 + 3);
+}
+
+// A single block or page read whose reply carries fewer data bytes than asked, down to a
+// whole frame with LEN 0, is 197 for every reader of the core, and the caller's buffer
+// keeps what it had.
+TEST_F(ReplyChecks, ShortSingleReadsFailWith197) {
+  struct Case {
+    const char* what;
+    bool block;
+    int data_bytes;
+  } cases[] = {
+      {"block, one byte short", true, 31}, {"block, LEN 0", true, 0},
+      {"page, one byte short", false, 7},  {"page, LEN 0", false, 0},
+  };
+  for (Reader reader : {Reader::kS011, Reader::kS001, Reader::kHandheld}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(ReaderName(reader)) + ": " + c.what);
+      SimCoupler sim(reader);
+      FillTag(sim.tag());
+      std::uint8_t buffer[32];
+      // A good read first: its 32 or 8 bytes arrive whole.
+      c.block ? sim.core->ReadBlock(2, buffer, 32) : sim.core->ReadBlockPage(2, 1, buffer, 8);
+      ASSERT_EQ(sim.core->Error(), 0);
+      ASSERT_EQ(0, std::memcmp(buffer, sim.tag().Page(2, c.block ? 0 : 1), c.block ? 32 : 8));
+
+      std::memset(buffer, 0xEE, sizeof buffer);
+      sim.firmware().InjectFault(Fault{FaultKind::kShortData, c.data_bytes});
+      c.block ? sim.core->ReadBlock(2, buffer, 32) : sim.core->ReadBlockPage(2, 1, buffer, 8);
+      EXPECT_EQ(sim.core->Error(), 197);
+      EXPECT_EQ(sim.core->ErrorMsg(), sim.core->variant().result_text(197));
+      for (std::uint8_t b : buffer) ASSERT_EQ(b, 0xEE);
+    }
+  }
+}
+
+// A walk step one data byte short fails, for single pages and for whole blocks.
+TEST_F(ReplyChecks, WalkRepliesOneByteShortAreRefused) {
+  struct Case {
+    Reader reader;
+    int linear_page;  // 5: a page read first; 4: block reads
+    int data_bytes;
+    int error;
+    std::size_t requests;
+  } cases[] = {
+      {Reader::kS011, 5, 7, 197, 1},
+      {Reader::kS011, 4, 31, 197, 1},
+      {Reader::kS001, 5, 7, 197, 1},
+      {Reader::kS001, 4, 31, 197, 1},
+      {Reader::kHandheld, 4, 31, 193, 10},  // ten attempts, then "no tag"
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(ReaderName(c.reader)) + " from page " + std::to_string(c.linear_page));
+    SimCoupler sim(c.reader);
+    FillTag(sim.tag());
+    sim.firmware().InjectFault(Fault{FaultKind::kShortData, c.data_bytes}, -1);
+    std::uint8_t buffer[224];
+    std::memset(buffer, 0xEE, sizeof buffer);
+    sim.core->ReadTagStruct(buffer, 224, c.linear_page);
+    EXPECT_EQ(sim.core->Error(), c.error);
+    EXPECT_EQ(sim.Requests().size(), c.requests);
+    for (std::uint8_t b : buffer) ASSERT_EQ(b, 0xEE);
+  }
+}
+
+// Replies whose shape is at an edge, each through one transaction of the S011 profile.
+TEST_F(ReplyChecks, RepliesAtTheEdges) {
+  const std::uint8_t read_ids[] = {0x01, 0x02, 0x00, 0x01};
+  struct Case {
+    const char* what;
+    std::function<void(sim::CouplerFirmware&)> arrange;
+    int minimum;  // the reply-length variable at entry
+    int result;
+    int copied;  // data bytes that reach the reply buffer
+  } cases[] = {
+      {"status exactly 0x80 is a status", [](sim::CouplerFirmware& fw) { fw.InjectFault(Fault{FaultKind::kStatus, 0, {}, 0x80}); }, 0, 128, 0},
+      {"status 0x7F is success with data",
+       [](sim::CouplerFirmware& fw) {
+         fw.SetHandler(0x01, [](sim::CouplerFirmware&, const CouplerRequest&) {
+           return std::optional<CouplerReply>(CouplerReply{0x7F, {1, 2, 3, 4, 5, 6, 7, 8}});
+         });
+       },
+       0, 0, 8},
+      {"a 2-byte fragment", [](sim::CouplerFirmware& fw) { fw.InjectFault(Fault{FaultKind::kCutOff, 2}); }, 0, -8, 0},
+      {"a 3-byte fragment", [](sim::CouplerFirmware& fw) { fw.InjectFault(Fault{FaultKind::kCutOff, 3}); }, 0, 197, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SimCoupler sim(Reader::kS011);
+    c.arrange(sim.firmware());
+    std::uint8_t reply[kFrameBufferSize];
+    std::memset(reply, 0xEE, sizeof reply);
+    int reply_length = c.minimum;
+    EXPECT_EQ(sim.core->WriteCMDReadResponse(read_ids, 4, reply, &reply_length), c.result);
+    EXPECT_EQ(reply_length, c.result == 0 ? c.copied : c.minimum);
+    for (int i = 0; i < kFrameBufferSize; ++i) ASSERT_EQ(reply[i] == 0xEE, i >= c.copied) << i;
+  }
+}
+
+// More data than the caller's buffer holds never goes past it; an id reply of more than 8
+// bytes gives no ids.
+TEST_F(ReplyChecks, LongRepliesStayInsideTheirBuffers) {
+  SimCoupler sim(Reader::kS011);
+  FillTag(sim.tag());
+  sim.firmware().SetHandler(0x01, [](sim::CouplerFirmware& fw, const CouplerRequest&) {
+    const std::uint8_t* p = fw.tag().Page(3, 0);
+    return std::optional<CouplerReply>(CouplerReply{0, Bytes(p, p + 40)});
+  });
+  struct {
+    std::uint8_t buffer[8];
+    std::uint8_t guard[64];
+  } space;
+  std::memset(&space, 0xA5, sizeof space);
+  sim.core->ReadBlockPage(3, 0, space.buffer, 8);
+  EXPECT_EQ(sim.core->Error(), 0);
+  EXPECT_EQ(0, std::memcmp(space.buffer, sim.tag().Page(3, 0), 8));
+  for (std::uint8_t g : space.guard) ASSERT_EQ(g, 0xA5);
+
+  std::memset(&space, 0xA5, sizeof space);
+  const std::uint8_t read_page[] = {0x01, 0x02, 0x30, 0x01};
+  int reply_length = 0;
+  EXPECT_EQ(sim.core->WriteCMDReadResponse(read_page, 4, space.buffer, &reply_length, 8), 0);
+  EXPECT_EQ(reply_length, 40);
+  for (std::uint8_t g : space.guard) ASSERT_EQ(g, 0xA5);
+
+  std::int32_t first = -1, second = -1;
+  sim.core->ReadTagIDs(first, second);
+  EXPECT_EQ(sim.core->Error(), 0);
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(second, 0);
+  EXPECT_EQ(sim.core->ReadAccessRights(), 0);
+}
+
+// A port that fails while a reply is awaited (the coupler hangs up after three bytes): the
+// failure itself is the result, at once, with no further reply window and nothing stored.
+TEST_F(ReplyChecks, APortFailureWhileWaitingIsReportedAsItself) {
+  for (Reader reader : {Reader::kS011, Reader::kS001}) {
+    SCOPED_TRACE(ReaderName(reader));
+    SimCoupler sim(reader);
+    sim.firmware().InjectFault(Fault{FaultKind::kHangUp, 3});
+    const std::uint8_t read_ids[] = {0x01, 0x02, 0x00, 0x01};
+    std::uint8_t reply[kFrameBufferSize];
+    std::memset(reply, 0xEE, sizeof reply);
+    int reply_length = 8;  // a time-out would open a second window on the S011
+    const std::uint64_t t0 = base::NowMs();
+    EXPECT_EQ(sim.core->WriteCMDReadResponse(read_ids, 4, reply, &reply_length), serial::kErrHangup);
+    EXPECT_EQ(base::NowMs(), t0);
+    EXPECT_EQ(sim.recorder->Times('R').size(), 1u);
+    EXPECT_EQ(reply_length, 8);
+    EXPECT_EQ(reply[0], 0xEE);
+  }
+}
+
+// The clearing's second reply is judged as the login's: refused after a good login is 251.
+TEST_F(ReplyChecks, TheClearingsReplyIsJudged) {
+  struct Case {
+    Bytes clearing_reply;
+    int error;
+  } cases[] = {{{0x05, 0x0A}, 251}, {{0x05, 0x0B}, 0}, {{0x00, 0x0A}, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.clearing_reply[1]));
+    SimCoupler sim(Reader::kS011);
+    sim.tag().SetAccessRights(7);
+    sim.firmware().SetHandler(0x03, [&c](sim::CouplerFirmware&, const CouplerRequest&) {
+      return std::optional<CouplerReply>(CouplerReply{0, c.clearing_reply});
+    });
+    sim.core->ClearAccessRights();
+    EXPECT_EQ(sim.core->Error(), c.error);
+    EXPECT_EQ(sim.core->ErrorMsg(), c.error ? "Clear Access Rights Failed!" : sim.core->variant().result_text(0));
+    EXPECT_EQ(sim.Requests().size(), 2u);
+  }
+}
+
+TEST(TagPassword, OnlyByteValuesAreTaken) {
+  struct Case {
+    const char* text;
+    int byte;  // -1: refused
+  } cases[] = {
+      {"0x5A", 0x5A}, {"0XFF", 255}, {"90", 90}, {"010", 10}, {"255", 255}, {"0", 0},
+      {"256", -1},    {"0x100", -1}, {"12abc", -1}, {"5 ", -1}, {"-1", -1}, {"0x", -1}, {"", -1},
+      {"99999999999999999999", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::uint8_t byte = 0x77;
+    std::string why;
+    EXPECT_EQ(ParseTagPasswordByte(c.text, &byte, &why), c.byte >= 0);
+    if (c.byte >= 0) {
+      EXPECT_EQ(byte, c.byte);
+    } else {
+      EXPECT_EQ(byte, 0x77);
+      EXPECT_NE(why.find("tag_password"), std::string::npos) << why;
+      EXPECT_NE(why.find("default"), std::string::npos) << why;
+    }
+  }
+}
+
+// A refused setting: the login carries the default password, and the reason is told once.
+TEST_F(ReplyChecks, ARefusedPasswordSettingUsesTheDefaultAndSaysWhy) {
+  SimCoupler sim(Reader::kS011);
+  base::SetSettingOverride("tag_password", "256");
+  ::testing::internal::CaptureStderr();
+  sim.core->ClearAccessRights();
+  sim.core->ClearAccessRights();
+  const std::string told = ::testing::internal::GetCapturedStderr();
+  base::ClearSettingOverrides();
+  EXPECT_EQ(sim.Requests()[0], (Bytes{0x02, 0x09, 0x08, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_NE(told.find("\"256\""), std::string::npos) << told;
+  EXPECT_EQ(told.find("tag_password"), told.rfind("tag_password")) << "told more than once: " << told;
+}
+
+}  // namespace
+}  // namespace corvane::readers::testing
