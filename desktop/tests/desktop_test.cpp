@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,12 +86,13 @@ struct RegistryCase {
     int port_after;
 };
 const RegistryCase kRegistryCases[] = {
-      {"first run", nullptr, -1, true, false, "None", 255},
-      {"S001 without a port starts on COM1", "S001", -1, false, true, "S001", 0},
-      {"missing type", nullptr, 0, false, false, "", 0},
-      {"S011", "S011", 0, false, false, "S011", 0},
-      {"S001 with no port", "S001", 255, false, false, "S001", 255},
-  };
+    {"FirstRun", nullptr, -1, true, false, "None", 255},
+    {"S001WithoutAPortStartsOnCom1", "S001", -1, false, true, "S001", 0},
+    {"MissingType", nullptr, 0, false, false, "", 0},
+    {"S011", "S011", 0, false, false, "S011", 0},
+    {"S001WithNoPort", "S001", 255, false, false, "S001", 255},
+};
+void PrintTo(const RegistryCase& c, std::ostream* os) { *os << c.name; }
 
 class RegistryCases : public Desktop, public ::testing::WithParamInterface<RegistryCase> {};
 
@@ -130,7 +132,7 @@ TEST_P(RegistryCases, DecideWhetherAndWhereTheReaderStarts) {
   }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, RegistryCases, ::testing::ValuesIn(kRegistryCases),
-                         [](const auto& info) { return std::to_string(info.index); });
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Desktop, StartUpShowsItsStatusTextsInOrderAndHidesThemAtTheEnd) {
   Settings("S001", 0);
@@ -153,6 +155,35 @@ TEST_F(Desktop, StartUpShowsItsStatusTextsInOrderAndHidesThemAtTheEnd) {
   EXPECT_FALSE(MainWindowForm->GemplusS001->Active());
   EXPECT_FALSE(MainWindowForm->CorvaneDB->Connected());
   EXPECT_TRUE(MainWindowForm->ScanPaused);
+}
+
+TEST_F(Desktop, TheReaderStartsOnItsPortAt38400WithTagType8AndNoScanning) {
+  Settings("S001", 0);
+  device->firmware().tag_type_setting = 0;
+  WriteDataSources(false);
+  app = std::make_unique<vcl::TApplication>();
+  CreateWindows();
+  auto* reader = MainWindowForm->GemplusS001;
+  EXPECT_EQ(reader->BaudRate, 19200) << "the design value until the start sets it";
+  reader->SetAutoScanning(true);  // the start must switch the component's own polling off
+  MainWindowForm->Show();
+  s.Advance(1000);
+  ASSERT_EQ(MainWindowForm->StartupStep(), 3);
+  ASSERT_TRUE(reader->Active());
+  EXPECT_EQ(device->opens(), 1);
+  EXPECT_EQ(device->baud(), 38400) << "the port opened at 38400";
+  EXPECT_FALSE(reader->AutoScanning());
+  EXPECT_EQ(device->firmware().tag_type_setting, 8) << "SetTagType(8) reached the coupler";
+  const auto& requests = device->firmware().requests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests.back().command, 0x00);
+  EXPECT_EQ(requests.back().data, std::vector<std::uint8_t>{8}) << "the tag type is the last call of the start";
+  // Nothing polls the coupler afterwards: the program's own request loop does that.
+  const std::size_t after_start = requests.size();
+  s.Advance(2000);
+  EXPECT_EQ(device->firmware().requests().size(), after_start);
+  MainWindowForm->Close();
+  s.Pump();
 }
 
 TEST_F(Desktop, AReaderThatDoesNotStartSoundsThenExplains) {
