@@ -237,12 +237,6 @@ const FormDecl<Form>& Decl() {
             f.CoolCaptionBtn1->SetEnabled(false);
             f.CoolCaptionBtn2->OnClick = Event(f, &Form::CoolCaptionBtn2Click);
             f.CoolCaptionBtn3->OnClick = Event(f, &Form::CoolCaptionBtn3Click);
-            f.OnMouseUp = [&f](TComponent*, TMouseButton button, TShiftState, int, int) {
-              // The pop-up menu's items are reached through MainPopupMenu; drawing the menu
-              // itself is left to the window layer's menus once they exist.
-              (void)button;
-              (void)f;
-            };
           },
       .components = Components(),
   };

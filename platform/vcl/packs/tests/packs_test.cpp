@@ -212,6 +212,75 @@ TEST_F(Packs, TheShapeCutsOutTheMaskColour) {
   EXPECT_EQ(chosen, std::vector<std::string>{"exit"});
 }
 
+// The right mouse button on the shaped form opens its menu there; the menu is drawn, a
+// click chooses an item once, and a click elsewhere, Escape or a separator chooses nothing.
+TEST_F(Packs, TheShapesMenuOpensAtTheRightButtonAndChoosesByClick) {
+  auto* shape = new TVrFormShape(form);
+  auto* menu = new TPopupMenu(form);
+  std::vector<std::string> chosen;
+  menu->Add("&Config Reader", [&](TComponent*) { chosen.push_back("config"); });
+  menu->Add("&Help", [&](TComponent*) { chosen.push_back("help"); });
+  menu->Add("-");
+  menu->Add("E&xit", [&](TComponent*) { chosen.push_back("exit"); });
+  menu->SetRightAligned(true);
+  shape->SetPopupMenu(menu);
+  form->SetBorderStyle(bsNone);
+  form->SetBounds(100, 50, 400, 300);
+  ShowForm();
+
+  auto open_at = [&](int x, int y) {
+    testkit::MousePress(form, Qt::RightButton, x, y);
+    testkit::MouseRelease(form, Qt::RightButton, x, y);
+    s.Pump();
+    return menu->Window();
+  };
+  testkit::MousePress(form, Qt::LeftButton, 300, 200);
+  testkit::MouseRelease(form, Qt::LeftButton, 300, 200);
+  s.Pump();
+  EXPECT_EQ(menu->Window(), nullptr) << "the left button opens nothing";
+
+  TPopupMenuWindow* w = open_at(300, 200);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->Left() + w->Width(), 100 + 300) << "right-aligned at the pointer";
+  EXPECT_EQ(w->Top(), 50 + 200);
+  EXPECT_EQ(GetActiveWindow(), w->Handle());
+  // Drawn: the rows on the menu's grey, the row under the pointer highlighted.
+  const TRect help = w->ItemRect(1);
+  EXPECT_EQ(testkit::ShownPixel(w, help.Right - 3, help.Top + 3), Qc(clSilver));
+  SendMessage(w->Handle(), WM_MOUSEMOVE, 0, ((help.Top + 5) << 16) | (help.Left + 5));
+  s.Pump();
+  EXPECT_EQ(w->Highlighted(), 1);
+  EXPECT_EQ(testkit::ShownPixel(w, help.Right - 3, help.Top + 3), Qc(clNavy));
+  EXPECT_EQ(w->ItemAt(w->ItemRect(2).Top + 2), -1) << "the separator is no item";
+
+  // A click on the separator keeps the menu open; on an item it closes, then runs it.
+  const TRect sep = w->ItemRect(2);
+  testkit::MousePress(w, Qt::LeftButton, sep.Left + 5, sep.Top + 4);
+  testkit::MouseRelease(w, Qt::LeftButton, sep.Left + 5, sep.Top + 4);
+  s.Pump();
+  EXPECT_NE(menu->Window(), nullptr);
+  EXPECT_TRUE(chosen.empty());
+  testkit::MousePress(w, Qt::LeftButton, help.Left + 5, help.Top + 5);
+  testkit::MouseRelease(w, Qt::LeftButton, help.Left + 5, help.Top + 5);
+  s.Pump();
+  EXPECT_EQ(menu->Window(), nullptr);
+  EXPECT_EQ(chosen, std::vector<std::string>{"help"});
+
+  // Near the screen's edge it stays on the screen; a click on another window closes it.
+  w = open_at(-95, 5);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->Left(), 0);
+  testkit::Activate(form);
+  s.Pump();
+  EXPECT_EQ(menu->Window(), nullptr);
+  w = open_at(30, 30);
+  ASSERT_NE(w, nullptr);
+  SendMessage(w->Handle(), WM_KEYDOWN, 0x1B, 0);  // Escape
+  s.Pump();
+  EXPECT_EQ(menu->Window(), nullptr);
+  EXPECT_EQ(chosen, std::vector<std::string>{"help"});
+}
+
 // A GIF of two 1 x 1 frames, 100 ms each.
 std::string TwoFrameGif() {
   const std::string header("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00", 19);
