@@ -236,6 +236,17 @@ TEST_F(Desktop, MessageWindowsAndTheAboutBox) {
     EXPECT_EQ(PopupMessageDlg->Message->Text(), st.text) << st.mode;
   }
 
+  // The status window's picture turns while the window is shown: eight frames of 100 ms.
+  PopupMessageDlg->ShowPopup("Show", "", "Querying Device Names...");
+  auto* picture = PopupMessageDlg->Image1;
+  ASSERT_EQ(picture->FrameCount(), 8);
+  const int first = picture->CurrentFrame();
+  const QColor before = vcl::testkit::ShownPixel(picture, 12, 7);
+  s.Advance(250);
+  EXPECT_EQ(picture->CurrentFrame(), (first + 2) % 8);
+  EXPECT_NE(vcl::testkit::ShownPixel(picture, 12, 7), before) << "the top dot's colour moved on";
+  PopupMessageDlg->ShowPopup("Hide", "", "");
+
   // A second message while the first is shown waits and comes after it.
   std::vector<std::string> shown;
   auto note = [&] { shown.push_back(SuperMessageDlg->Caption() + ": " + SuperMessageDlg->Message->Text()); };

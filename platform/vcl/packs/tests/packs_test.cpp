@@ -304,6 +304,8 @@ TEST_F(Packs, AGifAdvancesOnTheClockAndABadFileLeavesItEmpty) {
     std::ofstream(dir + "/" + c.name, std::ios::binary) << c.bytes;
     EXPECT_EQ(gif->LoadFromFile(dir + "/" + c.name), c.loads) << c.name;
     EXPECT_EQ(gif->Empty(), !c.loads) << c.name;
+    EXPECT_EQ(gif->LoadFromData(c.bytes), c.loads) << c.name << " held by the program";
+    EXPECT_EQ(gif->Empty(), !c.loads) << c.name << " held by the program";
   }
   EXPECT_FALSE(gif->LoadFromFile(dir + "/missing.gif"));
   ASSERT_TRUE(gif->LoadFromFile(dir + "/good.gif"));
