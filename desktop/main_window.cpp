@@ -198,6 +198,10 @@ std::vector<ComponentDecl<Form>> Components() {
       Edit(&Form::DBSpeed, "DBSpeed", Bounds(574, 101, 142, 21), 8, true),
       Edit(&Form::DBDateInspected, "DBDateInspected", Bounds(574, 124, 141, 20), 0, false),
       Edit(&Form::DBComplianceDate, "DBComplianceDate", Bounds(574, 147, 141, 20), 0, false),
+      Control(&Form::DateTimePicker1, "DateTimePicker1", Bounds(695, 124, 21, 21),
+              [](Form& f, TDateTimePicker& p) { p.OnChange = Event(f, &Form::DateTimePicker1Change); }),
+      Control(&Form::DateTimePicker2, "DateTimePicker2", Bounds(695, 147, 21, 21),
+              [](Form& f, TDateTimePicker& p) { p.OnChange = Event(f, &Form::DateTimePicker2Change); }),
       Control(&Form::DBComments, "DBComments", Bounds(574, 170, 189, 66),
               [](Form& f, TMemo& m) {
                 m.SetMaxLength(116);
@@ -452,6 +456,9 @@ void TMainWindowForm::Help1Click(TComponent*) {
   ScanPaused = true;
   AboutForm->Show();
 }
+
+void TMainWindowForm::DateTimePicker1Change(TComponent*) { DBDateInspected->SetText(DateTimePicker1->DateText()); }
+void TMainWindowForm::DateTimePicker2Change(TComponent*) { DBComplianceDate->SetText(DateTimePicker2->DateText()); }
 
 void TMainWindowForm::DBDeviceNameEnter(TComponent*) { DBDeviceName->SetColor(kFocusColor); }
 void TMainWindowForm::DBDeviceNameExit(TComponent*) { DBDeviceName->SetColor(kFieldColor); }

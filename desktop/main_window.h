@@ -15,6 +15,7 @@
 #include "platform/vcl/packs/caption_btn.h"
 #include "platform/vcl/packs/check_radio_box.h"
 #include "platform/vcl/packs/cool_btn.h"
+#include "platform/vcl/packs/date_picker.h"
 #include "platform/vcl/packs/form_shape.h"
 #include "platform/vcl/packs/gradient_form.h"
 #include "platform/vcl/packs/led.h"
@@ -43,6 +44,8 @@ class TMainWindowForm : public vcl::packs::TdfsGradientForm {
   void ConfigReader1Click(vcl::TComponent* Sender);
   void Help1Click(vcl::TComponent* Sender);
   void Exit1Click(vcl::TComponent* Sender);
+  void DateTimePicker1Change(vcl::TComponent* Sender);
+  void DateTimePicker2Change(vcl::TComponent* Sender);
   void DBDeviceNameEnter(vcl::TComponent* Sender);
   void DBDeviceNameExit(vcl::TComponent* Sender);
   void DBDeviceMfrEnter(vcl::TComponent* Sender);
@@ -92,6 +95,8 @@ class TMainWindowForm : public vcl::packs::TdfsGradientForm {
   vcl::packs::TDBAdvEdit* DBSpeed = nullptr;
   vcl::packs::TDBAdvEdit* DBDateInspected = nullptr;
   vcl::packs::TDBAdvEdit* DBComplianceDate = nullptr;
+  vcl::packs::TDateTimePicker* DateTimePicker1 = nullptr;
+  vcl::packs::TDateTimePicker* DateTimePicker2 = nullptr;
   vcl::TMemo* DBComments = nullptr;
   vcl::packs::TCoolCheckRadioBox *DBVKZ152 = nullptr, *DBVKZ153 = nullptr, *DBVKZ154 = nullptr,
                                  *DBVKZ156 = nullptr, *DBVKZ157 = nullptr, *DBVKZ159 = nullptr,

@@ -14,6 +14,7 @@
 #include "platform/vcl/packs/check_radio_box.h"
 #include "platform/vcl/packs/cool_btn.h"
 #include "platform/vcl/packs/credit_scroll.h"
+#include "platform/vcl/packs/date_picker.h"
 #include "platform/vcl/packs/form_shape.h"
 #include "platform/vcl/packs/gif_image.h"
 #include "platform/vcl/packs/gradient_form.h"
@@ -279,6 +280,64 @@ TEST_F(Packs, TheShapesMenuOpensAtTheRightButtonAndChoosesByClick) {
   s.Pump();
   EXPECT_EQ(menu->Window(), nullptr);
   EXPECT_EQ(chosen, std::vector<std::string>{"help"});
+}
+
+// The picker is its drop-down button; the calendar it drops chooses a day (keeping the
+// time) and fires OnChange once; the arrows turn the month; a click elsewhere or Escape
+// changes nothing, and neither does the program setting the date.
+TEST_F(Packs, TheDatePickerDropsACalendarThatChoosesADay) {
+  auto* picker = Make<TDateTimePicker>(Bounds(295, 124, 21, 21));
+  int changes = 0;
+  picker->OnChange = [&](TComponent*) { ++changes; };
+  picker->SetDateTime(QDateTime(QDate(2026, 12, 16), QTime(9, 30)));
+  picker->SetDateTime(QDateTime());  // not a date: kept as it was
+  EXPECT_EQ(picker->Date(), QDate(2026, 12, 16));
+  EXPECT_EQ(changes, 0);
+  EXPECT_FALSE(picker->TabStop());
+  ShowForm();
+  EXPECT_EQ(testkit::ShownPixel(picker, 3, 3), Qc(clSilver)) << "the button's face";
+  EXPECT_EQ(testkit::ShownPixel(picker, 10, 10), Qc(clBlack)) << "its arrow";
+
+  testkit::Click(picker);
+  s.Pump();
+  TCalendarDropDown* cal = picker->DropDown();
+  ASSERT_NE(cal, nullptr);
+  EXPECT_EQ(cal->Month(), QDate(2026, 12, 1));
+  POINT corner{21, 21};
+  ClientToScreen(picker->Handle(), &corner);
+  EXPECT_EQ(cal->Left() + cal->Width(), corner.x) << "below the button, right edges together";
+  EXPECT_EQ(cal->Top(), corner.y);
+  const TRect today = cal->DayRect(QDate(2026, 12, 16));
+  EXPECT_EQ(testkit::ShownPixel(cal, today.Left, today.Top + 10), Qc(clRed)) << "the picker's day is framed";
+  EXPECT_EQ(cal->DayRect(QDate(2026, 11, 29)).Left, 2) << "the weeks start on Sunday";
+
+  auto press = [&](const TRect& r) {
+    testkit::MousePress(cal, Qt::LeftButton, r.Left + r.Width() / 2, r.Top + r.Height() / 2);
+    testkit::MouseRelease(cal, Qt::LeftButton, r.Left + r.Width() / 2, r.Top + r.Height() / 2);
+    s.Pump();
+  };
+  press(cal->NextRect());
+  EXPECT_EQ(cal->Month(), QDate(2027, 1, 1));
+  press(cal->PreviousRect());
+  press(cal->PreviousRect());
+  EXPECT_EQ(cal->Month(), QDate(2026, 11, 1));
+  EXPECT_EQ(changes, 0);
+  press(cal->DayRect(QDate(2026, 11, 3)));
+  EXPECT_EQ(picker->DropDown(), nullptr);
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(picker->DateTime(), QDateTime(QDate(2026, 11, 3), QTime(9, 30)));
+
+  for (bool escape : {false, true}) {
+    testkit::Click(picker);
+    s.Pump();
+    ASSERT_NE(picker->DropDown(), nullptr);
+    if (escape) SendMessage(picker->DropDown()->Handle(), WM_KEYDOWN, 0x1B, 0);
+    else testkit::Activate(form);
+    s.Pump();
+    EXPECT_EQ(picker->DropDown(), nullptr) << (escape ? "Escape" : "a click elsewhere");
+  }
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(picker->Date(), QDate(2026, 11, 3));
 }
 
 // A GIF of two 1 x 1 frames, 100 ms each.
