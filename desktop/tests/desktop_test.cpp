@@ -206,6 +206,9 @@ TEST_F(Desktop, AFailedDatabaseClosesTheProgramAndStopsTheStartUp) {
   Settings("S001", 0);
   s.user().AnswerMessageBox(L"Database Connection Error!*", L"Error", IDOK);
   Start(/*broken_db=*/true);
+  // The test kit's Advance stops delivering once the program has ended, and a timer that is
+  // still due then (the status window's picture) would hold it: the picture stands still.
+  PopupMessageDlg->Image1->SetAnimate(false);
   s.Advance(2000);
   ASSERT_TRUE(s.user().Done()) << s.user().Pending();
   EXPECT_TRUE(MainWindowForm->ScanPaused) << "the main window closed";
