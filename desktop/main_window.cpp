@@ -1,0 +1,472 @@
+#include "desktop/main_window.h"
+
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+
+#include "db/schema_version.h"
+#include "desktop/about_form.h"
+#include "desktop/config_dlg.h"
+#include "desktop/popup_message_dlg.h"
+#include "desktop/windows.h"
+#include "platform/base/clock.h"
+#include "platform/vcl/application.h"
+#include "platform/vcl/dialogs.h"
+#include "platform/vcl/formtable.h"
+#include "platform/win32/ui/message_box_ext.h"
+
+namespace corvane::desktop {
+
+using namespace vcl;
+using namespace vcl::packs;
+using Form = TMainWindowForm;
+
+namespace {
+
+constexpr TColor kFieldColor = 14603982;
+constexpr TColor kFocusColor = 16764572;
+
+struct CheckBoxPlace {
+  TCoolCheckRadioBox* Form::*field;
+  const char* name;
+  bool right;
+  int y;
+  const char* label;
+};
+// The checklist: column, top and the text printed beside each box on the face.
+const CheckBoxPlace kChecklist[] = {
+    {&Form::DBVKZ152, "DBVKZ152", false, 272, "VKZ 1-5-2  Mfr. manl/Maint. rec. /Insp. logs / Checklists"},
+    {&Form::DBVKZ153, "DBVKZ153", true, 247, "VKZ 1-5-3  Devices shall be maint. per manf."},
+    {&Form::DBVKZ154, "DBVKZ154", false, 298, "VKZ 1-5-4  Mtl ID Tag List: capty,spd,ser.#,manf"},
+    {&Form::DBVKZ156, "DBVKZ156", true, 268, "VKZ 1-5-6  Major modification, tagged with info."},
+    {&Form::DBVKZ157, "DBVKZ157", false, 319, "VKZ 1-5-7  Repairs, meet or exceed orig. equip."},
+    {&Form::DBVKZ159, "DBVKZ159", true, 289, "VKZ 1-5-9  Operators: fact sheets"},
+    {&Form::DBVKZ1510, "DBVKZ1510", false, 340, "VKZ 1-5-10  Overload/overspeed: per manf."},
+    {&Form::DBVKZ1511, "DBVKZ1511", true, 310, "VKZ 1-5-11  Public protection: fenced barricade"},
+    {&Form::DBVKZ1512, "DBVKZ1512", false, 361, "VKZ 1-5-12  Gigl eye/oper/clear view, load/unload"},
+    {&Form::DBVKZ1514, "DBVKZ1514", true, 331, "VKZ 1-5-14  Assembly/welding: damaged parts/proper tools"},
+    {&Form::DBVKZ1515, "DBVKZ1515", false, 382, "VKZ 1-5-15  Parts/excess wear or damage shall not be used"},
+    {&Form::DBVKZ1516, "DBVKZ1516", false, 407, "VKZ 1-5-16  Beveling- alignment, plumb/level/secured"},
+    {&Form::DBVKZ1517, "DBVKZ1517", true, 356, "VKZ 1-5-17  Location:blocking/securing/footing/drainage"},
+    {&Form::DBVKZ1520, "DBVKZ1520", true, 381, "VKZ 1-5-20  Access/egress: shall have safe means/2 exits"},
+    {&Form::DBVKZ1521, "DBVKZ1521", false, 432, "VKZ 1-5-21  Lighting: means of access/egress"},
+    {&Form::DBVKZ1522, "DBVKZ1522", true, 406, "VKZ 1-5-22  Emerg. brakes/anti-rollback devices"},
+    {&Form::DBVKZ1523, "DBVKZ1523", false, 453, "VKZ 1-5-23  Speed limiting device"},
+    {&Form::DBVKZ1524, "DBVKZ1524", true, 427, "VKZ 1-5-24  Machinery guards"},
+    {&Form::DBVKZ1527, "DBVKZ1527", false, 474, "VKZ 1-5-27  Interior finish: as per manf."},
+    {&Form::DBVKZ1528, "DBVKZ1528", true, 448, "VKZ 1-5-28  Safety:bolt,bar,first function as per manf."},
+    {&Form::DBVKZ1529, "DBVKZ1529", false, 495, "VKZ 1-5-29  Enclosed structure: load per VKZ 675, VKZ 13"},
+    {&Form::DBVKZ1533, "DBVKZ1533", true, 473, "VKZ 1-5-33  Releif devices: periodic tests per manf."},
+    {&Form::DBVKZ1534, "DBVKZ1534", false, 520, "VKZ 1-5-34  Elect requirements:comply VKZ 675, VKZ 17"},
+    {&Form::DBVKZ685, "DBVKZ685", false, 545, "685 VKZ  NO VIOLATIONS AT THIS TIME"},
+    {&Form::DBVKZDOCS, "DBVKZDOCS", true, 498,
+     "Provide written notification upon violation compliance, sign & date; owner may resume operation of device "
+     "after confirmation of compliance with 685 VKZ & manf. specs."},
+};
+
+struct FieldLabel {
+  const char* text;
+  int right, y;
+};
+const FieldLabel kLabels[] = {
+    {"State Number :", 250, 101}, {"Dated Tag Number :", 250, 124}, {"Device Name :", 250, 147},
+    {"Device Manufacturer :", 250, 170}, {"Name of Owner:", 250, 193}, {"Capacity :", 250, 216},
+    {"Speed :", 570, 101}, {"Date Inspected :", 570, 124}, {"Compliance Date :", 570, 147},
+    {"Comments :", 570, 170},
+};
+
+ComponentDecl<Form> Edit(TDBAdvEdit* Form::*field, const char* name, TRect bounds, int max_length, bool upper) {
+  return Control(field, name, bounds, [max_length, upper](Form&, TDBAdvEdit& e) {
+    if (upper) e.SetCharCase(ecUpperCase);
+    e.SetMaxLength(max_length);
+    e.SetNormalColor(kFieldColor);
+    e.SetFocusColor(kFocusColor);
+    e.SetTabStop(true);
+  });
+}
+
+ComponentDecl<Form> Combo(TDBLUCombo* Form::*field, const char* name, int top, void (Form::*enter)(TComponent*),
+                          void (Form::*exit)(TComponent*)) {
+  return Control(field, name, Bounds(254, top, 197, 22), [enter, exit](Form& f, TDBLUCombo& c) {
+    c.SetColor(kFieldColor);
+    c.SetTabStop(true);
+    c.OnEnter = Event(f, enter);
+    c.OnExit = Event(f, exit);
+  });
+}
+
+ComponentDecl<Form> Button(TCoolBtn* Form::*field, const char* name, int left, const char* caption) {
+  return Control(field, name, Bounds(left, 567, 136, 26), [caption](Form&, TCoolBtn& b) {
+    b.SetCaption(caption);
+    b.Font()->SetStyle({fsBold});
+    b.SetGradient(10270150, 15724527);
+  });
+}
+
+ComponentDecl<Form> CaptionButton(TCoolCaptionBtn* Form::*field, const char* name, int left, TCaptionBtnKind kind,
+                                  const char* hint) {
+  return Control(field, name, Bounds(left, 23, 16, 14), [kind, hint](Form&, TCoolCaptionBtn& b) {
+    b.SetKind(kind);
+    b.SetHint(hint);
+  });
+}
+
+ComponentDecl<Form> Led(TVrLed* Form::*field, const char* name, int top, TColor off, TColor on) {
+  return Control(field, name, Bounds(788, top, 11, 11), [off, on](Form&, TVrLed& l) { l.SetColors(off, on); });
+}
+
+ComponentDecl<Form> LedLabel(TLabel* Form::*field, const char* name, int left, int top, const char* text) {
+  return Control(field, name, Bounds(left, top, 30, 10), [text](Form&, TLabel& l) {
+    l.SetCaption(text);
+    l.SetTransparent(true);
+    l.Font()->SetHeight(-9);
+    l.Font()->SetColor(clWhite);
+  });
+}
+
+std::vector<ComponentDecl<Form>> Components() {
+  std::vector<ComponentDecl<Form>> c = {
+      Component(&Form::GemplusS001, "GemplusS001",
+                [](Form&, readers::TGemplusS001& r) {
+                  r.SetAutoScanDelay(100);
+                  r.BaudRate = 19200;
+                }),
+      Component(&Form::StartupTimer, "StartupTimer",
+                [](Form& f, TTimer& t) {
+                  t.SetEnabled(false);
+                  t.SetInterval(50);
+                  t.SetOnTimer(Event(f, &Form::StartupTimerTimer));
+                }),
+      // The request loop and the look-up lists give these their handlers.
+      Component(&Form::ScannerTimer, "ScannerTimer",
+                [](Form&, TTimer& t) {
+                  t.SetEnabled(false);
+                  t.SetInterval(250);
+                }),
+      Component(&Form::QueryTimer, "QueryTimer",
+                [](Form&, TTimer& t) {
+                  t.SetEnabled(false);
+                  t.SetInterval(100);
+                }),
+      Component(&Form::ActiveTimer, "ActiveTimer"),
+      Component(&Form::UpdateDTTimer, "UpdateDTTimer"),
+      Component(&Form::FindTagTimer, "FindTagTimer"),
+      Component(&Form::CorvaneDB, "CorvaneDB",
+                [](Form&, TDatabase& d) {
+                  d.SetAliasName("CorvaneDB");
+                  d.SetDatabaseName("CorvaneDB");
+                  d.SetSessionName("Default");
+                  d.SetLoginPrompt(false);
+                }),
+      Component(&Form::SQLQuery, "SQLQuery",
+                [](Form&, TQuery& q) {
+                  q.SetDatabaseName("CorvaneDB");
+                  q.SetSessionName("Default");
+                }),
+      Component(&Form::MainPopupMenu, "MainPopupMenu",
+                [](Form& f, TPopupMenu& m) {
+                  m.SetRightAligned(true);
+                  m.Add("&Config Reader", Event(f, &Form::ConfigReader1Click));
+                  m.Add("&Help", Event(f, &Form::Help1Click));
+                  m.Add("-");
+                  m.Add("E&xit", Event(f, &Form::Exit1Click));
+                }),
+      Component(&Form::VrFormShape1, "VrFormShape1",
+                [](Form& f, TVrFormShape& s) {
+                  s.Picture()->SetImage(DrawFace());
+                  s.SetMaskColor(clOlive);
+                  s.SetPopupMenu(f.MainPopupMenu);
+                }),
+      Led(&Form::ActiveLED, "ActiveLED", 1, clMaroon, clRed),
+      LedLabel(&Form::ActiveLabel, "ActiveLabel", 758, 1, "Active"),
+      Led(&Form::ReadWriteLED, "ReadWriteLED", 11, clGreen, clLime),
+      LedLabel(&Form::ReadWriteLabel, "ReadWriteLabel", 767, 11, "R/W"),
+      Control(&Form::StatusScroller, "StatusScroller", Bounds(603, 70, 174, 13),
+              [](Form&, TVrMatrix& m) {
+                m.SetCells(16);
+                m.SetDots(9, 13);
+                m.SetColors(clBlack, clPurple);
+                m.SetColor(kFieldColor);
+                m.SetText("SCANNING FOR TAG");
+              }),
+      Edit(&Form::DBStateNumber, "DBStateNumber", Bounds(254, 101, 142, 21), 5, true),
+      Edit(&Form::DBDatedTagNumber, "DBDatedTagNumber", Bounds(254, 124, 142, 21), 6, true),
+      Combo(&Form::DBDeviceName, "DBDeviceName", 147, &Form::DBDeviceNameEnter, &Form::DBDeviceNameExit),
+      Combo(&Form::DBDeviceMfr, "DBDeviceMfr", 170, &Form::DBDeviceMfrEnter, &Form::DBDeviceMfrExit),
+      Combo(&Form::DBOwner, "DBOwner", 193, &Form::DBOwnerEnter, &Form::DBOwnerExit),
+      Edit(&Form::DBCapacity, "DBCapacity", Bounds(254, 216, 142, 21), 8, true),
+      Edit(&Form::DBSpeed, "DBSpeed", Bounds(574, 101, 142, 21), 8, true),
+      Edit(&Form::DBDateInspected, "DBDateInspected", Bounds(574, 124, 141, 20), 0, false),
+      Edit(&Form::DBComplianceDate, "DBComplianceDate", Bounds(574, 147, 141, 20), 0, false),
+      Control(&Form::DateTimePicker1, "DateTimePicker1", Bounds(695, 124, 21, 21),
+              [](Form& f, TDateTimePicker& p) { p.OnChange = Event(f, &Form::DateTimePicker1Change); }),
+      Control(&Form::DateTimePicker2, "DateTimePicker2", Bounds(695, 147, 21, 21),
+              [](Form& f, TDateTimePicker& p) { p.OnChange = Event(f, &Form::DateTimePicker2Change); }),
+      Control(&Form::DBComments, "DBComments", Bounds(574, 170, 189, 66),
+              [](Form& f, TMemo& m) {
+                m.SetMaxLength(116);
+                m.SetScrollBars(ssVertical);
+                m.SetColor(kFieldColor);
+                m.SetTabStop(true);
+                m.OnEnter = Event(f, &Form::DBCommentsEnter);
+                m.OnExit = Event(f, &Form::DBCommentsExit);
+              }),
+  };
+  for (const CheckBoxPlace& p : kChecklist)
+    c.push_back(Control(p.field, p.name, Bounds(p.right ? 461 : 124, p.y, 22, 22),
+                        [](Form&, TCoolCheckRadioBox& b) { b.SetTransparent(true); }));
+  c.push_back(Button(&Form::ClearTagBtn, "ClearTagBtn", 100, "CLEAR TAG DATA"));
+  c.push_back(Button(&Form::ReadTagBtn, "ReadTagBtn", 364, "READ TAG DATA"));
+  c.push_back(Button(&Form::WriteTagBtn, "WriteTagBtn", 627, "WRITE TAG DATA"));
+  c.push_back(CaptionButton(&Form::CoolCaptionBtn2, "CoolCaptionBtn2", 749, cbMinimize, "Minimize"));
+  c.push_back(CaptionButton(&Form::CoolCaptionBtn1, "CoolCaptionBtn1", 766, cbMaximize, ""));
+  c.push_back(CaptionButton(&Form::CoolCaptionBtn3, "CoolCaptionBtn3", 783, cbClose, "Close"));
+  return c;
+}
+
+const FormDecl<Form>& Decl() {
+  static const FormDecl<Form> decl{
+      .name = "MainWindowForm",
+      .caption = "Corvane",
+      .client_width = 801,
+      .client_height = 601,
+      .color = clBlack,
+      .border_style = bsNone,
+      .border_icons = {},
+      .position = poDesktopCenter,
+      .setup =
+          [](Form& f) {
+            f.SetColors(clBlack, clBlack);
+            f.OnClose = Event(f, &Form::dfsGradientFormClose);
+            f.CoolCaptionBtn1->SetEnabled(false);
+            f.CoolCaptionBtn2->OnClick = Event(f, &Form::CoolCaptionBtn2Click);
+            f.CoolCaptionBtn3->OnClick = Event(f, &Form::CoolCaptionBtn3Click);
+          },
+      .components = Components(),
+  };
+  return decl;
+}
+
+}  // namespace
+
+QImage DrawFace() {
+  QImage face(800, 600, QImage::Format_RGB32);
+  QPainter p(&face);
+  QLinearGradient sky(0, 0, 0, 600);
+  sky.setColorAt(0, QColor(0x10, 0x20, 0x58));
+  sky.setColorAt(1, QColor(0x04, 0x08, 0x20));
+  p.fillRect(face.rect(), sky);
+  p.fillRect(QRect(0, 0, 800, 40), QColor(0x30, 0x40, 0x90));  // title band
+  p.setPen(Qt::white);
+  QFont title("Sans", 14, QFont::Bold);
+  p.setFont(title);
+  p.drawText(QRect(10, 8, 600, 26), Qt::AlignLeft | Qt::AlignVCenter, "Wexmoor Corvane");
+  QFont heading("Serif", 17, QFont::Bold);
+  p.setFont(heading);
+  p.setPen(QColor(0xF0, 0xE0, 0x80));
+  p.drawText(QRect(0, 52, 600, 34), Qt::AlignCenter, "Amusement Device Correction Order");
+  QFont label("Sans");
+  label.setPixelSize(12);
+  label.setBold(true);
+  p.setFont(label);
+  p.setPen(Qt::white);
+  for (const FieldLabel& l : kLabels)
+    p.drawText(QRect(l.right - 200, l.y, 200, 21), Qt::AlignRight | Qt::AlignVCenter, l.text);
+  QFont small("Sans");
+  small.setPixelSize(10);
+  p.setFont(small);
+  p.setPen(QColor(0xFF, 0xC0, 0xC0));
+  p.drawText(QRect(20, 243, 400, 16), Qt::AlignLeft | Qt::AlignVCenter,
+             "Items marked with an asterisk (*) must be corrected before the device operates.");
+  p.setPen(Qt::white);
+  for (const CheckBoxPlace& c : kChecklist) {
+    int x = c.right ? 461 + 26 : 124 + 26;
+    QRect r(x, c.y, c.right ? 800 - x - 8 : 461 - x - 6, c.right && std::string(c.name) == "DBVKZDOCS" ? 64 : 22);
+    p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, QString("* ") + c.label);
+  }
+  p.end();
+  // Olive is the shape's mask colour: no pixel of the face may have it.
+  for (int y = 0; y < face.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(face.scanLine(y));
+    for (int x = 0; x < face.width(); ++x)
+      if ((row[x] & 0xFFFFFF) == 0x808000) row[x] = qRgb(0x80, 0x80, 0x01);
+  }
+  return face;
+}
+
+TMainWindowForm::TMainWindowForm(TComponent* owner) : TdfsGradientForm(owner) {
+  LoadForm(*this, Decl());
+  RegistryKeyPath = "Software\\Brennix\\Corvane";
+  RequestDone = false;
+  ScanPaused = false;
+  StartupTimer->SetEnabled(true);
+}
+
+TMainWindowForm::~TMainWindowForm() = default;
+
+void TMainWindowForm::Paint() {
+  TdfsGradientForm::Paint();
+  VrFormShape1->Draw(Canvas());
+}
+
+void TMainWindowForm::ShowPopup(const std::string& mode, const std::string& message) {
+  if (PopupMessageDlg) PopupMessageDlg->ShowPopup(mode, "", message);
+}
+
+void TMainWindowForm::StartupTimerTimer(TComponent*) {
+  StartupTimer->SetEnabled(false);
+  switch (startup_step_) {
+    case 0:
+      ShowPopup("Show", "Connecting To Tag Reader...");
+      StartReader();
+      break;
+    case 1:
+      ShowPopup("Update", "Connecting To Database...");
+      DatabaseStep();
+      break;
+    case 2:
+      break;
+    default:
+      StartupTimer->SetEnabled(false);
+      ScannerTimer->SetEnabled(true);
+      ActiveTimer->Set(1);
+      UpdateDTTimer->Set(1);
+      if (DBStateNumber->CanFocus()) DBStateNumber->SetFocus();
+      ShowPopup("Hide", "");
+      if (CorvaneDB->Connected()) QueryTimer->SetEnabled(true);
+      return;
+  }
+  // The window closed during the step (a failed database, the end of the program): the
+  // sequence ends here.
+  if (closed_ || (Application && Application->Terminated())) return;
+  ++startup_step_;
+  base::SleepMs(50);
+  StartupTimer->SetEnabled(true);
+}
+
+void TMainWindowForm::DatabaseStep() {
+  std::string failure;
+  if (!CorvaneDB->Connected()) {
+    // An engine error while connecting counts as a connection not made.
+    try {
+      CorvaneDB->SetConnected(true);
+    } catch (const EDatabaseError&) {
+    }
+  }
+  if (!CorvaneDB->Connected()) {
+    MessageDlg(
+        "Database Connection Error!\n\nPlease Check The BDE Administration Under The Control\nPanel For Proper "
+        "Configuration...",
+        mtError, {mbOK}, 0);
+    Close();
+    return;
+  }
+  std::string schema = db::CheckSchemaVersion(CorvaneDB->Handle(), db::kDesktopNeedsVersion);
+  if (!schema.empty()) {
+    MessageDlg(schema, mtError, {mbOK}, 0);
+    Close();
+  }
+}
+
+bool TMainWindowForm::StartReader() {
+  registry_ = std::make_unique<TRegistry>();
+  key_open_ = registry_->OpenKey(RegistryKeyPath, false);
+  if (!key_open_) {
+    if (registry_->OpenKey(RegistryKeyPath, true)) {
+      registry_->CloseKey();
+      key_open_ = registry_->OpenKey(RegistryKeyPath, false);
+      if (key_open_) {
+        try {
+          registry_->WriteString("ReaderType", "None");
+          registry_->WriteInteger("ReaderCOMPort", 255);
+        } catch (const ERegistryException&) {
+        }
+      }
+    }
+  }
+  if (!key_open_) {
+    ShowPopup("Hide", "");
+    Application->MessageBox("This program has NOT been installed properly.  Please re-install the program.",
+                            "Error!!!", MB_TASKMODAL);
+    registry_.reset();
+    Application->Terminate();
+    return false;
+  }
+  try {
+    ReaderTypeSetting = registry_->ReadString("ReaderType");
+  } catch (const ERegistryException&) {
+  }
+  try {
+    ReaderPortSetting = registry_->ReadInteger("ReaderCOMPort");
+  } catch (const ERegistryException&) {
+  }
+  if (ReaderTypeSetting == "None") {
+    ShowPopup("Hide", "");
+    Application->MessageBox(
+        "This Program Has NOT Been Configured!!!\n\nPlease Configure This Program In The Next Window.", "Error!!!",
+        MB_TASKMODAL);
+    registry_->CloseKey();
+    key_open_ = false;
+    ConfigDlg->ShowModal();
+  }
+  registry_->CloseKey();
+  key_open_ = false;
+  registry_.reset();
+  if (ReaderTypeSetting == "S001" && ReaderPortSetting != 255) {
+    GemplusS001->SetCOMPort(static_cast<readers::TGEMS001COMPorts>(ReaderPortSetting & 0xFF));
+    GemplusS001->BaudRate = 38400;
+    GemplusS001->SetActive(true);
+    if (GemplusS001->Error() == 0) {
+      GemplusS001->SetAutoScanning(false);
+      GemplusS001->SetTagType(8);
+      return true;
+    }
+    int code = GemplusS001->Error();
+    std::string text = GemplusS001->ErrorMsg();
+    GemplusS001->SetActive(false);
+    ShowPopup("Hide", "");
+    MessageText = DescribeReaderError(code, text);
+    PlayProgramSound("Error.wav");
+    Application->MessageBox(MessageText, "Error!!!", MB_TASKMODAL | MB_ICONERROR);
+    return false;
+  }
+  return true;
+}
+
+void TMainWindowForm::dfsGradientFormClose(TComponent*, TCloseAction&) {
+  closed_ = true;
+  ScanPaused = true;
+  if (GemplusS001->Active()) {
+    GemplusS001->SetAutoScanning(false);
+    GemplusS001->SetActive(false);
+  }
+  if (CorvaneDB->Connected()) CorvaneDB->Close();
+}
+
+void TMainWindowForm::CoolCaptionBtn2Click(TComponent*) { Application->Minimize(); }
+void TMainWindowForm::CoolCaptionBtn3Click(TComponent*) { Close(); }
+void TMainWindowForm::Exit1Click(TComponent*) { Close(); }
+
+void TMainWindowForm::ConfigReader1Click(TComponent*) {
+  ScanPaused = true;
+  ConfigDlg->Show();
+}
+
+void TMainWindowForm::Help1Click(TComponent*) {
+  ScanPaused = true;
+  AboutForm->Show();
+}
+
+void TMainWindowForm::DateTimePicker1Change(TComponent*) { DBDateInspected->SetText(DateTimePicker1->DateText()); }
+void TMainWindowForm::DateTimePicker2Change(TComponent*) { DBComplianceDate->SetText(DateTimePicker2->DateText()); }
+
+void TMainWindowForm::DBDeviceNameEnter(TComponent*) { DBDeviceName->SetColor(kFocusColor); }
+void TMainWindowForm::DBDeviceNameExit(TComponent*) { DBDeviceName->SetColor(kFieldColor); }
+void TMainWindowForm::DBDeviceMfrEnter(TComponent*) { DBDeviceMfr->SetColor(kFocusColor); }
+void TMainWindowForm::DBDeviceMfrExit(TComponent*) { DBDeviceMfr->SetColor(kFieldColor); }
+void TMainWindowForm::DBOwnerEnter(TComponent*) { DBOwner->SetColor(kFocusColor); }
+void TMainWindowForm::DBOwnerExit(TComponent*) { DBOwner->SetColor(kFieldColor); }
+void TMainWindowForm::DBCommentsEnter(TComponent*) { DBComments->SetColor(kFocusColor); }
+void TMainWindowForm::DBCommentsExit(TComponent*) { DBComments->SetColor(kFieldColor); }
+
+}  // namespace corvane::desktop

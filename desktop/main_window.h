@@ -1,0 +1,130 @@
+// The main window of the desktop tag station: its controls on the 800 x 600 face, the
+// components it owns (reader, timers, database), the start-up that starts the reader and
+// connects the database, and closing. The request loop, the record and the look-up lists
+// work on the fields and components declared here.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "components/casetimer/case_timer.h"
+#include "platform/vcl/db/database.h"
+#include "platform/vcl/db/query.h"
+#include "platform/vcl/packs/adv_edit.h"
+#include "platform/vcl/packs/caption_btn.h"
+#include "platform/vcl/packs/check_radio_box.h"
+#include "platform/vcl/packs/cool_btn.h"
+#include "platform/vcl/packs/date_picker.h"
+#include "platform/vcl/packs/form_shape.h"
+#include "platform/vcl/packs/gradient_form.h"
+#include "platform/vcl/packs/led.h"
+#include "platform/vcl/packs/lu_combo.h"
+#include "platform/vcl/packs/matrix.h"
+#include "platform/vcl/registry.h"
+#include "platform/vcl/stdctrls.h"
+#include "platform/vcl/timer.h"
+#include "readers/s001/gemplus_s001.h"
+
+namespace corvane::desktop {
+
+// The window's face: title band, heading, field labels and checklist texts, 800 x 600.
+QImage DrawFace();
+
+class TMainWindowForm : public vcl::packs::TdfsGradientForm {
+ public:
+  explicit TMainWindowForm(vcl::TComponent* owner);
+  ~TMainWindowForm() override;
+
+  void StartupTimerTimer(vcl::TComponent* Sender);
+  bool StartReader();
+  void dfsGradientFormClose(vcl::TComponent* Sender, vcl::TCloseAction& Action);
+  void CoolCaptionBtn2Click(vcl::TComponent* Sender);
+  void CoolCaptionBtn3Click(vcl::TComponent* Sender);
+  void ConfigReader1Click(vcl::TComponent* Sender);
+  void Help1Click(vcl::TComponent* Sender);
+  void Exit1Click(vcl::TComponent* Sender);
+  void DateTimePicker1Change(vcl::TComponent* Sender);
+  void DateTimePicker2Change(vcl::TComponent* Sender);
+  void DBDeviceNameEnter(vcl::TComponent* Sender);
+  void DBDeviceNameExit(vcl::TComponent* Sender);
+  void DBDeviceMfrEnter(vcl::TComponent* Sender);
+  void DBDeviceMfrExit(vcl::TComponent* Sender);
+  void DBOwnerEnter(vcl::TComponent* Sender);
+  void DBOwnerExit(vcl::TComponent* Sender);
+  void DBCommentsEnter(vcl::TComponent* Sender);
+  void DBCommentsExit(vcl::TComponent* Sender);
+
+  // The start-up step the next tick does (3 once the sequence is over).
+  int StartupStep() const { return startup_step_; }
+
+  // --- state ---------------------------------------------------------------------------
+  std::string RegistryKeyPath;
+  std::string ReaderTypeSetting;
+  std::int32_t ReaderPortSetting = 0;
+  std::string MessageText;
+  bool ScanPaused = false;
+  bool RequestDone = false;
+  std::string PendingRequest;
+
+  // --- components ----------------------------------------------------------------------
+  readers::TGemplusS001* GemplusS001 = nullptr;
+  vcl::TTimer* StartupTimer = nullptr;
+  vcl::TTimer* ScannerTimer = nullptr;
+  vcl::TTimer* QueryTimer = nullptr;
+  components::TCaseTimer* ActiveTimer = nullptr;
+  components::TCaseTimer* UpdateDTTimer = nullptr;
+  components::TCaseTimer* FindTagTimer = nullptr;
+  vcl::TDatabase* CorvaneDB = nullptr;
+  vcl::TQuery* SQLQuery = nullptr;
+  vcl::packs::TVrFormShape* VrFormShape1 = nullptr;
+  vcl::packs::TPopupMenu* MainPopupMenu = nullptr;
+
+  // --- controls ------------------------------------------------------------------------
+  vcl::packs::TVrLed* ActiveLED = nullptr;
+  vcl::packs::TVrLed* ReadWriteLED = nullptr;
+  vcl::TLabel* ActiveLabel = nullptr;
+  vcl::TLabel* ReadWriteLabel = nullptr;
+  vcl::packs::TVrMatrix* StatusScroller = nullptr;
+  vcl::packs::TDBAdvEdit* DBStateNumber = nullptr;
+  vcl::packs::TDBAdvEdit* DBDatedTagNumber = nullptr;
+  vcl::packs::TDBLUCombo* DBDeviceName = nullptr;
+  vcl::packs::TDBLUCombo* DBDeviceMfr = nullptr;
+  vcl::packs::TDBLUCombo* DBOwner = nullptr;
+  vcl::packs::TDBAdvEdit* DBCapacity = nullptr;
+  vcl::packs::TDBAdvEdit* DBSpeed = nullptr;
+  vcl::packs::TDBAdvEdit* DBDateInspected = nullptr;
+  vcl::packs::TDBAdvEdit* DBComplianceDate = nullptr;
+  vcl::packs::TDateTimePicker* DateTimePicker1 = nullptr;
+  vcl::packs::TDateTimePicker* DateTimePicker2 = nullptr;
+  vcl::TMemo* DBComments = nullptr;
+  vcl::packs::TCoolCheckRadioBox *DBVKZ152 = nullptr, *DBVKZ153 = nullptr, *DBVKZ154 = nullptr,
+                                 *DBVKZ156 = nullptr, *DBVKZ157 = nullptr, *DBVKZ159 = nullptr,
+                                 *DBVKZ1510 = nullptr, *DBVKZ1511 = nullptr, *DBVKZ1512 = nullptr,
+                                 *DBVKZ1514 = nullptr, *DBVKZ1515 = nullptr, *DBVKZ1516 = nullptr,
+                                 *DBVKZ1517 = nullptr, *DBVKZ1520 = nullptr, *DBVKZ1521 = nullptr,
+                                 *DBVKZ1522 = nullptr, *DBVKZ1523 = nullptr, *DBVKZ1524 = nullptr,
+                                 *DBVKZ1527 = nullptr, *DBVKZ1528 = nullptr, *DBVKZ1529 = nullptr,
+                                 *DBVKZ1533 = nullptr, *DBVKZ1534 = nullptr, *DBVKZ685 = nullptr,
+                                 *DBVKZDOCS = nullptr;
+  vcl::packs::TCoolBtn* ClearTagBtn = nullptr;
+  vcl::packs::TCoolBtn* ReadTagBtn = nullptr;
+  vcl::packs::TCoolBtn* WriteTagBtn = nullptr;
+  vcl::packs::TCoolCaptionBtn* CoolCaptionBtn1 = nullptr;
+  vcl::packs::TCoolCaptionBtn* CoolCaptionBtn2 = nullptr;
+  vcl::packs::TCoolCaptionBtn* CoolCaptionBtn3 = nullptr;
+
+ protected:
+  void Paint() override;
+
+ private:
+  void DatabaseStep();
+  void ShowPopup(const std::string& mode, const std::string& message);
+
+  int startup_step_ = 0;
+  bool closed_ = false;  // the window closed: the start-up ends where it is
+  std::unique_ptr<vcl::TRegistry> registry_;
+  bool key_open_ = false;
+};
+
+}  // namespace corvane::desktop

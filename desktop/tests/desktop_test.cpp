@@ -1,0 +1,324 @@
+// The desktop program's start-up, closing and message windows through the test kit, on the
+// virtual clock, with the simulated S001 on COM1 and a SQLite data source "CorvaneDB".
+#include <gtest/gtest.h>
+
+#include <QLocale>
+
+#include <cstdlib>
+#include <functional>
+#include <ostream>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "desktop/about_form.h"
+#include "desktop/config_dlg.h"
+#include "desktop/main_window.h"
+#include "desktop/popup_message_dlg.h"
+#include "desktop/super_message_dlg.h"
+#include "desktop/windows.h"
+#include "platform/base/files.h"
+#include "platform/base/settings.h"
+#include "platform/serial/line.h"
+#include "platform/vcl/application.h"
+#include "platform/vcl/registry.h"
+#include "platform/vcl/testkit/vcl_testkit.h"
+#include "platform/win32/testkit/testkit.h"
+#include "sim/coupler/sim_device.h"
+
+namespace corvane::desktop {
+std::string WriteTestDataSources(bool broken);
+}
+
+namespace corvane::desktop {
+namespace {
+
+using win32::ScreenMode;
+using win32::testkit::Session;
+
+// The data sources of the test (test_db.cpp): "CorvaneDB" on a SQLite file whose schema the
+// desktop accepts, or (broken) on a file in a folder that does not exist.
+void WriteDataSources(bool broken) { ASSERT_EQ(WriteTestDataSources(broken), ""); }
+
+const char* kKey = "Software\\Brennix\\Corvane";
+
+class Desktop : public ::testing::Test {
+ protected:
+  Desktop() {
+    device = sim::RegisterCouplerSim("s001", sim::CouplerModel::kS001);
+    base::SetSettingOverride("com1", "inproc:s001");
+  }
+  ~Desktop() override {
+    app.reset();
+    serial::UnregisterInProcessDevice("s001");
+  }
+  // The registry as the user left it: type and port, each written unless empty / -1.
+  void Settings(const char* type, long port) {
+    vcl::TRegistry r;
+    ASSERT_TRUE(r.OpenKey(kKey, true));
+    if (type) r.WriteString("ReaderType", type);
+    if (port >= 0) r.WriteInteger("ReaderCOMPort", static_cast<int>(port));
+  }
+  void Start(bool broken_db = false) {
+    WriteDataSources(broken_db);
+    app = std::make_unique<vcl::TApplication>();
+    app->SetTitle("Corvane");
+    CreateWindows();
+    MainWindowForm->Show();
+  }
+  std::vector<std::wstring> BoxTexts() const {
+    std::vector<std::wstring> out;
+    for (const auto& b : s.message_boxes()) out.push_back(b.text);
+    return out;
+  }
+
+  Session s{ScreenMode::kDesktop};
+  vcl::testkit::UserRegistry registry;
+  std::shared_ptr<sim::CouplerSimDevice> device;
+  std::unique_ptr<vcl::TApplication> app;
+};
+
+struct RegistryCase {
+    const char* name;
+    const char* type;  // null: not written
+    long port;         // -1: not written
+    bool first_run;    // no key at all
+    bool active;
+    std::string type_after;
+    int port_after;
+};
+const RegistryCase kRegistryCases[] = {
+    {"FirstRun", nullptr, -1, true, false, "None", 255},
+    {"S001WithoutAPortStartsOnCom1", "S001", -1, false, true, "S001", 0},
+    {"MissingType", nullptr, 0, false, false, "", 0},
+    {"S011", "S011", 0, false, false, "S011", 0},
+    {"S001WithNoPort", "S001", 255, false, false, "S001", 255},
+};
+void PrintTo(const RegistryCase& c, std::ostream* os) { *os << c.name; }
+
+class RegistryCases : public Desktop, public ::testing::WithParamInterface<RegistryCase> {};
+
+TEST_P(RegistryCases, DecideWhetherAndWhereTheReaderStarts) {
+  const RegistryCase& c = GetParam();
+
+    if (!c.first_run) Settings(c.type, c.port);
+    if (c.first_run) {
+      s.user()
+          .AnswerMessageBox(L"This Program Has NOT Been Configured!!!\n\nPlease Configure This Program In The Next "
+                            L"Window.",
+                            L"Error!!!", IDOK)
+          .Do([] { ConfigDlg->Hide(); }, "close the configuration dialog");
+    }
+    std::size_t boxes = s.message_boxes().size();
+    Start();
+    s.Advance(1000);
+    EXPECT_TRUE(s.user().Done()) << s.user().Pending();
+    EXPECT_EQ(s.message_boxes().size(), boxes + (c.first_run ? 1 : 0));
+    EXPECT_EQ(MainWindowForm->StartupStep(), 3) << "the database step follows";
+    EXPECT_EQ(MainWindowForm->GemplusS001->Active(), c.active);
+    EXPECT_EQ(MainWindowForm->ReaderTypeSetting, c.type_after);
+    EXPECT_EQ(MainWindowForm->ReaderPortSetting, c.port_after);
+    vcl::TRegistry r;
+    ASSERT_TRUE(r.OpenKey(kKey, false));
+    if (c.first_run) {
+      EXPECT_EQ(r.ReadInteger("ReaderCOMPort"), 255);
+    }
+    if (c.active) {
+      auto* reader = MainWindowForm->GemplusS001;
+      EXPECT_EQ(reader->COMPort(), readers::GEMS001Com1);
+      EXPECT_EQ(reader->BaudRate, 38400);
+      EXPECT_FALSE(reader->AutoScanning());
+    }
+    MainWindowForm->Close();
+    s.Pump();
+  }
+
+INSTANTIATE_TEST_SUITE_P(Desktop, RegistryCases, ::testing::ValuesIn(kRegistryCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Desktop, StartUpShowsItsStatusTextsInOrderAndHidesThemAtTheEnd) {
+  Settings("S001", 0);
+  Start();
+  std::vector<std::string> seen;
+  for (int i = 0; i < 20; ++i) {
+    std::string now = PopupMessageDlg->Visible() ? PopupMessageDlg->Message->Text() : "(hidden)";
+    if (seen.empty() || seen.back() != now) seen.push_back(now);
+    s.Advance(25);
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"(hidden)", "Connecting To Tag Reader...", "Connecting To Database...",
+                                            "(hidden)"}));
+  EXPECT_TRUE(MainWindowForm->ScannerTimer->Enabled());
+  EXPECT_TRUE(MainWindowForm->QueryTimer->Enabled());
+  EXPECT_TRUE(MainWindowForm->CorvaneDB->Connected());
+  EXPECT_FALSE(MainWindowForm->StartupTimer->Enabled());
+  // Closing switches the reader off and disconnects.
+  MainWindowForm->Close();
+  s.Pump();
+  EXPECT_FALSE(MainWindowForm->GemplusS001->Active());
+  EXPECT_FALSE(MainWindowForm->CorvaneDB->Connected());
+  EXPECT_TRUE(MainWindowForm->ScanPaused);
+}
+
+TEST_F(Desktop, TheReaderStartsOnItsPortAt38400WithTagType8AndNoScanning) {
+  Settings("S001", 0);
+  device->firmware().tag_type_setting = 0;
+  WriteDataSources(false);
+  app = std::make_unique<vcl::TApplication>();
+  CreateWindows();
+  auto* reader = MainWindowForm->GemplusS001;
+  EXPECT_EQ(reader->BaudRate, 19200) << "the design value until the start sets it";
+  reader->SetAutoScanning(true);  // the start must switch the component's own polling off
+  MainWindowForm->Show();
+  s.Advance(1000);
+  ASSERT_EQ(MainWindowForm->StartupStep(), 3);
+  ASSERT_TRUE(reader->Active());
+  EXPECT_EQ(device->opens(), 1);
+  EXPECT_EQ(device->baud(), 38400) << "the port opened at 38400";
+  EXPECT_FALSE(reader->AutoScanning());
+  EXPECT_EQ(device->firmware().tag_type_setting, 8) << "SetTagType(8) reached the coupler";
+  const auto& requests = device->firmware().requests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests.back().command, 0x00);
+  EXPECT_EQ(requests.back().data, std::vector<std::uint8_t>{8}) << "the tag type is the last call of the start";
+  // Nothing polls the coupler afterwards: the program's own request loop does that.
+  const std::size_t after_start = requests.size();
+  s.Advance(2000);
+  EXPECT_EQ(device->firmware().requests().size(), after_start);
+  MainWindowForm->Close();
+  s.Pump();
+}
+
+TEST_F(Desktop, AReaderThatDoesNotStartSoundsThenExplains) {
+  Settings("S001", 2);  // COM3: nothing there
+  s.user().AnswerMessageBox(L"Error Code: *", L"Error!!!", IDOK);
+  Start();
+  s.Advance(1000);
+  ASSERT_TRUE(s.user().Done()) << s.user().Pending();
+  EXPECT_FALSE(MainWindowForm->GemplusS001->Active());
+  ASSERT_EQ(s.SoundNames().size(), 1u);
+  EXPECT_EQ(s.SoundNames()[0], L"Error.wav");
+  EXPECT_LE(s.sounds()[0].at_ms, s.message_boxes()[0].at_ms) << "the sound comes before the box";
+  EXPECT_EQ(MainWindowForm->StartupStep(), 3) << "start-up goes on without the reader";
+}
+
+TEST_F(Desktop, AFailedDatabaseClosesTheProgramAndStopsTheStartUp) {
+  Settings("S001", 0);
+  s.user().AnswerMessageBox(L"Database Connection Error!*", L"Error", IDOK);
+  Start(/*broken_db=*/true);
+  // The test kit's Advance stops delivering once the program has ended, and a timer that is
+  // still due then (the status window's picture) would hold it: the picture stands still.
+  PopupMessageDlg->Image1->SetAnimate(false);
+  s.Advance(2000);
+  ASSERT_TRUE(s.user().Done()) << s.user().Pending();
+  EXPECT_TRUE(MainWindowForm->ScanPaused) << "the main window closed";
+  EXPECT_EQ(MainWindowForm->StartupStep(), 1);
+  EXPECT_FALSE(MainWindowForm->StartupTimer->Enabled()) << "never re-armed after the close";
+  EXPECT_FALSE(MainWindowForm->ScannerTimer->Enabled());
+  EXPECT_FALSE(MainWindowForm->GemplusS001->Active()) << "the close switched the reader off";
+}
+
+TEST_F(Desktop, MessageWindowsAndTheAboutBox) {
+  Settings("S011", 0);
+  Start();
+  s.Advance(1000);
+  // ShowPopup: exact modes only; Update changes the text, not the visibility.
+  struct Step {
+    const char* mode;
+    const char* message;
+    bool visible;
+    std::string text;
+  } steps[] = {
+      {"Update", "Querying Device Names...", false, "Querying Device Names..."},
+      {"show", "lower case", false, "Querying Device Names..."},
+      {"Show", "Querying Device Names...", true, "Querying Device Names..."},
+      {"Update", "Querying Device Owners...", true, "Querying Device Owners..."},
+      {"Hide", "", false, "Querying Device Owners..."},
+  };
+  for (const Step& st : steps) {
+    PopupMessageDlg->ShowPopup(st.mode, "", st.message);
+    s.Pump();
+    EXPECT_EQ(PopupMessageDlg->Visible(), st.visible) << st.mode << " " << st.message;
+    EXPECT_EQ(PopupMessageDlg->Message->Text(), st.text) << st.mode;
+  }
+
+  // The status window's picture turns while the window is shown: eight frames of 100 ms.
+  PopupMessageDlg->ShowPopup("Show", "", "Querying Device Names...");
+  auto* picture = PopupMessageDlg->Image1;
+  ASSERT_EQ(picture->FrameCount(), 8);
+  const int first = picture->CurrentFrame();
+  const QColor before = vcl::testkit::ShownPixel(picture, 12, 7);
+  s.Advance(250);
+  EXPECT_EQ(picture->CurrentFrame(), (first + 2) % 8);
+  EXPECT_NE(vcl::testkit::ShownPixel(picture, 12, 7), before) << "the top dot's colour moved on";
+  PopupMessageDlg->ShowPopup("Hide", "", "");
+
+  // A second message while the first is shown waits and comes after it.
+  std::vector<std::string> shown;
+  auto note = [&] { shown.push_back(SuperMessageDlg->Caption() + ": " + SuperMessageDlg->Message->Text()); };
+  s.user()
+      .Do([&] {
+        note();
+        SuperMessageDlg->ShowSuperMessage("SQL Select Error...", "no such table");
+        EXPECT_EQ(SuperMessageDlg->Waiting(), 1u);
+        vcl::testkit::Click(SuperMessageDlg->OKBtn);
+      })
+      .Do([&] {
+        note();
+        vcl::testkit::Click(SuperMessageDlg->OKBtn);
+      });
+  SuperMessageDlg->ShowSuperMessage("Read Error...", "Tag Error!!!");
+  EXPECT_EQ(shown, (std::vector<std::string>{"Read Error...: Tag Error!!!", "SQL Select Error...: no such table"}));
+  EXPECT_FALSE(SuperMessageDlg->Visible());
+  std::size_t beeps = 0;
+  for (const auto& snd : s.sounds()) beeps += snd.name == L"SystemDefault";
+  EXPECT_EQ(beeps, 2u);
+
+  // A day chosen in a date picker lands in its edit in the short date format.
+  for (auto [picker, edit] : {std::pair{MainWindowForm->DateTimePicker1, MainWindowForm->DBDateInspected},
+                              std::pair{MainWindowForm->DateTimePicker2, MainWindowForm->DBComplianceDate}}) {
+    edit->SetText("typed");
+    picker->SetDateTime(QDateTime(QDate(2026, 6, 1), QTime(12, 0)));
+    EXPECT_EQ(edit->Text(), "typed") << "the program's own setting leaves the edit alone";
+    vcl::testkit::Click(picker);
+    s.Pump();
+    auto* cal = picker->DropDown();
+    ASSERT_NE(cal, nullptr) << picker->Name();
+    const vcl::TRect day = cal->DayRect(QDate(2026, 6, 12));
+    vcl::testkit::MousePress(cal, Qt::LeftButton, day.Left + 5, day.Top + 5);
+    vcl::testkit::MouseRelease(cal, Qt::LeftButton, day.Left + 5, day.Top + 5);
+    s.Pump();
+    EXPECT_EQ(edit->Text(), QLocale::system().toString(QDate(2026, 6, 12), QLocale::ShortFormat).toStdString())
+        << picker->Name();
+  }
+
+  // The credits step only while the about box is shown; its OK ends the pause.
+  MainWindowForm->MainPopupMenu->Choose("&Help");
+  EXPECT_TRUE(MainWindowForm->ScanPaused);
+  s.Advance(500);
+  long steps_shown = AboutForm->CreditScroll->Steps();
+  EXPECT_EQ(steps_shown, 20);
+  vcl::testkit::Click(AboutForm->BitBtn1);
+  s.Pump();
+  EXPECT_FALSE(AboutForm->Visible());
+  EXPECT_FALSE(MainWindowForm->ScanPaused);
+  s.Advance(500);
+  EXPECT_EQ(AboutForm->CreditScroll->Steps(), steps_shown);
+  MainWindowForm->Close();
+  s.Pump();
+}
+
+TEST_F(Desktop, ScreenshotOfTheMainWindow) {
+  Settings("S011", 0);
+  Start();
+  s.Advance(1000);
+  const char* out = std::getenv("CORVANE_DESKTOP_SCREENSHOT");
+  std::string path = out ? out : std::string(std::getenv("CORVANE_TEST_TMP")) + "/desktop.png";
+  ASSERT_TRUE(s.Screenshot(MainWindowForm->Handle(), path));
+  EXPECT_TRUE(base::FileExists(path));
+  MainWindowForm->Close();
+  s.Pump();
+}
+
+}  // namespace
+}  // namespace corvane::desktop

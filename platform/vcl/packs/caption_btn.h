@@ -1,0 +1,30 @@
+// A caption button (minimise, maximise, close) drawn on a borderless window: a small
+// raised box with its glyph. A left click fires OnClick; a disabled one is drawn grey and
+// takes none.
+#pragma once
+
+#include <string>
+
+#include "platform/vcl/controls.h"
+
+namespace corvane::vcl::packs {
+
+enum TCaptionBtnKind { cbMinimize, cbMaximize, cbClose };
+
+class TCoolCaptionBtn : public TGraphicControl {
+ public:
+  explicit TCoolCaptionBtn(TComponent* owner);
+  TCaptionBtnKind Kind() const { return kind_; }
+  void SetKind(TCaptionBtnKind kind) { kind_ = kind; Invalidate(); }
+  const std::string& Hint() const { return hint_; }
+  void SetHint(const std::string& hint) { hint_ = hint; }
+
+ protected:
+  void Paint() override;
+
+ private:
+  TCaptionBtnKind kind_ = cbClose;
+  std::string hint_;
+};
+
+}  // namespace corvane::vcl::packs

@@ -1,0 +1,17 @@
+// A look-up combo: a drop-down list of names the program fills (the ids beside them are
+// the program's), whose Return key moves the focus to the next control.
+#pragma once
+
+#include "platform/vcl/stdctrls.h"
+
+namespace corvane::vcl::packs {
+
+class TDBLUCombo : public TComboBox {
+ public:
+  explicit TDBLUCombo(TComponent* owner);
+
+ protected:
+  void InitializeWnd() override;
+};
+
+}  // namespace corvane::vcl::packs
