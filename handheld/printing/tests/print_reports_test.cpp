@@ -12,9 +12,9 @@
 #include <memory>
 
 #include "handheld/printing/print_reports.h"
+#include "handheld/program/program.h"
 #include "handheld/queues/record_lines.h"
 #include "handheld/queues/record_queues.h"
-#include "handheld/shell/shell.h"
 #include "handheld/tagio/tag_io.h"
 #include "handheld/testing/file_sweep.h"
 #include "platform/base/files.h"

@@ -8,8 +8,9 @@
 #include <cstring>
 #include <thread>
 
-#include "handheld/shell/resource_ids.h"
-#include "handheld/shell/resources.h"
+#include "handheld/camera/camera.h"
+#include "handheld/program/resource_ids.h"
+#include "handheld/program/resources.h"
 #include "handheld/shell/shell.h"
 #include "platform/base/files.h"
 #include "platform/base/settings.h"

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "handheld/shell/resource_ids.h"
-#include "handheld/shell/resources.h"
-#include "handheld/shell/small_dialogs.h"
+#include "handheld/program/resource_ids.h"
+#include "handheld/program/resources.h"
+#include "handheld/program/small_dialogs.h"
 #include "platform/win32/testkit/testkit.h"
 #include "platform/win32/ui/resources.h"
 
