@@ -261,15 +261,17 @@ FileResult AppendFile(const std::string& path, const std::string& data) {
   int e = WriteAll(fd, data, path);
   if (!e) e = Fault(FileStep::kSync, path);
   if (!e && ::fsync(fd) != 0) e = errno;
-  if (!e) e = Fault(FileStep::kClose, path);
   if (e) {
     CutBack(fd, before);
     ::close(fd);
     if (created) ::unlink(path.c_str());
     return Fail(e, "cannot write", path);
   }
-  if (::close(fd) != 0) {
-    e = errno;
+  // After a failed close the line may be on the disk in part: the file is opened again and
+  // cut back. The fault hook's close failure takes this same road.
+  e = Fault(FileStep::kClose, path);
+  if (::close(fd) != 0 && !e) e = errno;
+  if (e) {
     if (created) {
       ::unlink(path.c_str());
     } else if (int again = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); again >= 0) {

@@ -293,7 +293,7 @@ void TControl::HandleMouse(TMessage& m, int x, int y) {
       break;
     case WM_LBUTTONDBLCLK:
       left_pressed_ = true;
-      if (mouse_clicks_) DblClick();
+      DblClick();  // also for controls whose single clicks come from their window
       if (*alive) MouseDown(mbLeft, shift << ssDouble, x, y);
       break;
     case WM_LBUTTONUP: {

@@ -254,10 +254,51 @@ TEST_F(FilesTest, OnlyRegularFilesOfBoundedSizeAreRead) {
   }
   EXPECT_EQ(OpenDescriptors(), descriptors);
 
-  // Appends refuse what is no regular file too, and never wait for a reader of a pipe.
+  // Appends refuse what is no regular file too, and never wait for a reader of a pipe;
+  // with a reader there, nothing reaches it.
   FileResult r = AppendFile(fifo, "x");
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(OpenDescriptors(), descriptors);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  r = AppendFile(fifo, "<TAG>|1\r\n");
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error, EINVAL);
+  EXPECT_NE(r.message.find("not a regular file"), std::string::npos) << r.message;
+  char got[16];
+  EXPECT_EQ(read(reader, got, sizeof got), 0) << "bytes went into the pipe";
+  close(reader);
+  EXPECT_EQ(OpenDescriptors(), descriptors);
+}
+
+// Reads that fail after the file is open: a real read error and the fault hook's read
+// failure. No data comes back and the file is closed again.
+TEST_F(FilesTest, FailedReadsGiveNothingAndCloseTheFile) {
+  std::string dir = TempDir();
+  const std::string list = dir + "/DeviceNames.csv";
+  ASSERT_TRUE(WriteFileAtomic(list, "Carousel\r\n").ok);
+  struct Case {
+    std::string path;
+    bool hook_fails_read;
+    int error;
+  } cases[] = {
+      {"/proc/self/mem", false, EIO},  // offset 0 is never mapped: read() fails
+      {list, true, EIO},
+  };
+  const int descriptors = OpenDescriptors();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    if (c.hook_fails_read) FailStep(FileStep::kRead, c.error);
+    std::string data = "stale";
+    FileResult r = ReadFile(c.path, &data);
+    SetFileFaultHook({});
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, c.error);
+    EXPECT_NE(r.message.find(std::strerror(c.error)), std::string::npos) << r.message;
+    EXPECT_TRUE(data.empty()) << data.size() << " bytes";
+    EXPECT_EQ(OpenDescriptors(), descriptors);
+  }
+  EXPECT_EQ(Contents(list), "Carousel\r\n");
 }
 
 // A folder where a file should be, and a file where a folder should be, each with its
@@ -271,6 +312,8 @@ TEST_F(FilesTest, FolderAndFileMixUpsAreRefusedWithTheirReasons) {
   ASSERT_TRUE(WriteFileAtomic(file, "a file").ok);
   EXPECT_FALSE(FileExists(folder));
   EXPECT_TRUE(FileExists(file));
+  const std::string nowhere = dir + "/Pictures", target = TempDir() + "/made";
+  ASSERT_EQ(symlink(target.c_str(), nowhere.c_str()), 0);
 
   struct Case {
     const char* what;
@@ -282,6 +325,7 @@ TEST_F(FilesTest, FolderAndFileMixUpsAreRefusedWithTheirReasons) {
       {"read a folder", [&] { std::string d; return ReadFile(folder, &d); }, EISDIR},
       {"write below a file", [&] { return WriteFileAtomic(file + "/TagDatabase.csv", "x"); }, ENOTDIR},
       {"append below a file", [&] { return AppendFile(file + "/sub/TagDatabase.csv", "x"); }, ENOTDIR},
+      {"write below a link to nowhere", [&] { return WriteFileAtomic(nowhere + "/TagReport.csv", "x"); }, ENOTDIR},
   };
   const int descriptors = OpenDescriptors();
   for (const Case& c : cases) {
@@ -295,7 +339,9 @@ TEST_F(FilesTest, FolderAndFileMixUpsAreRefusedWithTheirReasons) {
   EXPECT_EQ(OpenDescriptors(), descriptors);
   EXPECT_EQ(Entries(folder), std::vector<std::string>{"inside"});
   EXPECT_EQ(Contents(file), "a file");
-  EXPECT_EQ(Entries(dir), (std::vector<std::string>{"Corvane", "TagDatabase.csv"}));
+  EXPECT_EQ(Entries(dir), (std::vector<std::string>{"Corvane", "Pictures", "TagDatabase.csv"}));
+  struct stat st {};
+  EXPECT_NE(lstat(target.c_str(), &st), 0) << "a folder was made through the link";
   errno = EACCES;  // a stale errno is no reason
   EXPECT_FALSE(MakeDirs(file));
   EXPECT_EQ(errno, ENOTDIR);

@@ -26,16 +26,21 @@ void FillTag(sim::C240Tag& tag) {
 }
 
 // A single block or page read whose reply carries fewer data bytes than asked, down to a
-// whole frame with LEN 0, is 197 for every reader of the core, and the caller's buffer
-// keeps what it had.
-TEST_F(ReplyChecks, ShortSingleReadsFailWith197) {
+// whole frame with LEN 0, is 197 for every reader of the core; like any other failed
+// read, it leaves the caller's buffer as it was.
+TEST_F(ReplyChecks, ShortOrFailedSingleReadsLeaveTheBufferAsItWas) {
   struct Case {
     const char* what;
     bool block;
-    int data_bytes;
+    Fault fault;
+    int error;
   } cases[] = {
-      {"block, one byte short", true, 31}, {"block, LEN 0", true, 0},
-      {"page, one byte short", false, 7},  {"page, LEN 0", false, 0},
+      {"block, one byte short", true, Fault{FaultKind::kShortData, 31}, 197},
+      {"block, LEN 0", true, Fault{FaultKind::kShortData, 0}, 197},
+      {"page, one byte short", false, Fault{FaultKind::kShortData, 7}, 197},
+      {"page, LEN 0", false, Fault{FaultKind::kShortData, 0}, 197},
+      {"block, no tag", true, Fault{FaultKind::kStatus, 0, {}, 0xC1}, 193},
+      {"page, bad CRC", false, Fault{FaultKind::kBadCrc}, 197},
   };
   for (Reader reader : {Reader::kS011, Reader::kS001, Reader::kHandheld}) {
     for (const Case& c : cases) {
@@ -49,10 +54,10 @@ TEST_F(ReplyChecks, ShortSingleReadsFailWith197) {
       ASSERT_EQ(0, std::memcmp(buffer, sim.tag().Page(2, c.block ? 0 : 1), c.block ? 32 : 8));
 
       std::memset(buffer, 0xEE, sizeof buffer);
-      sim.firmware().InjectFault(Fault{FaultKind::kShortData, c.data_bytes});
+      sim.firmware().InjectFault(c.fault);
       c.block ? sim.core->ReadBlock(2, buffer, 32) : sim.core->ReadBlockPage(2, 1, buffer, 8);
-      EXPECT_EQ(sim.core->Error(), 197);
-      EXPECT_EQ(sim.core->ErrorMsg(), sim.core->variant().result_text(197));
+      EXPECT_EQ(sim.core->Error(), c.error);
+      EXPECT_EQ(sim.core->ErrorMsg(), sim.core->variant().result_text(c.error));
       for (std::uint8_t b : buffer) ASSERT_EQ(b, 0xEE);
     }
   }
@@ -156,8 +161,19 @@ TEST_F(ReplyChecks, LongRepliesStayInsideTheirBuffers) {
 }
 
 // A port that fails while a reply is awaited (the coupler hangs up after three bytes): the
-// failure itself is the result, at once, with no further reply window and nothing stored.
+// failure itself is the result, at once, with no further reply window and nothing stored;
+// the receiver alone leaves the caller's count as it was.
 TEST_F(ReplyChecks, APortFailureWhileWaitingIsReportedAsItself) {
+  {
+    SimCoupler sim(Reader::kS011);
+    sim.firmware().InjectFault(Fault{FaultKind::kHangUp, 3});
+    const std::uint8_t version[] = {0x02, 0x00, 0x0B, 0x00, 0xE4, 0xA8};
+    ASSERT_EQ(sim.recorder->Write(version, 6, 250), 0);
+    std::uint8_t buffer[kFrameBufferSize];
+    int count = 77;
+    EXPECT_EQ(sim.core->ReadComString(buffer, count, 0, 250), serial::kErrHangup);
+    EXPECT_EQ(count, 77);
+  }
   for (Reader reader : {Reader::kS011, Reader::kS001}) {
     SCOPED_TRACE(ReaderName(reader));
     SimCoupler sim(reader);

@@ -1,0 +1,21 @@
+// TqmCheckBox: the class library's check box with its double-click and mouse events
+// (OnDblClick, OnMouseDown, OnMouseMove, OnMouseUp) published; no behaviour of its own.
+#pragma once
+
+#include "platform/vcl/stdctrls.h"
+
+namespace corvane::components {
+
+class TqmCheckBox : public vcl::TCheckBox {
+ public:
+  using vcl::TCheckBox::TCheckBox;
+  using vcl::TCheckBox::OnDblClick;
+  using vcl::TCheckBox::OnMouseDown;
+  using vcl::TCheckBox::OnMouseMove;
+  using vcl::TCheckBox::OnMouseUp;
+};
+
+// Puts TqmCheckBox on the palette page "Tessaly".
+void RegisterQmCheckBox();
+
+}  // namespace corvane::components
