@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "automenu/form1.h"
+#include "platform/testmain/test_env.h"
 #include "platform/win32/shellexec/shellexec.h"
 #include "platform/win32/testkit/testkit.h"
 #include "platform/win32/ui/layer.h"
@@ -35,7 +36,7 @@ std::wstring Caption(HWND h) {
 }
 
 TEST(DemoMedium, MenusProgramsAndPicture) {
-  const std::string tmp = std::getenv("CORVANE_TEST_TMP");
+  const std::string tmp = corvane::testing::TestTempDir();
   const std::string medium = tmp + "/demo-medium";
   const std::string make = std::string("bash '") + DEMO_MEDIUM_SCRIPT + "' '" + medium + "' '" + DEMO_PICTURE_TOOL + "'";
   ASSERT_EQ(std::system(make.c_str()), 0);

@@ -1,4 +1,5 @@
 #include "automenu/find_missing_file.h"
+#include "platform/testmain/test_env.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,7 +14,7 @@ namespace corvane::automenu {
 namespace {
 
 std::string NewTree(const std::string& name) {
-  std::string root = std::string(std::getenv("CORVANE_TEST_TMP")) + "/" + name;
+  std::string root = corvane::testing::TestTempDir() + "/" + name;
   std::string cmd = "rm -rf '" + root + "' && mkdir -p '" + root + "'";
   EXPECT_EQ(std::system(cmd.c_str()), 0);
   return root;

@@ -18,6 +18,7 @@
 
 #include "automenu/fs_text.h"
 #include "platform/base/files.h"
+#include "platform/testmain/test_env.h"
 #include "platform/win32/shellexec/shell_execute.h"
 #include "platform/win32/testkit/testkit.h"
 #include "platform/win32/ui/font.h"
@@ -56,7 +57,7 @@ struct Menu {
 class MenuWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = std::string(std::getenv("CORVANE_TEST_TMP")) + "/medium-" +
+    root_ = corvane::testing::TestTempDir() + "/medium-" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name();
     ASSERT_EQ(std::system(("rm -rf '" + root_ + "' && mkdir -p '" + root_ + "/cd' '" + root_ + "/bin'").c_str()), 0);
     const char* path = std::getenv("PATH");

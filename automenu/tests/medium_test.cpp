@@ -9,12 +9,13 @@
 #include <string>
 
 #include "automenu/fs_text.h"
+#include "platform/testmain/test_env.h"
 
 namespace corvane::automenu {
 namespace {
 
 std::string NewTree(const std::string& name) {
-  std::string root = std::string(std::getenv("CORVANE_TEST_TMP")) + "/" + name;
+  std::string root = corvane::testing::TestTempDir() + "/" + name;
   std::string cmd = "rm -rf '" + root + "'";
   EXPECT_EQ(std::system(cmd.c_str()), 0);
   EXPECT_EQ(::mkdir(root.c_str(), 0755), 0);

@@ -21,11 +21,13 @@
 #include "handheld/odbc/odbc_connection.h"
 #include "handheld/odbc/tests/test_database.h"
 #include "handheld/queues/record_lines.h"
+#include "handheld/testing/sample_line.h"
 #include "handheld/upload/upload_reports.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "platform/base/settings.h"
 #include "platform/odbc/testing/odbc_test_env.h"
+#include "platform/testmain/test_env.h"
 #include "platform/text/cp1252.h"
 
 namespace {
@@ -79,18 +81,9 @@ Result RunProgram(const std::string& program, const std::vector<std::string>& ar
   return r;
 }
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using corvane::testing::SampleInspectionLine;
 
-std::string Inspection(int tag_id) {
-  corvane::queues::InspectionLineFields f;
-  f.tag_id = tag_id;
-  f.device_name = "Carousel";
-  f.device_mfr = "Alder Rides";
-  f.owner = "M\xFCller & S\xF6hne";
-  f.date_inspected = "12/15/2026";
-  f.comments = "Brakes worn";
-  return corvane::queues::InspectionRecordLine(f);
-}
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 int next_case = 0;
 
@@ -98,7 +91,7 @@ class SetupCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
     corvane::odbc::testing::UseTestOdbcEnvironment();
-    dir_ = std::string(std::getenv("CORVANE_TEST_TMP")) + "/case-" + std::to_string(++next_case);
+    dir_ = corvane::testing::TestTempDir() + "/case-" + std::to_string(++next_case);
     ASSERT_TRUE(corvane::base::MakeDirs(dir_));
     ini_ = dir_ + "/odbc.ini";
     pgpass_ = dir_ + "/pgpass";
@@ -347,9 +340,9 @@ TEST_F(SetupCommandTest, TwoHandheldsAttachAndUploadIntoOneDatabaseWithNoRowTwic
   }
 
   auto done = [](int n) { return "All Data Has Been Processed:\n\nTotal Reports Uploaded: " + std::to_string(n); };
-  EXPECT_EQ(Upload(a, {Inspection(101), Inspection(102)}), std::vector<std::string>{done(2)});
+  EXPECT_EQ(Upload(a, {SampleInspectionLine(101), SampleInspectionLine(102)}), std::vector<std::string>{done(2)});
   const std::string second = kPostgres ? b : a;  // the SQLite file takes the same handheld again
-  EXPECT_EQ(Upload(second, {Inspection(201), Inspection(202), Inspection(203)}), std::vector<std::string>{done(3)});
+  EXPECT_EQ(Upload(second, {SampleInspectionLine(201), SampleInspectionLine(202), SampleInspectionLine(203)}), std::vector<std::string>{done(3)});
   EXPECT_EQ(Upload(a, {}), std::vector<std::string>{"There Are No Reports To Process At This Time."});
   EXPECT_EQ(Value(db_, "SELECT COUNT(*) FROM INSPECTIONS"), "5");
   EXPECT_EQ(Value(db_, "SELECT COUNT(DISTINCT TagID) FROM INSPECTIONS"), "5");
@@ -407,7 +400,7 @@ TEST_F(SetupCommandTest, UpgradeFromVersion1KeepsTheRowsRunsOnceAndLetsTheUpload
   EXPECT_EQ(r.status, 1) << r.output;
   EXPECT_TRUE(Has(r.output, "schema version 1 (the upload needs 2")) << r.output;
   EXPECT_TRUE(Has(r.output, "Fix: upgrade it: corvane-db upgrade" + options)) << r.output;
-  const std::string queued = Inspection(301);
+  const std::string queued = SampleInspectionLine(301);
   EXPECT_EQ(Upload(handheld_root_, {queued}),
             std::vector<std::string>{"The central database has schema version 1, but this program needs "
                                      "version 2. Nothing was changed.\n\nUpgrade the database with: "

@@ -12,6 +12,7 @@
 #include "db/setup/target.h"
 #include "platform/base/files.h"
 #include "platform/odbc/connect_hint.h"
+#include "platform/testmain/test_env.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ TEST(Target, RefusesValuesThatCouldChangeAConnectionOrAFile) {
 // The password hint reads the password file as the driver does, and never quotes a
 // password from it.
 TEST(ConnectHint, FindsThePasswordFileLineForTheExactHostText) {
-  const std::string file = std::string(std::getenv("CORVANE_TEST_TMP")) + "/pgpass";
+  const std::string file = corvane::testing::TestTempDir() + "/pgpass";
   ::setenv("PGPASSFILE", file.c_str(), 1);
   ::unsetenv("PGPASSWORD");
   corvane::odbc::ConnectFacts f;

@@ -1,14 +1,23 @@
 // The handheld's camera dialog 130: live preview on timer 3 of the form dialog, the capture
 // with its countdown, the turn of the camera's frames upright, and the JPEG picture named by
-// the inspection record's Tag ID. The buffers (FrameBuffer, CreateFrameBuffer,
-// FreeFrameBuffer) and CameraDlgProc are declared in handheld/shell/entry_points.h.
+// the inspection record's Tag ID.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
-#include "handheld/shell/entry_points.h"
+#include "handheld/program/program.h"
 #include "platform/win32/ui/user.h"
+
+struct FrameBuffer {
+  std::uint16_t width;
+  std::uint16_t height;
+  BYTE* pixels;  // width x height x 3 bytes, rows without gaps
+};
+FrameBuffer* CreateFrameBuffer(int width, int height);
+void FreeFrameBuffer(FrameBuffer* frame);
+INT_PTR CameraDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 void PreviewTimerProc(HWND hwnd, UINT message, UINT_PTR id, DWORD time);
 // Camera buffer 320 x 240 into the turned buffer 240 x 320 (black outer frame).

@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "handheld/camera/camera.h"
-#include "handheld/shell/resource_ids.h"
-#include "handheld/shell/shell.h"
-#include "handheld/shell/small_dialogs.h"
+#include "handheld/program/program.h"
+#include "handheld/program/resource_ids.h"
+#include "handheld/program/small_dialogs.h"
 #include "platform/base/clock.h"
 #include "platform/camera/flycam.h"
 #include "platform/win32/sound/sound.h"

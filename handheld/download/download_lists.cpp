@@ -4,9 +4,10 @@
 #include <string>
 
 #include "handheld/download/device_lists.h"
+#include "handheld/download/download_lists.h"
 #include "handheld/form/form.h"
-#include "handheld/shell/shell.h"
-#include "handheld/shell/small_dialogs.h"
+#include "handheld/program/program.h"
+#include "handheld/program/small_dialogs.h"
 #include "platform/base/clock.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"

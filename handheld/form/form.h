@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "handheld/tagio/form_fields.h"
 #include "platform/win32/ui/user.h"
 
 // Control kinds of the table.
@@ -83,3 +84,9 @@ void ClearForm();
 extern LONG FormScrollPosition;
 extern LONG FormPage;
 extern HWND FormDialog;
+
+namespace corvane::form {
+// The form dialog's own controls behind the tag operations' FormFields (null while the
+// dialog does not exist); the form dialog hands it to them when it is made.
+corvane::tagio::FormFields* DialogFormFields();
+}  // namespace corvane::form

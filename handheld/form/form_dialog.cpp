@@ -6,8 +6,9 @@
 #include <string>
 
 #include "handheld/form/form.h"
-#include "handheld/shell/resource_ids.h"
-#include "handheld/shell/shell.h"
+#include "handheld/program/program.h"
+#include "handheld/program/resource_ids.h"
+#include "handheld/scan/scan.h"
 #include "platform/win32/sound/sound.h"
 #include "platform/win32/ui/combobox.h"
 #include "platform/win32/ui/gdi.h"
@@ -178,6 +179,7 @@ INT_PTR FormDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       BuildInspectionForm(dialog);
       g_reposition = true;
       FormDialog = dialog;
+      corvane::tagio::SetWindowFormFields(corvane::form::DialogFormFields);
       // The form has no Done button of its own.
       SHDoneButton(dialog, SHDB_HIDE);
       return TRUE;

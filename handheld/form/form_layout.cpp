@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "handheld/form/form.h"
+#include "handheld/program/program.h"
 #include "handheld/records/record_fields.h"
-#include "handheld/shell/shell.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "platform/text/cp1252.h"

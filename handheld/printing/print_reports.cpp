@@ -4,10 +4,10 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "handheld/program/program.h"
 #include "handheld/queues/record_lines.h"
 #include "handheld/queues/record_queues.h"
 #include "handheld/records/record_fields.h"
-#include "handheld/shell/shell.h"
 #include "handheld/tagio/tag_io.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"

@@ -1,7 +1,7 @@
 #include "handheld/scan/scan.h"
 
-#include "handheld/shell/resource_ids.h"
-#include "handheld/shell/shell.h"
+#include "handheld/program/program.h"
+#include "handheld/program/resource_ids.h"
 #include "platform/text/cp1252.h"
 #include "handheld/tagio/scan_ui.h"
 #include "handheld/tagio/tag_io.h"
@@ -11,15 +11,6 @@
 using namespace corvane::tagio;
 using namespace corvane::scan;
 
-bool ScanRead = false;
-bool ScanWrite = false;
-bool ScanClear = false;
-int ScanTickCount = 0;
-unsigned ReaderIdleSeconds = 0;
-LONG ScannedTagID = 0;
-LONG LastScanFirstTagID = 0;
-LONG CurrentInspectionTagID = 0;
-LONG CurrentCommentTagID = 0;
 bool BlinkPhase = false;
 bool IdleTimerStarted = false;
 

@@ -9,8 +9,13 @@
 //                                  ScanRead = true; DialogBox(..., 114, owner, ScanDlgProc); }
 #pragma once
 
-#include "handheld/shell/entry_points.h"
+#include "handheld/program/program.h"
 #include "platform/win32/ui/user.h"
+
+// 0 when the reader's port is open (already or now), else the reader's Error.
+int EnsureReaderOpen();
+void ScanTimerProc(HWND hwnd, UINT message, UINT_PTR id, DWORD time);
+INT_PTR ScanDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Flag toggled at each idle tick: the text and the LED blink with it.
 extern bool BlinkPhase;

@@ -1,7 +1,7 @@
 // The handheld program "inspection": its 240 x 320 screen in a window of the desktop.
 #include <QApplication>
 
-#include "handheld/shell/resources.h"
+#include "handheld/program/resources.h"
 #include "handheld/shell/shell.h"
 #include "platform/printing/printing.h"
 

@@ -4,32 +4,25 @@
 #include <cstring>
 #include <string>
 
+#include "handheld/camera/camera.h"
+#include "handheld/download/download_lists.h"
 #include "handheld/driver/driver_ui.h"
+#include "handheld/form/form.h"
 #include "handheld/odbc/message_sink.h"
+#include "handheld/printing/print_reports.h"
+#include "handheld/program/program_objects.h"
+#include "handheld/program/resource_ids.h"
 #include "handheld/queues/record_queues.h"
-#include "handheld/shell/resource_ids.h"
+#include "handheld/scan/scan.h"
+#include "handheld/upload/upload_window.h"
 #include "platform/base/clock.h"
+#include "platform/camera/flycam.h"
 #include "platform/text/cp1252.h"
 #include "platform/win32/com/com.h"
 #include "platform/win32/registry/registry.h"
 #include "platform/win32/sound/sound.h"
 #include "platform/win32/ui/gdi.h"
 #include "platform/win32/ui/shell.h"
-
-HINSTANCE g_hInst = nullptr;
-HWND g_hwndMain = nullptr;
-HWND g_hwndMenuBar = nullptr;
-HWND g_hwndForm = nullptr;
-std::unique_ptr<corvane::driver::TGemplusS011CE> g_Reader;
-corvane::handheld::DatabasePtr g_Database;
-IPrinterCE* g_PrinterCE = nullptr;
-IAsciiCE* g_AsciiCE = nullptr;
-VARIANT g_PrintArgs[4];
-FrameBuffer* g_PreviewFrame = nullptr;
-FrameBuffer* g_TurnedFrame = nullptr;
-char ReaderType[8] = {};
-LONG ReaderID = 0;
-UINT g_CameraDriverMessage = 0;
 
 namespace corvane::handheld {
 

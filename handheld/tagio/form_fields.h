@@ -1,7 +1,7 @@
 // What reading and writing a tag need of the inspection form: the text of a field, the
 // choice of a list (items with their ids as item data), the checklist states, the form's
-// reset and its scrolling. The form dialog provides the real one; tests put a form of
-// their own in its place.
+// reset and its scrolling. The form dialog provides the real one (handheld/form); tests put
+// a form of their own in its place.
 #pragma once
 
 #include <cstdint>
@@ -59,7 +59,10 @@ class FormFields {
 // controls while the dialog exists, else null.
 void SetFormFields(FormFields* form);
 FormFields* GetFormFields();
-// The form dialog's own controls (null while the dialog does not exist).
+// The form dialog's own controls (null while the dialog does not exist). The form unit sits
+// above the tag operations and hands them its controls when its dialog is made.
+using WindowFormProvider = FormFields* (*)();
+void SetWindowFormFields(WindowFormProvider provider);
 FormFields* WindowFormFields();
 
 }  // namespace corvane::tagio

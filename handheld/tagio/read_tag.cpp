@@ -1,10 +1,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "handheld/shell/entry_points.h"
-#include "handheld/shell/resource_ids.h"
-#include "handheld/shell/shell.h"
-#include "handheld/shell/small_dialogs.h"
+#include "handheld/program/program.h"
+#include "handheld/program/resource_ids.h"
+#include "handheld/program/small_dialogs.h"
 #include "handheld/tagio/form_fields.h"
 #include "handheld/tagio/scan_ui.h"
 #include "handheld/tagio/tag_io.h"

@@ -1,6 +1,6 @@
 #include "handheld/tagio/scan_ui.h"
 
-#include "handheld/shell/shell.h"
+#include "handheld/program/program.h"
 #include "platform/text/cp1252.h"
 #include "platform/win32/sound/sound.h"
 

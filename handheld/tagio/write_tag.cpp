@@ -1,10 +1,9 @@
 #include <ctime>
 
+#include "handheld/program/program.h"
 #include "handheld/queues/record_lines.h"
 #include "handheld/queues/record_queues.h"
 #include "handheld/records/text_rules.h"
-#include "handheld/shell/entry_points.h"
-#include "handheld/shell/shell.h"
 #include "handheld/tagio/form_fields.h"
 #include "handheld/tagio/scan_ui.h"
 #include "handheld/tagio/tag_io.h"
@@ -18,11 +17,14 @@ namespace corvane::tagio {
 namespace {
 
 FormFields* g_form = nullptr;
+WindowFormProvider g_window_form = nullptr;
 int g_test_year = 0, g_test_month = 0, g_test_day = 0;
 
 }  // namespace
 
 void SetFormFields(FormFields* form) { g_form = form; }
+void SetWindowFormFields(WindowFormProvider provider) { g_window_form = provider; }
+FormFields* WindowFormFields() { return g_window_form ? g_window_form() : nullptr; }
 FormFields* GetFormFields() { return g_form ? g_form : WindowFormFields(); }
 
 void SetLocalDateForTests(int year, int month, int day) {

@@ -12,6 +12,7 @@
 
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
+#include "platform/testmain/test_env.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/shellexec/shellexec.h"
 
@@ -22,7 +23,7 @@ namespace {
 class LaunchAppTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    corvane::base::SetDeviceRoot(std::string(std::getenv("CORVANE_TEST_TMP")) + "/launchroot");
+    corvane::base::SetDeviceRoot(corvane::testing::TestTempDir() + "/launchroot");
     corvane::win32::SetShellExecuteObserver([this](const SHELLEXECUTEINFO& info) {
       std::memcpy(&record_, &info, sizeof info);
       file_ = info.lpFile ? std::wstring(info.lpFile) : L"(null)";
@@ -127,7 +128,7 @@ TEST_F(LaunchAppTest, RefusesNamesThatAreNoValidText) {
 // What counts is the real location: a link that leads out of the device root starts
 // nothing; one that stays inside starts the file it leads to.
 TEST_F(LaunchAppTest, RefusesFilesWhoseRealLocationIsOutsideTheDeviceRoot) {
-  const std::string outside = std::string(std::getenv("CORVANE_TEST_TMP")) + "/outside";
+  const std::string outside = corvane::testing::TestTempDir() + "/outside";
   ASSERT_TRUE(corvane::base::WriteFileAtomic(outside + "/Tool", "#!/bin/sh\n"));
   ASSERT_EQ(::chmod((outside + "/Tool").c_str(), 0755), 0);
   const std::string inside = corvane::base::MapDevicePath("\\Windows\\Calc");

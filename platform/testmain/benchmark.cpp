@@ -12,6 +12,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/testmain/test_env.h"
+
 namespace corvane::bench {
 namespace {
 
@@ -68,7 +70,7 @@ std::string PrepareScratch(const std::string& program) {
   if (!::mkdtemp(pattern.data())) CannotRun(program, "no scratch folder under /tmp: " + std::string(std::strerror(errno)));
   g_scratch = pattern;
   std::atexit(RemoveScratch);
-  ::setenv("CORVANE_TEST_TMP", g_scratch.c_str(), 1);
+  corvane::testing::SetTestTempDir(g_scratch);
   ::setenv("CORVANE_DEVICE_ROOT", (g_scratch + "/device").c_str(), 1);
   ::setenv("CORVANE_SETTINGS", (g_scratch + "/settings.conf").c_str(), 1);
   if (!HasEnv("XDG_RUNTIME_DIR")) {

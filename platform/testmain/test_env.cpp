@@ -14,7 +14,7 @@ extern const char* const kCorvaneTestEnv;
 namespace corvane::testing {
 namespace {
 
-std::string g_temp_dir;
+std::string g_made_dir;
 pid_t g_owner = 0;
 
 int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
@@ -25,20 +25,19 @@ int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
 // Only the process that made the folder removes it: a forked child that exits normally
 // must not take the folder from under its parent.
 void RemoveTempDir() {
-  if (g_temp_dir.empty() || ::getpid() != g_owner) return;
-  ::nftw(g_temp_dir.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+  if (g_made_dir.empty() || ::getpid() != g_owner) return;
+  ::nftw(g_made_dir.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 }  // namespace
-
-const std::string& TestTempDir() { return g_temp_dir; }
 
 void PrepareTestEnvironment() {
   char tmpl[] = "/tmp/corvane-test-XXXXXX";
   const char* dir = ::mkdtemp(tmpl);
   if (!dir) return;
   std::string base(dir);
-  g_temp_dir = base;
+  g_made_dir = base;
+  SetTestTempDir(base);
   g_owner = ::getpid();
   if (!std::getenv("CORVANE_KEEP_TEST_TMP")) std::atexit(RemoveTempDir);
   std::string runtime = base + "/run";
@@ -46,7 +45,6 @@ void PrepareTestEnvironment() {
   ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
   ::setenv("CORVANE_SETTINGS", (base + "/settings.conf").c_str(), 1);
   ::setenv("CORVANE_DEVICE_ROOT", (base + "/device").c_str(), 1);
-  ::setenv("CORVANE_TEST_TMP", base.c_str(), 1);
   ::setenv("SDL_AUDIODRIVER", "dummy", 0);
   std::string env = kCorvaneTestEnv ? kCorvaneTestEnv : "";
   for (size_t pos = 0; pos < env.size();) {

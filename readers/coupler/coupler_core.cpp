@@ -17,10 +17,13 @@ using corvane::serial::kErrNotOpen;
 using corvane::serial::kErrOutOfRange;
 using corvane::serial::kErrTimeout;
 
-const TimingProfile kS011Timing{250, 2, 250, 2, 100};
-const TimingProfile kS001Timing{1000, 1, 5000, 1, 0};
+const TimingProfile kS011Timing{
+    .write_timeout_ms = 250, .write_attempts = 2, .reply_timeout_ms = 250, .reply_attempts = 2, .pause_ms = 100};
+const TimingProfile kS001Timing{
+    .write_timeout_ms = 1000, .write_attempts = 1, .reply_timeout_ms = 5000, .reply_attempts = 1, .pause_ms = 0};
 // The handheld port's own write time-outs bound the write; the value here is unused.
-const TimingProfile kHandheldTiming{0, 1, 1000, 1, 0};
+const TimingProfile kHandheldTiming{
+    .write_timeout_ms = 0, .write_attempts = 1, .reply_timeout_ms = 1000, .reply_attempts = 1, .pause_ms = 0};
 
 namespace {
 

@@ -9,6 +9,7 @@
 
 #include "platform/base/clock.h"
 #include "platform/win32/kernel/kernel.h"
+#include "readers/s001/gemplus_s001_testing.h"
 
 namespace corvane::readers {
 
@@ -36,7 +37,7 @@ TGemplusS001::~TGemplusS001() {
   // The mutex is closed by its member's destructor, after the worker has ended.
 }
 
-void TGemplusS001::FailNextWorkerStartForTests(int error_code) { g_fail_next_worker_start = error_code; }
+void TGemplusS001TestAccess::FailNextWorkerStart(int error_code) { g_fail_next_worker_start = error_code; }
 
 void TGemplusS001::SetCOMPort(TGEMS001COMPorts value) {
   if (!FActive) FCOMPort = value;

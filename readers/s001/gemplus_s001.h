@@ -105,11 +105,6 @@ class TGemplusS001 : public vcl::TComponent {
   void TagIT_ReadTagStruct(std::uint8_t* buffer, int length, int first_block);
   void TagIT_WriteTagStruct(const std::uint8_t* data, int length, int first_block, int flag);
 
-  // Tests: the TagIT block cache entry of a block (status byte, 4 data bytes).
-  const std::uint8_t* TagITCacheEntry(int block) const { return FTagITCache[block]; }
-  // Tests: forget the chips whose version the block operations requested.
-  static void ForgetTagITChipsForTests();
-
   // The S001's status texts; any other code gives "Unknown GemplusS001 Error Code: N".
   static std::string GemErrorName(int code);
   std::string ReadFTagData() const { return std::string(); }
@@ -133,10 +128,9 @@ class TGemplusS001 : public vcl::TComponent {
 
   const std::string& MutexName() const { return FMutex.name(); }
 
-  // Tests: the next start of the worker thread fails with this system error code.
-  static void FailNextWorkerStartForTests(int error_code);
-
  private:
+  friend struct TGemplusS001TestAccess;  // gemplus_s001_testing.h
+
   // What the worker sleeps on; shared with the clock events that wake it, so an event
   // that runs late never touches a freed component.
   struct WorkerSignal {

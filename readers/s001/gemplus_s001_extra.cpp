@@ -7,6 +7,7 @@
 #include "platform/serial/line.h"
 #include "readers/coupler/frame.h"
 #include "readers/s001/gemplus_s001.h"
+#include "readers/s001/gemplus_s001_testing.h"
 
 namespace corvane::readers {
 
@@ -36,7 +37,7 @@ int BlockCount(int length) { return length <= 0 ? 0 : (length + kTagITBlockBytes
 
 }  // namespace
 
-void TGemplusS001::ForgetTagITChipsForTests() {
+void TGemplusS001TestAccess::ForgetTagITChips() {
   g_tagit_read_chip = -1;
   g_tagit_write_chip = -1;
 }

@@ -22,6 +22,13 @@ enum class CouplerModel { kS011, kS001 };
 struct CouplerRequest {
   std::uint8_t command = 0;
   std::vector<std::uint8_t> data;
+
+  // The request as the host sent it inside its frame: command, LEN, data.
+  std::vector<std::uint8_t> Bytes() const {
+    std::vector<std::uint8_t> out{command, static_cast<std::uint8_t>(data.size())};
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+  }
 };
 
 struct CouplerReply {
@@ -95,6 +102,12 @@ class CouplerFirmware {
 
   // Every good request received, in order.
   const std::vector<CouplerRequest>& requests() const { return requests_; }
+  // The same as command, LEN and data bytes each.
+  std::vector<std::vector<std::uint8_t>> RequestBytes() const {
+    std::vector<std::vector<std::uint8_t>> out;
+    for (const CouplerRequest& r : requests_) out.push_back(r.Bytes());
+    return out;
+  }
   void ClearRequests() { requests_.clear(); }
 
   // Coupler state.

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The layering check on small trees: a clean tree passes, an upward include, a program
-using the simulators and a circle between units each fail with the offending include."""
+using the simulators, a unit on the program's shell and a circle between units or between
+libraries each fail with the offending include or link."""
 import os
 import subprocess
 import sys
@@ -27,6 +28,22 @@ CLEAN = {
     "handheld/scan/scan.cpp": '#include "readers/coupler/core.h"\n#include "platform/base/clock.h"\n',
     "handheld/scan/tests/scan_test.cpp": '#include "sim/coupler/sim.h"\n',
     "desktop/record/record.cpp": '#include "handheld/records/tag_record.h"\n',
+    # The shell on a unit, the unit on the program state; the shell's own test and a test
+    # binary of a unit may use the shell.
+    "handheld/program/program.h": '#include "platform/base/clock.h"\n',
+    "handheld/scan/scan.h": '#include "handheld/program/program.h"\n',
+    "handheld/shell/shell.cpp": '#include "handheld/scan/scan.h"\n#include "handheld/program/program.h"\n',
+    "handheld/shell/tests/shell_test.cpp": '#include "handheld/shell/shell.h"\n',
+    "handheld/scan/tests/road_test.cpp": '#include "handheld/shell/shell.h"\n',
+    "handheld/program/CMakeLists.txt": "add_library(hh_program STATIC program.cpp)\n",
+    "handheld/scan/CMakeLists.txt":
+        "add_library(hh_scan STATIC scan.cpp)\n"
+        "target_link_libraries(hh_scan PUBLIC hh_program  # never hh_shell\n  Qt6::Core)\n"
+        "add_executable(road_test tests/road_test.cpp)\n"
+        "target_link_libraries(road_test PRIVATE hh_shell)\n",
+    "handheld/shell/CMakeLists.txt":
+        "add_library(hh_shell STATIC shell.cpp)\n"
+        "target_link_libraries(hh_shell\n  PUBLIC hh_scan\n  PRIVATE hh_program)\n",
 }
 
 
@@ -52,6 +69,20 @@ class CheckLayers(unittest.TestCase):
             ("circle", {"handheld/shell/shell.cpp": '#include "handheld/scan/scan.h"\n',
                         "handheld/scan/scan.h": '#include "handheld/shell/shell.h"\n'},
              "circle between units: handheld/scan -> handheld/shell -> handheld/scan"),
+            ("unit on the shell", {"handheld/form/form.cpp": '#include "handheld/program/program.h"\n'
+                                                             '#include "handheld/shell/shell.h"\n'},
+             "handheld/form/form.cpp:2: includes handheld/shell/shell.h: handheld/shell/ is the program's top"),
+            ("circle through the program state",
+             {"handheld/program/program.h": '#include "handheld/scan/scan.h"\n'},
+             "circle between units: handheld/program -> handheld/scan -> handheld/program"),
+            ("library linking the shell",
+             {"handheld/form/CMakeLists.txt": "add_library(hh_form STATIC form.cpp)\n"
+                                              "target_link_libraries(hh_form PUBLIC hh_program hh_shell)\n"},
+             "handheld/form/CMakeLists.txt:2: hh_form links hh_shell: handheld/shell/ is the program's top"),
+            ("circle between libraries",
+             {"handheld/program/CMakeLists.txt": "add_library(hh_program STATIC program.cpp)\n"
+                                                 "target_link_libraries(hh_program PUBLIC hh_scan)\n"},
+             "circle between libraries: hh_program -> hh_scan -> hh_program"),
         ]
         for name, extra, expected in cases:
             with self.subTest(name):

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testmain/test_env.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/testkit/vcl_testkit.h"
@@ -263,7 +264,7 @@ TEST_F(ControlButton, ScreenshotOfTheFiveStatesAndTheFlashingPair) {
   ASSERT_EQ(pair[0]->ButtonState(), bsInProcess);
   ASSERT_EQ(pair[1]->ButtonState(), bsState1);
 
-  std::string path = std::string(std::getenv("CORVANE_TEST_TMP")) + "/control-buttons.png";
+  std::string path = corvane::testing::TestTempDir() + "/control-buttons.png";
   ASSERT_TRUE(s.Screenshot(form->Handle(), path));
   if (const char* keep = std::getenv("CORVANE_SCREENSHOT_DIR")) s.Screenshot(form->Handle(), std::string(keep) + "/control-buttons.png");
   QImage shot(QString::fromStdString(path));

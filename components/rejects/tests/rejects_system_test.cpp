@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/base/files.h"
+#include "platform/testmain/test_env.h"
 #include "platform/vcl/inifile.h"
 
 using corvane::components::ERejectsFileError;
@@ -19,7 +20,7 @@ namespace {
 class RejectsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = std::string(std::getenv("CORVANE_TEST_TMP")) + "/" +
+    folder_ = corvane::testing::TestTempDir() + "/" +
               ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
     ASSERT_TRUE(corvane::base::MakeDirs(folder_));
     rejects_.RejectsFolder = folder_;

@@ -11,9 +11,9 @@
 #include <jpeglib.h>
 
 #include "handheld/camera/camera.h"
-#include "handheld/shell/resource_ids.h"
-#include "handheld/shell/resources.h"
-#include "handheld/shell/shell.h"
+#include "handheld/program/program.h"
+#include "handheld/program/resource_ids.h"
+#include "handheld/program/resources.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "platform/base/settings.h"

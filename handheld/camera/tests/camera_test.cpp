@@ -14,10 +14,10 @@
 #include <unistd.h>
 
 #include "handheld/camera/camera.h"
-#include "handheld/shell/resource_ids.h"
-#include "handheld/shell/resources.h"
-#include "handheld/shell/shell.h"
-#include "handheld/shell/small_dialogs.h"
+#include "handheld/program/program.h"
+#include "handheld/program/resource_ids.h"
+#include "handheld/program/resources.h"
+#include "handheld/program/small_dialogs.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "platform/camera/flycam.h"

@@ -14,12 +14,13 @@
 #include <vector>
 
 #include "handheld/download/device_lists.h"
+#include "handheld/download/download_lists.h"
 #include "handheld/form/form.h"
 #include "handheld/odbc/message_sink.h"
 #include "handheld/odbc/tests/test_database.h"
-#include "handheld/shell/database_object.h"
-#include "handheld/shell/resources.h"
-#include "handheld/shell/shell.h"
+#include "handheld/program/database_object.h"
+#include "handheld/program/program.h"
+#include "handheld/program/resources.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "platform/testmain/benchmark.h"

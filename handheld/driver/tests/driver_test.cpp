@@ -49,15 +49,7 @@ class DriverTest : public ::testing::Test {
   }
 
   // The command bytes (command, LEN, data) of every request the coupler got.
-  std::vector<Bytes> Requests() const {
-    std::vector<Bytes> out;
-    for (const sim::CouplerRequest& r : sim->firmware().requests()) {
-      Bytes b = {r.command, static_cast<std::uint8_t>(r.data.size())};
-      b.insert(b.end(), r.data.begin(), r.data.end());
-      out.push_back(b);
-    }
-    return out;
-  }
+  std::vector<Bytes> Requests() const { return sim->firmware().RequestBytes(); }
   void Activate() {
     driver->SetActive(true);
     ASSERT_TRUE(driver->Active());

@@ -16,13 +16,15 @@
 #include "handheld/queues/record_queues.h"
 #include "handheld/records/record_fields.h"
 #include "handheld/records/tag_record.h"
-#include "handheld/shell/resource_ids.h"
-#include "handheld/shell/resources.h"
+#include "handheld/program/program_objects.h"
+#include "handheld/program/resource_ids.h"
+#include "handheld/program/resources.h"
 #include "handheld/shell/shell.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "platform/base/settings.h"
 #include "platform/serial/line.h"
+#include "platform/testmain/test_env.h"
 #include "platform/win32/ui/combobox.h"
 #include "platform/win32/ui/scrollbar.h"
 #include "sim/handheld_coupler/handheld_coupler_sim.h"
@@ -365,7 +367,7 @@ TEST_F(Form, ChecklistPictureCyclesBlankCheckStarAndClearFormResetsIt) {
 TEST_F(Form, ButtonsAndFieldsWearTheirColoursOnTheScreen) {
   WriteAllLists();
   Open();
-  std::string dir = std::string(std::getenv("CORVANE_TEST_TMP")) + "/form";
+  std::string dir = corvane::testing::TestTempDir() + "/form";
   auto pixel = [&](const char* name, int index, int dx, int dy) {
     EXPECT_TRUE(session.Screenshot(FormDialog, dir + "/" + name));
     QImage shot(QString::fromStdString(dir + "/" + name));
@@ -510,7 +512,7 @@ TEST_F(Form, TheMenuBarKeepsItsLookUnderThePointerWhenTheFormIsScrolledToItsEnd)
             ERROR_SUCCESS);
   RegCloseKey(key);
   corvane::printing::RegisterPrintingClasses();
-  const std::string dir = std::string(std::getenv("CORVANE_TEST_TMP")) + "/shots";
+  const std::string dir = corvane::testing::TestTempDir() + "/shots";
   QImage shot;
   QRect help;
   session.user()
@@ -553,7 +555,7 @@ TEST_F(Form, TheRunningProgramShowsTheFilledForm) {
             ERROR_SUCCESS);
   RegCloseKey(key);
   corvane::printing::RegisterPrintingClasses();
-  std::string dir = std::string(std::getenv("CORVANE_TEST_TMP")) + "/shots";
+  std::string dir = corvane::testing::TestTempDir() + "/shots";
   const char* keep = std::getenv("CORVANE_SCREENSHOT_DIR");
   session.user()
       .Do([&] {

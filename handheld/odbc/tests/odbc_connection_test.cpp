@@ -14,6 +14,7 @@
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "platform/base/settings.h"
+#include "platform/testmain/test_env.h"
 
 namespace {
 
@@ -336,7 +337,7 @@ TEST_F(OdbcConnectionTest, AStatementExecutedAgainTakesItsNewValues) {
 }
 
 TEST_F(OdbcConnectionTest, ServerAddressThatWouldAddConnectionKeysIsRefused) {
-  const std::string other = std::string(std::getenv("CORVANE_TEST_TMP")) + "/other.db";
+  const std::string other = corvane::testing::TestTempDir() + "/other.db";
   const std::string addresses[] = {
       "127.0.0.1;Database=" + other,
       "127.0.0.1;CONFIG=\\Corvane\\Other.dsn",
@@ -395,7 +396,7 @@ TEST_F(OdbcConnectionTest, AccentedTextsReachTheDatabaseAsUtf8AndComeBack) {
 TEST_F(OdbcConnectionTest, DeepDeviceRootStillConnects) {
   // The driver manager's completed string for a file DSN grows with its path; it must
   // never be written into a buffer of ours.
-  std::string root = std::string(std::getenv("CORVANE_TEST_TMP")) + "/deep";
+  std::string root = corvane::testing::TestTempDir() + "/deep";
   for (int i = 0; i < 7; ++i) root += "/" + std::string(60, 'd');
   ASSERT_TRUE(corvane::base::MakeDirs(root));
   // The deep root is a link to the test's own, so the database file stays below it.

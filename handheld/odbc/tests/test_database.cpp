@@ -11,14 +11,10 @@
 #include "platform/base/paths.h"
 #include "platform/base/settings.h"
 #include "platform/odbc/testing/odbc_test_env.h"
+#include "platform/testmain/test_env.h"
 
 namespace corvane::testing {
 namespace {
-
-std::string Env(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
-}
 
 std::string Diagnostic(SQLSMALLINT type, SQLHANDLE h) {
   SQLCHAR state[6] = {}, msg[512] = {};
@@ -83,7 +79,7 @@ bool QueryValue(const std::string& connection, const std::string& sql, std::stri
 
 bool CreateCentralDatabase(bool postgres, CentralDatabase* db, std::string* error) {
   odbc::testing::UseTestOdbcEnvironment();
-  const std::string tmp = Env("CORVANE_TEST_TMP");
+  const std::string tmp = corvane::testing::TestTempDir();
   const int n = ++next_database;
   base::SetDeviceRoot(tmp + "/device-" + std::to_string(n));
   std::string schema;

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "handheld/printing/print_reports.h"
+#include "handheld/program/program.h"
 #include "handheld/queues/record_lines.h"
 #include "handheld/queues/record_queues.h"
-#include "handheld/shell/shell.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "platform/printing/printing.h"

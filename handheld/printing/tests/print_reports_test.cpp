@@ -12,14 +12,15 @@
 #include <memory>
 
 #include "handheld/printing/print_reports.h"
+#include "handheld/program/program.h"
 #include "handheld/queues/record_lines.h"
 #include "handheld/queues/record_queues.h"
-#include "handheld/shell/shell.h"
 #include "handheld/tagio/tag_io.h"
 #include "handheld/testing/file_sweep.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "platform/printing/printing.h"
+#include "platform/testmain/test_env.h"
 #include "platform/win32/testkit/testkit.h"
 
 using corvane::printing::Printed;
@@ -196,7 +197,7 @@ TEST_F(PrintReportsTest, TwoInspectionsAndAComment) {
   EXPECT_EQ(row(43), "LAP BAR 3 LOOSE SECOND TAG NOTE");
   EXPECT_EQ(row(50), "Hand Delivered To: J. SMITH");
 
-  std::string png_base = std::string(std::getenv("CORVANE_TEST_TMP")) + "/correction-order";
+  std::string png_base = corvane::testing::TestTempDir() + "/correction-order";
   Shell("pdftoppm -png -r 60 -f 1 -l 1 -singlefile '" + pdf + "' '" + png_base + "'");
   QImage page(QString::fromStdString(png_base + ".png"));
   ASSERT_FALSE(page.isNull());

@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "handheld/form/form.h"
 #include "handheld/driver/gemplus_s011ce.h"
+#include "handheld/form/form.h"
+#include "handheld/program/program.h"
+#include "handheld/program/resource_ids.h"
+#include "handheld/program/resources.h"
 #include "handheld/records/name_crc.h"
 #include "handheld/records/record_fields.h"
 #include "handheld/scan/scan.h"
-#include "handheld/shell/resource_ids.h"
-#include "handheld/shell/resources.h"
-#include "handheld/shell/shell.h"
 #include "handheld/tagio/form_fields.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"

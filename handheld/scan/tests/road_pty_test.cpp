@@ -8,6 +8,7 @@
 #include "handheld/queues/record_queues.h"
 #include "handheld/scan/tests/real_time_road.h"
 #include "handheld/tagio/tag_io.h"
+#include "platform/testmain/test_env.h"
 #include "readers/coupler/tests/subprocess.h"
 
 using corvane::readers::testing::Child;
@@ -19,7 +20,7 @@ using namespace corvane::tagio;
 namespace {
 
 TEST(RoadPty, ReadChangeWriteAndReadBackThroughCouplerSim) {
-  const std::string tag_file = std::string(std::getenv("CORVANE_TEST_TMP")) + "/road-tag.bin";
+  const std::string tag_file = corvane::testing::TestTempDir() + "/road-tag.bin";
   corvane::records::TTagRecord start;
   start.Header = 0x0B;
   start.OwnerReaderType = 'I';

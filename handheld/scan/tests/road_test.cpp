@@ -8,16 +8,17 @@
 #include <map>
 #include <vector>
 
+#include "handheld/camera/camera.h"
 #include "handheld/queues/record_lines.h"
 #include "handheld/queues/record_queues.h"
 #include "handheld/driver/gemplus_s011ce.h"
 #include "handheld/records/name_crc.h"
 #include "handheld/records/record_fields.h"
 #include "handheld/scan/scan.h"
-#include "handheld/shell/resource_ids.h"
-#include "handheld/shell/resources.h"
+#include "handheld/program/resource_ids.h"
+#include "handheld/program/resources.h"
 #include "handheld/shell/shell.h"
-#include "handheld/shell/small_dialogs.h"
+#include "handheld/program/small_dialogs.h"
 #include "handheld/tagio/form_fields.h"
 #include "handheld/tagio/tag_io.h"
 #include "handheld/testing/file_sweep.h"

@@ -8,12 +8,14 @@
 #include <cstring>
 #include <thread>
 
-#include "handheld/shell/resource_ids.h"
-#include "handheld/shell/resources.h"
+#include "handheld/camera/camera.h"
+#include "handheld/program/resource_ids.h"
+#include "handheld/program/resources.h"
 #include "handheld/shell/shell.h"
 #include "platform/base/files.h"
 #include "platform/base/settings.h"
 #include "platform/serial/line.h"
+#include "platform/testmain/test_env.h"
 #include "sim/handheld_coupler/handheld_coupler_sim.h"
 #include "platform/base/paths.h"
 #include "platform/text/cp1252.h"
@@ -394,7 +396,7 @@ TEST_F(Shell, MainWindowMenuBarAndFormFillTheScreen) {
     GetWindowRect(g_hwndForm, &form_rect);
     GetWindowRect(g_hwndMenuBar, &bar_rect);
     commands = corvane::win32::MenuBarCommands(g_hwndMenuBar);
-    std::string shots = std::string(std::getenv("CORVANE_TEST_TMP")) + "/handheld-main.png";
+    std::string shots = corvane::testing::TestTempDir() + "/handheld-main.png";
     EXPECT_TRUE(session.Screenshot(nullptr, shots));
     if (const char* keep = std::getenv("CORVANE_SCREENSHOT_DIR")) session.Screenshot(nullptr, std::string(keep) + "/handheld-main.png");
   }, "look at the screen");

@@ -1,9 +1,9 @@
 #include "handheld/upload/tests/database_probe.h"
 
 #include "handheld/odbc/odbc_connection.h"
-#include "handheld/shell/database_object.h"
+#include "handheld/program/database_object.h"
 
-extern corvane::handheld::DatabasePtr g_Database;  // handheld/shell/shell.h
+extern corvane::handheld::DatabasePtr g_Database;  // handheld/program/program.h
 
 namespace corvane::testing {
 

@@ -9,23 +9,18 @@
 #include <string>
 
 #include "handheld/queues/record_lines.h"
+#include "handheld/testing/sample_line.h"
 
 namespace corvane::upload {
 namespace {
 
-std::string Inspection() {
-  queues::InspectionLineFields f;
-  f.tag_id = 42;
-  f.device_name = "Carousel";
-  f.hand_delivered_to = "Ann";
-  return queues::InspectionRecordLine(f);
-}
+using corvane::testing::SampleInspectionLine;
 
 // The line without its CR LF.
 std::string Body(const std::string& line) { return line.substr(0, line.size() - 2); }
 
 TEST(UploadQueue, LinesEndOnlyAtCrLfAndOnlyWholeRecordsAreRecords) {
-  const std::string tag = Body(Inspection());
+  const std::string tag = Body(SampleInspectionLine(42));
   const std::string comment = Body(queues::CommentRecordLine(7, "Loose bolt"));
   struct Case {
     const char* label;
@@ -105,13 +100,13 @@ TEST(UploadQueue, AnyBytesComeBackAsTheyWere) {
     std::string data;
     const int length = static_cast<int>(random() % 200);
     for (int i = 0; i < length; ++i) data += alphabet[random() % sizeof alphabet];
-    if (round % 3 == 0) data = Inspection() + data + Inspection();
+    if (round % 3 == 0) data = SampleInspectionLine(42) + data + SampleInspectionLine(42);
     EXPECT_EQ(QueueText(ParseQueue(data)), data) << ::testing::PrintToString(data);
   }
 }
 
 TEST(UploadQueue, StampsTellIdenticalLinesApartAndKeepTheirKey) {
-  std::vector<QueueLine> lines = ParseQueue(Inspection() + Inspection() + "note\r\n");
+  std::vector<QueueLine> lines = ParseQueue(SampleInspectionLine(42) + SampleInspectionLine(42) + "note\r\n");
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(LineKey(lines[0], 'I', 7), LineKey(lines[1], 'I', 7));  // not yet stamped
   for (QueueLine& line : lines) StampLine(line);
@@ -128,7 +123,7 @@ TEST(UploadQueue, StampsTellIdenticalLinesApartAndKeepTheirKey) {
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(again[i].kind, LineKind::kInspection);
     EXPECT_EQ(again[i].stamp, lines[i].stamp);
-    EXPECT_EQ(again[i].Record(), Body(Inspection()));
+    EXPECT_EQ(again[i].Record(), Body(SampleInspectionLine(42)));
     const std::string key = LineKey(again[i], 'I', 7);
     EXPECT_EQ(key, LineKey(lines[i], 'I', 7));
     EXPECT_EQ(key.size(), 64u);

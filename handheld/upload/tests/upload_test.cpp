@@ -23,6 +23,7 @@
 #include "handheld/queues/record_lines.h"
 #include "handheld/records/record_fields.h"
 #include "handheld/records/text_rules.h"
+#include "handheld/testing/sample_line.h"
 #include "handheld/upload/upload_queue.h"
 #include "handheld/upload/upload_statements.h"
 #include "platform/base/clock.h"
@@ -53,24 +54,7 @@ struct Box {
 };
 
 std::string Inspection(int tag_id, const std::string& name = "Carousel") {
-  corvane::queues::InspectionLineFields f;
-  f.tag_id = tag_id;
-  f.device_name = name;
-  f.device_mfr = "Alder Rides";
-  f.owner = "M\xFCller & S\xF6hne";  // Windows-1252
-  f.capacity = "24";
-  f.speed = "12 RPM";
-  f.state_number = "ST-" + std::to_string(tag_id);
-  f.dated_tag_number = "D77";
-  f.inspector_badge = "B12";
-  f.inspection_type = "ANNUAL";
-  f.date_inspected = "12/15/2026";
-  f.compliance_date = "01/15/2027";
-  f.clearance_date = "";
-  for (int i = 0; i < 25; ++i) f.checklist[i] = (i + tag_id) % 3;
-  f.comments = "Brakes worn";
-  f.hand_delivered_to = "Ann";
-  return corvane::queues::InspectionRecordLine(f);
+  return corvane::testing::SampleInspectionLine(tag_id, name);
 }
 
 std::string Comment(int tag_id, const std::string& text) {

@@ -1,4 +1,5 @@
 #include "platform/base/files.h"
+#include "platform/testmain/test_env.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -22,7 +23,7 @@ namespace {
 
 std::string TempDir() {
   static int n = 0;
-  std::string d = std::string(std::getenv("CORVANE_TEST_TMP")) + "/files" + std::to_string(n++);
+  std::string d = corvane::testing::TestTempDir() + "/files" + std::to_string(n++);
   MakeDirs(d);
   return d;
 }

@@ -12,14 +12,12 @@
 #include <string>
 
 #include "platform/camera/v4l2_camera.h"
+#include "platform/testmain/test_env.h"
 
 namespace corvane::camera {
 namespace {
 
-std::string TestDir() {
-  const char* tmp = std::getenv("CORVANE_TEST_TMP");
-  return tmp ? tmp : "/tmp";
-}
+std::string TestDir() { return corvane::testing::TestTempDir(); }
 
 // Opens path through the kernel's calls as a user without rights to it: as root, in a child
 // that runs as nobody (root may open anything).

@@ -12,6 +12,7 @@
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "platform/odbc/testing/odbc_test_env.h"
+#include "platform/testmain/test_env.h"
 
 namespace corvane::odbc {
 namespace {
@@ -39,7 +40,7 @@ class ConnectionStringTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testing::UseTestOdbcEnvironment();
-    tmp_ = std::getenv("CORVANE_TEST_TMP");
+    tmp_ = corvane::testing::TestTempDir();
     root_ = tmp_ + "/root";
     base::SetDeviceRoot(root_);
     dsn_ = base::MapDevicePath("\\Corvane\\CorvaneDB.dsn");

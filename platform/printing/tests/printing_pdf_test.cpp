@@ -11,6 +11,7 @@
 #include "platform/base/paths.h"
 #include "platform/base/settings.h"
 #include "platform/printing/printing.h"
+#include "platform/testmain/test_env.h"
 
 namespace fs = std::filesystem;
 using corvane::printing::Printed;
@@ -56,7 +57,7 @@ class Engine : public ::testing::Test {
 };
 
 TEST_F(Engine, PagesGoToAPdfInTheOutputFolder) {
-  const std::string folder = std::string(std::getenv("CORVANE_TEST_TMP")) + "/out";
+  const std::string folder = corvane::testing::TestTempDir() + "/out";
   corvane::base::SetSettingOverride("printer_output", folder);
   QImage red(40, 20, QImage::Format_RGB32);
   red.fill(Qt::red);
@@ -105,7 +106,7 @@ TEST_F(Engine, PagesGoToAPdfInTheOutputFolder) {
 
 TEST_F(Engine, FailuresOfAJob) {
   // An output folder that cannot be made; a CUPS printer that is not there.
-  const std::string file = std::string(std::getenv("CORVANE_TEST_TMP")) + "/a-file";
+  const std::string file = corvane::testing::TestTempDir() + "/a-file";
   std::FILE* f = std::fopen(file.c_str(), "w");
   std::fclose(f);
   corvane::base::SetSettingOverride("printer_output", file + "/below");

@@ -1,3 +1,4 @@
+#include "platform/testmain/test_env.h"
 #include "platform/vcl/testkit/vcl_testkit.h"
 
 #include <QAbstractButton>
@@ -83,8 +84,7 @@ QColor ShownPixel(TControl* control, int x, int y) {
 
 UserRegistry::UserRegistry() {
   static int n = 0;
-  const char* tmp = std::getenv("CORVANE_TEST_TMP");
-  folder_ = std::string(tmp ? tmp : "/tmp") + "/user-" + std::to_string(++n);
+  folder_ = corvane::testing::TestTempDir() + "/user-" + std::to_string(++n);
   base::MakeDirs(folder_);
   if (const char* p = std::getenv("CORVANE_SETTINGS")) {
     previous_ = p;

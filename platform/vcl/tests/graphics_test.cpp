@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/base/files.h"
+#include "platform/testmain/test_env.h"
 
 namespace corvane::vcl {
 namespace {
@@ -195,7 +196,7 @@ class BitmapFiles : public ::testing::Test {
     img.save(&buf, "BMP");
     return bytes.toStdString();
   }
-  std::string dir_ = std::string(std::getenv("CORVANE_TEST_TMP")) + "/bitmaps";
+  std::string dir_ = corvane::testing::TestTempDir() + "/bitmaps";
 };
 
 TEST_F(BitmapFiles, ABitmapLoadsAndEveryBadFileIsRefusedLeavingThePicture) {

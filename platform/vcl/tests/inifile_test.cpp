@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/base/files.h"
+#include "platform/testmain/test_env.h"
 
 using corvane::vcl::EIniFileException;
 using corvane::vcl::TIniFile;
@@ -15,7 +16,7 @@ namespace {
 class IniFileTest : public ::testing::Test {
  protected:
   void TearDown() override { corvane::base::SetFileFaultHook({}); }
-  std::string Path(const std::string& name) { return std::string(std::getenv("CORVANE_TEST_TMP")) + "/" + name; }
+  std::string Path(const std::string& name) { return corvane::testing::TestTempDir() + "/" + name; }
   std::string Read(const std::string& path) {
     std::string data;
     EXPECT_TRUE(corvane::base::ReadFile(path, &data));

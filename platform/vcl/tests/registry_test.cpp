@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "platform/base/files.h"
+#include "platform/testmain/test_env.h"
 
 namespace corvane::vcl {
 namespace {
@@ -18,7 +19,7 @@ class RegistryTest : public ::testing::Test {
  protected:
   void SetUp() override {
     static int n = 0;
-    dir_ = std::string(std::getenv("CORVANE_TEST_TMP")) + "/registry-" + std::to_string(++n);
+    dir_ = corvane::testing::TestTempDir() + "/registry-" + std::to_string(++n);
     base::MakeDirs(dir_);
     ::setenv("CORVANE_SETTINGS", (dir_ + "/settings.conf").c_str(), 1);
   }

@@ -1,3 +1,4 @@
+#include "platform/testmain/test_env.h"
 #include "platform/win32/testkit/testkit.h"
 
 #include <gtest/gtest.h>
@@ -141,8 +142,7 @@ Session::Session(ScreenMode mode, std::uint64_t start_ms) : clock_(start_ms) {
   // The session's clock value is also its calendar time (ms since 1970), so a test that
   // starts at a date sees that date in the programs.
   clock_->SetWallTime(start_ms);
-  const char* tmp = std::getenv("CORVANE_TEST_TMP");
-  root_ = std::string(tmp ? tmp : "/tmp") + "/session-" + std::to_string(++g_session_count) + "/device";
+  root_ = corvane::testing::TestTempDir() + "/session-" + std::to_string(++g_session_count) + "/device";
   base::MakeDirs(root_);
   base::SetDeviceRoot(root_);
   ResetWindowSystem();

@@ -7,6 +7,7 @@
 #include "platform/base/files.h"
 #include "platform/base/settings.h"
 #include "platform/serial/com_port.h"
+#include "platform/testmain/test_env.h"
 #include "readers/coupler/coupler_core.h"
 #include "readers/coupler/status_texts.h"
 #include "readers/coupler/tests/subprocess.h"
@@ -17,7 +18,7 @@ namespace {
 // The desktop's road in real time: termios port, pseudo-terminal, coupler-sim paced at
 // the line's baud rate.
 TEST(CouplerSimPty, ReadsAndWritesATagInRealTime) {
-  const std::string image = std::string(std::getenv("CORVANE_TEST_TMP")) + "/tag.bin";
+  const std::string image = corvane::testing::TestTempDir() + "/tag.bin";
   std::remove(image.c_str());
   Child sim = Spawn({COUPLER_SIM_PROGRAM, "--model", "S001", "--pace", "--tag", image, "--ids", "7,4242"});
   ASSERT_GT(sim.pid, 0);

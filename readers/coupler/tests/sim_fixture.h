@@ -99,15 +99,7 @@ class SimCoupler {
   sim::CouplerFirmware& firmware() { return device->firmware(); }
   sim::C240Tag& tag() { return device->tag(); }
   // The command bytes (command, LEN, data) of every request the coupler got.
-  std::vector<Bytes> Requests() const {
-    std::vector<Bytes> out;
-    for (const sim::CouplerRequest& r : device->firmware().requests()) {
-      Bytes b = {r.command, static_cast<std::uint8_t>(r.data.size())};
-      b.insert(b.end(), r.data.begin(), r.data.end());
-      out.push_back(b);
-    }
-    return out;
-  }
+  std::vector<Bytes> Requests() const { return device->firmware().RequestBytes(); }
   HANDLE handle() const { return handle_; }
 
   bool active = true;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/base/files.h"
+#include "platform/testmain/test_env.h"
 #include "platform/win32/kernel/kernel.h"
 #include "readers/l200/tests/l200_fixture.h"
 
@@ -10,8 +11,7 @@ namespace corvane::readers::testing {
 namespace {
 
 std::string TempDir() {
-  const char* t = std::getenv("CORVANE_TEST_TMP");
-  std::string dir = std::string(t ? t : "/tmp") + "/l200-cfg/";
+  std::string dir = corvane::testing::TestTempDir() + "/l200-cfg/";
   base::MakeDirs(dir);
   return dir;
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "readers/coupler/frame.h"
+#include "readers/s001/gemplus_s001_testing.h"
 #include "readers/s001/tests/s001_fixture.h"
 #include "sim/s001/s001_extras.h"
 
@@ -15,16 +16,11 @@ using Bytes = std::vector<std::uint8_t>;
 class S001ExtraTest : public S001Fixture {
  protected:
   S001ExtraTest() {
-    TGemplusS001::ForgetTagITChipsForTests();
+    TGemplusS001TestAccess::ForgetTagITChips();
     extras = sim::InstallS001Extras(firmware());
   }
   // Command, LEN and data of the last request.
-  Bytes LastRequest() {
-    const sim::CouplerRequest& r = firmware().requests().back();
-    Bytes out{r.command, static_cast<std::uint8_t>(r.data.size())};
-    out.insert(out.end(), r.data.begin(), r.data.end());
-    return out;
-  }
+  Bytes LastRequest() { return firmware().requests().back().Bytes(); }
   std::shared_ptr<sim::S001Extras> extras;
 
  public:
@@ -294,7 +290,8 @@ TEST_F(S001ExtraTest, StructWalksAndTheBlockCache) {
   reader->TagIT_ReadTagStruct(buffer, 5, 2);
   EXPECT_EQ(reader->Error(), 0) << reader->ErrorMsg();
   EXPECT_EQ(Bytes(buffer, buffer + 6), (Bytes{'E', 0, 0, 0, 3, 0xEE}));
-  EXPECT_EQ(Bytes(reader->TagITCacheEntry(3), reader->TagITCacheEntry(3) + 5), (Bytes{1, 3, 0x13, 0x23, 0x33}));
+  const std::uint8_t* entry = TGemplusS001TestAccess::TagITCacheEntry(*reader, 3);
+  EXPECT_EQ(Bytes(entry, entry + 5), (Bytes{1, 3, 0x13, 0x23, 0x33}));
   EXPECT_EQ(extras->tagit.version_requests, 2) << "the read side asked once of its own";
 
   // After the read the protected block is skipped; the others of the range are written.
@@ -311,10 +308,10 @@ TEST_F(S001ExtraTest, StructWalksAndTheBlockCache) {
   reader->TagIT_ReadTagStruct(buffer, 12, 6);  // blocks 6, 7, 8 (8 is out of range)
   EXPECT_EQ(reader->Error(), 300);
   EXPECT_EQ(Bytes(buffer, buffer + 9), (Bytes{6, 0x16, 0x26, 0x36, 7, 0x17, 0x27, 0x37, 0xEE}));
-  EXPECT_EQ(reader->TagITCacheEntry(3)[0], 0) << "the cache was cleared";
+  EXPECT_EQ(TGemplusS001TestAccess::TagITCacheEntry(*reader, 3)[0], 0) << "the cache was cleared";
 
   // All bits set equals the remembered starting value: no version request at all.
-  TGemplusS001::ForgetTagITChipsForTests();
+  TGemplusS001TestAccess::ForgetTagITChips();
   reader->TagITChipAddress = -1;
   firmware().ClearRequests();
   int status = 0;

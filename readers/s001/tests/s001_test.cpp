@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/base/files.h"
+#include "platform/testmain/test_env.h"
+#include "readers/s001/gemplus_s001_testing.h"
 #include "readers/s001/tests/s001_fixture.h"
 
 namespace corvane::readers::testing {
@@ -152,7 +154,7 @@ TEST_F(S001Fixture, PortFailuresAndThePortIndex) {
 }
 
 TEST_F(S001Fixture, WorkerThatCannotStartLeavesTheReaderInactive) {
-  TGemplusS001::FailNextWorkerStartForTests(EAGAIN);
+  TGemplusS001TestAccess::FailNextWorkerStart(EAGAIN);
   reader->SetActive(true);
   EXPECT_FALSE(reader->Active());
   EXPECT_EQ(reader->Error(), EAGAIN);
@@ -319,7 +321,7 @@ TEST(TGemplusS001Texts, StatusTable) {
 }
 
 TEST_F(S001Fixture, ConfigurationFileHoldsThePortByte) {
-  const std::string dir = std::string(std::getenv("CORVANE_TEST_TMP")) + "/";
+  const std::string dir = corvane::testing::TestTempDir() + "/";
   reader->SetCOMPort(static_cast<TGEMS001COMPorts>(255));
   EXPECT_EQ(reader->StoreConfiguration(dir, "reader"), 0);
   std::string content;

@@ -13,6 +13,7 @@
 #include "platform/base/files.h"
 #include "platform/base/settings.h"
 #include "platform/serial/line.h"
+#include "platform/testmain/test_env.h"
 #include "platform/vcl/component.h"
 #include "sim/coupler/sim_device.h"
 
@@ -39,7 +40,7 @@ class S011Test : public ::testing::Test {
       return sim::CouplerReply{0, Bytes(p, p + 8)};
     });
     reader = std::make_unique<TGemplusS011>();
-    dir = std::string(std::getenv("CORVANE_TEST_TMP")) + "/";
+    dir = corvane::testing::TestTempDir() + "/";
   }
   ~S011Test() override {
     base::SetFileFaultHook({});

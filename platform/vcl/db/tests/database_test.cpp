@@ -13,6 +13,7 @@
 
 #include "platform/base/files.h"
 #include "platform/odbc/testing/odbc_test_env.h"
+#include "platform/testmain/test_env.h"
 #include "platform/vcl/db/database.h"
 #include "platform/vcl/db/query.h"
 
@@ -73,7 +74,7 @@ struct TestDatabase {
 const TestDatabase& Db() {
   static const TestDatabase db = [] {
     TestDatabase d;
-    const std::string tmp = std::getenv("CORVANE_TEST_TMP");
+    const std::string tmp = corvane::testing::TestTempDir();
     const std::string ini = tmp + "/odbc.ini";
     ::setenv("ODBCINI", ini.c_str(), 1);
     corvane::odbc::testing::UseTestOdbcEnvironment();

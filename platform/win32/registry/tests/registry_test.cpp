@@ -5,6 +5,7 @@
 
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
+#include "platform/testmain/test_env.h"
 #include "platform/win32/registry/registry.h"
 
 namespace {
@@ -13,7 +14,7 @@ class Registry : public ::testing::Test {
  protected:
   void SetUp() override {
     static int n = 0;
-    corvane::base::SetDeviceRoot(std::string(std::getenv("CORVANE_TEST_TMP")) + "/reg" + std::to_string(++n));
+    corvane::base::SetDeviceRoot(corvane::testing::TestTempDir() + "/reg" + std::to_string(++n));
   }
 };
 

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/base/files.h"
+#include "platform/testmain/test_env.h"
 
 using corvane::win32::ShellResult;
 using corvane::win32::SpawnRequest;
@@ -44,7 +45,7 @@ TEST(ShellParameters, SplitAsTheWindowsCommandLine) {
 class ShellExecuteDesktop : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::string(std::getenv("CORVANE_TEST_TMP")) + "/desktop-shell";
+    dir_ = corvane::testing::TestTempDir() + "/desktop-shell";
     bin_ = dir_ + "/bin";
     ASSERT_TRUE(corvane::base::MakeDirs(bin_));
     Make(dir_ + "/setup/go.sh", "#!/bin/sh\n", 0755);

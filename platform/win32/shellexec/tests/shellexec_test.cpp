@@ -10,6 +10,7 @@
 
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
+#include "platform/testmain/test_env.h"
 #include "platform/win32/kernel/kernel.h"
 
 using corvane::base::MapDevicePath;
@@ -21,7 +22,7 @@ namespace {
 class ShellExecuteTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    corvane::base::SetDeviceRoot(std::string(std::getenv("CORVANE_TEST_TMP")) + "/shellroot");
+    corvane::base::SetDeviceRoot(corvane::testing::TestTempDir() + "/shellroot");
     Make("\\Program Files\\Tool", "#!/bin/sh\nexit 0\n", 0755);
     Make("\\Corvane\\Notes.txt", "notes\n", 0644);
     corvane::win32::SetSpawner([this](const SpawnRequest& r) {
@@ -122,7 +123,7 @@ TEST(ShellExecuteRecord, KeepsTheShellsFieldOrder) {
 // ours, with its path as the only argument) and leaves a file behind.
 TEST(ShellExecuteReal, StartsAProgram) {
   corvane::win32::SetSpawner({});
-  const std::string tmp = std::getenv("CORVANE_TEST_TMP");
+  const std::string tmp = corvane::testing::TestTempDir();
   corvane::base::SetDeviceRoot(tmp + "/realroot");
   const std::string script = MapDevicePath("\\Program Files\\Write Mark");
   const std::string mark = tmp + "/mark.txt";
@@ -146,7 +147,7 @@ TEST(ShellExecuteReal, StartsAProgram) {
 // Without xdg-open on the PATH a document cannot be opened.
 TEST(ShellExecuteReal, NoOpenerIsAnError) {
   corvane::win32::SetSpawner({});
-  const std::string tmp = std::getenv("CORVANE_TEST_TMP");
+  const std::string tmp = corvane::testing::TestTempDir();
   corvane::base::SetDeviceRoot(tmp + "/realroot2");
   ASSERT_TRUE(corvane::base::WriteFileAtomic(MapDevicePath("\\Corvane\\Notes.txt"), "x"));
   ASSERT_TRUE(corvane::base::MakeDirs(tmp + "/emptybin"));

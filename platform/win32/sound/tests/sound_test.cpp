@@ -5,6 +5,7 @@
 
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
+#include "platform/testmain/test_env.h"
 #include "platform/win32/sound/snd_play_sound.h"
 #include "platform/win32/sound/sound.h"
 
@@ -25,7 +26,7 @@ std::string Wav() {
 
 TEST(Sound, PlaysAFileBelowTheDeviceRootAndNothingForAMissingOne) {
   ::setenv("SDL_AUDIODRIVER", "dummy", 0);  // no sound card in CI
-  corvane::base::SetDeviceRoot(std::string(std::getenv("CORVANE_TEST_TMP")) + "/device");
+  corvane::base::SetDeviceRoot(corvane::testing::TestTempDir() + "/device");
   ASSERT_TRUE(corvane::base::WriteFileAtomic(corvane::base::MapDevicePath("\\WINDOWS\\Error.wav"), Wav()));
   EXPECT_TRUE(PlaySound(L"\\WINDOWS\\Error.wav", nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT));
   EXPECT_FALSE(PlaySound(L"\\WINDOWS\\Missing.wav", nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT));
@@ -52,7 +53,7 @@ TEST(Sound, ASinkTakesEveryRequest) {
 // sndPlaySound takes paths of this machine; only a regular wave file of a sane size plays.
 TEST(Sound, PlaysFilesByTheirOwnPath) {
   ::setenv("SDL_AUDIODRIVER", "dummy", 0);
-  const std::string dir = std::string(std::getenv("CORVANE_TEST_TMP")) + "/snd";
+  const std::string dir = corvane::testing::TestTempDir() + "/snd";
   ASSERT_TRUE(corvane::base::WriteFileAtomic(dir + "/change.wav", Wav()));
   ASSERT_TRUE(corvane::base::WriteFileAtomic(dir + "/noise.wav", "not a wave file"));
   ASSERT_EQ(::mkfifo((dir + "/pipe.wav").c_str(), 0644), 0);

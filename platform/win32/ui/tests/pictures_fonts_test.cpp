@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/testmain/test_env.h"
 #include "platform/win32/testkit/testkit.h"
 #include "platform/win32/ui/font.h"
 #include "platform/win32/ui/image_file.h"
@@ -31,7 +32,7 @@ HWND MakeParent() {
 }
 
 std::string Folder() {
-  std::string dir = std::string(std::getenv("CORVANE_TEST_TMP")) + "/pictures";
+  std::string dir = corvane::testing::TestTempDir() + "/pictures";
   ::mkdir(dir.c_str(), 0755);
   return dir;
 }

@@ -1,13 +1,14 @@
 // The inspection form's own controls behind FormFields: the fields by their ids, the list
 // combos with their item data, the checklist entries of the form control table.
 #include "handheld/form/form.h"
-#include "handheld/shell/shell.h"
-#include "handheld/tagio/form_fields.h"
+#include "handheld/program/program.h"
 #include "platform/win32/ui/combobox.h"
 #include "platform/win32/ui/gdi.h"
 
-namespace corvane::tagio {
+namespace corvane::form {
 namespace {
+
+using corvane::tagio::FormFields;
 
 int BitmapIdForState(int state) {
   switch (state) {
@@ -103,9 +104,9 @@ class WindowForm : public FormFields {
 
 }  // namespace
 
-FormFields* WindowFormFields() {
+FormFields* DialogFormFields() {
   static WindowForm form;
   return FormDialog ? &form : nullptr;
 }
 
-}  // namespace corvane::tagio
+}  // namespace corvane::form

@@ -7,9 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "handheld/shell/resource_ids.h"
-#include "handheld/shell/resources.h"
-#include "handheld/shell/small_dialogs.h"
+#include "handheld/program/resource_ids.h"
+#include "handheld/program/resources.h"
+#include "handheld/program/small_dialogs.h"
+#include "platform/testmain/test_env.h"
 #include "platform/win32/testkit/testkit.h"
 #include "platform/win32/ui/resources.h"
 
@@ -110,7 +111,7 @@ TEST_F(SmallDialogs, DialogsInAFontOfTheirOwnShowTheirTextsWhole) {
       {IDD_SCAN, scan_proc, IDC_SCAN_TEXT, IDCANCEL, "scanning.png", {L"Searching For Tag"}},
       {IDD_TAG_KIND, TagKindDlgProc, -1, IDOK, "tag-kind.png", {L"Please Select This Tags Type"}},
   };
-  const std::string dir = std::string(std::getenv("CORVANE_TEST_TMP")) + "/notices/";
+  const std::string dir = corvane::testing::TestTempDir() + "/notices/";
   const char* keep = std::getenv("CORVANE_SCREENSHOT_DIR");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shot);

@@ -1,6 +1,6 @@
-#include "handheld/shell/resources.h"
+#include "handheld/program/resources.h"
 
-#include "handheld/shell/resource_ids.h"
+#include "handheld/program/resource_ids.h"
 
 namespace corvane::handheld {
 namespace {

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "handheld/driver/gemplus_s011ce.h"
-#include "handheld/shell/database_object.h"
+#include "handheld/program/database_object.h"
 
 namespace corvane::handheld {
 

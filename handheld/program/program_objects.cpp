@@ -1,4 +1,4 @@
-#include "handheld/shell/program_objects.h"
+#include "handheld/program/program_objects.h"
 
 #include <new>
 

@@ -1,9 +1,9 @@
-#include "handheld/shell/small_dialogs.h"
+#include "handheld/program/small_dialogs.h"
 
 #include <cstring>
 #include <string>
 
-#include "handheld/shell/resource_ids.h"
+#include "handheld/program/resource_ids.h"
 #include "platform/text/cp1252.h"
 #include "platform/win32/sound/sound.h"
 

@@ -1,4 +1,4 @@
-#include "handheld/shell/database_object.h"
+#include "handheld/program/database_object.h"
 
 #include <new>
 
