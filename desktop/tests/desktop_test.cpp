@@ -21,6 +21,7 @@
 #include "platform/base/files.h"
 #include "platform/base/settings.h"
 #include "platform/serial/line.h"
+#include "platform/testmain/test_env.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/registry.h"
 #include "platform/vcl/testkit/vcl_testkit.h"
@@ -313,7 +314,7 @@ TEST_F(Desktop, ScreenshotOfTheMainWindow) {
   Start();
   s.Advance(1000);
   const char* out = std::getenv("CORVANE_DESKTOP_SCREENSHOT");
-  std::string path = out ? out : std::string(std::getenv("CORVANE_TEST_TMP")) + "/desktop.png";
+  std::string path = out ? out : corvane::testing::TestTempDir() + "/desktop.png";
   ASSERT_TRUE(s.Screenshot(MainWindowForm->Handle(), path));
   EXPECT_TRUE(base::FileExists(path));
   MainWindowForm->Close();

@@ -8,12 +8,13 @@
 
 #include "platform/base/files.h"
 #include "platform/odbc/testing/odbc_test_env.h"
+#include "platform/testmain/test_env.h"
 
 namespace corvane::desktop {
 
 // "" or what failed.
 std::string WriteTestDataSources(bool broken) {
-  static const std::string tmp = std::getenv("CORVANE_TEST_TMP");
+  static const std::string tmp = corvane::testing::TestTempDir();
   static const bool once = [] {
     ::setenv("ODBCINI", (tmp + "/odbc.ini").c_str(), 1);
     odbc::testing::UseTestOdbcEnvironment();

@@ -29,6 +29,7 @@
 #include "platform/base/paths.h"
 #include "platform/base/settings.h"
 #include "platform/odbc/testing/odbc_test_env.h"
+#include "platform/testmain/test_env.h"
 #include "platform/text/cp1252.h"
 
 namespace {
@@ -323,6 +324,7 @@ int main(int argc, char** argv) {
   char root[] = "/tmp/bench_upload_XXXXXX";
   if (!::mkdtemp(root)) return 1;
   const std::string dir = root;
+  corvane::testing::SetTestTempDir(dir);
   ::setenv("CORVANE_SETTINGS", (dir + "/settings.conf").c_str(), 1);
   corvane::odbc::testing::UseTestOdbcEnvironment();
   corvane::base::SetDeviceRoot(dir + "/device");
