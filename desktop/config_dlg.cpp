@@ -139,18 +139,20 @@ void TConfigDlg::FormHide(TComponent*) {
   }
 }
 
-std::string TConfigDlg::StartReader(int port) {
+std::string TConfigDlg::StartReader(int port, bool need_version) {
   readers::TGemplusS001& reader = *MainWindowForm->GemplusS001;
   reader.SetCOMPort(static_cast<readers::TGEMS001COMPorts>(port));
   reader.BaudRate = 38400;
   reader.SetActive(true);
   const int code = reader.Error();
-  if (code == 0 && reader.Active()) {
-    reader.SetAutoScanning(false);
-    reader.SetTagType(8);
-    return "";
-  }
   const std::string message = reader.ErrorMsg();
+  if (code == 0 && reader.Active()) {
+    if (!need_version || reader.CouplerVersion() != "0.0") {
+      reader.SetAutoScanning(false);
+      reader.SetTagType(8);
+      return "";
+    }
+  }
   reader.SetActive(false);
   if (code < 0) return DescribeReaderError(code, message);
   return "Error Number: " + std::to_string(code) + "\r\n\r\nError Message: " + message;
@@ -185,7 +187,7 @@ void TConfigDlg::OKBtnClick(TComponent*) {
     Hide();
     return;
   }
-  std::string failure = StartReader(port);
+  std::string failure = StartReader(port, false);
   if (failure.empty()) failure = StoreSettings(port);
   if (failure.empty()) {
     Hide();
@@ -215,11 +217,7 @@ void TConfigDlg::AutoConfigBtnClick(TComponent*) {
     probe->Close();
     probe.reset();
     // Found only when the reader started and the coupler told its version.
-    if (!StartReader(port).empty()) continue;
-    if (reader.CouplerVersion() == "0.0") {
-      reader.SetActive(false);
-      continue;
-    }
+    if (!StartReader(port, true).empty()) continue;
     started = true;
     PortButton(*this, port)->SetChecked(true);
     Memo->Lines()->Add("Tag Reader v" + reader.CouplerVersion() + " Has Been Found On COM Port #" +

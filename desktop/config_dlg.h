@@ -52,8 +52,9 @@ class TConfigDlg : public vcl::packs::TdfsGradientForm {
 
  private:
   // Starts GemplusS001 on port at 38400 and sets it up as the start-up does; "" or the text
-  // of the failure (the reader is then inactive).
-  std::string StartReader(int port);
+  // of the failure (the reader is then inactive). need_version: a coupler that reported no
+  // version ("0.0") counts as a failure.
+  std::string StartReader(int port, bool need_version);
   // Stores "ReaderType" "S001" and the port; "" or the text of the registry's failure.
   std::string StoreSettings(int port);
 
