@@ -4,6 +4,9 @@
 #include "desktop/super_message_dlg.h"
 #include "desktop/windows.h"
 #include "handheld/records/name_crc.h"
+#include "platform/text/cp1252.h"
+#include "platform/win32/ui/combobox.h"
+#include "platform/win32/ui/user.h"
 
 namespace corvane::desktop {
 
@@ -31,6 +34,22 @@ std::string ComboText(std::string_view name) {
 }
 
 namespace {
+
+// Appends name as the combo's last entry (as ComboText shows it). A list of many thousand
+// names goes straight to the combo's window, one message an entry, without the two counts
+// of the list's own Add.
+void AddEntry(vcl::packs::TDBLUCombo& combo, std::string_view name, std::wstring* scratch) {
+  if (!combo.HandleAllocated()) {
+    combo.Items()->Add(ComboText(name));
+    return;
+  }
+  scratch->clear();
+  for (char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    scratch->push_back(byte < 0x20 ? L' ' : static_cast<wchar_t>(text::ByteToCodePoint(byte)));
+  }
+  SendMessage(combo.Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(scratch->c_str()));
+}
 
 // The entry to choose again after a reload: the first new entry with the id the chosen one
 // had, the one with the same text when several names share the id.
@@ -76,13 +95,13 @@ void TMainWindowForm::QueryTimerTimer(TComponent*) {
     try {
       SQLQuery->Open();
       TField* name = SQLQuery->FieldByName("Name");
-      TStrings& items = *combo.Items();
+      std::wstring scratch;
       for (SQLQuery->First(); !SQLQuery->Eof(); SQLQuery->Next()) {
         const std::string value = name->AsString();  // Windows-1252, as the tags hold names
         const std::size_t slot = static_cast<std::size_t>(EntryCounter);
         if (slot >= ids.size()) ids.resize(slot + 1, 0);
         ids[slot] = records::CalculateNameCRC(value);
-        items.Add(ComboText(value));
+        AddEntry(combo, value, &scratch);
         ++EntryCounter;
       }
     } catch (const EDatabaseError& e) {
