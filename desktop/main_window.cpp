@@ -137,16 +137,17 @@ std::vector<ComponentDecl<Form>> Components() {
                   t.SetInterval(50);
                   t.SetOnTimer(Event(f, &Form::StartupTimerTimer));
                 }),
-      // The request loop and the look-up lists give these their handlers.
+      // The request loop gives this its handler.
       Component(&Form::ScannerTimer, "ScannerTimer",
                 [](Form&, TTimer& t) {
                   t.SetEnabled(false);
                   t.SetInterval(250);
                 }),
       Component(&Form::QueryTimer, "QueryTimer",
-                [](Form&, TTimer& t) {
+                [](Form& f, TTimer& t) {
                   t.SetEnabled(false);
                   t.SetInterval(100);
+                  t.SetOnTimer(Event(f, &Form::QueryTimerTimer));
                 }),
       Component(&Form::ActiveTimer, "ActiveTimer"),
       Component(&Form::UpdateDTTimer, "UpdateDTTimer"),

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "components/casetimer/case_timer.h"
+#include "desktop/lookup_lists.h"
 #include "platform/vcl/db/database.h"
 #include "platform/vcl/db/query.h"
 #include "platform/vcl/packs/adv_edit.h"
@@ -37,6 +38,7 @@ class TMainWindowForm : public vcl::packs::TdfsGradientForm {
   ~TMainWindowForm() override;
 
   void StartupTimerTimer(vcl::TComponent* Sender);
+  void QueryTimerTimer(vcl::TComponent* Sender);  // lookup_lists.cpp
   bool StartReader();
   void dfsGradientFormClose(vcl::TComponent* Sender, vcl::TCloseAction& Action);
   void CoolCaptionBtn2Click(vcl::TComponent* Sender);
@@ -66,6 +68,13 @@ class TMainWindowForm : public vcl::packs::TdfsGradientForm {
   bool ScanPaused = false;
   bool RequestDone = false;
   std::string PendingRequest;
+  // The look-up lists (lookup_lists.h): an id table per combo, the entry counter of the
+  // load and the last SELECT text.
+  NameIdTable DeviceNameIds = NameIdTable(kNameIdSlots, 0);
+  NameIdTable DeviceMfrIds = NameIdTable(kNameIdSlots, 0);
+  NameIdTable OwnerIds = NameIdTable(kNameIdSlots, 0);
+  int EntryCounter = 0;
+  std::string SelectText;
 
   // --- components ----------------------------------------------------------------------
   readers::TGemplusS001* GemplusS001 = nullptr;

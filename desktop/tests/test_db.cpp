@@ -31,14 +31,21 @@ std::string WriteTestDataSources(bool broken) {
   SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
   SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
   SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-  std::string c = "Driver=SQLite3;Database=" + file, sql = "CREATE TABLE IF NOT EXISTS INSPECTIONS (TagID INTEGER)";
+  std::string c = "Driver=SQLite3;Database=" + file;
+  // The look-up lists load right after the start-up: their tables are there, empty.
+  const char* const statements[] = {"CREATE TABLE IF NOT EXISTS INSPECTIONS (TagID INTEGER)",
+                                    "CREATE TABLE IF NOT EXISTS DeviceNames (Name TEXT)",
+                                    "CREATE TABLE IF NOT EXISTS DeviceManufacturers (Name TEXT)",
+                                    "CREATE TABLE IF NOT EXISTS DeviceOwners (Name TEXT)"};
   std::string error;
   if (!SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(c.data()), SQL_NTS, nullptr, 0,
                                       nullptr, SQL_DRIVER_NOPROMPT))) {
     error = "cannot connect " + c;
   } else {
     SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
-    if (!SQL_SUCCEEDED(SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS))) error = sql;
+    for (std::string sql : statements)
+      if (error.empty() && !SQL_SUCCEEDED(SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS)))
+        error = sql;
     SQLFreeHandle(SQL_HANDLE_STMT, stmt);
     SQLDisconnect(dbc);
   }

@@ -1,0 +1,125 @@
+// Prints what the look-up lists cost: 100,000 names in each of the three lists, from the
+// central database into the main window's combos and id tables (QueryTimerTimer, with its
+// status window), as a ratio of a plain SELECT of the same rows through the same ODBC
+// driver, on SQLite and on the PostgreSQL test cluster (target <= 2.0 on both). Each
+// figure is the best of five runs, which on a busy machine comes nearest to a quiet one.
+#include <QApplication>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "desktop/lookup_lists.h"
+#include "desktop/main_window.h"
+#include "desktop/windows.h"
+#include "handheld/odbc/tests/test_database.h"
+#include "platform/base/files.h"
+#include "platform/testmain/benchmark.h"
+#include "platform/vcl/application.h"
+#include "platform/win32/ui/layer.h"
+
+using namespace corvane;
+using Steady = std::chrono::steady_clock;
+
+// bench_plain_select.cpp (the ODBC headers and the window layer's cannot meet in one unit).
+double PlainSelect(const std::string& dsn, long* rows, std::string* error);
+
+namespace {
+
+const char kProgram[] = "bench_lookup_lists";
+constexpr int kNames = 100000;
+constexpr int kRuns = 5;
+
+const char* const kTables[3] = {"DeviceNames", "DeviceManufacturers", "DeviceOwners"};
+const char* const kKinds[3] = {"FERRIS WHEEL", "SELLNER MFG", "MIDWAY SHOWS INC"};
+
+// 100,000 names a table, in no order (the queries sort them).
+bool FillTables(const testing::CentralDatabase& db, bool postgres, std::string* error) {
+  for (int t = 0; t < 3; ++t) {
+    const std::string kind = kKinds[t];
+    const std::string n = std::to_string(kNames);
+    const std::string sql =
+        postgres ? "INSERT INTO " + std::string(kTables[t]) + " (Name) SELECT '" + kind +
+                       " ' || lpad(((x * 7919) % 100003)::text, 6, '0') FROM generate_series(1, " + n + ") AS x"
+                 : "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < " + n +
+                       ") INSERT INTO " + kTables[t] + " (Name) SELECT printf('" + kind +
+                       " %06d', (x * 7919) % 100003) FROM n";
+    if (!testing::RunSql(db.direct_connection, sql, error)) return false;
+  }
+  return true;
+}
+
+// The data source's lines of a database made by CreateCentralDatabase.
+std::string DsnKeys(const testing::CentralDatabase& db, bool postgres) {
+  std::string keys = db.dsn_text.substr(db.dsn_text.find('\n') + 1);
+  if (postgres) keys += "Servername=127.0.0.1\n";
+  return keys;
+}
+
+double Best(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bench::StartWatchdog(kProgram, 540);
+  const std::string tmp = bench::PrepareScratch(kProgram);
+  bench::RequireQtPlatform(kProgram);
+  ::setenv("ODBCINI", (tmp + "/odbc.ini").c_str(), 1);
+
+  // Both databases first: the driver manager reads odbc.ini once.
+  std::string error;
+  testing::CentralDatabase sqlite, postgres;
+  if (!testing::CreateCentralDatabase(false, &sqlite, &error) || !FillTables(sqlite, false, &error))
+    bench::CannotRun(kProgram, "SQLite: " + error);
+  std::string pg_error;
+  const bool have_pg = testing::CreateCentralDatabase(true, &postgres, &pg_error) &&
+                       FillTables(postgres, true, &pg_error);
+  std::string ini = "[CorvaneDB]\n" + DsnKeys(sqlite, false);
+  if (have_pg) ini += "[CorvaneDBPostgres]\n" + DsnKeys(postgres, true);
+  if (auto r = base::WriteFileAtomic(tmp + "/odbc.ini", ini); !r) bench::CannotRun(kProgram, r.message);
+
+  QApplication qt(argc, argv);
+  vcl::TApplication app;
+  app.Initialize();
+  desktop::CreateWindows();
+  desktop::TMainWindowForm& w = *desktop::MainWindowForm;
+  w.StartupTimer->SetEnabled(false);  // no reader, no start-up: the load alone
+  w.Show();
+  app.ProcessMessages();
+
+  struct Engine {
+    const char* id;
+    const char* dsn;
+  };
+  std::vector<Engine> engines = {{"sqlite", "CorvaneDB"}};
+  if (have_pg) engines.push_back({"postgres", "CorvaneDBPostgres"});
+  for (const Engine& e : engines) {
+    w.CorvaneDB->Close();
+    w.CorvaneDB->SetAliasName(e.dsn);
+    w.CorvaneDB->SetConnected(true);
+    std::vector<double> load, plain;
+    for (int run = 0; run < kRuns; ++run) {
+      const auto t0 = Steady::now();
+      w.QueryTimerTimer(nullptr);
+      load.push_back(std::chrono::duration<double, std::milli>(Steady::now() - t0).count());
+      const int shown = w.DBDeviceName->Items()->Count() + w.DBDeviceMfr->Items()->Count() +
+                        w.DBOwner->Items()->Count();
+      if (shown != 3 * kNames || !w.QueryTimer->Enabled())
+        bench::CannotRun(kProgram, std::string(e.id) + ": the load gave " + std::to_string(shown) + " entries");
+      long rows = 0;
+      const double ms = PlainSelect(e.dsn, &rows, &error);
+      if (ms < 0 || rows != 3 * kNames) bench::CannotRun(kProgram, std::string(e.id) + ": " + error);
+      plain.push_back(ms);
+    }
+    std::printf("%s: load %.1f ms, plain SELECT %.1f ms (best of %d, %d names in three lists)\n", e.id, Best(load),
+                Best(plain), kRuns, 3 * kNames);
+    bench::Report(std::string("lookup_lists_") + e.id + "_ratio", Best(load) / Best(plain), "<=2.0", "ratio");
+  }
+  w.QueryTimer->SetEnabled(false);
+  w.CorvaneDB->Close();
+  if (!have_pg) bench::CannotRun(kProgram, "PostgreSQL: " + pg_error);
+  return 0;
+}
