@@ -198,6 +198,8 @@ std::vector<ComponentDecl<Form>> Components() {
       Edit(&Form::DBSpeed, "DBSpeed", Bounds(574, 101, 142, 21), 8, true),
       Edit(&Form::DBDateInspected, "DBDateInspected", Bounds(574, 124, 141, 20), 0, false),
       Edit(&Form::DBComplianceDate, "DBComplianceDate", Bounds(574, 147, 141, 20), 0, false),
+      Control(&Form::DateTimePicker1, "DateTimePicker1", Bounds(695, 124, 21, 21)),
+      Control(&Form::DateTimePicker2, "DateTimePicker2", Bounds(695, 147, 21, 21)),
       Control(&Form::DBComments, "DBComments", Bounds(574, 170, 189, 66),
               [](Form& f, TMemo& m) {
                 m.SetMaxLength(116);
@@ -298,6 +300,7 @@ QImage DrawFace() {
 
 TMainWindowForm::TMainWindowForm(TComponent* owner) : TdfsGradientForm(owner) {
   LoadForm(*this, Decl());
+  HookRequestLoop();
   RegistryKeyPath = "Software\\Brennix\\Corvane";
   RequestDone = false;
   ScanPaused = false;
@@ -467,5 +470,12 @@ void TMainWindowForm::DBOwnerEnter(TComponent*) { DBOwner->SetColor(kFocusColor)
 void TMainWindowForm::DBOwnerExit(TComponent*) { DBOwner->SetColor(kFieldColor); }
 void TMainWindowForm::DBCommentsEnter(TComponent*) { DBComments->SetColor(kFocusColor); }
 void TMainWindowForm::DBCommentsExit(TComponent*) { DBComments->SetColor(kFieldColor); }
+
+void TMainWindowForm::DateTimePicker1Change(TComponent*) {
+  DBDateInspected->SetText(ShortDateText(DateTimePicker1->Date()));
+}
+void TMainWindowForm::DateTimePicker2Change(TComponent*) {
+  DBComplianceDate->SetText(ShortDateText(DateTimePicker2->Date()));
+}
 
 }  // namespace corvane::desktop
