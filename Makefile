@@ -1,10 +1,11 @@
 # make test: install what is missing, configure, build and run every test.
 # make run:  set up and start the handheld program on simulated hardware.
 # make run-menu: start the autorun menu on a demo install medium.
+# make run-desktop: start the desktop tag station on a simulated S001 coupler.
 JOBS ?= $(shell nproc)
 PRESET ?= debug
 
-.PHONY: test run run-menu deps build sanitize tsan clang bench fuzz clean
+.PHONY: test run run-menu run-desktop deps build sanitize tsan clang bench fuzz clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -41,6 +42,9 @@ run: build
 
 run-menu: build
 	@bash scripts/run-menu.sh build/$(PRESET)
+
+run-desktop: build
+	@bash scripts/run-desktop.sh build/$(PRESET)
 
 clean:
 	rm -rf build

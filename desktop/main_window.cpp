@@ -198,8 +198,10 @@ std::vector<ComponentDecl<Form>> Components() {
       Edit(&Form::DBSpeed, "DBSpeed", Bounds(574, 101, 142, 21), 8, true),
       Edit(&Form::DBDateInspected, "DBDateInspected", Bounds(574, 124, 141, 20), 0, false),
       Edit(&Form::DBComplianceDate, "DBComplianceDate", Bounds(574, 147, 141, 20), 0, false),
-      Control(&Form::DateTimePicker1, "DateTimePicker1", Bounds(695, 124, 21, 21)),
-      Control(&Form::DateTimePicker2, "DateTimePicker2", Bounds(695, 147, 21, 21)),
+      Control(&Form::DateTimePicker1, "DateTimePicker1", Bounds(695, 124, 21, 21),
+              [](Form& f, TDateTimePicker& p) { p.OnChange = Event(f, &Form::DateTimePicker1Change); }),
+      Control(&Form::DateTimePicker2, "DateTimePicker2", Bounds(695, 147, 21, 21),
+              [](Form& f, TDateTimePicker& p) { p.OnChange = Event(f, &Form::DateTimePicker2Change); }),
       Control(&Form::DBComments, "DBComments", Bounds(574, 170, 189, 66),
               [](Form& f, TMemo& m) {
                 m.SetMaxLength(116);
@@ -239,12 +241,6 @@ const FormDecl<Form>& Decl() {
             f.CoolCaptionBtn1->SetEnabled(false);
             f.CoolCaptionBtn2->OnClick = Event(f, &Form::CoolCaptionBtn2Click);
             f.CoolCaptionBtn3->OnClick = Event(f, &Form::CoolCaptionBtn3Click);
-            f.OnMouseUp = [&f](TComponent*, TMouseButton button, TShiftState, int, int) {
-              // The pop-up menu's items are reached through MainPopupMenu; drawing the menu
-              // itself is left to the window layer's menus once they exist.
-              (void)button;
-              (void)f;
-            };
           },
       .components = Components(),
   };
@@ -462,6 +458,9 @@ void TMainWindowForm::Help1Click(TComponent*) {
   AboutForm->Show();
 }
 
+void TMainWindowForm::DateTimePicker1Change(TComponent*) { DBDateInspected->SetText(DateTimePicker1->DateText()); }
+void TMainWindowForm::DateTimePicker2Change(TComponent*) { DBComplianceDate->SetText(DateTimePicker2->DateText()); }
+
 void TMainWindowForm::DBDeviceNameEnter(TComponent*) { DBDeviceName->SetColor(kFocusColor); }
 void TMainWindowForm::DBDeviceNameExit(TComponent*) { DBDeviceName->SetColor(kFieldColor); }
 void TMainWindowForm::DBDeviceMfrEnter(TComponent*) { DBDeviceMfr->SetColor(kFocusColor); }
@@ -470,12 +469,5 @@ void TMainWindowForm::DBOwnerEnter(TComponent*) { DBOwner->SetColor(kFocusColor)
 void TMainWindowForm::DBOwnerExit(TComponent*) { DBOwner->SetColor(kFieldColor); }
 void TMainWindowForm::DBCommentsEnter(TComponent*) { DBComments->SetColor(kFocusColor); }
 void TMainWindowForm::DBCommentsExit(TComponent*) { DBComments->SetColor(kFieldColor); }
-
-void TMainWindowForm::DateTimePicker1Change(TComponent*) {
-  DBDateInspected->SetText(ShortDateText(DateTimePicker1->Date()));
-}
-void TMainWindowForm::DateTimePicker2Change(TComponent*) {
-  DBComplianceDate->SetText(ShortDateText(DateTimePicker2->Date()));
-}
 
 }  // namespace corvane::desktop

@@ -13,11 +13,11 @@
 #include "handheld/records/tag_record.h"
 #include "platform/vcl/db/database.h"
 #include "platform/vcl/db/query.h"
-#include "platform/vcl/comctrls.h"
 #include "platform/vcl/packs/adv_edit.h"
 #include "platform/vcl/packs/caption_btn.h"
 #include "platform/vcl/packs/check_radio_box.h"
 #include "platform/vcl/packs/cool_btn.h"
+#include "platform/vcl/packs/date_picker.h"
 #include "platform/vcl/packs/form_shape.h"
 #include "platform/vcl/packs/gradient_form.h"
 #include "platform/vcl/packs/led.h"
@@ -46,6 +46,8 @@ class TMainWindowForm : public vcl::packs::TdfsGradientForm {
   void ConfigReader1Click(vcl::TComponent* Sender);
   void Help1Click(vcl::TComponent* Sender);
   void Exit1Click(vcl::TComponent* Sender);
+  void DateTimePicker1Change(vcl::TComponent* Sender);
+  void DateTimePicker2Change(vcl::TComponent* Sender);
   void DBDeviceNameEnter(vcl::TComponent* Sender);
   void DBDeviceNameExit(vcl::TComponent* Sender);
   void DBDeviceMfrEnter(vcl::TComponent* Sender);
@@ -54,8 +56,6 @@ class TMainWindowForm : public vcl::packs::TdfsGradientForm {
   void DBOwnerExit(vcl::TComponent* Sender);
   void DBCommentsEnter(vcl::TComponent* Sender);
   void DBCommentsExit(vcl::TComponent* Sender);
-  void DateTimePicker1Change(vcl::TComponent* Sender);
-  void DateTimePicker2Change(vcl::TComponent* Sender);
 
   // The request loop (request_loop.cpp): the buttons open a 10 s request window, the
   // scanner tick answers it once; Clear writes the empty record at once.
@@ -121,8 +121,8 @@ class TMainWindowForm : public vcl::packs::TdfsGradientForm {
   vcl::packs::TDBAdvEdit* DBSpeed = nullptr;
   vcl::packs::TDBAdvEdit* DBDateInspected = nullptr;
   vcl::packs::TDBAdvEdit* DBComplianceDate = nullptr;
-  vcl::TDateTimePicker* DateTimePicker1 = nullptr;
-  vcl::TDateTimePicker* DateTimePicker2 = nullptr;
+  vcl::packs::TDateTimePicker* DateTimePicker1 = nullptr;
+  vcl::packs::TDateTimePicker* DateTimePicker2 = nullptr;
   vcl::TMemo* DBComments = nullptr;
   vcl::packs::TCoolCheckRadioBox *DBVKZ152 = nullptr, *DBVKZ153 = nullptr, *DBVKZ154 = nullptr,
                                  *DBVKZ156 = nullptr, *DBVKZ157 = nullptr, *DBVKZ159 = nullptr,

@@ -1,8 +1,14 @@
 #include "desktop/popup_message_dlg.h"
 
+#include <cstddef>
+#include <string>
+
 #include "platform/vcl/formtable.h"
 
 namespace corvane::desktop {
+
+extern const unsigned char kBusyGif[];
+extern const std::size_t kBusyGif_size;
 
 using namespace vcl;
 
@@ -18,7 +24,10 @@ const FormDecl<TPopupMessageDlg> kForm{
     .position = poScreenCenter,
     .form_style = fsStayOnTop,
     .components = {
-        Control(&TPopupMessageDlg::Image1, "Image1", Bounds(10, 29, 26, 32)),
+        Control(&TPopupMessageDlg::Image1, "Image1", Bounds(10, 29, 26, 32),
+                [](TPopupMessageDlg&, packs::TGIFImage& g) {
+                  g.LoadFromData(std::string(reinterpret_cast<const char*>(kBusyGif), kBusyGif_size));
+                }),
         Control(&TPopupMessageDlg::Message, "Message", Bounds(41, 36, 373, 42),
                 [](TPopupMessageDlg&, TRichEdit& m) {
                   m.SetReadOnly(true);

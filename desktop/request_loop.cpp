@@ -1,10 +1,12 @@
 #include "desktop/request_loop.h"
 
+#include <QDateTime>
 #include <string>
 
 #include "desktop/main_window.h"
 #include "desktop/super_message_dlg.h"
 #include "desktop/windows.h"
+#include "platform/base/clock.h"
 #include "platform/vcl/formtable.h"
 
 namespace corvane::desktop {
@@ -17,8 +19,6 @@ void Form::HookRequestLoop() {
   WriteTagBtn->OnClick = vcl::Event(*this, &Form::WriteTagBtnClick);
   ClearTagBtn->OnClick = vcl::Event(*this, &Form::ClearTagBtnClick);
   ScannerTimer->SetOnTimer(vcl::Event(*this, &Form::ScannerTimerTimer));
-  DateTimePicker1->OnChange = vcl::Event(*this, &Form::DateTimePicker1Change);
-  DateTimePicker2->OnChange = vcl::Event(*this, &Form::DateTimePicker2Change);
   // A combo the user changes no longer stands for the id the tag held.
   for (vcl::TComboBox* combo : {static_cast<vcl::TComboBox*>(DBDeviceName), static_cast<vcl::TComboBox*>(DBDeviceMfr),
                                 static_cast<vcl::TComboBox*>(DBOwner)})
@@ -71,7 +71,7 @@ void Form::ScannerTimerTimer(TComponent*) {
   // The date pickers follow the clock, also while the loop rests.
   if (UpdateDTTimer->HasTimeExpired()) {
     UpdateDTTimer->Set(kDateRefreshMs);
-    const QDateTime now = vcl::Now();
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(base::SystemClock().WallMs()));
     DateTimePicker1->SetDateTime(now);
     DateTimePicker2->SetDateTime(now);
   }

@@ -2,11 +2,14 @@
 // virtual clock, with the simulated S001 on COM1 and a SQLite data source "CorvaneDB".
 #include <gtest/gtest.h>
 
+#include <QLocale>
+
 #include <cstdlib>
 #include <functional>
 #include <ostream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "desktop/about_form.h"
@@ -236,6 +239,17 @@ TEST_F(Desktop, MessageWindowsAndTheAboutBox) {
     EXPECT_EQ(PopupMessageDlg->Message->Text(), st.text) << st.mode;
   }
 
+  // The status window's picture turns while the window is shown: eight frames of 100 ms.
+  PopupMessageDlg->ShowPopup("Show", "", "Querying Device Names...");
+  auto* picture = PopupMessageDlg->Image1;
+  ASSERT_EQ(picture->FrameCount(), 8);
+  const int first = picture->CurrentFrame();
+  const QColor before = vcl::testkit::ShownPixel(picture, 12, 7);
+  s.Advance(250);
+  EXPECT_EQ(picture->CurrentFrame(), (first + 2) % 8);
+  EXPECT_NE(vcl::testkit::ShownPixel(picture, 12, 7), before) << "the top dot's colour moved on";
+  PopupMessageDlg->ShowPopup("Hide", "", "");
+
   // A second message while the first is shown waits and comes after it.
   std::vector<std::string> shown;
   auto note = [&] { shown.push_back(SuperMessageDlg->Caption() + ": " + SuperMessageDlg->Message->Text()); };
@@ -256,6 +270,24 @@ TEST_F(Desktop, MessageWindowsAndTheAboutBox) {
   std::size_t beeps = 0;
   for (const auto& snd : s.sounds()) beeps += snd.name == L"SystemDefault";
   EXPECT_EQ(beeps, 2u);
+
+  // A day chosen in a date picker lands in its edit in the short date format.
+  for (auto [picker, edit] : {std::pair{MainWindowForm->DateTimePicker1, MainWindowForm->DBDateInspected},
+                              std::pair{MainWindowForm->DateTimePicker2, MainWindowForm->DBComplianceDate}}) {
+    edit->SetText("typed");
+    picker->SetDateTime(QDateTime(QDate(2026, 6, 1), QTime(12, 0)));
+    EXPECT_EQ(edit->Text(), "typed") << "the program's own setting leaves the edit alone";
+    vcl::testkit::Click(picker);
+    s.Pump();
+    auto* cal = picker->DropDown();
+    ASSERT_NE(cal, nullptr) << picker->Name();
+    const vcl::TRect day = cal->DayRect(QDate(2026, 6, 12));
+    vcl::testkit::MousePress(cal, Qt::LeftButton, day.Left + 5, day.Top + 5);
+    vcl::testkit::MouseRelease(cal, Qt::LeftButton, day.Left + 5, day.Top + 5);
+    s.Pump();
+    EXPECT_EQ(edit->Text(), QLocale::system().toString(QDate(2026, 6, 12), QLocale::ShortFormat).toStdString())
+        << picker->Name();
+  }
 
   // The credits step only while the about box is shown; its OK ends the pause.
   MainWindowForm->MainPopupMenu->Choose("&Help");

@@ -261,7 +261,7 @@ TEST_F(Loop, TheLoopRestsWhileAnotherWindowIsActive) {
 TEST_F(Loop, TheDatePickersFollowTheClockHourlyAlsoWhileTheLoopRests) {
   // Start() ran the first tick: the pickers show the time of that tick.
   const QDateTime first = w().DateTimePicker1->DateTime();
-  EXPECT_LE(std::llabs(first.msecsTo(vcl::Now())), 1000);
+  EXPECT_LE(std::llabs(first.msecsTo(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(s.clock().WallMs())))), 1000);
   EXPECT_EQ(w().DateTimePicker2->DateTime(), first);
   w().ScanPaused = true;
   s.Advance(3599000 - 1000);
@@ -271,12 +271,7 @@ TEST_F(Loop, TheDatePickersFollowTheClockHourlyAlsoWhileTheLoopRests) {
   EXPECT_GE(first.msecsTo(second), 3600000);
   EXPECT_LE(first.msecsTo(second), 3601000);
   EXPECT_EQ(w().DateTimePicker2->DateTime(), second);
-  // Setting a picker fills nothing in; the user's choice of a date does.
-  EXPECT_EQ(w().DBDateInspected->GetText(), "");
-  w().DateTimePicker1->Pick(QDate(2026, 12, 16));
-  EXPECT_EQ(w().DBDateInspected->GetText(), vcl::ShortDateText(QDate(2026, 12, 16)));
-  w().DateTimePicker2->Pick(QDate(2027, 1, 15));
-  EXPECT_EQ(w().DBComplianceDate->GetText(), vcl::ShortDateText(QDate(2027, 1, 15)));
+  EXPECT_EQ(w().DBDateInspected->GetText(), "") << "setting a picker fills nothing in";
 }
 
 TEST_F(Loop, TheActiveLedBlinksWhileTheLoopRuns) {

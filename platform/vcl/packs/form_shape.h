@@ -1,7 +1,6 @@
 // The shape of a borderless form taken from a picture: the picture is the form's face, and
 // the pixels of MaskColor (olive by default) are cut out of the window (its region). The
-// right mouse button on the form asks for the shape's pop-up menu (OnPopup with the
-// form's client coordinates).
+// right mouse button released on the form opens the shape's pop-up menu there.
 #pragma once
 
 #include <functional>
@@ -13,6 +12,36 @@
 
 namespace corvane::vcl::packs {
 
+class TPopupMenu;
+
+// The window of an open pop-up menu: a frameless window in front of the program's others,
+// one row an item (the access key underlined), the row under the pointer highlighted. A
+// left click on an item closes the menu, then runs the item; a click on a separator does
+// nothing; the menu closes without a choice when it loses the activation (a click on
+// another window) or on Escape.
+class TPopupMenuWindow : public TForm {
+ public:
+  static constexpr int kItemHeight = 20;
+  static constexpr int kSeparatorHeight = 9;
+  static constexpr int kFrame = 2;
+  TPopupMenuWindow(TPopupMenu* menu);
+  // The item at client y, or -1 (a separator, the frame).
+  int ItemAt(int y) const;
+  // The row of item index in client coordinates.
+  TRect ItemRect(int index) const;
+  int Highlighted() const { return highlighted_; }
+
+ protected:
+  void Paint() override;
+  void WndProc(TMessage& message) override;
+
+ private:
+  friend class TPopupMenu;
+  void Highlight(int index);
+  TPopupMenu* menu_;
+  int highlighted_ = -1;
+};
+
 // The items of a pop-up menu: captions with '&' marking the access key, "-" a separator.
 class TPopupMenu : public TComponent {
  public:
@@ -21,6 +50,7 @@ class TPopupMenu : public TComponent {
     TNotifyEvent on_click;
   };
   explicit TPopupMenu(TComponent* owner) : TComponent(owner) {}
+  ~TPopupMenu() override;
   void Add(std::string caption, TNotifyEvent on_click = {}) { items_.push_back({std::move(caption), std::move(on_click)}); }
   const std::vector<Item>& Items() const { return items_; }
   // Right-aligned: the menu's right edge at the point where it opens.
@@ -30,9 +60,21 @@ class TPopupMenu : public TComponent {
   // (separators are never chosen).
   bool Choose(const std::string& caption);
 
+  // Opens the menu with its top at screen point x, y: its left edge there, or its right
+  // edge when right-aligned; kept on the screen. A menu that is open moves there.
+  void Popup(int x, int y);
+  // Closes an open menu without a choice.
+  void CloseUp();
+  // The open menu's window, or null.
+  TPopupMenuWindow* Window() const { return window_ && window_->Visible() ? window_ : nullptr; }
+
  private:
+  friend class TPopupMenuWindow;
+  void Run(int index);
+
   std::vector<Item> items_;
   bool right_aligned_ = false;
+  TPopupMenuWindow* window_ = nullptr;  // owned by this menu, made at the first Popup
 };
 
 class TVrFormShape : public TComponent {
@@ -42,7 +84,9 @@ class TVrFormShape : public TComponent {
   TColor MaskColor() const { return mask_color_; }
   void SetMaskColor(TColor color) { mask_color_ = color; }
   TPopupMenu* PopupMenu() const { return popup_; }
-  void SetPopupMenu(TPopupMenu* menu) { popup_ = menu; }
+  // The menu opened by the right mouse button on the owner form. Setting it takes over
+  // the form's OnMouseUp.
+  void SetPopupMenu(TPopupMenu* menu);
 
   // Gives the owner form its region from the picture's pixels that are not MaskColor.
   // A picture with no mask pixel leaves the whole rectangle.

@@ -1,5 +1,6 @@
 #include "platform/vcl/packs/gif_image.h"
 
+#include <QBuffer>
 #include <QImageReader>
 
 namespace corvane::vcl::packs {
@@ -12,11 +13,23 @@ TGIFImage::TGIFImage(TComponent* owner) : TGraphicControl(owner), timer_(new TTi
 TGIFImage::~TGIFImage() = default;
 
 bool TGIFImage::LoadFromFile(const std::string& path) {
+  QImageReader reader(QString::fromStdString(path), QByteArray("gif"));
+  return Load(reader);
+}
+
+bool TGIFImage::LoadFromData(const std::string& bytes) {
+  QByteArray data(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, QByteArray("gif"));
+  return Load(reader);
+}
+
+bool TGIFImage::Load(QImageReader& reader) {
   timer_->SetEnabled(false);
   frames_.clear();
   delays_.clear();
   current_ = -1;
-  QImageReader reader(QString::fromStdString(path), QByteArray("gif"));
   reader.setDecideFormatFromContent(true);
   // A sane bound: a picture of the program has a few dozen frames.
   while (frames_.size() < 1000) {

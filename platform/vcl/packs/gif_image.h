@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QImage>
+#include <QImageReader>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@ class TGIFImage : public TGraphicControl {
   ~TGIFImage() override;
   // True when the file holds a picture Qt can decode as a GIF.
   bool LoadFromFile(const std::string& path);
+  // The same from the bytes of a GIF file held by the program.
+  bool LoadFromData(const std::string& bytes);
   bool Empty() const;
   int FrameCount() const;
   int CurrentFrame() const;
@@ -31,6 +34,7 @@ class TGIFImage : public TGraphicControl {
   void Paint() override;
 
  private:
+  bool Load(QImageReader& reader);
   void NextFrame();
   void ArmTimer();
   std::vector<QImage> frames_;

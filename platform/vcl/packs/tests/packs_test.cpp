@@ -14,6 +14,7 @@
 #include "platform/vcl/packs/check_radio_box.h"
 #include "platform/vcl/packs/cool_btn.h"
 #include "platform/vcl/packs/credit_scroll.h"
+#include "platform/vcl/packs/date_picker.h"
 #include "platform/vcl/packs/form_shape.h"
 #include "platform/vcl/packs/gif_image.h"
 #include "platform/vcl/packs/gradient_form.h"
@@ -212,6 +213,133 @@ TEST_F(Packs, TheShapeCutsOutTheMaskColour) {
   EXPECT_EQ(chosen, std::vector<std::string>{"exit"});
 }
 
+// The right mouse button on the shaped form opens its menu there; the menu is drawn, a
+// click chooses an item once, and a click elsewhere, Escape or a separator chooses nothing.
+TEST_F(Packs, TheShapesMenuOpensAtTheRightButtonAndChoosesByClick) {
+  auto* shape = new TVrFormShape(form);
+  auto* menu = new TPopupMenu(form);
+  std::vector<std::string> chosen;
+  menu->Add("&Config Reader", [&](TComponent*) { chosen.push_back("config"); });
+  menu->Add("&Help", [&](TComponent*) { chosen.push_back("help"); });
+  menu->Add("-");
+  menu->Add("E&xit", [&](TComponent*) { chosen.push_back("exit"); });
+  menu->SetRightAligned(true);
+  shape->SetPopupMenu(menu);
+  form->SetBorderStyle(bsNone);
+  form->SetBounds(100, 50, 400, 300);
+  ShowForm();
+
+  auto open_at = [&](int x, int y) {
+    testkit::MousePress(form, Qt::RightButton, x, y);
+    testkit::MouseRelease(form, Qt::RightButton, x, y);
+    s.Pump();
+    return menu->Window();
+  };
+  testkit::MousePress(form, Qt::LeftButton, 300, 200);
+  testkit::MouseRelease(form, Qt::LeftButton, 300, 200);
+  s.Pump();
+  EXPECT_EQ(menu->Window(), nullptr) << "the left button opens nothing";
+
+  TPopupMenuWindow* w = open_at(300, 200);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->Left() + w->Width(), 100 + 300) << "right-aligned at the pointer";
+  EXPECT_EQ(w->Top(), 50 + 200);
+  EXPECT_EQ(GetActiveWindow(), w->Handle());
+  // Drawn: the rows on the menu's grey, the row under the pointer highlighted.
+  const TRect help = w->ItemRect(1);
+  EXPECT_EQ(testkit::ShownPixel(w, help.Right - 3, help.Top + 3), Qc(clSilver));
+  SendMessage(w->Handle(), WM_MOUSEMOVE, 0, ((help.Top + 5) << 16) | (help.Left + 5));
+  s.Pump();
+  EXPECT_EQ(w->Highlighted(), 1);
+  EXPECT_EQ(testkit::ShownPixel(w, help.Right - 3, help.Top + 3), Qc(clNavy));
+  EXPECT_EQ(w->ItemAt(w->ItemRect(2).Top + 2), -1) << "the separator is no item";
+
+  // A click on the separator keeps the menu open; on an item it closes, then runs it.
+  const TRect sep = w->ItemRect(2);
+  testkit::MousePress(w, Qt::LeftButton, sep.Left + 5, sep.Top + 4);
+  testkit::MouseRelease(w, Qt::LeftButton, sep.Left + 5, sep.Top + 4);
+  s.Pump();
+  EXPECT_NE(menu->Window(), nullptr);
+  EXPECT_TRUE(chosen.empty());
+  testkit::MousePress(w, Qt::LeftButton, help.Left + 5, help.Top + 5);
+  testkit::MouseRelease(w, Qt::LeftButton, help.Left + 5, help.Top + 5);
+  s.Pump();
+  EXPECT_EQ(menu->Window(), nullptr);
+  EXPECT_EQ(chosen, std::vector<std::string>{"help"});
+
+  // Near the screen's edge it stays on the screen; a click on another window closes it.
+  w = open_at(-95, 5);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->Left(), 0);
+  testkit::Activate(form);
+  s.Pump();
+  EXPECT_EQ(menu->Window(), nullptr);
+  w = open_at(30, 30);
+  ASSERT_NE(w, nullptr);
+  SendMessage(w->Handle(), WM_KEYDOWN, 0x1B, 0);  // Escape
+  s.Pump();
+  EXPECT_EQ(menu->Window(), nullptr);
+  EXPECT_EQ(chosen, std::vector<std::string>{"help"});
+}
+
+// The picker is its drop-down button; the calendar it drops chooses a day (keeping the
+// time) and fires OnChange once; the arrows turn the month; a click elsewhere or Escape
+// changes nothing, and neither does the program setting the date.
+TEST_F(Packs, TheDatePickerDropsACalendarThatChoosesADay) {
+  auto* picker = Make<TDateTimePicker>(Bounds(295, 124, 21, 21));
+  int changes = 0;
+  picker->OnChange = [&](TComponent*) { ++changes; };
+  picker->SetDateTime(QDateTime(QDate(2026, 12, 16), QTime(9, 30)));
+  picker->SetDateTime(QDateTime());  // not a date: kept as it was
+  EXPECT_EQ(picker->Date(), QDate(2026, 12, 16));
+  EXPECT_EQ(changes, 0);
+  EXPECT_FALSE(picker->TabStop());
+  ShowForm();
+  EXPECT_EQ(testkit::ShownPixel(picker, 3, 3), Qc(clSilver)) << "the button's face";
+  EXPECT_EQ(testkit::ShownPixel(picker, 10, 10), Qc(clBlack)) << "its arrow";
+
+  testkit::Click(picker);
+  s.Pump();
+  TCalendarDropDown* cal = picker->DropDown();
+  ASSERT_NE(cal, nullptr);
+  EXPECT_EQ(cal->Month(), QDate(2026, 12, 1));
+  POINT corner{21, 21};
+  ClientToScreen(picker->Handle(), &corner);
+  EXPECT_EQ(cal->Left() + cal->Width(), corner.x) << "below the button, right edges together";
+  EXPECT_EQ(cal->Top(), corner.y);
+  const TRect today = cal->DayRect(QDate(2026, 12, 16));
+  EXPECT_EQ(testkit::ShownPixel(cal, today.Left, today.Top + 10), Qc(clRed)) << "the picker's day is framed";
+  EXPECT_EQ(cal->DayRect(QDate(2026, 11, 29)).Left, 2) << "the weeks start on Sunday";
+
+  auto press = [&](const TRect& r) {
+    testkit::MousePress(cal, Qt::LeftButton, r.Left + r.Width() / 2, r.Top + r.Height() / 2);
+    testkit::MouseRelease(cal, Qt::LeftButton, r.Left + r.Width() / 2, r.Top + r.Height() / 2);
+    s.Pump();
+  };
+  press(cal->NextRect());
+  EXPECT_EQ(cal->Month(), QDate(2027, 1, 1));
+  press(cal->PreviousRect());
+  press(cal->PreviousRect());
+  EXPECT_EQ(cal->Month(), QDate(2026, 11, 1));
+  EXPECT_EQ(changes, 0);
+  press(cal->DayRect(QDate(2026, 11, 3)));
+  EXPECT_EQ(picker->DropDown(), nullptr);
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(picker->DateTime(), QDateTime(QDate(2026, 11, 3), QTime(9, 30)));
+
+  for (bool escape : {false, true}) {
+    testkit::Click(picker);
+    s.Pump();
+    ASSERT_NE(picker->DropDown(), nullptr);
+    if (escape) SendMessage(picker->DropDown()->Handle(), WM_KEYDOWN, 0x1B, 0);
+    else testkit::Activate(form);
+    s.Pump();
+    EXPECT_EQ(picker->DropDown(), nullptr) << (escape ? "Escape" : "a click elsewhere");
+  }
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(picker->Date(), QDate(2026, 11, 3));
+}
+
 // A GIF of two 1 x 1 frames, 100 ms each.
 std::string TwoFrameGif() {
   const std::string header("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00", 19);
@@ -235,6 +363,8 @@ TEST_F(Packs, AGifAdvancesOnTheClockAndABadFileLeavesItEmpty) {
     std::ofstream(dir + "/" + c.name, std::ios::binary) << c.bytes;
     EXPECT_EQ(gif->LoadFromFile(dir + "/" + c.name), c.loads) << c.name;
     EXPECT_EQ(gif->Empty(), !c.loads) << c.name;
+    EXPECT_EQ(gif->LoadFromData(c.bytes), c.loads) << c.name << " held by the program";
+    EXPECT_EQ(gif->Empty(), !c.loads) << c.name << " held by the program";
   }
   EXPECT_FALSE(gif->LoadFromFile(dir + "/missing.gif"));
   ASSERT_TRUE(gif->LoadFromFile(dir + "/good.gif"));

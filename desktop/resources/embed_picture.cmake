@@ -1,0 +1,11 @@
+# Writes OUTPUT, a C++ file holding the bytes of INPUT as the array NAME with NAME_size.
+file(READ "${INPUT}" hex HEX)
+string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+string(LENGTH "${hex}" digits)
+math(EXPR size "${digits} / 2")
+set(text "// Generated from ${NAME}'s picture file by embed_picture.cmake; do not edit.\n#include <cstddef>\n\n")
+string(APPEND text "namespace corvane::desktop {\nextern const unsigned char ${NAME}[] = {${bytes}};\n")
+string(APPEND text "extern const std::size_t ${NAME}_size = ${size};\n}  // namespace corvane::desktop\n")
+file(WRITE "${OUTPUT}.tmp" "${text}")
+file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUTPUT}.tmp")

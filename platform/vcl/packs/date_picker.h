@@ -1,0 +1,73 @@
+// A date picker that shows only its drop-down button (the desktop's pickers beside their
+// date edits): a click on the button drops a month calendar below it; a click on a day
+// there takes that date (the time of day stays) and fires OnChange; the arrows turn the
+// month; a click elsewhere or Escape closes it without a change. Setting the date from the
+// program fires nothing. No typing, not a tab stop.
+#pragma once
+
+#include <QDateTime>
+#include <string>
+
+#include "platform/vcl/controls.h"
+#include "platform/vcl/forms.h"
+
+namespace corvane::vcl::packs {
+
+class TDateTimePicker;
+
+// The dropped calendar: a header with the month and its arrows, the weekday initials, six
+// weeks of days (Sunday first); the picker's day is framed.
+class TCalendarDropDown : public TForm {
+ public:
+  static constexpr int kCell = 20;
+  static constexpr int kHeader = 22;
+  static constexpr int kWidth = 7 * kCell + 4;
+  static constexpr int kHeight = kHeader + 16 + 6 * kCell + 4;
+  explicit TCalendarDropDown(TDateTimePicker* picker);
+  // The month shown (its first day).
+  QDate Month() const { return month_; }
+  void ShowMonth(QDate any_day);
+  // Where the day is drawn (client coordinates), or an empty rectangle when it is not shown.
+  TRect DayRect(QDate day) const;
+  // The arrows of the header.
+  TRect PreviousRect() const { return Rect(2, 2, 2 + kCell, kHeader); }
+  TRect NextRect() const { return Rect(kWidth - 2 - kCell, 2, kWidth - 2, kHeader); }
+
+ protected:
+  void Paint() override;
+  void WndProc(TMessage& message) override;
+
+ private:
+  QDate FirstShown() const;
+  void Pressed(int x, int y);
+  TDateTimePicker* picker_;
+  QDate month_;
+};
+
+class TDateTimePicker : public TCustomControl {
+ public:
+  explicit TDateTimePicker(TComponent* owner);
+  QDateTime DateTime() const { return date_time_; }
+  QDate Date() const { return date_time_.date(); }
+  // The program's change: no OnChange.
+  void SetDateTime(const QDateTime& value);
+  // The date in the system's short date format.
+  std::string DateText() const;
+  // The dropped calendar, or null while it is closed.
+  TCalendarDropDown* DropDown() const;
+  void CloseUp();
+
+  TNotifyEvent OnChange;
+
+ protected:
+  void Paint() override;
+  void Click() override;
+
+ private:
+  friend class TCalendarDropDown;
+  void Choose(QDate day);
+  QDateTime date_time_;
+  TCalendarDropDown* drop_down_ = nullptr;  // owned by the picker, made at the first drop
+};
+
+}  // namespace corvane::vcl::packs
