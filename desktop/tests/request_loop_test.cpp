@@ -229,6 +229,8 @@ TEST_F(Loop, TheLoopRestsWhileTheAboutBoxOrTheConfigurationDialogIsOpen) {
     ASSERT_TRUE(w().MainPopupMenu->Choose(c.menu_item));
     s.Pump();
     EXPECT_TRUE(w().ScanPaused);
+    vcl::testkit::Activate(MainWindowForm);  // the user goes back to the main window, the dialog stays open
+    s.Pump();
     device->firmware().ClearRequests();
     s.Advance(11000);
     EXPECT_TRUE(device->firmware().requests().empty()) << "no tick acted";
