@@ -297,6 +297,7 @@ QImage DrawFace() {
 
 TMainWindowForm::TMainWindowForm(TComponent* owner) : TdfsGradientForm(owner) {
   LoadForm(*this, Decl());
+  HookRequestLoop();
   RegistryKeyPath = "Software\\Brennix\\Corvane";
   RequestDone = false;
   ScanPaused = false;

@@ -4,12 +4,14 @@
 // work on the fields and components declared here.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "components/casetimer/case_timer.h"
 #include "desktop/lookup_lists.h"
+#include "handheld/records/tag_record.h"
 #include "platform/vcl/db/database.h"
 #include "platform/vcl/db/query.h"
 #include "platform/vcl/packs/adv_edit.h"
@@ -57,6 +59,19 @@ class TMainWindowForm : public vcl::packs::TdfsGradientForm {
   void DBCommentsEnter(vcl::TComponent* Sender);
   void DBCommentsExit(vcl::TComponent* Sender);
 
+  // The request loop (request_loop.cpp): the buttons open a 10 s request window, the
+  // scanner tick answers it once; Clear writes the empty record at once.
+  void ReadTagBtnClick(vcl::TComponent* Sender);
+  void WriteTagBtnClick(vcl::TComponent* Sender);
+  void ClearTagBtnClick(vcl::TComponent* Sender);
+  void ScannerTimerTimer(vcl::TComponent* Sender);
+  void ShowStatus(const std::string& text);
+  // The record (tag_record.cpp): built from the controls and written, unpacked from the
+  // raw tag data, shown in the controls.
+  bool WriteTagRecord();
+  void UnpackTagRecord();
+  void ShowTagRecord();
+
   // The start-up step the next tick does (3 once the sequence is over).
   int StartupStep() const { return startup_step_; }
 
@@ -75,6 +90,12 @@ class TMainWindowForm : public vcl::packs::TdfsGradientForm {
   NameIdTable OwnerIds = NameIdTable(kNameIdSlots, 0);
   int EntryCounter = 0;
   std::string SelectText;
+  // The two tag ids of the last poll; the second is the Tag ID, 0 when no tag answered.
+  std::int32_t FirstTagID = 0;
+  std::int32_t TagID = 0;
+  records::TagUserArea RawTagData{};
+  records::LegacyImage LegacyTagData{};
+  records::TagImage TagRecord{};
 
   // --- components ----------------------------------------------------------------------
   readers::TGemplusS001* GemplusS001 = nullptr;
@@ -129,6 +150,24 @@ class TMainWindowForm : public vcl::packs::TdfsGradientForm {
  private:
   void DatabaseStep();
   void ShowPopup(const std::string& mode, const std::string& message);
+
+  // The request loop's and the record's own state.
+  struct ListChoice {
+    std::uint16_t read_id = 0;  // the id the last shown record held for this list
+    bool changed = false;       // the user changed the combo since
+  };
+  ListChoice& ChoiceOf(vcl::TComboBox* combo);
+  std::uint16_t ListIdToWrite(vcl::TComboBox* combo, const NameIdTable& ids);
+  void ShowListId(vcl::TComboBox* combo, const NameIdTable& ids, std::uint16_t id);
+  void StatusSlideTimer(vcl::TComponent* Sender);
+  void TellReaderFailure(const std::string& caption, const std::string& lead);
+  void HookRequestLoop();
+
+  ListChoice device_name_choice_, device_mfr_choice_, owner_choice_;
+  bool legacy_shown_ = false;  // the record image came from the older layout
+  std::string scroll_text_;
+  int slide_steps_left_ = 0;
+  vcl::TTimer* status_slide_ = nullptr;
 
   int startup_step_ = 0;
   bool closed_ = false;  // the window closed: the start-up ends where it is
