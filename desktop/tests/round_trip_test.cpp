@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <sstream>
 
 #include "desktop/tag_record.h"
 #include "desktop/tests/station_fixture.h"
