@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include <QImage>
+
 #include "components/qdwave/qd_custom_sound.h"
 #include "platform/vcl/comctrls.h"
 #include "platform/vcl/dc_canvas.h"
@@ -65,6 +67,26 @@ using TDrawItemEvent =
     std::function<void(vcl::TWinControl* Control, int Index, const vcl::TRect& Rect, vcl::TOwnerDrawState State)>;
 
 class TQDTabSheet;
+
+// Drawings on a tab buffer kept for their repeats: the key names what was drawn and how,
+// the buffer's pixels before it are compared whole, and a repeat takes the pixels that
+// came out. A hot tab repaints the same cloud and caption relief many times a second.
+class TabPaintMemo {
+ public:
+  // True (and the buffer holds the stored result) when key was drawn on these pixels with
+  // these pictures (a glyph's image and mask) as its other inputs.
+  bool Replay(vcl::TBitmap& buffer, const std::string& key, std::vector<QImage> inputs = {});
+  void Record(std::string key, QImage before, QImage after, std::vector<QImage> inputs = {});
+
+ private:
+  struct Entry {
+    std::string key;
+    QImage before, after;
+    std::vector<QImage> inputs;
+  };
+  static constexpr std::size_t kEntries = 16;  // four phases of a few tabs
+  std::vector<Entry> entries_;                 // the latest first
+};
 
 class TQDPageControl : public vcl::TPageControl {
  public:
@@ -148,6 +170,10 @@ class TQDPageControl : public vcl::TPageControl {
   bool Painted() const { return painted_; }
   vcl::TImageList* GlyphList(int state) const;  // 0 normal, 1 unselected, 2 highlighted, 3 selected-highlighted
   vcl::TBitmap* ParentImage() { return &parent_image_; }
+  // Repeated cloud, glyph and caption drawings come from a memo (on by default); off, every
+  // tab is drawn afresh (to compare against, or to measure). What the memo holds stays
+  // valid: each drawing is kept with all its inputs.
+  void SetTabPaintMemo(bool on);
 
  protected:
   void Notification(vcl::TComponent* component, vcl::TOperation operation) override;
@@ -206,6 +232,8 @@ class TQDPageControl : public vcl::TPageControl {
   std::unique_ptr<vcl::TDcCanvas> canvas_;
   std::unique_ptr<vcl::TImageList> lists_[4];
   vcl::TBitmap tab_buffer_, erase_buffer_;
+  bool memo_on_ = true;
+  TabPaintMemo cloud_memo_, glyph_memo_, caption_memo_;
   vcl::TBitmap grey_work_, bright_work_;
   vcl::TBitmap image_work_, mask_work_, shadow_work_;
   std::vector<std::uint32_t> pixels_;

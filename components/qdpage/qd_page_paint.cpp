@@ -15,6 +15,7 @@ namespace corvane::components {
 using vcl::TBitmap;
 using vcl::TCanvas;
 using vcl::TColor;
+using vcl::TFontStyle;
 using vcl::TRect;
 
 namespace {
@@ -26,7 +27,44 @@ int Blue(TColor c) { return static_cast<int>((static_cast<std::uint32_t>(c) >> 1
 // new = old x (256 - m) / 256 + with x m / 256, each term divided on its own.
 std::uint32_t Mix(std::uint32_t old, std::uint32_t with, std::uint32_t m) { return old * (256 - m) / 256 + with * m / 256; }
 
+// A memo key: numbers as their bytes, texts with their length first.
+class Key {
+ public:
+  Key& operator<<(long long v) {
+    s_.append(reinterpret_cast<const char*>(&v), sizeof v);
+    return *this;
+  }
+  Key& operator<<(const std::string& text) {
+    *this << static_cast<long long>(text.size());
+    s_ += text;
+    return *this;
+  }
+  Key& operator<<(const TRect& r) { return *this << r.Left << r.Top << r.Right << r.Bottom; }
+  std::string Take() { return std::move(s_); }
+
+ private:
+  std::string s_;
+};
+
 }  // namespace
+
+bool TabPaintMemo::Replay(TBitmap& buffer, const std::string& key, std::vector<QImage> inputs) {
+  for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+    if (it->key != key || it->inputs != inputs || it->before != buffer.Image()) continue;
+    buffer.SetImage(it->after);
+    std::rotate(entries_.begin(), it, it + 1);
+    return true;
+  }
+  return false;
+}
+
+void TabPaintMemo::Record(std::string key, QImage before, QImage after, std::vector<QImage> inputs) {
+  if (before.isNull() || after.isNull()) return;
+  if (entries_.size() >= kEntries) entries_.pop_back();
+  entries_.insert(entries_.begin(), Entry{std::move(key), std::move(before), std::move(after), std::move(inputs)});
+}
+
+void TQDPageControl::SetTabPaintMemo(bool on) { memo_on_ = on; }
 
 void DrawCloudGradient(TBitmap& bitmap, int r, int g, int b, int dr, int dg, int db, const TRect& rect, int phase) {
   int L = rect.Left, T = rect.Top, Rt = rect.Right, Bt = rect.Bottom;
@@ -217,12 +255,20 @@ void TQDPageControl::DrawItem(int Index, const TRect& Rect, vcl::TOwnerDrawState
     else if (pos == vcl::tpRight) C = vcl::Rect(4 - e, 2, bw + dy, bh - 6);
     else C = vcl::Rect(2, dy + v + 4, bw - 6, bh + dy + e - 6);
     int phase = flashing_ ? flash_phase_ : 1;
-    if (page && (!page->BackgroundBitmap()->Empty() || page->Transparent())) {
-      BlendCloud(tab_buffer_, C.Left, C.Top, cloud, phase);
-    } else {
-      TColor start = vcl::ColorToRGB(bc->Brush()->Color());
-      DrawCloudGradient(tab_buffer_, Red(start), Green(start), Blue(start), Red(cloud) - Red(start),
-                        Green(cloud) - Green(start), Blue(cloud) - Blue(start), C, phase);
+    bool blend = page && (!page->BackgroundBitmap()->Empty() || page->Transparent());
+    TColor start = vcl::ColorToRGB(bc->Brush()->Color());
+    std::string key;
+    if (blend) key = (Key() << 'B' << C.Left << C.Top << cloud << phase).Take();
+    else key = (Key() << 'G' << start << cloud << C << phase).Take();
+    if (!memo_on_ || !cloud_memo_.Replay(tab_buffer_, key)) {
+      QImage before = tab_buffer_.Image();
+      if (blend) {
+        BlendCloud(tab_buffer_, C.Left, C.Top, cloud, phase);
+      } else {
+        DrawCloudGradient(tab_buffer_, Red(start), Green(start), Blue(start), Red(cloud) - Red(start),
+                          Green(cloud) - Green(start), Blue(cloud) - Blue(start), C, phase);
+      }
+      if (memo_on_) cloud_memo_.Record(std::move(key), std::move(before), tab_buffer_.Image());
     }
   }
 
@@ -264,24 +310,38 @@ void TQDPageControl::DrawItem(int Index, const TRect& Rect, vcl::TOwnerDrawState
         Y += 3;
       }
     }
-    if (hot && hot_track_glyph_style_ != dsNormal && list->GetImages(Index, &image_work_, &mask_work_)) {
-      auto outline = [&](TColor colour, int offset) {
-        shadow_work_.Canvas()->SetCopyMode(vcl::cmSrcCopy);
-        shadow_work_.Canvas()->Draw(0, 0, &mask_work_);
-        image_work_.Canvas()->Brush()->SetColor(colour);
-        DrawGlyphtShadow(offset, X, Y);
-      };
-      if (hot_track_glyph_style_ == dsRaised) {
-        outline(vcl::clBtnHighlight, -1);
-        outline(vcl::clBtnShadow, 1);
-      } else if (hot_track_glyph_style_ == dsInset) {
-        outline(vcl::clBtnShadow, -1);
-        outline(vcl::clBtnHighlight, 1);
-      } else {
-        outline(vcl::clBtnShadow, 1);
+    // The glyph with its outline, drawn or taken from the memo by its pictures.
+    TBitmap glyph, glyph_mask;
+    if (list->GetImages(Index, &glyph, &glyph_mask)) {
+      bool outlined = hot && hot_track_glyph_style_ != dsNormal;
+      std::string key = (Key() << X << Y << (outlined ? hot_track_glyph_style_ : -1)
+                               << static_cast<long long>(vcl::ToQColor(vcl::clBtnHighlight).rgb())
+                               << static_cast<long long>(vcl::ToQColor(vcl::clBtnShadow).rgb()))
+                            .Take();
+      std::vector<QImage> inputs{glyph.Image(), glyph_mask.Image()};
+      if (!memo_on_ || !glyph_memo_.Replay(tab_buffer_, key, inputs)) {
+        QImage before = tab_buffer_.Image();
+        if (outlined && list->GetImages(Index, &image_work_, &mask_work_)) {
+          auto outline = [&](TColor colour, int offset) {
+            shadow_work_.Canvas()->SetCopyMode(vcl::cmSrcCopy);
+            shadow_work_.Canvas()->Draw(0, 0, &mask_work_);
+            image_work_.Canvas()->Brush()->SetColor(colour);
+            DrawGlyphtShadow(offset, X, Y);
+          };
+          if (hot_track_glyph_style_ == dsRaised) {
+            outline(vcl::clBtnHighlight, -1);
+            outline(vcl::clBtnShadow, 1);
+          } else if (hot_track_glyph_style_ == dsInset) {
+            outline(vcl::clBtnShadow, -1);
+            outline(vcl::clBtnHighlight, 1);
+          } else {
+            outline(vcl::clBtnShadow, 1);
+          }
+        }
+        list->Draw(bc, X, Y, Index);
+        if (memo_on_) glyph_memo_.Record(std::move(key), std::move(before), tab_buffer_.Image(), std::move(inputs));
       }
     }
-    list->Draw(bc, X, Y, Index);
   }
 
   bc->Brush()->SetStyle(vcl::bsClear);
@@ -297,28 +357,43 @@ void TQDPageControl::DrawItem(int Index, const TRect& Rect, vcl::TOwnerDrawState
     TX = tx + off;
     TY = dy + 4;
   }
-  auto caption = [&](int x, int y, TColor colour) {
-    bc->Font()->SetColor(colour);
-    if (angle == 0) bc->TextOut(x, y, text);
-    else vcl::TextOutAngle(tab_buffer_, x, y, text, *bc->Font(), angle);
+  // The caption's drawings in order (the relief first), then drawn or taken from the memo.
+  struct Draw {
+    int x, y;
+    TColor colour;
   };
+  std::vector<Draw> draws;
   TColor colour = Font()->Color();
   if (hot) {
     TColor hi = vcl::clBtnHighlight, lo = vcl::clBtnShadow;
     if (hot_track_text_style_ == dsInset) std::swap(hi, lo);
     if (hot_track_text_style_ == dsRaised || hot_track_text_style_ == dsInset) {
-      caption(TX - 1, TY - 1, hi);
-      caption(TX - 1, TY, hi);
-      caption(TX, TY - 1, hi);
-      caption(TX + 1, TY + 1, lo);
-      caption(TX + 1, TY, lo);
-      caption(TX, TY + 1, lo);
+      draws = {{TX - 1, TY - 1, hi}, {TX - 1, TY, hi}, {TX, TY - 1, hi},
+               {TX + 1, TY + 1, lo}, {TX + 1, TY, lo}, {TX, TY + 1, lo}};
     } else if (hot_track_text_style_ == dsShadow) {
-      caption(TX + 1, TY + 1, vcl::clBtnShadow);
+      draws = {{TX + 1, TY + 1, vcl::clBtnShadow}};
     }
     colour = hot_track_color_;
   }
-  caption(TX, TY, colour);
+  draws.push_back({TX, TY, colour});
+  Key caption_key;
+  const vcl::TFont* f = bc->Font();
+  caption_key << text << f->Name() << f->Height() << angle;
+  for (TFontStyle fs : {vcl::fsBold, vcl::fsItalic, vcl::fsUnderline, vcl::fsStrikeOut})
+    caption_key << static_cast<long long>(f->Style().Contains(fs));
+  for (const Draw& d : draws) caption_key << d.x << d.y << static_cast<long long>(vcl::ToQColor(d.colour).rgb());
+  std::string key = caption_key.Take();
+  if (!memo_on_ || !caption_memo_.Replay(tab_buffer_, key)) {
+    QImage before = tab_buffer_.Image();
+    for (const Draw& d : draws) {
+      bc->Font()->SetColor(d.colour);
+      if (angle == 0) bc->TextOut(d.x, d.y, text);
+      else vcl::TextOutAngle(tab_buffer_, d.x, d.y, text, *bc->Font(), angle);
+    }
+    if (memo_on_) caption_memo_.Record(std::move(key), std::move(before), tab_buffer_.Image());
+  } else {
+    bc->Font()->SetColor(colour);
+  }
 
   canvas_->SetCopyMode(vcl::cmSrcCopy);
   canvas_->Draw(R.Left + xo, R.Top, &tab_buffer_);

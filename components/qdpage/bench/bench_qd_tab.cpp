@@ -1,7 +1,8 @@
 // Prints what painting one hot tab of a QD page control costs: its whole composition (tab
 // buffer, colour, the 51-ellipse cloud, glyph with relief, caption with relief, the copy
 // to the window) as a ratio to a plain QPainter fill of the same tab rectangle on the same
-// window (target <= 20); the same for a hot tab over a background picture (blended cloud,
+// window (target <= 20), with repeated drawings taken from the control's memo, and drawn
+// afresh for comparison; the same for a hot tab over a background picture (blended cloud,
 // no target).
 #include <QApplication>
 #include <QPainter>
@@ -89,6 +90,9 @@ int main(int argc, char** argv) {
   const int kRounds = 7, kPer = 200;
   double fill_us = BestMicros(plain, kRounds, kPer * 10);
   double tab_us = BestMicros(hot_tab, kRounds, kPer);
+  pc->SetTabPaintMemo(false);
+  double fresh_us = BestMicros(hot_tab, kRounds, kPer);
+  pc->SetTabPaintMemo(true);
 
   // The same tab over a tiled picture: the blended cloud.
   vcl::TBitmap tile;
@@ -105,10 +109,11 @@ int main(int argc, char** argv) {
   double blended_us = BestMicros(hot_tab, kRounds, kPer);
   ReleaseDC(h, dc);
 
-  std::printf("tab %dx%d: plain fill %.2f us, hot tab %.1f us, hot tab over a picture %.1f us\n", r.Width(),
-              r.Height(), fill_us, tab_us, blended_us);
+  std::printf("tab %dx%d: plain fill %.2f us, hot tab %.1f us (drawn afresh %.1f us), hot tab over a picture %.1f us\n",
+              r.Width(), r.Height(), fill_us, tab_us, fresh_us, blended_us);
   bench::Report("qdpage_hot_tab_vs_fill", tab_us / fill_us, "<=20", "ratio");
   bench::Report("qdpage_hot_tab_blended_vs_fill", blended_us / fill_us, "none", "ratio");
   bench::Report("qdpage_hot_tab_us", tab_us, "none", "us");
+  bench::Report("qdpage_hot_tab_fresh_us", fresh_us, "none", "us");
   return 0;
 }

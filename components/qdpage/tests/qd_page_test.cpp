@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPainter>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -19,6 +20,9 @@
 #include "platform/vcl/testkit/vcl_testkit.h"
 #include "platform/win32/sound/sound.h"
 #include "platform/win32/testkit/testkit.h"
+#include "platform/win32/ui/gdi.h"
+#include "platform/win32/ui/gdi_qt.h"
+#include "platform/win32/ui/user.h"
 
 namespace corvane::components {
 namespace {
@@ -386,6 +390,100 @@ TEST_F(PageControl, TheHotTabCarriesItsCloudAndAScreenshotShowsIt) {
   EXPECT_FALSE(QImage(QString::fromStdString(dir + "/qdpage.png")).isNull());
   if (const char* keep = std::getenv("CORVANE_SCREENSHOT_DIR"))
     s.Screenshot(form->Handle(), std::string(keep) + "/qdpage.png");
+}
+
+// The pixels one tab paints through the control's own message, read from the window's
+// surface around the tab's rectangle (a widened rectangle included).
+QImage PaintedTab(TQDPageControl* pc, int tab) {
+  vcl::TRect r = pc->TabRect(tab);
+  HWND h = pc->Handle();
+  HDC dc = GetDC(h);
+  QPainter* painter = win32::PainterOfDc(dc);
+  if (!painter || painter->device()->devType() != QInternal::Image) {
+    ReleaseDC(h, dc);
+    ADD_FAILURE() << "no image behind the window's painter";
+    return QImage();
+  }
+  vcl::TDrawItemStruct dis;
+  dis.itemID = tab;
+  dis.itemState = tab == pc->TabIndex() ? 1u << vcl::odSelected : 0u;
+  dis.hDC = dc;
+  dis.rcItem = r;
+  pc->Perform(vcl::CN_DRAWITEM, 0, reinterpret_cast<LPARAM>(&dis));
+  auto* surface = static_cast<QImage*>(painter->device());
+  QRect area = painter->deviceTransform().mapRect(QRect(r.Left - 4, r.Top - 4, r.Width() + 8, r.Height() + 8));
+  QImage out = surface->copy(area & surface->rect());
+  ReleaseDC(h, dc);
+  return out;
+}
+
+TEST_F(PageControl, TheTabPaintMemoKeepsEveryPixel) {
+  TBitmap glyph, other;
+  BlueGlyph(glyph);
+  Fill(other, 16, 16, vcl::clFuchsia);
+  other.Canvas()->Brush()->SetColor(vcl::clRed);
+  other.Canvas()->FillRect(vcl::Rect(2, 6, 14, 10));
+  for (auto* sheet : sheets) sheet->SetGlyph(&glyph);
+  TBitmap tile;
+  Fill(tile, 5, 5, vcl::clTeal);
+  tile.Canvas()->SetPixel(1, 2, vcl::clYellow);
+  HoverTab(1);
+  ASSERT_EQ(pc->HotTabIndex(), 1);
+  // Each step changes what the hot tab shows; the memo, warm from all steps before, must
+  // give what a fresh drawing gives, for the hot tab and its cold neighbour.
+  struct Step {
+    const char* what;
+    std::function<void()> apply;
+  } steps[] = {
+      {"phase 1", [&] { Ticks(13); }},
+      {"phase 2", [&] { Ticks(7); }},
+      {"phase 3", [&] { Ticks(7); }},
+      {"phase 0", [&] { Ticks(7); }},
+      {"still, phase 1", [&] { pc->SetFlashing(false); }},
+      {"cloud colour", [&] { pc->SetHotTrackCloudColor(vcl::clRed); }},
+      {"hot text colour", [&] { pc->SetHotTrackColor(vcl::clLime); }},
+      {"longer caption", [&] { sheets[1]->SetCaption("Rides and rounds"); }},
+      {"same length caption", [&] { sheets[1]->SetCaption("Rides and roundz"); }},
+      {"bold font", [&] { pc->Font()->SetStyle({vcl::fsBold}); }},
+      {"bigger font", [&] { pc->Font()->SetHeight(-15); }},
+      {"inset text", [&] { pc->SetHotTrackTextStyle(dsInset); }},
+      {"shadow text", [&] { pc->SetHotTrackTextStyle(dsShadow); }},
+      {"inset glyph", [&] { pc->SetHotTrackGlyphtStyle(dsInset); }},
+      {"other glyph", [&] { sheets[1]->SetGlyph(&other); }},
+      {"tab colour", [&] { pc->SetColorUnselected(vcl::clNavy); }},
+      {"picture: blended cloud", [&] {
+         pc->SetTabColorization(tcPage);
+         sheets[1]->SetBackgroundStyle(bgsTailed);
+         sheets[1]->SetBackgroundBitmap(&tile);
+       }},
+      {"picture changed", [&] {
+         tile.Canvas()->SetPixel(3, 3, vcl::clBlack);
+         sheets[1]->SetBackgroundBitmap(&tile);
+       }},
+      {"tabs on the left", [&] { pc->SetTabPosition(vcl::tpLeft); }},
+      {"tabs on the right", [&] { pc->SetTabPosition(vcl::tpRight); }},
+      {"buttons", [&] {
+         pc->SetTabPosition(vcl::tpTop);
+         pc->SetStyle(vcl::tsButtons);
+       }},
+      {"the selected tab hot", [&] { HoverTab(0); }},
+  };
+  for (const Step& step : steps) {
+    step.apply();
+    s.Pump();
+    SCOPED_TRACE(step.what);
+    int hot = pc->HotTabIndex();
+    ASSERT_GE(hot, 0);
+    for (int tab : {hot, hot == 0 ? 1 : 0}) {
+      pc->SetTabPaintMemo(false);
+      QImage fresh = PaintedTab(pc, tab);
+      pc->SetTabPaintMemo(true);
+      QImage first = PaintedTab(pc, tab), again = PaintedTab(pc, tab);
+      ASSERT_FALSE(fresh.isNull());
+      EXPECT_TRUE(first == fresh) << "tab " << tab;
+      EXPECT_TRUE(again == fresh) << "tab " << tab << ", repeated";
+    }
+  }
 }
 
 TEST_F(PageControl, SheetBackgroundsTileFromTheControlsCornerAndMixTowardsTheColour) {
