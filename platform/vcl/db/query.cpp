@@ -3,6 +3,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <cctype>
 
 #include "platform/text/cp1252.h"
@@ -59,13 +60,13 @@ bool SeveralStatements(const std::string& text) {
 // --- TField ------------------------------------------------------------------------------
 
 std::string TField::AsString() const {
-  const std::optional<std::string>* value = query_->Value(index_);
-  return value && *value ? **value : std::string();
+  const TQuery::Cell* value = query_->Value(index_);
+  return value && !value->null ? query_->values_.substr(value->offset, value->length) : std::string();
 }
 
 bool TField::IsNull() const {
-  const std::optional<std::string>* value = query_->Value(index_);
-  return !value || !*value;
+  const TQuery::Cell* value = query_->Value(index_);
+  return !value || value->null;
 }
 
 // --- TQuerySQL ---------------------------------------------------------------------------
@@ -162,8 +163,7 @@ void TQuery::OpenQuery() {
   database_ = db;
   db->Attach(this);
   fields_ = std::move(fields);
-  rows_.clear();
-  current_ = 0;
+  ClearRows();
   fetched_all_ = false;
   try {
     eof_ = !FetchRow();
@@ -182,10 +182,17 @@ void TQuery::CloseQuery() {
   if (database_) database_->Detach(this);
   database_ = nullptr;
   fields_.clear();
-  rows_.clear();
-  current_ = 0;
+  ClearRows();
   eof_ = true;
   fetched_all_ = false;
+}
+
+void TQuery::ClearRows() {
+  cells_.clear();
+  values_.clear();
+  part_.clear();
+  row_count_ = 0;
+  current_ = 0;
 }
 
 void TQuery::CheckActive() const {
@@ -205,11 +212,16 @@ bool TQuery::FetchRow() {
     eof_ = true;
     throw db_detail::DriverError(SQL_HANDLE_STMT, stmt, "The next row could not be fetched");
   }
-  Row row;
+  // A failed value leaves no part of its row behind.
+  const size_t row_cells = cells_.size();
+  const size_t row_values = values_.size();
   for (size_t c = 1; c <= fields_.size(); ++c) {
     // Every value in parts: the driver says how much is left, or that it cannot tell.
-    std::string utf8;
-    bool null = false;
+    // Plain ASCII is the same in UTF-8 and in Windows-1252 and goes straight to values_;
+    // a value with any other byte is gathered whole and then converted.
+    Cell cell;
+    cell.offset = values_.size();
+    bool ascii = true;
     char chunk[4096];
     for (;;) {
       SQLLEN indicator = 0;
@@ -219,37 +231,49 @@ bool TQuery::FetchRow() {
       if (!SQL_SUCCEEDED(g)) {
         fetched_all_ = true;
         eof_ = true;
+        cells_.resize(row_cells);
+        values_.resize(row_values);
         throw db_detail::DriverError(SQL_HANDLE_STMT, stmt, "A value could not be read");
       }
       if (indicator == SQL_NULL_DATA) {
-        null = true;
+        cell.null = true;
         break;
       }
       // A part that filled the buffer ends with the terminator; the last part is shorter.
       const bool more = g == SQL_SUCCESS_WITH_INFO &&
                         (indicator == SQL_NO_TOTAL || indicator >= static_cast<SQLLEN>(sizeof chunk));
-      utf8.append(chunk, more ? sizeof chunk - 1 : static_cast<size_t>(indicator));
+      const size_t length = more ? sizeof chunk - 1 : static_cast<size_t>(indicator);
+      if (ascii && std::all_of(chunk, chunk + length,
+                               [](char b) { return static_cast<unsigned char>(b) < 0x80; })) {
+        values_.append(chunk, length);
+      } else {
+        if (ascii) {  // the ASCII parts so far
+          part_.assign(values_, cell.offset, std::string::npos);
+          values_.resize(cell.offset);
+          ascii = false;
+        }
+        part_.append(chunk, length);
+      }
       if (!more) break;
     }
-    if (null)
-      row.emplace_back(std::nullopt);
-    else
-      row.emplace_back(text::FromUtf8(utf8));
+    if (!ascii) values_ += text::FromUtf8(part_);
+    cell.length = values_.size() - cell.offset;
+    cells_.push_back(cell);
   }
-  rows_.push_back(std::move(row));
+  ++row_count_;
   return true;
 }
 
 void TQuery::First() {
   CheckActive();
   current_ = 0;
-  eof_ = rows_.empty();
+  eof_ = row_count_ == 0;
 }
 
 void TQuery::Next() {
   CheckActive();
   if (eof_) return;
-  if (current_ + 1 < rows_.size()) {
+  if (current_ + 1 < row_count_) {
     ++current_;
     return;
   }
@@ -279,11 +303,9 @@ TField* TQuery::FieldByName(const std::string& name) const {
   return field;
 }
 
-const std::optional<std::string>* TQuery::Value(int index) const {
-  if (current_ >= rows_.size()) return nullptr;
-  const Row& row = rows_[current_];
-  if (index < 0 || static_cast<size_t>(index) >= row.size()) return nullptr;
-  return &row[static_cast<size_t>(index)];
+const TQuery::Cell* TQuery::Value(int index) const {
+  if (current_ >= row_count_ || index < 0 || index >= FieldCount()) return nullptr;
+  return &cells_[current_ * fields_.size() + static_cast<size_t>(index)];
 }
 
 }  // namespace corvane::vcl

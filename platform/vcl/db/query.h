@@ -12,7 +12,6 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -95,13 +94,19 @@ class TQuery : public TComponent {
   friend class TField;
   friend class TQuerySQL;
   friend class TDatabase;
-  using Row = std::vector<std::optional<std::string>>;
+  // A value of a fetched row: where its text stands in values_, or NULL.
+  struct Cell {
+    size_t offset = 0;
+    size_t length = 0;
+    bool null = false;
+  };
 
   void OpenQuery();
   void CloseQuery();
+  void ClearRows();
   void CheckActive() const;
   bool FetchRow();  // appends the next row; false at the end
-  const std::optional<std::string>* Value(int index) const;
+  const Cell* Value(int index) const;  // nullptr without a current row
 
   std::string database_name_;
   std::string session_name_ = "Default";
@@ -109,7 +114,12 @@ class TQuery : public TComponent {
   TDatabase* database_ = nullptr;  // while open
   void* statement_ = nullptr;      // SQLHSTMT while open
   std::vector<std::unique_ptr<TField>> fields_;
-  std::vector<Row> rows_;  // fetched so far
+  // The rows fetched so far, in two blocks rather than a vector and texts for each row:
+  // the cells row after row (FieldCount a row) and the texts of all of them.
+  std::vector<Cell> cells_;
+  std::string values_;
+  size_t row_count_ = 0;
+  std::string part_;  // a value that is not plain ASCII, as the driver gave it
   size_t current_ = 0;
   bool eof_ = true;
   bool fetched_all_ = false;

@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <algorithm>
+#include <cstdint>
+#include <cwchar>
 #include <map>
 #include <vector>
 
@@ -110,6 +112,25 @@ bool ValidIndex(QComboBox* c, WPARAM index) {
 
 std::wstring ItemText(QComboBox* c, int index) { return FromQ(c->itemText(index)); }
 
+// The text of an item to insert, from the caller's string. A list of many thousand names
+// is inserted item by item, and Qt's general conversion of a wide string costs more than
+// the rest of the insertion: a text wholly in the Basic Multilingual Plane (surrogate
+// values aside) is copied unit by unit, any other goes through that conversion.
+QString NewItemText(LPARAM lParam) {
+  static_assert(sizeof(wchar_t) == 4);
+  const wchar_t* text = lParam ? reinterpret_cast<LPCWSTR>(lParam) : L"";
+  const std::size_t length = std::wcslen(text);
+  QString out(static_cast<qsizetype>(length), Qt::Uninitialized);
+  QChar* units = out.data();
+  for (std::size_t i = 0; i < length; ++i) {
+    const auto code = static_cast<std::uint32_t>(text[i]);
+    if (code >= 0xD800 && (code < 0xE000 || code > 0xFFFF))
+      return QString::fromWCharArray(text, static_cast<qsizetype>(length));
+    units[i] = QChar(static_cast<char16_t>(code));
+  }
+  return out;
+}
+
 void ApplyDropHeight(QComboBox* c, const ComboState& s) {
   int row = std::max(1, c->fontMetrics().height() + 2);
   c->setMaxVisibleItems(std::max(1, (s.drop_height - kComboFieldHeight) / row));
@@ -188,7 +209,7 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       QString kept = edit ? edit->text() : QString();
       int selected = c->currentIndex();
       QSignalBlocker block(c);
-      ItemsOf(c)->Insert(static_cast<int>(index), ToQ(lParam ? reinterpret_cast<LPCWSTR>(lParam) : L""));
+      ItemsOf(c)->Insert(static_cast<int>(index), NewItemText(lParam));
       const int keep = selected < 0 ? -1 : (selected >= index ? selected + 1 : selected);
       if (c->currentIndex() != keep) c->setCurrentIndex(keep);
       if (edit && edit->text() != kept) edit->setText(kept);

@@ -203,23 +203,31 @@ TEST_F(DatabaseTest, WalksTheRowsAsWindows1252Texts) {
   std::string long_utf8, long_text;
   for (int i = 0; i < 5000; ++i) long_utf8 += "\xC3\xA4", long_text += "\xE4";
   names.push_back({"'" + long_utf8 + "'", long_text});
+  // Plain ASCII over several parts, a letter Windows-1252 holds only after them.
+  const std::string ascii_run(9000, 'a');
+  names.push_back({"'" + ascii_run + "\xC3\xA4'", ascii_run + "\xE4"});
   if (!kPostgres) names.push_back({"CAST(X'41FF42' AS TEXT)", "A?B"});  // malformed UTF-8
 
   for (size_t i = 0; i < names.size(); ++i) Insert(static_cast<int>(i), names[i].sql_value);
-  OpenWith(query_, "SELECT Name FROM Names ORDER BY Id");
+  OpenWith(query_, "SELECT Name, Id FROM Names ORDER BY Id");
   ASSERT_TRUE(database_.Connected()) << "opening the query connects its database";
-  ASSERT_EQ(query_.FieldCount(), 1);
+  ASSERT_EQ(query_.FieldCount(), 2);
   size_t row = 0;
   for (query_.First(); !query_.Eof(); query_.Next(), ++row) {
     ASSERT_LT(row, names.size());
     EXPECT_EQ(query_.FieldByName("NAME")->AsString(), names[row].expected) << "row " << row;
     EXPECT_EQ(query_.FieldByName("name")->IsNull(), names[row].null) << "row " << row;
+    EXPECT_EQ(query_.Fields(1)->AsString(), std::to_string(row)) << "row " << row;
   }
   EXPECT_EQ(row, names.size());
   // Past the end: Eof stays, the last row stays current.
   query_.Next();
   EXPECT_TRUE(query_.Eof());
   EXPECT_EQ(query_.FieldByName("Name")->AsString(), names.back().expected);
+  // The kept rows again, each value in its own row and column.
+  query_.First();
+  EXPECT_EQ(query_.Fields(0)->AsString(), names[0].expected);
+  EXPECT_EQ(query_.Fields(1)->AsString(), "0");
 }
 
 TEST_F(DatabaseTest, TheDesktopsListQueryInNameOrderAndFirstReturnsToTheSameRows) {

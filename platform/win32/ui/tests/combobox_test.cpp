@@ -97,6 +97,19 @@ TEST_P(ComboBoxTest, ItemsKeepTheirPlaceDataAndTheSelection) {
   EXPECT_EQ(FieldText(), L"");
 }
 
+// Item texts come back as they were given, outside plain ASCII and the 16-bit range too.
+TEST_P(ComboBoxTest, ItemTextsKeepEveryCharacter) {
+  const std::vector<std::wstring> texts = {
+      L"FERRIS WHEEL", L"", L"Caf\u00E9 \u20AC", L"Tab\there", L"smile \U0001F600 end", L"\uFFFD\uE000",
+  };
+  for (const std::wstring& text : texts) Send(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  Send(CB_ADDSTRING, 0, 0);  // no text at all: an empty item
+  ASSERT_EQ(Send(CB_GETCOUNT), static_cast<LRESULT>(texts.size() + 1));
+  const auto items = Items();
+  for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(items[i].first, texts[i]) << "item " << i;
+  EXPECT_EQ(items.back().first, L"");
+}
+
 // A list file's worth of items, filled as the form fills its lists.
 TEST_P(ComboBoxTest, ManyItemsFilledOneByOne) {
   constexpr int kItems = 20000;
