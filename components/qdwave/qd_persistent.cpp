@@ -3,7 +3,6 @@
 #include <cstring>
 
 namespace corvane::components {
-namespace {
 
 std::int32_t ReadInt32(TStream& s) {
   std::uint8_t b[4];
@@ -18,8 +17,6 @@ void WriteInt32(TStream& s, std::int32_t v) {
                        static_cast<std::uint8_t>(u >> 16), static_cast<std::uint8_t>(u >> 24)};
   s.Write(b, 4);
 }
-
-}  // namespace
 
 void TStream::ReadBuffer(void* buffer, std::int32_t count) {
   if (count < 0 || Read(buffer, count) != count) throw EReadError("Stream read error");

@@ -38,6 +38,11 @@ class TStream {
   void ReadBuffer(void* buffer, std::int32_t count);
 };
 
+// A 32-bit little-endian integer, as streams hold it (ReadInt32 raises EReadError when the
+// stream ends first).
+std::int32_t ReadInt32(TStream& s);
+void WriteInt32(TStream& s, std::int32_t v);
+
 class TMemoryStream : public TStream {
  public:
   TMemoryStream() = default;

@@ -10,23 +10,6 @@
 #include "platform/win32/sound/play_sound_a.h"
 
 namespace corvane::components {
-namespace {
-
-std::int32_t ReadInt32(TStream& s) {
-  std::uint8_t b[4];
-  s.ReadBuffer(b, 4);
-  return static_cast<std::int32_t>(std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 |
-                                   std::uint32_t{b[3]} << 24);
-}
-
-void WriteInt32(TStream& s, std::int32_t v) {
-  auto u = static_cast<std::uint32_t>(v);
-  std::uint8_t b[4] = {static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8),
-                       static_cast<std::uint8_t>(u >> 16), static_cast<std::uint8_t>(u >> 24)};
-  s.Write(b, 4);
-}
-
-}  // namespace
 
 TQDWaveData::~TQDWaveData() { Clear(); }
 
