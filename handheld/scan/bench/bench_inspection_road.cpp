@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
     }
     if (!road.boxes.empty()) {
       std::fprintf(stderr, "unexpected message: %ls\n", road.boxes[0].c_str());
-      bench::CannotRun(kProgram, "the road did not run as an inspector's would");
+      bench::CannotRun(kProgram, "a message box came up during the read and write");
     }
   }
   // The record write alone, straight through the driver: what the port and the coupler's
