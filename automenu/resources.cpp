@@ -6,6 +6,7 @@ namespace corvane::automenu {
 namespace {
 
 // A compact disc with a menu of three lines on it, 16 x 16 cells of 2 pixels.
+// clang-format off
 const corvane::win32::ResourceTable kTable = {
     {},
     {},
@@ -37,6 +38,7 @@ const corvane::win32::ResourceTable kTable = {
          }},
     },
 };
+// clang-format on
 
 }  // namespace
 

@@ -15,15 +15,19 @@ std::string DescribeReaderError(int code, const std::string& message) {
   switch (code) {
     case -1: why = "General Communications Port Error"; break;
     case -2: why = "The Communications Port Selected Under File|Configure Gemplus Reader Is Invalid Or Not Open."; break;
+    // clang-format off
     case -3:
       why = "The Communications Port Selected Under File|Configure Gemplus Reader Is Already Being Used.  "
             "Please Exit All Other Applications That May Be Using This Communications Port.  "
             "These May Include Programs For Communication With Portable Palm Devices Such As: "
             "ActiveSync or HotSync.";
+      // clang-format on
       break;
+    // clang-format off
     case -8:
       why = "The Communications Port Selected Under File|Configure Gemplus Reader Is Not Unable To Communicate With "
             "The Tag Reader.  Please Check The Power Supply As Well As All Cables.";
+      // clang-format on
       break;
     case -14:
       why = "There Is No 8250/16550 Hardware To Support The Communications Port Selected Under File|Configure "
@@ -33,9 +37,11 @@ std::string DescribeReaderError(int code, const std::string& message) {
       why = "There Is A Multiple Port Shared Interrupt Conflict For The Communications Port Selected Under "
             "File|Configure Gemplus Reader. Please Select Another Communications Port.";
       break;
+    // clang-format off
     default:
       why = "An Undefined Communications Error Has Occured.  Please Exit All Other Applications And Attempt To "
             "Restart This Program.";
+      // clang-format on
   }
   return "Error Code: " + std::to_string(code) + " -> " + message + "\r\n\r\n" + why;
 }

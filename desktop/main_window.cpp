@@ -68,12 +68,14 @@ struct FieldLabel {
   const char* text;
   int right, y;
 };
+// clang-format off
 const FieldLabel kLabels[] = {
     {"State Number :", 250, 101}, {"Dated Tag Number :", 250, 124}, {"Device Name :", 250, 147},
     {"Device Manufacturer :", 250, 170}, {"Name of Owner:", 250, 193}, {"Capacity :", 250, 216},
     {"Speed :", 570, 101}, {"Date Inspected :", 570, 124}, {"Compliance Date :", 570, 147},
     {"Comments :", 570, 170},
 };
+// clang-format on
 
 ComponentDecl<Form> Edit(TDBAdvEdit* Form::*field, const char* name, TRect bounds, int max_length, bool upper) {
   return Control(field, name, bounds, [max_length, upper](Form&, TDBAdvEdit& e) {
@@ -459,8 +461,10 @@ void TMainWindowForm::Help1Click(TComponent*) {
   AboutForm->Show();
 }
 
+// clang-format off
 void TMainWindowForm::DateTimePicker1Change(TComponent*) { DBDateInspected->SetText(DateTimePicker1->DateText()); }
 void TMainWindowForm::DateTimePicker2Change(TComponent*) { DBComplianceDate->SetText(DateTimePicker2->DateText()); }
+// clang-format on
 
 void TMainWindowForm::DBDeviceNameEnter(TComponent*) { DBDeviceName->SetColor(kFocusColor); }
 void TMainWindowForm::DBDeviceNameExit(TComponent*) { DBDeviceName->SetColor(kFieldColor); }

@@ -280,6 +280,7 @@ TEST_F(MenuWindow, MissingLogoWithFramesAndTheReminder) {
 }
 
 TEST_F(MenuWindow, ReminderDates) {
+  // clang-format off
   struct Case {
     const char *year, *month, *day;
     bool shown;
@@ -288,6 +289,7 @@ TEST_F(MenuWindow, ReminderDates) {
       {"24", "6", "15", true},    {"2024", "5", "46", true},  {"soon", "6", "1", false},
       {"2024", "x", "1", true},  // the month keeps its start value 0: December 2023
   };
+  // clang-format on
   for (const Case& c : cases) {
     Session s(ScreenMode::kDesktop);
     s.clock().SetWallTime(1718452800000ull);

@@ -25,6 +25,7 @@ TEST(MenuLayout, WorkedExample) {
 }
 
 TEST(Reminder, DayRollsOverAndShowsFromThatDayOn) {
+  // clang-format off
   struct Day {
     int year, month, day;
     int want_year, want_month, want_day;
@@ -33,6 +34,7 @@ TEST(Reminder, DayRollsOverAndShowsFromThatDayOn) {
       {2024, 2, 30, 2024, 3, 1},   {24, 6, 15, 2024, 6, 15},  {99, 1, 1, 1999, 1, 1},
       {2024, -11, 1, 2023, 1, 1},
   };
+  // clang-format on
   for (const Day& d : days) {
     std::int64_t want = ReminderDay(d.want_year, d.want_month, d.want_day);
     EXPECT_EQ(ReminderDay(d.year, d.month, d.day), want) << d.year << "-" << d.month << "-" << d.day;

@@ -18,7 +18,9 @@
 
 namespace corvane::components {
 
+// clang-format off
 enum TControlButtonStates : unsigned char { bsDefault = 0, bsInhibited = 1, bsInProcess = 2, bsState1 = 3, bsState2 = 4 };
+// clang-format on
 
 class TControlButton : public vcl::TCustomControl {
  public:

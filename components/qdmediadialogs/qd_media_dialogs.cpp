@@ -431,6 +431,7 @@ void TQDMediaDialogImpl::OnResize(vcl::TComponent*) {
 void TQDMediaDialogImpl::OnPreviewShow(vcl::TComponent*) {}
 
 // The two dialogs: the preview object does the work around each step of the dialog.
+// clang-format off
 #define QD_MEDIA_DIALOG(Class, Base)                                                  \
   Class::Class(vcl::TComponent* owner) : Base(owner) {                                \
     SetOptions(Options() << ofShareAware);                                            \
@@ -466,6 +467,7 @@ void TQDMediaDialogImpl::OnPreviewShow(vcl::TComponent*) {}
     impl_->DoFolderChange();                                                          \
     Base::DoFolderChange();                                                           \
   }
+// clang-format on
 
 QD_MEDIA_DIALOG(TQDOpenMediaDialog, TOpenDialog)
 QD_MEDIA_DIALOG(TQDSaveMediaDialog, TSaveDialog)

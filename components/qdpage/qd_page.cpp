@@ -842,8 +842,10 @@ void TQDPageControlEditor::ExecuteVerb(int Index) {
 // Registration.
 
 const QDPageRegistration& QDPageRegistrationData() {
+  // clang-format off
   static const QDPageRegistration r{{"TQDTabSheet"}, "Tessaly", {"TQDPageControl"}, "TQDPageControlEditor",
                                     {"TQDPageControl", "TQDTabSheet"}};
+  // clang-format on
   return r;
 }
 

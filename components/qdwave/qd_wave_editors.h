@@ -21,8 +21,10 @@ class TFormDesigner {
   virtual void Modified() = 0;
 };
 
+// clang-format off
 enum TPropertyAttribute { paValueList, paSubProperties, paDialog, paMultiSelect, paAutoUpdate, paSortList,
                           paReadOnly, paRevertable };
+// clang-format on
 using TPropertyAttributes = vcl::TSet<TPropertyAttribute>;
 
 // A property of type TQDWaveData on a component: how it is read and written.

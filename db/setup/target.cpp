@@ -104,9 +104,11 @@ std::vector<std::pair<std::string, std::string>> HandheldDsnKeys(const Target& t
 
 std::vector<std::pair<std::string, std::string>> DesktopDsnKeys(const Target& t) {
   if (t.sqlite()) return {{"Driver", kSqliteDriver}, {"Database", t.sqlite_file}};
+  // clang-format off
   return {{"Driver", kPostgresDriver}, {"Servername", t.server}, {"Port", t.port},
           {"Database", t.dbname},      {"Username", t.user},     {"CommLog", "0"},
           {"Debug", "0"}};
+  // clang-format on
 }
 
 std::string SectionText(const std::string& section,

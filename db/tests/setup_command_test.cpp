@@ -136,8 +136,10 @@ class SetupCommandTest : public ::testing::Test {
     return "Driver=PostgreSQL Unicode;Servername=127.0.0.1;Port=" + port_ + ";Username=" + user;
   }
   Env BaseEnv() {
+    // clang-format off
     Env env = {{"ODBCINI", ini_}, {"PGPASSFILE", pgpass_}, {"PGPASSWORD", std::nullopt},
                {"CORVANE_DEVICE_ROOT", handheld_root_}};
+    // clang-format on
     env.push_back({"CORVANE_DB_SERVER", kPostgres ? std::optional<std::string>("127.0.0.1") : std::nullopt});
     return env;
   }
@@ -235,9 +237,11 @@ TEST_F(SetupCommandTest, CreatesOnceThenRefusesAndTheDataStays) {
         << r.output;
     std::string options;
     for (const std::string& a : db_.args) options += " " + a;
+    // clang-format off
     EXPECT_TRUE(Has(r.output, "Fix: to use it, attach to it instead:\n  corvane-db attach-handheld --root "
                               "<device root>" + options))
         << r.output;
+    // clang-format on
     EXPECT_TRUE(Has(r.output, "corvane-db attach-desktop" + options)) << r.output;
   }
   EXPECT_EQ(Value(db_, "SELECT Comments FROM INSPECTIONS WHERE TagID = 7"), "kept");
@@ -535,6 +539,7 @@ TEST_F(SetupCommandTest, CheckNamesTheFixOfEachFailure) {
     std::vector<std::string> parts;  // of the output; the first ones name the fault, the last its fix
     std::string pgpass = "";         // written (mode 0600, or 0644 with a leading '!') when not empty
   };
+  // clang-format off
   std::vector<Case> cases = {
       {"relative --root", {"check", "--root", "rel/dir"}, {},
        {"the device root \"rel/dir\" is a relative path.", "Fix: give it as an absolute path",
@@ -550,11 +555,14 @@ TEST_F(SetupCommandTest, CheckNamesTheFixOfEachFailure) {
        {"there is no data source file " + dir_ + "/empty-root/Corvane/CorvaneDB.dsn.",
         "Fix: attach this device root: corvane-db attach-handheld --root " + dir_ + "/empty-root"}},
   };
+  // clang-format on
   if (kPostgres) {
     const std::string line_host = "127.0.0.1:" + port_ + ":" + db_.name + ":corvane_password:";
+    // clang-format off
     cases.push_back({"db_server empty", {"check"}, {{"CORVANE_DB_SERVER", ""}},
                      {"the setting db_server is empty.", "socket",
                       "the setting db_server is empty. Fix: set db_server=<server address> in " + settings}});
+    // clang-format on
     const Env password_root = {{"CORVANE_DEVICE_ROOT", dir_ + "/password-root"}};
     cases.push_back({"no password file", {"check"}, password_root,
                      {"no password supplied", "the password file " + pgpass_ + " does not exist",
@@ -568,10 +576,12 @@ TEST_F(SetupCommandTest, CheckNamesTheFixOfEachFailure) {
     cases.push_back({"a file others may read", {"check"}, password_root,
                      {"may be read by other users, so the driver ignores it.", "Fix: chmod 600 " + pgpass_},
                      "!" + line_host + "Pw-4-tests\n"});
+    // clang-format off
     cases.push_back({"a wrong password", {"check"}, password_root,
                      {"password authentication failed", "Fix: correct that line"}, line_host + "wrong\n"});
     cases.push_back({"the right password", {"check"}, password_root,
                      {"connected.", "OK: this handheld can upload and download."}, line_host + "Pw-4-tests\n"});
+    // clang-format on
     Sql(db_.direct, "GRANT SELECT ON ALL TABLES IN SCHEMA public TO corvane_password");
     const std::vector<std::string> as_password = {"--server", "127.0.0.1", "--port", port_, "--user",
                                                   "corvane_password", "--dbname", db_.name};
@@ -580,12 +590,14 @@ TEST_F(SetupCommandTest, CheckNamesTheFixOfEachFailure) {
     ASSERT_EQ(RunProgram(CORVANE_DB_COMMAND, attach, BaseEnv()).status, 0);
   } else {
     const std::string root = dir_ + "/lost-root";
+    // clang-format off
     ASSERT_TRUE(corvane::base::WriteFileAtomic(root + "/Corvane/CorvaneDB.dsn",
                                                "[ODBC]\nDriver=SQLite3\nDatabase=" + dir_ + "/gone/central.sqlite\n"));
     cases.push_back({"database file missing", {"check"}, {{"CORVANE_DEVICE_ROOT", root}},
                      {"the SQLite database file " + dir_ + "/gone/central.sqlite (Database= in " + root +
                           "/Corvane/CorvaneDB.dsn) does not exist.",
                       "Fix: create it: corvane-db create --sqlite " + dir_ + "/gone/central.sqlite"}});
+    // clang-format on
     // Its folder there: the driver would have made an empty file, the check does not.
     ASSERT_TRUE(corvane::base::MakeDirs(dir_ + "/gone"));
   }

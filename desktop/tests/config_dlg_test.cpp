@@ -312,13 +312,16 @@ TEST_F(ConfigDialog, ARegistryThatCannotStoreIsReported) {
 }
 
 TEST(DescribeReaderError, ExplainsEachSerialPortFailure) {
+  // clang-format off
   const std::string in_use =
       "The Communications Port Selected Under File|Configure Gemplus Reader Is Already Being Used.  Please Exit All "
       "Other Applications That May Be Using This Communications Port.  These May Include Programs For Communication "
       "With Portable Palm Devices Such As: ActiveSync or HotSync.";
+  // clang-format on
   const std::string other =
       "An Undefined Communications Error Has Occured.  Please Exit All Other Applications And Attempt To Restart "
       "This Program.";
+  // clang-format off
   const struct {
     int code;
     std::string why;
@@ -337,6 +340,7 @@ TEST(DescribeReaderError, ExplainsEachSerialPortFailure) {
       {-4, other},
       {-2147483647 - 1, other},
   };
+  // clang-format on
   for (const auto& c : cases)
     EXPECT_EQ(DescribeReaderError(c.code, "x"), "Error Code: " + std::to_string(c.code) + " -> x\r\n\r\n" + c.why)
         << c.code;

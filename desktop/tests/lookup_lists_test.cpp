@@ -188,6 +188,7 @@ struct ListCase {
 void PrintTo(const ListCase& c, std::ostream* os) { *os << c.name; }
 
 // "RIDE AIC" and "RIDE PAB" have the same id.
+// clang-format off
 const ListCase kCases[] = {
     {"SortedRowsWithTheirIds",
      {{"Wave Swinger", "Bumper Cars", "Ferris Wheel"}, {"Zamperla", "Chance"}, {"O'Brien Shows"}},
@@ -208,6 +209,7 @@ const ListCase kCases[] = {
     {"MissingFirstTable", {{}, {"Chance"}, {}}, "DeviceNames", {{}, {"Earlier Mfr"}, {"Earlier Owner"}},
      "DeviceNames"},
 };
+// clang-format on
 
 class LookupListCases : public LookupLists, public ::testing::WithParamInterface<ListCase> {};
 

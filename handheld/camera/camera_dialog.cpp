@@ -43,10 +43,12 @@ void OpenCamera(HWND dialog) {
   SHInitDialog(&info);
 
   if (!Initial_FLY_AV()) {
+    // clang-format off
     MessageBox(nullptr,
                L"Failed to init FlyCAM.  Make sure camera is installed properly.  Perform a Reset if the camera is "
                L"installed.",
                L"Initial_FLY_AV Failed...", kCameraBoxFlags);
+    // clang-format on
     return;
   }
   if (!CheckFlyJacketPack()) {

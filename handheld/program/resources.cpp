@@ -52,6 +52,7 @@ const ResourceTable kTable{
          }},
     },
     // Dialogs.
+    // clang-format off
     {
         {IDD_ABOUT, kPopup, 0, L"About This App...", L"Tahoma", 8, 0, 0, 161, 166,
          {
@@ -246,6 +247,7 @@ const ResourceTable kTable{
              "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb",
          }},
     }};
+// clang-format on
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 namespace corvane::upload {
 namespace {
 
+// clang-format off
 constexpr std::array<const char*, 40> kInspectionColumns = {
     "TagID",          "DeviceName",     "DeviceMfr",      "Owner",         "Capacity",
     "Speed",          "StateNumber",    "DatedTagNumber", "InspectorBadge", "InspectionType",
@@ -16,6 +17,7 @@ constexpr std::array<const char*, 40> kInspectionColumns = {
     "VKZ1518",        "VKZ1520",        "VKZ1521",        "VKZ1522",       "VKZ1523",
     "VKZ1524",        "VKZ1527",        "VKZ1528",        "VKZ1529",       "VKZ1533",
     "VKZ1534",        "VKZ685",         "VKZ15Notification", "Comments",   "HandDeliveredTo"};
+// clang-format on
 
 // Column n (0-based) of INSPECTIONS holds a number: the Tag ID and the 25 checklist states.
 bool NumberColumn(size_t n) { return n == 0 || (n >= 13 && n <= 37); }

@@ -29,8 +29,10 @@ class TSpeedButton : public TGraphicControl {
   TBitmap* Glyph() { return &glyph_; }
   // A flat button shows its frame only while the mouse is on it or it is held.
   bool Flat() const { return flat_; }
+  // clang-format off
   void SetFlat(bool value) { flat_ = value; Invalidate(); }
   bool Pressed() const { return pressed_; }
+  // clang-format on
 
  protected:
   void Paint() override;

@@ -23,7 +23,9 @@ struct TDrawItemStruct {
   TRect rcItem;
 };
 
+// clang-format off
 enum TOwnerDrawStateValue { odSelected, odGrayed, odDisabled, odChecked, odFocused, odDefault, odHotLight, odInactive };
+// clang-format on
 using TOwnerDrawState = TSet<TOwnerDrawStateValue>;
 
 enum TTabPosition { tpTop, tpBottom, tpLeft, tpRight };

@@ -10,7 +10,9 @@
 namespace corvane::vcl {
 
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+// clang-format off
 enum TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp };
+// clang-format on
 using TMsgDlgButtons = TSet<TMsgDlgBtn>;
 
 // Shows msg with the caption of its type ("Warning", "Error", "Information", "Confirm";

@@ -17,6 +17,7 @@ class TPanel : public TCustomControl {
  public:
   explicit TPanel(TComponent* owner);
   TAlignment Alignment() const { return alignment_; }
+  // clang-format off
   void SetAlignment(TAlignment a) { alignment_ = a; Invalidate(); }
   TBevelCut BevelOuter() const { return bevel_outer_; }
   void SetBevelOuter(TBevelCut b) { bevel_outer_ = b; Invalidate(); }
@@ -28,6 +29,7 @@ class TPanel : public TCustomControl {
   void SetBorderWidth(int w) { border_width_ = w < 0 ? 0 : w; Invalidate(); }
   TBorderStyle BorderStyle() const { return border_style_; }
   void SetBorderStyle(TBorderStyle s) { border_style_ = s; Invalidate(); }
+  // clang-format on
 
  protected:
   void Paint() override;
@@ -48,9 +50,11 @@ class TBevel : public TGraphicControl {
  public:
   explicit TBevel(TComponent* owner);
   TBevelShape Shape() const { return shape_; }
+  // clang-format off
   void SetShape(TBevelShape s) { shape_ = s; Invalidate(); }
   TBevelStyle Style() const { return style_; }
   void SetStyle(TBevelStyle s) { style_ = s; Invalidate(); }
+  // clang-format on
 
  protected:
   void Paint() override;
@@ -67,9 +71,11 @@ class TImage : public TGraphicControl {
   TPicture* Picture() { return &picture_; }
   // Stretched over the whole control, or else centred in it (or at its top left).
   bool Stretch() const { return stretch_; }
+  // clang-format off
   void SetStretch(bool v) { stretch_ = v; Invalidate(); }
   bool Center() const { return center_; }
   void SetCenter(bool v) { center_ = v; Invalidate(); }
+  // clang-format on
 
  protected:
   void Paint() override;

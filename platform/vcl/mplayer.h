@@ -66,7 +66,9 @@ class TMediaPlayer : public TCustomControl {
   void SetDisplayRect(const TRect& r);
 
   TButtonSet VisibleButtons() const { return visible_buttons_; }
+  // clang-format off
   void SetVisibleButtons(TButtonSet b) { visible_buttons_ = b; Invalidate(); }
+  // clang-format on
 
   // How many times playing has started since the player was made (for diagnostics).
   int Plays() const { return plays_; }

@@ -17,10 +17,12 @@ using corvane::serial::kErrNotOpen;
 using corvane::serial::kErrOutOfRange;
 using corvane::serial::kErrTimeout;
 
+// clang-format off
 const TimingProfile kS011Timing{
     .write_timeout_ms = 250, .write_attempts = 2, .reply_timeout_ms = 250, .reply_attempts = 2, .pause_ms = 100};
 const TimingProfile kS001Timing{
     .write_timeout_ms = 1000, .write_attempts = 1, .reply_timeout_ms = 5000, .reply_attempts = 1, .pause_ms = 0};
+// clang-format on
 // The handheld port's own write time-outs bound the write; the value here is unused.
 const TimingProfile kHandheldTiming{
     .write_timeout_ms = 0, .write_attempts = 1, .reply_timeout_ms = 1000, .reply_attempts = 1, .pause_ms = 0};

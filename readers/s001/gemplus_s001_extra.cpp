@@ -117,8 +117,10 @@ void TGemplusS001::C220_WriteBlock(const std::uint8_t* data, int length) {
   if (!core_.BeginOperation()) return;
   CouplerCore::Hold hold(core_);
   auto at = [&](int i) { return data && i < length ? data[i] : kSpace; };
+  // clang-format off
   const std::uint8_t command[14] = {kCmdC220Write, 12, kC220WriteRecord, at(0), at(1), at(2), at(3), at(4),
                                     0x00,          0x00, at(5),          at(6), at(7), at(8)};
+  // clang-format on
   core_.SetResult(SendCommand(FExtraOps.c220_write, command, sizeof command));
 }
 

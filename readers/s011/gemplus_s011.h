@@ -79,20 +79,24 @@ class TGemplusS011 : public vcl::TComponent {
   void ReadTagIDs(std::int32_t& first_id, std::int32_t& second_id) {
     Run([&] { core_.ReadTagIDs(first_id, second_id); });
   }
+  // clang-format off
   std::int32_t ReadAccessRights() { return Run([&] { return core_.ReadAccessRights(); }); }
   void ClearAccessRights() { Run([&] { core_.ClearAccessRights(); }); }
   void ReadTagStruct(std::uint8_t* buffer, int length, int linear_page) {
+    // clang-format on
     Run([&] { core_.ReadTagStruct(buffer, length, linear_page); });
   }
   void WriteTagStruct(const std::uint8_t* buffer, int length, int linear_page) {
     Run([&] { core_.WriteTagStruct(buffer, length, linear_page); });
   }
+  // clang-format off
   int ReadInputs() { return Run([&] { return core_.ReadInputs(); }); }
   void TurnRFOn() { Run([&] { core_.TurnRFOn(); }); }
   void TurnRFOff() { Run([&] { core_.TurnRFOff(); }); }
   void SetTagType(std::uint8_t type) { Run([&] { core_.SetTagType(type); }); }
   bool CheckTagPresent() { return Run([&] { return core_.CheckTagPresent(); }); }
   std::string GetVersion() { return Run([&] { return core_.GetVersion(); }); }
+  // clang-format on
 
   // The S011 status texts; any other code gives "Unknown GemplusS011 Error Code: N".
   static std::string GemErrorName(int code);

@@ -10,6 +10,7 @@ namespace {
 TEST(TBit, OperationsOnATableOfCases) {
   TBit b;
   enum Op { kTest, kSet, kFlip, kReset };
+  // clang-format off
   struct Case {
     Op op;
     std::int32_t value, bit, expected;
@@ -20,6 +21,7 @@ TEST(TBit, OperationsOnATableOfCases) {
       {kSet, 0, 32, 1},          {kSet, 0, 40, 1},        {kSet, 0, -1, INT_MIN},
       {kTest, 1, 32, 1},         {kReset, INT_MIN, -1, 0}, {kSet, 0, -33, INT_MIN},
   };
+  // clang-format on
   for (const Case& c : cases) {
     std::int32_t got = c.op == kTest ? b.BITTest(c.value, c.bit)
                        : c.op == kSet ? b.BITSet(c.value, c.bit)

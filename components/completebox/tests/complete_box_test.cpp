@@ -88,6 +88,7 @@ TEST_F(CompleteBox, TypedKeysCompleteFromTheFirstMatchingItem) {
 
 TEST_F(CompleteBox, ControlKeysAndHighCharactersPassOnUntouched) {
   SetItems({"Apple", "\xE9" "clair"});
+  // clang-format off
   struct Case {
     char key;
     char after;
@@ -99,6 +100,7 @@ TEST_F(CompleteBox, ControlKeysAndHighCharactersPassOnUntouched) {
       {' ', 0},  // from 32 up the box takes the key itself
       {'a', 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SetItems({"Apple", "\xE9" "clair"});
     char key = c.key;

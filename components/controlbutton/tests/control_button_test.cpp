@@ -73,6 +73,7 @@ TEST_F(ControlButton, EachStateShowsItsFaceTextColourAndCaption) {
   button->SetState2TextColor(vcl::clMaroon);
   button->SetState2Text("Two");
   button->SetInProcessText("Busy");
+  // clang-format off
   struct Case {
     TControlButtonStates state;
     TColor face, text;
@@ -82,6 +83,7 @@ TEST_F(ControlButton, EachStateShowsItsFaceTextColourAndCaption) {
       {bsState2, vcl::clAqua, vcl::clMaroon, true},    {bsDefault, vcl::clSilver, vcl::clNavy, true},
       {bsInhibited, vcl::clSilver, vcl::clWhite, false},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.state));
     button->SetButtonState(c.state);
@@ -226,12 +228,14 @@ TEST_F(ControlButton, BevelWidthBoundsAndUnchangedValuesDoNotRepaint) {
 // picture when CORVANE_SCREENSHOT_DIR names a folder.
 TEST_F(ControlButton, ScreenshotOfTheFiveStatesAndTheFlashingPair) {
   button->SetDefaultText("Default");
+  // clang-format off
   struct Look {
     TControlButtonStates state;
     const char* caption;
     TColor face;
   } looks[] = {{bsInhibited, "Inhibited", vcl::clSilver}, {bsInProcess, "In process", vcl::clLime},
                {bsState1, "State 1", vcl::clGray}, {bsState2, "State 2", vcl::clTeal}};
+  // clang-format on
   std::vector<TControlButton*> buttons{button};
   for (const Look& l : looks) {
     auto* b = new TControlButton(form);

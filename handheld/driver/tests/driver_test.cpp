@@ -381,8 +381,10 @@ TEST_F(DriverTest, LedCommands) {
     EXPECT_EQ(driver->Error(), 0);
   }
   EXPECT_EQ(sim->firmware().led_log, (std::vector<int>{1, 2, 4, 0}));
+  // clang-format off
   EXPECT_EQ(Requests(), (std::vector<Bytes>{{0x07, 0x02, 0x30, 1}, {0x07, 0x02, 0x30, 2}, {0x07, 0x02, 0x30, 4},
                                             {0x07, 0x02, 0x30, 0}}));
+  // clang-format on
   // A coupler that refuses it: the status and its text.
   sim->firmware().InjectFault(sim::Fault{sim::FaultKind::kStatus, 4, {}, 171});
   driver->SetLED(1);

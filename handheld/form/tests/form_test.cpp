@@ -193,6 +193,7 @@ TEST_F(Form, ListFilesLoadInFileOrderWithTheirIds) {
     std::vector<LRESULT> ids;
   };
   for (const Case& c : {
+           // clang-format off
            Case{"empty", "", {}, {}},
            Case{"largest id", "65535|Top\r\n0|Zero\r\n", {L"Top", L"Zero"}, {65535, 0}},
            Case{"8-bit names", "9|Caf\xe9 \xc0 la carte\r\n", {L"Caf\u00e9 \u00c0 la carte"}, {9}},
@@ -208,6 +209,7 @@ TEST_F(Form, ListFilesLoadInFileOrderWithTheirIds) {
            // Digits beyond 32 bits wrap around; the form compares the low 16 bits.
            Case{"id far too large", "99999999999999999999|Big\r\n", {L"Big"}, {1661992959}},
        }) {
+    // clang-format on
     SCOPED_TRACE(c.label);
     Session s(kMarch7Noon);
     WriteAllLists();
@@ -274,6 +276,7 @@ TEST_F(Form, EveryScrollCodeMovesTheChildrenAndTheBarAndStopsAtTheEnd) {
     LONG to;
   };
   for (const Case& c : {
+           // clang-format off
            Case{0, SB_LINEUP, 0, 0},          Case{20, SB_LINEUP, 0, 20},      Case{100, SB_LINEUP, 0, 70},
            Case{0, SB_LINEDOWN, 0, 30},       Case{1560, SB_LINEDOWN, 0, last}, Case{last, SB_LINEDOWN, 0, last},
            Case{20, SB_PAGEUP, 0, 0},         Case{300, SB_PAGEUP, 0, 32},     Case{0, SB_PAGEDOWN, 0, 268},
@@ -281,6 +284,7 @@ TEST_F(Form, EveryScrollCodeMovesTheChildrenAndTheBarAndStopsAtTheEnd) {
            Case{0, SB_THUMBTRACK, 700, 700},  Case{0, SB_THUMBTRACK, 3000, last}, Case{500, SB_TOP, 0, 0},
            Case{0, SB_BOTTOM, 0, 1840 - 268 - 15}, Case{100, SB_BOTTOM, 0, last}, Case{100, SB_ENDSCROLL, 0, 100},
        }) {
+    // clang-format on
     SCOPED_TRACE(testing::Message() << "from " << c.from << " code " << c.code);
     ScrollTo(c.from);
     Scroll(c.code, c.thumb);

@@ -316,8 +316,10 @@ TEST_F(OdbcConnectionTest, AStatementExecutedAgainTakesItsNewValues) {
               1);
   ASSERT_EQ(c.ExecWithParameters(insert, {{true, "4"}, {false, "d"}}), 1) << c.ErrorMessage;
   // A query kept prepared gives each execution's own rows.
+  // clang-format off
   for (const auto& [id, comment] : {std::pair<const char*, const char*>{"1", "a much longer first text"},
                                     {"2", "b"}, {"4", "d"}, {"1", "a much longer first text"}}) {
+    // clang-format on
     ASSERT_EQ(c.ExecWithParameters(select, {{true, id}}), 1) << c.ErrorMessage;
     std::string text;
     ASSERT_EQ(c.Fetch(), 0);

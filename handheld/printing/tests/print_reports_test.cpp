@@ -212,6 +212,7 @@ TEST_F(PrintReportsTest, CallsInOrder) {
   WriteQueue(InspectionLine(4242, "TILT-A-WHIRL", "MIDWAY SHOWS", "X"));
   EXPECT_EQ(Print(RecordOnly()), 1);
   const std::vector<std::string>& calls = Printed().calls;
+  // clang-format off
   const std::vector<std::string> head = {
       "SelectPrinter(5,14,5)", "Status=0", "ScaleMode(5)", "SetupPaper(1,1,8.5,11,0.5,0.5,0.5,0.5)",
       "SetupOptions(2,1,2,2,4,0,0,0)", "NewPage()", "DrawPicture(\\Corvane\\StateSeal.bmp,0,0,1.25,1.25,1)",
@@ -220,6 +221,7 @@ TEST_F(PrintReportsTest, CallsInOrder) {
       "FontName(Tahoma)", "FontSize(12)", "FontBold(-1)", "FontItalic(0)", "PrintText(Owner: MIDWAY SHOWS)",
       "PrintText(Inspection Date: 12/15/2026)", "FontBold(0)", "PrintText(Device Report 1 of 1)", "PrintText( )",
       "FontName(Courier New)", "FontSize(11)", "FontBold(0)", "FontItalic(0)", "TextX(0)"};
+  // clang-format on
   ASSERT_GT(calls.size(), head.size() + 4);
   EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + static_cast<long>(head.size())), head);
   EXPECT_EQ(std::vector<std::string>(calls.end() - 3, calls.end()),

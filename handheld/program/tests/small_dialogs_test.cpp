@@ -105,12 +105,14 @@ TEST_F(SmallDialogs, DialogsInAFontOfTheirOwnShowTheirTextsWhole) {
     if (m == WM_COMMAND) EndDialog(h, LOWORD(w));
     return m == WM_INITDIALOG || m == WM_COMMAND;
   };
+  // clang-format off
   const Case cases[] = {
       {IDD_INSPECTION_TAG_NOTICE, InspectionTagNoticeDlgProc, -1, IDOK, "notice-inspection-tag.png", {L"INSPECTION TAG"}},
       {IDD_COMMENT_TAG_NOTICE, CommentTagNoticeDlgProc, -1, IDOK, "notice-comment-tag.png", {L"COMMENT TAG"}},
       {IDD_SCAN, scan_proc, IDC_SCAN_TEXT, IDCANCEL, "scanning.png", {L"Searching For Tag"}},
       {IDD_TAG_KIND, TagKindDlgProc, -1, IDOK, "tag-kind.png", {L"Please Select This Tags Type"}},
   };
+  // clang-format on
   const std::string dir = corvane::testing::TestTempDir() + "/notices/";
   const char* keep = std::getenv("CORVANE_SCREENSHOT_DIR");
   for (const Case& c : cases) {

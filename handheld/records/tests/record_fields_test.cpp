@@ -62,6 +62,7 @@ TEST(RecordFieldsTest, ListFileLinesWriteAndReadBack) {
     std::string line;
     ListEntry entry;
   };
+  // clang-format off
   const Case cases[] = {
       {"18444|abc\r\n", {18444, "abc"}},
       {ListFileLine(65535, "Max"), {65535, "Max"}},
@@ -75,6 +76,7 @@ TEST(RecordFieldsTest, ListFileLinesWriteAndReadBack) {
       {"4294967301|w", {5, "w"}},   // beyond 32 bits: wraps
       {"", {0, ""}},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.line));
     EXPECT_EQ(ParseListFileLine(c.line), c.entry);

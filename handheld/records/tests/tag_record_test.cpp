@@ -179,10 +179,12 @@ LegacyImage NumberedLegacyImage() {
 struct Move {
   size_t from, to, width;
 };
+// clang-format off
 constexpr Move kLegacyMoves[] = {
     {0, 1, 1},   {1, 2, 2},   {3, 4, 5},    {8, 9, 6},    {14, 15, 2},  {16, 17, 2},
     {18, 19, 2}, {20, 21, 6}, {26, 29, 6},  {32, 37, 10}, {42, 47, 10}, {52, 57, 35},
 };
+// clang-format on
 
 TEST(TagRecordTest, ConvertsTheOlderLayoutAsTheHandheldAndTheDesktopDo) {
   LegacyImage raw = NumberedLegacyImage();

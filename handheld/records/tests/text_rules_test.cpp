@@ -17,6 +17,7 @@ TEST(TextRulesTest, RulesPerKindOfField) {
       {"12/31|2026", "12/31/2026", "12/31/2026", "12/31/2026"},
       // A line break ends a line for every reader of it: a space in every kind of field,
       // one space for a comment's CR LF.
+      // clang-format off
       {"line one\r\nline two", "line one  line two", "line one  line two",
        "line one line two"},
       {"\n\r\r\n", "    ", "    ", "  "},
@@ -27,6 +28,7 @@ TEST(TextRulesTest, RulesPerKindOfField) {
       {"caf\xE9 \x80\xFF", "caf\xE9 \x80\xFF", "caf\xE9 \x80\xFF", "caf\xE9 \x80\xFF"},
       {"", "", "", ""},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.in));
     EXPECT_EQ(PrepareTextField(c.in), c.text);

@@ -161,13 +161,17 @@ int main(int argc, char** argv) {
   const double read_ms = Median(reads), write_ms = Median(writes);
   const double read_wire = WireMs(read_bytes), write_wire = WireMs(write_bytes);
   std::printf("bench_inspection_road (coupler-sim paced at %d baud, median of %d)\n", kBaud, kRounds);
+  // clang-format off
   std::printf("  Read Tag -> filled form:  %.1f ms, of which %.0f ms the program's pauses; wire %.1f ms (%zu bytes); ratio %.3f (target <= 1.10)\n",
               read_ms, kReadPausesMs, read_wire, read_bytes, (read_ms - kReadPausesMs) / read_wire);
   std::printf("  Write Tag -> queued line: %.1f ms, of which %.0f ms the program's pauses; wire %.1f ms (%zu bytes); ratio %.3f (target <= 1.10)\n",
               write_ms, kWritePausesMs, write_wire, write_bytes, (write_ms - kWritePausesMs) / write_wire);
+  // clang-format on
   constexpr std::size_t kPageWriteFrames = 28 * (15 + 6);
+  // clang-format off
   std::printf("  record write alone (driver, 28 page writes): %.1f ms; wire %.1f ms; ratio %.3f\n", bare_write_ms,
               WireMs(kPageWriteFrames), bare_write_ms / WireMs(kPageWriteFrames));
+  // clang-format on
   bench::Report("road_read_per_wire", (read_ms - kReadPausesMs) / read_wire, "<=1.10", "ratio");
   bench::Report("road_write_per_wire", (write_ms - kWritePausesMs) / write_wire, "<=1.10", "ratio");
   bench::Report("road_record_write_per_wire", bare_write_ms / WireMs(kPageWriteFrames), "none", "ratio");

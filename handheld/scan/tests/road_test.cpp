@@ -63,6 +63,7 @@ struct FakeForm : FormFields {
   std::wstring Text(int id) override { return texts[id]; }
   void SetText(int id, const std::wstring& t) override { texts[id] = t; }
   int ListCount(int id) override { return static_cast<int>(lists[id].items.size()); }
+  // clang-format off
   std::uint32_t ListItemData(int id, int i) override { return lists[id].items[static_cast<std::size_t>(i)].first; }
   std::wstring ListItemText(int id, int i) override { return lists[id].items[static_cast<std::size_t>(i)].second; }
   int ListSelection(int id) override { return lists[id].chosen; }
@@ -71,6 +72,7 @@ struct FakeForm : FormFields {
   void SetChecklistState(int item, int s) override { states[static_cast<std::size_t>(item - 1)] = s; }
   void Clear() override {
     ++clears;
+    // clang-format on
     for (int id : {kTagIdField, kStateNumberField, kDatedTagNumberField, kCapacityField, kSpeedField,
                    kInspectorBadgeField, kDateInspectedField, kComplianceDateField, kClearanceDateField, kCommentsField,
                    kSecondTagCommentsField})
@@ -477,8 +479,10 @@ TEST_F(Road, AnUnformattedTagBecomesWhatTheInspectorChooses) {
     std::uint32_t access_rights;
     int choice;
   };
+  // clang-format off
   for (Case c : {Case{"inspection tag", 0, IDC_TAG_KIND_INSPECTION}, Case{"comment tag", 0, IDC_TAG_KIND_COMMENT},
                  Case{"access rights set", 0x000000FF, IDC_TAG_KIND_INSPECTION}}) {
+    // clang-format on
     SCOPED_TRACE(c.label);
     PutUserArea(Bytes(224, c.access_rights ? 0x77 : 0x00));
     sim->tag().SetAccessRights(c.access_rights);

@@ -194,11 +194,13 @@ TEST_F(Shell, PrintingObjectsDecideWhetherTheProgramRuns) {
     bool runs;
   };
   for (const Case& c : {
+           // clang-format off
            Case{"engine missing", {true, false, 1700}, L"Failed to init PrinterCE", L"Init Failed...", false},
            Case{"engine 1602", {false, false, 1602}, L"Early version of PrinterCE found...*", L"Error - Cannot continue", false},
            Case{"engine 1603", {false, false, 1603}, nullptr, nullptr, true},
            Case{"text object missing", {false, true, 1700}, L"No AsciiCE printing unavailable.", L"AsciiCE not found...", true},
        }) {
+    // clang-format on
     SCOPED_TRACE(c.label);
     Session s;
     WriteKey(nullptr, nullptr);

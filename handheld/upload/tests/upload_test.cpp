@@ -224,6 +224,7 @@ TEST_F(UploadTest, QueueOfInspectionsAndCommentsGoesInWithThePicturesThatExist) 
   EXPECT_EQ(Query("SELECT DateInspected FROM INSPECTIONPICTURES WHERE TagID = 103"), "12/15/2026");
 
   // Every column of an inspection row holds its field (texts as UTF-8).
+  // clang-format off
   const char* columns[] = {"TagID", "DeviceName", "DeviceMfr", "Owner", "Capacity", "Speed",
                            "StateNumber", "DatedTagNumber", "InspectorBadge", "InspectionType",
                            "DateInspected", "ComplianceDate", "ClearanceDate", "VKZ152", "VKZ153",
@@ -232,6 +233,7 @@ TEST_F(UploadTest, QueueOfInspectionsAndCommentsGoesInWithThePicturesThatExist) 
                            "VKZ1522", "VKZ1523", "VKZ1524", "VKZ1527", "VKZ1528", "VKZ1529",
                            "VKZ1533", "VKZ1534", "VKZ685", "VKZ15Notification", "Comments",
                            "HandDeliveredTo"};
+  // clang-format on
   for (int n = 0; n < 40; ++n) {
     SCOPED_TRACE(columns[n]);
     std::string expected = corvane::records::RecordField(corvane::records::CutAtControl(b), n + 1);
@@ -596,6 +598,7 @@ TEST_F(UploadTest, AControlCharacterInAFieldNeverCutsOrSplitsTheLine) {
     int field;  // of the line; 39 comments, 40 hand delivered to
     std::string typed, stored;
   };
+  // clang-format off
   const Case cases[] = {
       {"CR in the comments", 39, "Brakes\rworn", "Brakes worn"},
       {"CR LF in the comments", 39, "Brakes\r\nworn", "Brakes worn"},
@@ -608,6 +611,7 @@ TEST_F(UploadTest, AControlCharacterInAFieldNeverCutsOrSplitsTheLine) {
       {"a separator in the name", 2, "Big|Wheel", "Big/Wheel"},
       {"LF in the last field", 40, "Ann\nLee", "Ann Lee"},
   };
+  // clang-format on
   const char* columns[] = {"", "TagID", "DeviceName", "DeviceMfr", "Owner", "Capacity", "Speed",
                            "StateNumber", "DatedTagNumber", "InspectorBadge"};
   auto column = [&](int field) -> std::string {

@@ -315,6 +315,7 @@ TEST_F(FilesTest, FolderAndFileMixUpsAreRefusedWithTheirReasons) {
   const std::string nowhere = dir + "/Pictures", target = TempDir() + "/made";
   ASSERT_EQ(symlink(target.c_str(), nowhere.c_str()), 0);
 
+  // clang-format off
   struct Case {
     const char* what;
     std::function<FileResult()> call;
@@ -327,6 +328,7 @@ TEST_F(FilesTest, FolderAndFileMixUpsAreRefusedWithTheirReasons) {
       {"append below a file", [&] { return AppendFile(file + "/sub/TagDatabase.csv", "x"); }, ENOTDIR},
       {"write below a link to nowhere", [&] { return WriteFileAtomic(nowhere + "/TagReport.csv", "x"); }, ENOTDIR},
   };
+  // clang-format on
   const int descriptors = OpenDescriptors();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -184,8 +184,10 @@ class FakeV4l2Device {
         if (stepwise) {
           if (s->index != 0 || it->second.size() < 2) return Error(EINVAL);
           s->type = V4L2_FRMSIZE_TYPE_STEPWISE;
+          // clang-format off
           s->stepwise = {static_cast<std::uint32_t>(it->second[0].width), static_cast<std::uint32_t>(it->second[1].width), 1,
                          static_cast<std::uint32_t>(it->second[0].height), static_cast<std::uint32_t>(it->second[1].height), 1};
+          // clang-format on
           return 0;
         }
         if (s->index >= it->second.size()) return Error(EINVAL);

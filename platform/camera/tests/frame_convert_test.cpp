@@ -120,8 +120,10 @@ TEST(MjpegToBgr, DamagedCutOrOversizedFramesAreRefusedAndChangeNothing) {
     const std::vector<std::uint8_t>* data;
     std::size_t max_pixels;
   };
+  // clang-format off
   for (const Case& c : {Case{"cut in half", &cut, 1u << 24}, Case{"noise", &noise, 1u << 24},
                         Case{"no start of image", &no_start, 1u << 24}, Case{"larger than allowed", &jpeg, 64u * 47}}) {
+    // clang-format on
     BgrFrame out;
     out.width = 7;
     std::string error;

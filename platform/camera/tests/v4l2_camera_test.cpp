@@ -62,6 +62,7 @@ TEST_F(V4l2CameraTest, NegotiatesAReadableFormatAtTheSizeNearest640x480) {
     std::uint32_t format;
     int width, height;
   };
+  // clang-format off
   const Case cases[] = {
       {"YUYV is preferred", {kMjpeg, kYuyv}, {{kYuyv, {{320, 240}, {640, 480}, {1280, 720}}}, {kMjpeg, {{640, 480}}}},
        false, {}, CameraStatus::kOk, CameraStatus::kOk, kYuyv, 640, 480},
@@ -80,6 +81,7 @@ TEST_F(V4l2CameraTest, NegotiatesAReadableFormatAtTheSizeNearest640x480) {
       {"no format it reads", {kRgb, V4L2_PIX_FMT_NV12}, {}, false, {}, CameraStatus::kNoUsableFormat,
        CameraStatus::kFailed, 0, 0, 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     device.formats = c.formats;

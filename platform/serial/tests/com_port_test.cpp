@@ -119,10 +119,12 @@ TEST_F(ComPortTest, WaitingUntilADeadlineIsOneWaitThatAByteOrAHangUpEnds) {
     std::function<void()> peer;
     int expected;
   };
+  // clang-format off
   const Case cases[] = {
       {"a byte", [&] { const std::uint8_t b = 0xA5; (void)!::write(pty_.master, &b, 1); }, 1},
       {"a hang-up", [&] { ClosePtyPair(&pty_); }, kErrHangup},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::thread peer([&] {

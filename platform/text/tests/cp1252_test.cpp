@@ -14,6 +14,7 @@ struct Mapping {
 
 // One row per kind of byte: ASCII and control bytes, the 0x80-0x9F specials, the five
 // undefined bytes, the Latin-1 range.
+// clang-format off
 constexpr Mapping kMappings[] = {
     {0x00, 0x0000}, {0x0A, 0x000A}, {0x0D, 0x000D}, {'A', U'A'},    {'|', U'|'},
     {0x7F, 0x007F}, {0x80, 0x20AC}, {0x82, 0x201A}, {0x8A, 0x0160}, {0x8E, 0x017D},
@@ -21,6 +22,7 @@ constexpr Mapping kMappings[] = {
     {0x8D, 0x008D}, {0x8F, 0x008F}, {0x90, 0x0090}, {0x9D, 0x009D}, {0xA0, 0x00A0},
     {0xC4, 0x00C4}, {0xE9, 0x00E9}, {0xFF, 0x00FF},
 };
+// clang-format on
 
 TEST(Cp1252Test, MapsBytesBothWays) {
   for (const auto& m : kMappings) {

@@ -15,9 +15,11 @@ class TCoolCaptionBtn : public TGraphicControl {
  public:
   explicit TCoolCaptionBtn(TComponent* owner);
   TCaptionBtnKind Kind() const { return kind_; }
+  // clang-format off
   void SetKind(TCaptionBtnKind kind) { kind_ = kind; Invalidate(); }
   const std::string& Hint() const { return hint_; }
   void SetHint(const std::string& hint) { hint_ = hint; }
+  // clang-format on
 
  protected:
   void Paint() override;

@@ -13,8 +13,10 @@ class TCoolCheckRadioBox : public TGraphicControl {
   bool Checked() const { return checked_; }
   void SetChecked(bool value);
   bool Transparent() const { return transparent_; }
+  // clang-format off
   void SetTransparent(bool value) { transparent_ = value; Invalidate(); }
   void Click() override;
+  // clang-format on
 
  protected:
   void Paint() override;

@@ -145,11 +145,13 @@ TEST_F(Controls, MouseEventsCarryTheirButtonKeysAndPlace) {
       {[&] {
          MousePress(face, Qt::LeftButton, 50, 40, Qt::ControlModifier);
          MouseRelease(face, Qt::LeftButton, 51, 41);
+         // clang-format off
        },
        {{"down", face, mbLeft, {ssCtrl, ssLeft}, 50, 40}, {"click", face, -1, {}, 0, 0}, {"up", face, mbLeft, {}, 51, 41}}},
       // A press, then the release outside: no click.
       {[&] {
          MousePress(face, Qt::LeftButton, 50, 40);
+         // clang-format on
          MouseRelease(face, Qt::LeftButton, 150, 40);
        },
        {{"down", face, mbLeft, {ssLeft}, 50, 40}, {"up", face, mbLeft, {}, 150, 40}}},
@@ -160,15 +162,19 @@ TEST_F(Controls, MouseEventsCarryTheirButtonKeysAndPlace) {
          MousePress(spot, Qt::LeftButton, 3, 4);
          MouseMove(spot, -60, 30);
          MouseRelease(spot, Qt::LeftButton, -60, 30);
+         // clang-format off
        },
        {{"down", spot, mbLeft, {ssLeft}, 3, 4}, {"move", spot, -1, {ssLeft}, -60, 30}, {"up", spot, mbLeft, {}, -60, 30}}},
       {[&] {
          MousePress(spot, Qt::LeftButton, 2, 2);
+         // clang-format on
          MouseRelease(spot, Qt::LeftButton, 2, 2);
+         // clang-format off
        },
        {{"down", spot, mbLeft, {ssLeft}, 2, 2}, {"click", spot, -1, {}, 0, 0}, {"up", spot, mbLeft, {}, 2, 2}}},
       {[&] { testkit::MouseLeave(form); }, {{"leave", spot, -1, {}, 0, 0}}},
   };
+  // clang-format on
   int n = 0;
   for (auto& step : steps) {
     SCOPED_TRACE(++n);

@@ -235,6 +235,7 @@ TEST_F(Forms, MessageDialogsAreAnsweredByTheScriptedUser) {
   TForm* main;
   app.CreateForm(main);
   main->Show();
+  // clang-format off
   struct Case {
     std::string text;
     TMsgDlgType type;
@@ -252,6 +253,7 @@ TEST_F(Forms, MessageDialogsAreAnsweredByTheScriptedUser) {
       {"Careful.", mtWarning, {mbYes, mbNo}, L"Warning", IDYES, mrYes, MB_YESNO | MB_ICONEXCLAMATION},
       {"Mine.", mtCustom, {mbOK}, L"Corvane", IDOK, mrOk, MB_OK},
   };
+  // clang-format on
   for (const auto& c : cases) {
     std::wstring wide(c.text.begin(), c.text.end());
     s.user().AnswerMessageBox(wide, c.caption, c.answer);
@@ -270,12 +272,14 @@ TEST_F(Forms, MessageDialogsAreAnsweredByTheScriptedUser) {
       .Do([&] {
         EXPECT_FALSE(IsWindowEnabled(main->Handle()));
         EXPECT_FALSE(IsWindowEnabled(other->Handle()));
+        // clang-format off
       })
       .AnswerMessageBox(L"This program has NOT been installed properly.  Please re-install the program.", L"Error!!!",
                         IDOK);
   EXPECT_EQ(app.MessageBox("This program has NOT been installed properly.  Please re-install the program.", "Error!!!",
                            MB_TASKMODAL),
             IDOK);
+  // clang-format on
   EXPECT_TRUE(IsWindowEnabled(main->Handle()));
   EXPECT_TRUE(IsWindowEnabled(other->Handle()));
   EXPECT_TRUE(other->Active()) << "the form in front before the box is active again";

@@ -174,10 +174,12 @@ TEST(Font, SizeAndHeightAreOneSettingAndChangesAreTold) {
   EXPECT_EQ(changes, 4);
   EXPECT_TRUE(f.ToQFont().bold());
   EXPECT_EQ(f.ToQFont().pixelSize(), 32);
+  // clang-format off
   struct Case {
     TColor color, rgb;
   } cases[] = {{clBtnFace, clSilver}, {clBtnShadow, clGray}, {clBtnHighlight, clWhite}, {clWindowText, clBlack},
                {clHighlight, clNavy},  {14603982, 14603982}};
+  // clang-format on
   for (const auto& c : cases) EXPECT_EQ(ColorToRGB(c.color), c.rgb) << std::hex << c.color;
 }
 
@@ -222,6 +224,7 @@ TEST_F(BitmapFiles, ABitmapLoadsAndEveryBadFileIsRefusedLeavingThePicture) {
   }
   struct Case {
     std::string path;
+    // clang-format off
     bool open_error;  // else not a bitmap
   } cases[] = {
       {Path("missing.bmp"), true}, {Path("folder.bmp"), true},       {Path("huge.bmp"), true},
@@ -229,6 +232,7 @@ TEST_F(BitmapFiles, ABitmapLoadsAndEveryBadFileIsRefusedLeavingThePicture) {
       {Path("cut.bmp"), false},    {Path("header.bmp"), false},      {Path("png.bmp"), false},
       {Path("anim.gif"), false},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     if (c.open_error) {

@@ -26,6 +26,7 @@ class IniFileTest : public ::testing::Test {
 
 TEST_F(IniFileTest, ReadsValuesAndDefaults) {
   const std::string path = Path("read.ini");
+  // clang-format off
   ASSERT_TRUE(corvane::base::WriteFileAtomic(path,
       "; counts kept by hand\r\n"
       "[Reject Counts]\r\n"
@@ -42,13 +43,16 @@ TEST_F(IniFileTest, ReadsValuesAndDefaults) {
       "Reject02=\"  Loose bolt \"\r\n"
       "[Reject Counts]\r\n"
       "Reject09=9\r\n"));
+  // clang-format on
   TIniFile ini(path);
+  // clang-format off
   struct Case {
     const char* key;
     int value;
   } ints[] = {{"Reject01", 5}, {"REJECT02", -3}, {"Reject03", 16}, {"Reject04", 255},
               {"Reject05", -1}, {"Reject06", -1}, {"Reject07", -2147483647 - 1},
               {"Reject08", -1}, {"Reject09", -1}, {"Reject99", -1}};
+  // clang-format on
   for (const Case& c : ints) EXPECT_EQ(ini.ReadInteger("Reject Counts", c.key, -1), c.value) << c.key;
   EXPECT_EQ(ini.ReadString("Reject Descriptions", "Reject01", "Unknown"), "Scratched paint");
   EXPECT_EQ(ini.ReadString("Reject Descriptions", "Reject02", "Unknown"), "  Loose bolt ");

@@ -100,19 +100,23 @@ TEST_F(ReplyChecks, RepliesAtTheEdges) {
     std::function<void(sim::CouplerFirmware&)> arrange;
     int minimum;  // the reply-length variable at entry
     int result;
+    // clang-format off
     int copied;  // data bytes that reach the reply buffer
   } cases[] = {
       {"status exactly 0x80 is a status", [](sim::CouplerFirmware& fw) { fw.InjectFault(Fault{FaultKind::kStatus, 0, {}, 0x80}); }, 0, 128, 0},
       {"status 0x7F is success with data",
        [](sim::CouplerFirmware& fw) {
+         // clang-format on
          fw.SetHandler(0x01, [](sim::CouplerFirmware&, const CouplerRequest&) {
            return std::optional<CouplerReply>(CouplerReply{0x7F, {1, 2, 3, 4, 5, 6, 7, 8}});
          });
+         // clang-format off
        },
        0, 0, 8},
       {"a 2-byte fragment", [](sim::CouplerFirmware& fw) { fw.InjectFault(Fault{FaultKind::kCutOff, 2}); }, 0, -8, 0},
       {"a 3-byte fragment", [](sim::CouplerFirmware& fw) { fw.InjectFault(Fault{FaultKind::kCutOff, 3}); }, 0, 197, 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SimCoupler sim(Reader::kS011);
@@ -214,12 +218,14 @@ TEST_F(ReplyChecks, TheClearingsReplyIsJudged) {
 TEST(TagPassword, OnlyByteValuesAreTaken) {
   struct Case {
     const char* text;
+    // clang-format off
     int byte;  // -1: refused
   } cases[] = {
       {"0x5A", 0x5A}, {"0XFF", 255}, {"90", 90}, {"010", 10}, {"255", 255}, {"0", 0},
       {"256", -1},    {"0x100", -1}, {"12abc", -1}, {"5 ", -1}, {"-1", -1}, {"0x", -1}, {"", -1},
       {"99999999999999999999", -1},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     std::uint8_t byte = 0x77;

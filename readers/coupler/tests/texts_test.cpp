@@ -15,9 +15,11 @@ TEST(CouplerTexts, StatusAndCommunicationTexts) {
   EXPECT_EQ(GemErrorNameCE(55), L"COM Port Already Is In Use. Stop Active Sync.");
   EXPECT_EQ(GemErrorNameCE(200), L"Not Written Properly!");
   EXPECT_EQ(GemErrorNameCE(1460), L"Unknown GemplusS011 Error Code: 1460");
+  // clang-format off
   EXPECT_EQ(ComErrorNameCE(-8),
             L"The Communications Port Is Not Unable To Communicate With The Tag Reader.  Check The Power Supply As "
             L"Well As All Cables.");
+  // clang-format on
   EXPECT_EQ(ComErrorNameCE(0), L"Unknown Communications Port Error Code: 0");
   EXPECT_EQ(ComErrorNameCE(-4), L"Unknown Communications Port Error Code: -4");
   EXPECT_EQ(HandheldResultText(-2), "The Communications Port Is Invalid Or Not Open.");

@@ -25,6 +25,7 @@ TEST_F(L200Test, EveryRegisterIsSetAndReadBack) {
     int value;  // written, and what the get returns
   };
   TGemplusL200& r = reader_;
+  // clang-format off
   const std::vector<Case> cases = {
       {"ContinuousRead", 0x1010, [&](int v) { r.SetContinuousRead(v); }, [&] { return int{r.GetContinuousRead()}; }, 1},
       {"SortingMode", 0x1011, [&](int v) { r.SetSortingMode(v); }, [&] { return int{r.GetSortingMode()}; }, 1},
@@ -42,6 +43,7 @@ TEST_F(L200Test, EveryRegisterIsSetAndReadBack) {
       {"ModulationDepth", 0x1012, [&](int v) { r.SetModulationDepth(v & 0xFF, v >> 8); },
        [&] { int lo, hi; r.GetModulationDepth(lo, hi); return hi * 256 + lo; }, 0x0105},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     sim_->ClearRequests();
@@ -80,6 +82,7 @@ TEST_F(L200Test, CommandsVersionAndInitRegister) {
   sim_->SetDefaultReadResult(0x21);
   sim_->SetEasResult(0x07);
   TGemplusL200& r = reader_;
+  // clang-format off
   const std::vector<Case> cases = {
       {"DefaultRead", [&] { return r.DefaultRead(); }, Read(0x1032, 1), 0x21},
       {"EASRead", [&] { return r.EASRead(); }, SingleWrite(0x104A, 1), 0x07},
@@ -87,6 +90,7 @@ TEST_F(L200Test, CommandsVersionAndInitRegister) {
       {"ResetTag", [&] { r.ResetTag(); return 0; }, SingleWrite(0x1041, 0), 0},
       {"TurnRFOff", [&] { r.TurnRFOff(); return 0; }, SingleWrite(0x104D, 0), 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     sim_->ClearRequests();

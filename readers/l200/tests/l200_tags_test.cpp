@@ -119,11 +119,13 @@ TEST_F(L200Test, BlockArgumentChecksSendNothing) {
     bool write;
     int first, n, error;
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {false, 8, 16, -7}, {false, 16, 8, -4}, {false, 8, 8, -7}, {false, 113, 16, -7},
       {false, 112, 17, -7}, {false, 16, 113, -7}, {true, 124, 8, -7}, {true, 16, 3, -4},
       {true, 15, 4, -7}, {true, 125, 4, -7}, {true, 100, 40, -7},
   };
+  // clang-format on
   std::uint8_t buf[512] = {};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.write << " " << c.first << " " << c.n);
@@ -142,10 +144,12 @@ TEST_F(L200Test, StructRequestsPastTheTagsEndAreRefusedAndSendNothing) {
     bool write;
     int length, first;
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {false, 32, 120}, {false, 224, 64}, {false, 225, 17}, {false, 226, 16}, {false, 33, 112}, {false, 2, 128},
       {true, 40, 120},  {true, 9, 124},   {true, 226, 16},  {true, 225, 18},  {true, 256, 0},   {true, 4, 1 << 30},
   };
+  // clang-format on
   std::uint8_t buf[512];
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << (c.write ? "write " : "read ") << c.length << " from " << c.first);
@@ -198,11 +202,13 @@ TEST_F(L200Test, StructReadsMoveWholeBlocksAndFillOnlyWhatWasAsked) {
   struct Case {
     int length, first, registers, copied;
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {224, 16, 112, 224}, {225, 16, 112, 224}, {33, 16, 32, 33}, {32, 16, 16, 32},
       {0, 16, 16, 0},      {100, 16, 64, 100},  {128, 64, 64, 128}, {-4, 16, 16, 0},
       {40, 100, 28, 40},  // whole blocks would run past the end: the tag's last register ends it
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.length << " from " << c.first);
     sim_->ClearRequests();

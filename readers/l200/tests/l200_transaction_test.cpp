@@ -111,6 +111,7 @@ TEST_F(L200Test, ExceptionRepliesOfReadsAndWrites) {
     int code;
     int result;  // expected return value
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"read", [&] { return reader_.GetTimeout(); }, 2, 0x1000},
       {"read, reader code", [&] { return reader_.GetSerialPortConfig(); }, 80, 0x1000},
@@ -119,6 +120,7 @@ TEST_F(L200Test, ExceptionRepliesOfReadsAndWrites) {
       {"short reply", [&] { return reader_.DefaultRead(); }, 37, 0x1000},
       {"block write", [&] { std::uint8_t b[8] = {}; reader_.C240_WriteBlock(16, b, 4); return 0; }, 27, 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     sim_->QueueFault({Fault::kException, c.code});

@@ -44,11 +44,13 @@ TEST_F(S001ExtraTest, EachOperationSendsItsFrameAndUsesItsReply) {
   static int length, status;
   static bool answer;
   static const Bytes protection{1, 2, 3, 4, 0xA0, 0xB0, 0xC0, 0xD0};
+  // clang-format off
   const std::vector<OperationCase> cases = {
       {"GoToSleep", [](TGemplusS001& r) { r.GoToSleep(); }, {0x0A, 0},
        [](TGemplusS001&, S001ExtraTest& t) { EXPECT_TRUE(t.x().asleep); }},
       {"C240_ReadProtection",
        [](TGemplusS001& r) {
+         // clang-format on
          std::fill(std::begin(buffer), std::end(buffer), 0xEE);
          r.C240_ReadProtection(buffer);
        },
@@ -56,6 +58,7 @@ TEST_F(S001ExtraTest, EachOperationSendsItsFrameAndUsesItsReply) {
        [](TGemplusS001&, S001ExtraTest& t) {
          EXPECT_EQ(Bytes(buffer, buffer + 8), Bytes(t.c240().Page(0, 1), t.c240().Page(0, 1) + 8));
          EXPECT_EQ(buffer[8], 0xEE) << "eight bytes only";
+         // clang-format off
        }},
       {"C240_WriteProtection", [](TGemplusS001& r) { r.C240_WriteProtection(protection.data()); },
        {0x03, 9, 0x09, 1, 2, 3, 4, 0xA0, 0xB0, 0xC0, 0xD0},
@@ -68,6 +71,7 @@ TEST_F(S001ExtraTest, EachOperationSendsItsFrameAndUsesItsReply) {
        [](TGemplusS001&, S001ExtraTest& t) { EXPECT_TRUE(t.fw().rf_on); }},
       {"C220_ConfigChipRead", [](TGemplusS001& r) { r.C220_ConfigChipRead(0x33); }, {0x1C, 1, 0x33},
        [](TGemplusS001& r, S001ExtraTest& t) {
+         // clang-format on
          EXPECT_EQ(t.x().c220_config, 0x33);
          EXPECT_EQ(r.ErrorMsg(), "") << "success leaves the text empty";
        }},
@@ -87,6 +91,7 @@ TEST_F(S001ExtraTest, EachOperationSendsItsFrameAndUsesItsReply) {
        {0x1D, 12, 0x80, 'A', 'B', 'C', 0x20, 0x20, 0x00, 0x00, 0x20, 0x20, 0x20, 0x20},
        [](TGemplusS001&, S001ExtraTest& t) {
          EXPECT_EQ(t.x().c220_records, (Bytes{'A', 'B', 'C', ' ', ' ', 0, ' ', ' ', ' ', ' '}));
+         // clang-format off
        }},
       {"C220_WriteBlock nine bytes", [](TGemplusS001& r) { r.C220_WriteBlock(reinterpret_cast<const std::uint8_t*>("123456789XYZ"), 12); },
        {0x1D, 12, 0x80, '1', '2', '3', '4', '5', 0x00, 0x00, '6', '7', '8', '9'}, nullptr},
@@ -96,6 +101,7 @@ TEST_F(S001ExtraTest, EachOperationSendsItsFrameAndUsesItsReply) {
        [](TGemplusS001&, S001ExtraTest& t) { EXPECT_EQ(t.x().c220_security, 0x55); }},
       {"TagIT_SIDPoll", [](TGemplusS001& r) { answer = r.TagIT_SIDPoll(); }, {0x1B, 5, 0, 0, 0, 0, 0},
        [](TGemplusS001& r, S001ExtraTest&) {
+         // clang-format on
          EXPECT_TRUE(answer);
          EXPECT_EQ(r.TagITChipAddress, 0x12345678);
        }},

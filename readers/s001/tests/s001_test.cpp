@@ -193,6 +193,7 @@ TEST_F(S001Fixture, PresenceCheckAndItsLatch) {
   EXPECT_FALSE(reader->TagPresentOneShot()) << "true once per positive check";
   device->SetPacing(true);
 
+  // clang-format off
   struct Case {
     const char* what;
     bool in_field;
@@ -200,6 +201,7 @@ TEST_F(S001Fixture, PresenceCheckAndItsLatch) {
     bool present;
   } cases[] = {{"type 7", true, 7, true},   {"type 32", true, 32, true}, {"type 128", true, 128, true},
                {"type 16", true, 16, false}, {"no tag", false, 8, false}};
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_TRUE(reader->CheckTagPresent());  // a positive check first: sets the latch
     tag().SetInField(c.in_field);

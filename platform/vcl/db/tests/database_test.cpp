@@ -191,6 +191,7 @@ TEST_F(DatabaseTest, FailedConnectRaisesTheDriversMessageAndStaysUnconnected) {
 }
 
 TEST_F(DatabaseTest, WalksTheRowsAsWindows1252Texts) {
+  // clang-format off
   std::vector<Name> names = {
       {"'Br\xC3\xA4uning'", "Br\xE4uning"},
       {"'\xE2\x82\xAC" "uro'", "\x80uro"},
@@ -199,6 +200,7 @@ TEST_F(DatabaseTest, WalksTheRowsAsWindows1252Texts) {
       {"NULL", "", true},
       {"''", ""},
   };
+  // clang-format on
   // A long value whose two-byte letters straddle the driver's parts.
   std::string long_utf8, long_text;
   for (int i = 0; i < 5000; ++i) long_utf8 += "\xC3\xA4", long_text += "\xE4";

@@ -438,6 +438,7 @@ HRGN Combined(int mode, HRGN a, HRGN b) {
   return out;
 }
 
+// clang-format off
 const ShapeCase kShapes[] = {
     {"rectangle", [] { return CreateRectRgn(10, 10, 50, 40); }, {{10, 10}, {49, 39}}, {{9, 10}, {50, 39}, {10, 40}}},
     {"ellipse", [] { return CreateEllipticRgn(0, 0, 200, 100); }, {{100, 50}, {3, 50}, {100, 2}}, {{1, 1}, {197, 3}, {199, 99}}},
@@ -446,6 +447,7 @@ const ShapeCase kShapes[] = {
     {"triangle",
      [] {
        const POINT p[] = {{0, 0}, {200, 0}, {0, 100}};
+       // clang-format on
        return CreatePolygonRgn(p, 3, ALTERNATE);
      },
      {{10, 10}, {150, 10}}, {{150, 80}, {199, 99}}},
@@ -459,6 +461,7 @@ const ShapeCase kShapes[] = {
      [] {
        const POINT p[] = {{100, 0}, {160, 100}, {10, 35}, {190, 35}, {40, 100}};
        return CreatePolygonRgn(p, 5, WINDING);
+       // clang-format off
      },
      {{100, 10}, {100, 55}}, {{5, 5}}},
     {"rectangle less an ellipse", [] { return Combined(RGN_DIFF, CreateRectRgn(0, 0, 200, 100), CreateEllipticRgn(50, 25, 150, 75)); },
@@ -472,6 +475,7 @@ const ShapeCase kShapes[] = {
      {{90, 10}, {10, 90}}, {{90, 90}}},
     {"an empty region hides everything", [] { return CreateRectRgn(0, 0, 0, 0); }, {}, {{0, 0}, {100, 50}}},
 };
+// clang-format on
 
 TEST_F(Desktop, ShapesBecomeTheWindowsMask) {
   for (DWORD style : {WS_POPUP, WS_CAPTION | WS_SYSMENU}) {

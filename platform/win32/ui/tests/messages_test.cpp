@@ -43,6 +43,7 @@ void RegisterPlain() {
 
 // Dialog 200: a field that turns to capitals and takes digits, two radio groups and OK.
 const win32::ResourceTable kResources{
+    // clang-format off
     {},
     {},
     {},
@@ -58,6 +59,7 @@ const win32::ResourceTable kResources{
          }},
     },
     {}};
+// clang-format on
 
 int g_timer_proc_calls = 0;
 std::vector<std::uint64_t> g_ticks;
@@ -220,6 +222,7 @@ TEST(SequenceCheck, MatchesByMessageDeliveryAndValuesAndSkipsOnlyOptionalEntries
     std::vector<ExpectedMessage> expected;
     const char* failure;  // null: passes
   };
+  // clang-format off
   const Case cases[] = {
       {"exact", {{WM_SHOWWINDOW, kSent | kWParam, TRUE}, {WM_PAINT, kPosted}, {WM_ERASEBKGND, kSent | kDefWinProc}}, nullptr},
       {"either delivery", {{WM_SHOWWINDOW}, {WM_PAINT}, {WM_ERASEBKGND, kDefWinProc}}, nullptr},
@@ -236,6 +239,7 @@ TEST(SequenceCheck, MatchesByMessageDeliveryAndValuesAndSkipsOnlyOptionalEntries
       {"one more expected", {{WM_SHOWWINDOW}, {WM_PAINT}, {WM_ERASEBKGND, kDefWinProc}, {WM_CLOSE}}, "entry 3 (WM_CLOSE any) never came"},
       {"one less expected", {{WM_SHOWWINDOW}, {WM_PAINT}}, "message 2 (WM_ERASEBKGND sent|defwinproc"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ::testing::AssertionResult r = CheckSequence(got, c.expected, "kTable");
