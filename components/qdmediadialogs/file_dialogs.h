@@ -18,11 +18,13 @@ class QFileDialog;
 namespace corvane::components {
 
 enum TOpenOption {
+  // clang-format off
   ofReadOnly, ofOverwritePrompt, ofHideReadOnly, ofNoChangeDir, ofShowHelp, ofNoValidate, ofAllowMultiSelect,
   ofExtensionDifferent, ofPathMustExist, ofFileMustExist, ofCreatePrompt, ofShareAware, ofNoReadOnlyReturn,
   ofNoTestFileCreate, ofNoNetworkButton, ofNoLongNames, ofOldStyleDialog, ofNoDereferenceLinks, ofEnableIncludeNotify,
   ofEnableSizing
 };
+// clang-format on
 using TOpenOptions = vcl::TSet<TOpenOption>;
 
 // A dialog template: the size of the whole dialog and of its static item (where the

@@ -694,6 +694,7 @@ TEST_F(SetupCommandTest, UsageAndUnsafeOptionsAreRefusedBeforeAnythingHappens) {
     std::string message;
   };
   const std::string file = dir_ + "/a;b.sqlite";
+  // clang-format off
   const std::vector<Case> cases = {
       {{}, 2, "corvane-db: no verb given"},
       {{"drop", "--sqlite", "x"}, 2, "unknown verb \"drop\""},
@@ -712,6 +713,7 @@ TEST_F(SetupCommandTest, UsageAndUnsafeOptionsAreRefusedBeforeAnythingHappens) {
       {{"attach-handheld", "--root", handheld_root_, "--sqlite", dir_ + "/x\nDriver=evil"}, 1, "control character"},
       {{"--help"}, 0, "corvane-db create DATABASE [--demo]"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const Result r = Command(c.args);
     EXPECT_EQ(r.status, c.status) << r.output;

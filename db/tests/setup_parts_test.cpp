@@ -23,6 +23,7 @@ TEST(SqlScript, SplitsAtSemicolonsOutsideQuotesAndComments) {
     std::string script;
     std::vector<std::string> statements;
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"CREATE TABLE A (X INTEGER);\nINSERT INTO A VALUES (1);", {"CREATE TABLE A (X INTEGER)", "INSERT INTO A VALUES (1)"}},
       {"-- a comment; with a semicolon\nSELECT 1;", {"SELECT 1"}},
@@ -36,6 +37,7 @@ TEST(SqlScript, SplitsAtSemicolonsOutsideQuotesAndComments) {
       {"-- only a comment", {}},
       {"", {}},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(corvane::db::SplitStatements(c.script), c.statements) << c.script;
 }
 

@@ -78,10 +78,12 @@ class CePort : public win32::KernelObject {
     switch (f) {
       case SETDTR: r = SetDtr(true); break;
       case CLRDTR: r = SetDtr(false); break;
+      // clang-format off
       case SETRTS: state_.rts = true; r = line_->SetRts(true); break;
       case CLRRTS: state_.rts = false; r = line_->SetRts(false); break;
       case SETIR: state_.infrared = true; r = line_->SetInfrared(true); break;
       case CLRIR: state_.infrared = false; r = line_->SetInfrared(false); break;
+      // clang-format on
       default: SetLastError(ERROR_INVALID_PARAMETER); return FALSE;
     }
     if (r != kOk) {

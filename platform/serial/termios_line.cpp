@@ -80,9 +80,11 @@ class TermiosLine : public Line {
     t.c_cflag |= s.data_bits == 5 ? CS5 : s.data_bits == 6 ? CS6 : s.data_bits == 7 ? CS7 : CS8;
     if (s.stop_bits == 2) t.c_cflag |= CSTOPB;
     switch (s.parity) {
+      // clang-format off
       case 'N': case 'n': break;
       case 'E': case 'e': t.c_cflag |= PARENB; break;
       case 'O': case 'o': t.c_cflag |= PARENB | PARODD; break;
+      // clang-format on
       default: return kErrBadSetting;
     }
     t.c_iflag &= ~(IXON | IXOFF | IXANY);

@@ -20,10 +20,12 @@ int MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons,
   }
   std::string caption;
   switch (type) {
+    // clang-format off
     case mtWarning: caption = "Warning"; flags |= MB_ICONEXCLAMATION; break;
     case mtError: caption = "Error"; flags |= MB_ICONERROR; break;
     case mtInformation: caption = "Information"; flags |= MB_ICONINFORMATION; break;
     case mtConfirmation: caption = "Confirm"; flags |= MB_ICONQUESTION; break;
+    // clang-format on
     case mtCustom: caption = Application ? Application->Title() : ""; break;
   }
   // The box's answers are the modal results of the same name (IDOK = mrOk, ...).

@@ -331,9 +331,11 @@ void TMediaPlayer::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
   TCustomControl::MouseUp(button, shift, x, y);
   if (button != mbLeft || !open_ || Width() < 3) return;
   switch (x / (Width() / 3)) {
+    // clang-format off
     case 0: if (visible_buttons_.Contains(btPlay)) Play(); break;
     case 1: if (visible_buttons_.Contains(btPause)) Pause(); break;
     case 2: if (visible_buttons_.Contains(btStop)) Stop(); break;
+    // clang-format on
     default: break;
   }
 }

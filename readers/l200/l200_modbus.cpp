@@ -36,6 +36,7 @@ std::uint16_t TGemplusL200::CalculateCRC16(const std::uint8_t* buffer, int lengt
 }
 
 std::string TGemplusL200::GemErrorName(int code) {
+  // clang-format off
   static const std::map<int, const char*> kTexts = {
       {0, "No Error"},
       {1, "The Modbus function issued by the host is not recognized by Modbus Application"},
@@ -79,6 +80,7 @@ std::string TGemplusL200::GemErrorName(int code) {
            "Running State"},
       {80, "Logging into tag failed"},
   };
+  // clang-format on
   auto it = kTexts.find(code);
   if (it != kTexts.end()) return it->second;
   return "Unknown GemplusL200 Error Code: " + std::to_string(code);

@@ -70,9 +70,9 @@ struct FakeForm : FormFields {
   void SetListSelection(int id, int i) override { lists[id].chosen = i; }
   int ChecklistState(int item) override { return states[static_cast<std::size_t>(item - 1)]; }
   void SetChecklistState(int item, int s) override { states[static_cast<std::size_t>(item - 1)] = s; }
+  // clang-format on
   void Clear() override {
     ++clears;
-    // clang-format on
     for (int id : {kTagIdField, kStateNumberField, kDatedTagNumberField, kCapacityField, kSpeedField,
                    kInspectorBadgeField, kDateInspectedField, kComplianceDateField, kClearanceDateField, kCommentsField,
                    kSecondTagCommentsField})

@@ -190,6 +190,7 @@ TEST_F(V4l2CameraTest, BadFramesAndABadDeviceAreRefused) {
     std::function<void(FakeV4l2Device&)> set;
     CameraStatus first;
   };
+  // clang-format off
   const Case cases[] = {
       {"a damaged Motion-JPEG frame",
        [](FakeV4l2Device& d) {
@@ -210,6 +211,7 @@ TEST_F(V4l2CameraTest, BadFramesAndABadDeviceAreRefused) {
        CameraStatus::kBadFrame},
       {"a buffer it does not have", [](FakeV4l2Device& d) { d.buffer_index_offset = 9; }, CameraStatus::kFailed},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakeV4l2Device d;

@@ -134,6 +134,7 @@ TEST_F(Controls, MouseEventsCarryTheirButtonKeysAndPlace) {
   using testkit::MouseMove;
   using testkit::MousePress;
   using testkit::MouseRelease;
+  // clang-format off
   struct Step {
     std::function<void()> act;
     std::vector<Event> expected;
@@ -144,6 +145,7 @@ TEST_F(Controls, MouseEventsCarryTheirButtonKeysAndPlace) {
       {[&] { MouseRelease(face, Qt::RightButton, 7, 8, Qt::ShiftModifier); }, {{"up", face, mbRight, {ssShift}, 7, 8}}},
       {[&] {
          MousePress(face, Qt::LeftButton, 50, 40, Qt::ControlModifier);
+         // clang-format on
          MouseRelease(face, Qt::LeftButton, 51, 41);
          // clang-format off
        },
@@ -156,10 +158,12 @@ TEST_F(Controls, MouseEventsCarryTheirButtonKeysAndPlace) {
        },
        {{"down", face, mbLeft, {ssLeft}, 50, 40}, {"up", face, mbLeft, {}, 150, 40}}},
       // Onto the graphic control: it is left and entered; its places are its own.
+      // clang-format off
       {[&] { MouseMove(spot, 3, 4); }, {{"leave", face, -1, {}, 0, 0}, {"enter", spot, -1, {}, 0, 0}, {"move", spot, -1, {}, 3, 4}}},
       // Held on the graphic control, the mouse stays its own outside it.
       {[&] {
          MousePress(spot, Qt::LeftButton, 3, 4);
+         // clang-format on
          MouseMove(spot, -60, 30);
          MouseRelease(spot, Qt::LeftButton, -60, 30);
          // clang-format off

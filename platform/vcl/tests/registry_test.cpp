@@ -78,6 +78,7 @@ TEST_F(RegistryTest, ReadsOfMissingAndMistypedValues) {
   struct Case {
     const char* name;
     std::function<std::string(TRegistry&)> read;
+    // clang-format off
     const char* expected;  // null: raises ERegistryException
   } cases[] = {
       {"string", [](TRegistry& r) { return r.ReadString("Text"); }, "S001"},
@@ -92,6 +93,7 @@ TEST_F(RegistryTest, ReadsOfMissingAndMistypedValues) {
       {"two-byte integer", [](TRegistry& r) { return std::to_string(r.ReadInteger("ShortNumber")); }, nullptr},
       {"bytes read as integer", [](TRegistry& r) { return std::to_string(r.ReadInteger("Bytes")); }, nullptr},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.expected) {

@@ -151,10 +151,12 @@ BOOL MessageBeep(UINT type) {
     frequency = 750;
   } else {
     switch (type & 0xF0) {
+      // clang-format off
       case MB_ICONHAND: alias = L"SystemHand"; frequency = 440; break;
       case MB_ICONQUESTION: alias = L"SystemQuestion"; frequency = 660; break;
       case MB_ICONEXCLAMATION: alias = L"SystemExclamation"; frequency = 550; break;
       case MB_ICONINFORMATION: alias = L"SystemAsterisk"; frequency = 990; break;
+      // clang-format on
       default: break;
     }
   }

@@ -93,8 +93,10 @@ int MessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     row->addWidget(b);
   };
   switch (type & MB_TYPEMASK) {
+    // clang-format off
     case MB_YESNO: add("Yes", IDYES); add("No", IDNO); break;
     case MB_OKCANCEL: add("OK", IDOK); add("Cancel", IDCANCEL); break;
+    // clang-format on
     default: add("OK", IDOK); break;
   }
   row->addStretch();

@@ -591,12 +591,14 @@ LONG SetWindowLong(HWND hwnd, int index, LONG value) {
   if (!w) return 0;
   LONG old = 0;
   switch (index) {
+    // clang-format off
     case GWL_ID: old = w->id; w->id = value; break;
     case GWL_STYLE: old = static_cast<LONG>(w->style); w->style = static_cast<DWORD>(value); break;
     case GWL_EXSTYLE: old = static_cast<LONG>(w->ex_style); w->ex_style = static_cast<DWORD>(value); break;
     case GWL_USERDATA: old = w->user_data; w->user_data = value; break;
     case DWL_MSGRESULT: old = w->message_result; w->message_result = value; break;
     case DWL_USER: old = w->dialog_user; w->dialog_user = value; break;
+    // clang-format on
     default: break;
   }
   if ((index == GWL_STYLE || index == GWL_EXSTYLE) && IsDesktopTopLevel(w)) ApplyTopLevelFlags(w);

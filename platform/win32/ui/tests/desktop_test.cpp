@@ -447,7 +447,6 @@ const ShapeCase kShapes[] = {
     {"triangle",
      [] {
        const POINT p[] = {{0, 0}, {200, 0}, {0, 100}};
-       // clang-format on
        return CreatePolygonRgn(p, 3, ALTERNATE);
      },
      {{10, 10}, {150, 10}}, {{150, 80}, {199, 99}}},
@@ -461,7 +460,6 @@ const ShapeCase kShapes[] = {
      [] {
        const POINT p[] = {{100, 0}, {160, 100}, {10, 35}, {190, 35}, {40, 100}};
        return CreatePolygonRgn(p, 5, WINDING);
-       // clang-format off
      },
      {{100, 10}, {100, 55}}, {{5, 5}}},
     {"rectangle less an ellipse", [] { return Combined(RGN_DIFF, CreateRectRgn(0, 0, 200, 100), CreateEllipticRgn(50, 25, 150, 75)); },
