@@ -101,11 +101,11 @@ TEST_F(SmallDialogs, DialogsInAFontOfTheirOwnShowTheirTextsWhole) {
     const char* shot;
     std::vector<const wchar_t*> lines;  // what the text holds (one or two lines of it)
   };
+  // clang-format off
   INT_PTR (*scan_proc)(HWND, UINT, WPARAM, LPARAM) = [](HWND h, UINT m, WPARAM w, LPARAM) -> INT_PTR {
     if (m == WM_COMMAND) EndDialog(h, LOWORD(w));
     return m == WM_INITDIALOG || m == WM_COMMAND;
   };
-  // clang-format off
   const Case cases[] = {
       {IDD_INSPECTION_TAG_NOTICE, InspectionTagNoticeDlgProc, -1, IDOK, "notice-inspection-tag.png", {L"INSPECTION TAG"}},
       {IDD_COMMENT_TAG_NOTICE, CommentTagNoticeDlgProc, -1, IDOK, "notice-comment-tag.png", {L"COMMENT TAG"}},
