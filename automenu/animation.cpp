@@ -4,7 +4,8 @@
 
 namespace corvane::automenu {
 
-AnimationStep NextAnimationStep(AnimationState& state, int mode, const std::function<bool(int)>& frame_exists) {
+AnimationStep NextAnimationStep(AnimationState& state, int mode,
+                                const std::function<bool(int)>& frame_exists) {
   if (mode < 0 || mode > 3) mode = 0;
   int frame = state.frame + (state.forward ? 1 : -1);
   // A frame number beyond the 16-bit range cannot be written to the state: stop there.

@@ -27,7 +27,8 @@ struct AnimationStep {
 };
 
 // One step: moves the state and says what to do. frame_exists tests a frame file.
-AnimationStep NextAnimationStep(AnimationState& state, int mode, const std::function<bool(int frame)>& frame_exists);
+AnimationStep NextAnimationStep(AnimationState& state, int mode,
+                                const std::function<bool(int frame)>& frame_exists);
 
 // The frame file's text for a frame number ("-1" keeps its sign).
 std::wstring FrameFile(const std::wstring& animation_base, int frame);

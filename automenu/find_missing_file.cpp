@@ -12,9 +12,9 @@ namespace corvane::automenu {
 namespace {
 
 struct Folder {
-  std::wstring text;   // "E:\", "E:\setup\"
-  std::string path;    // its path on this machine
-  int depth = 0;       // levels below the root
+  std::wstring text;  // "E:\", "E:\setup\"
+  std::string path;   // its path on this machine
+  int depth = 0;      // levels below the root
 };
 
 // Compares listed names with the file name cheaply: ASCII names by their bytes folded to

@@ -44,10 +44,10 @@ ScanResult ScanDrive(const Medium& medium, std::wstring_view drive, std::wstring
                      const SearchLimits& limits = {});
 
 struct SearchResult {
-  std::wstring path;     // the file found, or the path as it was given
+  std::wstring path;  // the file found, or the path as it was given
   bool found = false;
-  int stage = 0;         // 1 or 2 when found
-  ScanResult scan;       // the second stage's figures when it ran
+  int stage = 0;    // 1 or 2 when found
+  ScanResult scan;  // the second stage's figures when it ran
 };
 SearchResult SearchMissingFile(const Medium& medium, std::wstring_view path, std::wstring_view program_folder,
                                const SearchLimits& limits = {});

@@ -16,8 +16,8 @@
 #include "platform/win32/shellexec/shell_execute.h"
 #include "platform/win32/sound/snd_play_sound.h"
 #include "platform/win32/ui/font.h"
-#include "platform/win32/ui/image_file.h"
 #include "platform/win32/ui/gdi.h"
+#include "platform/win32/ui/image_file.h"
 #include "platform/win32/ui/user.h"
 
 namespace corvane::automenu {
@@ -58,7 +58,8 @@ ProgramPlace PlaceOfThisProgram() {
   ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
   std::string path = n > 0 ? std::string(exe, static_cast<std::size_t>(n)) : std::string(".");
   std::size_t slash = path.find_last_of('/');
-  std::string dir = slash == std::string::npos ? std::string(".") : (slash == 0 ? std::string("/") : path.substr(0, slash));
+  std::string dir =
+      slash == std::string::npos ? std::string(".") : (slash == 0 ? std::string("/") : path.substr(0, slash));
   ProgramPlace place;
   place.program_dir = dir;
   place.medium = Medium::Holding(dir);
@@ -78,7 +79,8 @@ Form1::~Form1() {
 }
 
 HWND Form1::button(int index) const {
-  return index >= 0 && index < static_cast<int>(buttons_.size()) ? buttons_[static_cast<std::size_t>(index)] : nullptr;
+  return index >= 0 && index < static_cast<int>(buttons_.size()) ? buttons_[static_cast<std::size_t>(index)]
+                                                                 : nullptr;
 }
 
 int Form1::Message(const std::wstring& text, const std::wstring& caption, UINT type) {
@@ -119,8 +121,8 @@ bool Form1::StartUp() {
   hwnd_ = CreateWindowEx(WS_EX_TOOLWINDOW, kClassName, kTitle, kWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                          CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
   if (!hwnd_) return false;
-  picture_ = CreateWindowEx(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_BITMAP, kPictureLeft, kPictureTop, 32, 32,
-                            hwnd_, nullptr, instance, nullptr);
+  picture_ = CreateWindowEx(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_BITMAP, kPictureLeft, kPictureTop,
+                            32, 32, hwnd_, nullptr, instance, nullptr);
   // The window's own icon, until the menu's pictures load.
   SendMessage(picture_, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(LoadIcon(instance, kIconName)));
   buttons_.push_back(MakeButton(0));
@@ -154,12 +156,14 @@ void Form1::ReadButtonFont() {
     FontInfo info;
     if (GetFontInfo(current, &info)) {
       lf.lfHeight = -info.pixel_height;
-      for (std::size_t i = 0; i < info.face.size() && i + 1 < LF_FACESIZE; ++i) lf.lfFaceName[i] = info.face[i];
+      for (std::size_t i = 0; i < info.face.size() && i + 1 < LF_FACESIZE; ++i)
+        lf.lfFaceName[i] = info.face[i];
     }
   }
   if (font.face) {
     std::fill(std::begin(lf.lfFaceName), std::end(lf.lfFaceName), L'\0');
-    for (std::size_t i = 0; i < font.face->size() && i + 1 < LF_FACESIZE; ++i) lf.lfFaceName[i] = (*font.face)[i];
+    for (std::size_t i = 0; i < font.face->size() && i + 1 < LF_FACESIZE; ++i)
+      lf.lfFaceName[i] = (*font.face)[i];
   }
   // Points at 96 dots per inch: 8.25 points are 11 pixels.
   if (font.points) lf.lfHeight = -static_cast<LONG>(std::lround(*font.points * 96.0 / 72.0));
@@ -168,9 +172,10 @@ void Form1::ReadButtonFont() {
 }
 
 HWND Form1::MakeButton(int index) {
-  HWND b = CreateWindowEx(0, L"BUTTON", L"", WS_CHILD | BS_PUSHBUTTON, kPictureLeft, 0, 100, kDesignedButtonHeight,
-                          hwnd_, reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(kButtonIdBase + index)),
-                          GetModuleHandle(nullptr), nullptr);
+  HWND b =
+      CreateWindowEx(0, L"BUTTON", L"", WS_CHILD | BS_PUSHBUTTON, kPictureLeft, 0, 100, kDesignedButtonHeight,
+                     hwnd_, reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(kButtonIdBase + index)),
+                     GetModuleHandle(nullptr), nullptr);
   // A copy of button 0: the same font.
   if (index > 0 && !buttons_.empty())
     SendMessage(b, WM_SETFONT, static_cast<WPARAM>(SendMessage(buttons_[0], WM_GETFONT, 0, 0)), FALSE);
@@ -209,7 +214,8 @@ bool Form1::LoadPicture(const std::wstring& text) {
   if (path.empty()) return false;
   HANDLE image = LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE);
   if (!image) return false;
-  auto old = reinterpret_cast<HGDIOBJ>(SendMessage(picture_, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(image)));
+  auto old = reinterpret_cast<HGDIOBJ>(
+      SendMessage(picture_, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(image)));
   if (old) DeleteObject(old);
   return true;
 }
@@ -261,7 +267,8 @@ void Form1::LoadMenuFile() {
     if (ended_) return;
   }
   if (logo_missing) {
-    Message(L"Logo Image \"" + state_.logo_path + L"\" is missing, Logo could not be changed...", kTitle, MB_OK);
+    Message(L"Logo Image \"" + state_.logo_path + L"\" is missing, Logo could not be changed...", kTitle,
+            MB_OK);
     if (ended_) return;
   }
   if (!DoEvents()) return;
@@ -274,7 +281,8 @@ void Form1::ApplyParsedHeader(const ParsedMenu& menu) {
   if (lines >= 3) SetWindowText(hwnd_, h.title.c_str());
   if (lines >= 4) {
     state_.logo_path = state_.program_folder + L"\\" + h.logo;
-    state_.animation_base = state_.logo_path.substr(0, state_.logo_path.size() >= 4 ? state_.logo_path.size() - 4 : 0);
+    state_.animation_base =
+        state_.logo_path.substr(0, state_.logo_path.size() >= 4 ? state_.logo_path.size() - 4 : 0);
   }
   if (lines >= 5) state_.button_gap = h.button_gap;
   if (lines >= 8) state_.interval = h.interval;
@@ -357,9 +365,11 @@ void Form1::LButton_Click(int index) {
   if (!DoEvents()) return;
   const std::string file = place_.medium.ToLinux(command);
   const std::string parameters = Fs(launch.parameters);
-  const std::string directory = working_folder.empty() ? std::string() : place_.medium.ToLinux(working_folder);
-  const int result = win32::ShellResult(ShellExecuteA(hwnd_, nullptr, file.c_str(), parameters.c_str(),
-                                                      directory.empty() ? nullptr : directory.c_str(), SW_SHOWNORMAL));
+  const std::string directory =
+      working_folder.empty() ? std::string() : place_.medium.ToLinux(working_folder);
+  const int result =
+      win32::ShellResult(ShellExecuteA(hwnd_, nullptr, file.c_str(), parameters.c_str(),
+                                       directory.empty() ? nullptr : directory.c_str(), SW_SHOWNORMAL));
   if (result == SE_ERR_FNF) {
     Message(std::wstring(kNotFoundText) + L"\r\n" + command, kTitle, MB_OK | MB_ICONHAND);
     return;
@@ -376,7 +386,8 @@ void Form1::LButton_Click(int index) {
   }
   if (result <= 32) {
     // Any other failure is told, and the menu stays whatever the exit flag says.
-    Message(L"Lumbrel could not start the file:\r\n" + command + L"\r\n\r\nShell error " + std::to_wstring(result),
+    Message(L"Lumbrel could not start the file:\r\n" + command + L"\r\n\r\nShell error " +
+                std::to_wstring(result),
             kTitle, MB_OK | MB_ICONHAND);
     return;
   }
@@ -389,7 +400,8 @@ std::wstring Form1::FindMissingFile(const std::wstring& path) {
   if (r.found) return r.path;
   std::wstring text = std::wstring(kNotFoundText) + L"\r\n" + path;
   if (r.scan.limit_hit)
-    text += L"\r\n\r\nThe search stopped after " + std::to_wstring(r.scan.folders) + L" folders, short of the whole drive.";
+    text += L"\r\n\r\nThe search stopped after " + std::to_wstring(r.scan.folders) +
+            L" folders, short of the whole drive.";
   Message(text, kTitle, MB_OK | MB_ICONHAND);
   return path;
 }
@@ -436,17 +448,12 @@ LRESULT Form1::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_TIMER:
       if (wParam == kTimer2) Timer2_Timer();
       return 0;
-    case WM_CLOSE:
-      CloseWindow();
-      return 0;
+    case WM_CLOSE: CloseWindow(); return 0;
     case WM_SIZE:
       if (wParam == kSizeMaximized) ShowWindow(hwnd_, SW_RESTORE);
       return 0;
-    case WM_DESTROY:
-      hwnd_ = nullptr;
-      return 0;
-    default:
-      return DefWindowProc(hwnd_, message, wParam, lParam);
+    case WM_DESTROY: hwnd_ = nullptr; return 0;
+    default: return DefWindowProc(hwnd_, message, wParam, lParam);
   }
 }
 

@@ -34,7 +34,8 @@ inline constexpr wchar_t kDefaultMenu[] = L"Lumbrel.ini";
 inline constexpr wchar_t kNotFoundText[] = L"Lumbrel cannot find the specified file:";
 inline constexpr wchar_t kNoProgramText[] = L"You do not appear to have a program able to open the file:";
 inline constexpr wchar_t kNoProgramTitle[] = L"Taveth";
-inline constexpr wchar_t kTooManyButtons[] = L"No more than 20 buttons allowed. Please define fewer and restart";
+inline constexpr wchar_t kTooManyButtons[] =
+    L"No more than 20 buttons allowed. Please define fewer and restart";
 
 constexpr UINT_PTR kTimer2 = 2;
 constexpr int kButtonIdBase = 100;  // LButton(i) has the control id kButtonIdBase + i
@@ -109,8 +110,8 @@ class Form1 {
   void StopTimer2();
   // Lets waiting window messages run; false when the program ended meanwhile.
   bool DoEvents();
-  void CloseWindow();     // the close box, an empty command: plays exit.wav
-  void EndProgram();      // ends at once, without the closing sound
+  void CloseWindow();  // the close box, an empty command: plays exit.wav
+  void EndProgram();   // ends at once, without the closing sound
   HWND MakeButton(int index);
   int Message(const std::wstring& text, const std::wstring& caption, UINT type);
 

@@ -98,7 +98,8 @@ Medium Medium::Holding(const std::string& folder) {
   if (fd >= 0) {
     char buf[65536];
     ssize_t n;
-    while ((n = ::read(fd, buf, sizeof buf)) > 0 && table.size() < (16u << 20)) table.append(buf, static_cast<std::size_t>(n));
+    while ((n = ::read(fd, buf, sizeof buf)) > 0 && table.size() < (16u << 20))
+      table.append(buf, static_cast<std::size_t>(n));
     ::close(fd);
   }
   return Medium(MountPointOf(table, path));

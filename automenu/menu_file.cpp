@@ -142,8 +142,7 @@ ParsedMenu ParseMenuFile(std::string_view bytes, bool cut) {
         for (wchar_t& c : h.reminder_text)
           if (c == kPilcrow) c = L'\r';
         break;
-      default:
-        break;  // lines 1, 2, 6 and 7 are not used
+      default: break;  // lines 1, 2, 6 and 7 are not used
     }
     out.header_lines = line;
   }

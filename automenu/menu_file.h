@@ -36,15 +36,15 @@ std::optional<std::int16_t> FloorToInt16(std::wstring_view text);
 std::optional<std::int16_t> RoundToInt16(std::wstring_view text);
 
 struct MenuHeader {
-  std::wstring title;                 // line 3
-  std::wstring logo;                  // line 4, relative to the program folder
-  std::int16_t button_gap = 0;        // line 5
-  std::int16_t interval = 0;          // line 8, ms; 0 leaves the animation off
-  std::int16_t mode = 0;              // line 9
-  std::int16_t reminder_year = -1;    // line 10; below 0: no reminder
+  std::wstring title;                          // line 3
+  std::wstring logo;                           // line 4, relative to the program folder
+  std::int16_t button_gap = 0;                 // line 5
+  std::int16_t interval = 0;                   // line 8, ms; 0 leaves the animation off
+  std::int16_t mode = 0;                       // line 9
+  std::int16_t reminder_year = -1;             // line 10; below 0: no reminder
   std::optional<std::int16_t> reminder_month;  // line 11; none: keeps its earlier value
   std::optional<std::int16_t> reminder_day;    // line 12; none: keeps its earlier value
-  std::wstring reminder_text;         // line 13, each U+00B6 made a carriage return
+  std::wstring reminder_text;                  // line 13, each U+00B6 made a carriage return
 };
 
 struct MenuRecord {

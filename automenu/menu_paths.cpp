@@ -37,7 +37,8 @@ std::wstring MenuNameFromCommandLine(std::wstring_view command_line) {
 
 bool IsSubMenuCommand(std::wstring_view command) {
   if (command.size() < 4) return false;
-  return AsciiLower(command.substr(0, 4)) == L"lumb" && AsciiLower(command.substr(command.size() - 3)) == L"ini";
+  return AsciiLower(command.substr(0, 4)) == L"lumb" &&
+         AsciiLower(command.substr(command.size() - 3)) == L"ini";
 }
 
 std::wstring AssociationMenuName(std::wstring_view command) {
@@ -46,7 +47,8 @@ std::wstring AssociationMenuName(std::wstring_view command) {
   return NameInProgramFolder(std::wstring(type) + L".INI");
 }
 
-LaunchCommand RewriteCommand(std::wstring_view command, std::wstring_view parameters, std::wstring_view program_folder) {
+LaunchCommand RewriteCommand(std::wstring_view command, std::wstring_view parameters,
+                             std::wstring_view program_folder) {
   LaunchCommand out;
   std::wstring drive(program_folder.substr(0, 2));
   out.parameters = parameters;
@@ -54,7 +56,8 @@ LaunchCommand RewriteCommand(std::wstring_view command, std::wstring_view parame
     out.parameters.replace(at, 4, program_folder.substr(0, 1));
   std::wstring cmd(command);
   if (!cmd.empty() && cmd.front() == L'%')
-    cmd = std::wstring(program_folder.substr(std::min<std::size_t>(2, program_folder.size()))) + L"\\" + cmd.substr(1);
+    cmd = std::wstring(program_folder.substr(std::min<std::size_t>(2, program_folder.size()))) + L"\\" +
+          cmd.substr(1);
   cmd = ForwardToBackslash(cmd);
   if (!cmd.empty() && cmd.front() == L'\\') {
     cmd = drive + cmd;

@@ -44,6 +44,7 @@ struct LaunchCommand {
   std::wstring parameters;
   bool from_drive_root = false;
 };
-LaunchCommand RewriteCommand(std::wstring_view command, std::wstring_view parameters, std::wstring_view program_folder);
+LaunchCommand RewriteCommand(std::wstring_view command, std::wstring_view parameters,
+                             std::wstring_view program_folder);
 
 }  // namespace corvane::automenu

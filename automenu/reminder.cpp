@@ -15,7 +15,9 @@ std::int64_t DaysFromCivil(std::int64_t y, std::int64_t m, std::int64_t d) {
   return era * 146097 + doe - 719468;
 }
 
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+  return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
 
 }  // namespace
 
@@ -33,8 +35,9 @@ bool ReminderDue(int year, int month, int day, std::uint64_t now_wall_ms) {
   std::tm local{};
   localtime_r(&now, &local);
   std::int64_t today = DaysFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-  std::int64_t since_midnight_ms = (static_cast<std::int64_t>(local.tm_hour) * 3600 + local.tm_min * 60 + local.tm_sec) * 1000 +
-                                   static_cast<std::int64_t>(now_wall_ms % 1000);
+  std::int64_t since_midnight_ms =
+      (static_cast<std::int64_t>(local.tm_hour) * 3600 + local.tm_min * 60 + local.tm_sec) * 1000 +
+      static_cast<std::int64_t>(now_wall_ms % 1000);
   std::int64_t target = ReminderDay(year, month, day);
   return target < today || (target == today && since_midnight_ms > 0);
 }

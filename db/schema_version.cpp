@@ -22,8 +22,8 @@ std::string Diagnostic(SQLHSTMT stmt) {
   SQLCHAR state[6] = {}, message[1024] = {};
   SQLINTEGER native = 0;
   SQLSMALLINT length = 0;
-  if (!SQL_SUCCEEDED(SQLGetDiagRec(SQL_HANDLE_STMT, stmt, 1, state, &native, message,
-                                   sizeof message, &length)))
+  if (!SQL_SUCCEEDED(
+          SQLGetDiagRec(SQL_HANDLE_STMT, stmt, 1, state, &native, message, sizeof message, &length)))
     return "the driver gave no reason";
   return text::FromUtf8(reinterpret_cast<const char*>(message));
 }
@@ -42,8 +42,8 @@ Result Query(SQLHDBC dbc, const char* sql, const char* parameter = nullptr) {
   SQLLEN value_length = static_cast<SQLLEN>(value.size());
   SQLRETURN r = SQLPrepare(stmt, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
   if (SQL_SUCCEEDED(r) && parameter)
-    r = SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, value.size(), 0,
-                         value.data(), value_length, &value_length);
+    r = SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, value.size(), 0, value.data(),
+                         value_length, &value_length);
   if (SQL_SUCCEEDED(r)) r = SQLExecute(stmt);
   while (SQL_SUCCEEDED(r) && result.values.size() < 2) {
     r = SQLFetch(stmt);
@@ -55,10 +55,8 @@ Result Query(SQLHDBC dbc, const char* sql, const char* parameter = nullptr) {
     if (SQL_SUCCEEDED(r))
       result.values.push_back(indicator == SQL_NULL_DATA ? std::string() : std::string(buffer));
   }
-  if (SQL_SUCCEEDED(r) || r == SQL_NO_DATA)
-    result.ok = true;
-  else
-    result.error = Diagnostic(stmt);
+  if (SQL_SUCCEEDED(r) || r == SQL_NO_DATA) result.ok = true;
+  else result.error = Diagnostic(stmt);
   SQLFreeStmt(stmt, SQL_CLOSE);
   SQLFreeHandle(SQL_HANDLE_STMT, stmt);
   return result;
@@ -78,11 +76,10 @@ Engine EngineOf(SQLHDBC dbc, std::string* name) {
 
 // 1 the table exists, 0 it does not, -1 the catalog could not be read (error set).
 int TableExists(SQLHDBC dbc, Engine engine, const char* lower_name, std::string* error) {
-  const char* sql =
-      engine == Engine::kSqlite
-          ? "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND lower(name) = ?"
-          // Resolved along the search path, as the programs' unquoted names are.
-          : "SELECT CASE WHEN to_regclass(CAST(? AS TEXT)) IS NULL THEN 0 ELSE 1 END";
+  const char* sql = engine == Engine::kSqlite
+                        ? "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND lower(name) = ?"
+                        // Resolved along the search path, as the programs' unquoted names are.
+                        : "SELECT CASE WHEN to_regclass(CAST(? AS TEXT)) IS NULL THEN 0 ELSE 1 END";
   const Result r = Query(dbc, sql, lower_name);
   if (!r.ok || r.values.empty()) {
     *error = r.ok ? "the catalog gave no answer" : r.error;
@@ -112,8 +109,7 @@ SchemaVersion ReadSchemaVersion(void* connection) {
   std::string engine_name, error;
   const Engine engine = EngineOf(dbc, &engine_name);
   if (engine == Engine::kOther) {
-    v.error = unreadable + "the database engine \"" + engine_name +
-              "\" is neither SQLite nor PostgreSQL.";
+    v.error = unreadable + "the database engine \"" + engine_name + "\" is neither SQLite nor PostgreSQL.";
     return v;
   }
   const int has_version = TableExists(dbc, engine, "schemaversion", &error);
@@ -126,8 +122,9 @@ SchemaVersion ReadSchemaVersion(void* connection) {
     if (has_inspections < 0) {
       v.error = unreadable + error;
     } else if (has_inspections == 0) {
-      v.error = "The central database holds no tables of the inspection system (no INSPECTIONS): "
-                "create its schema with: corvane-db create";
+      v.error =
+          "The central database holds no tables of the inspection system (no INSPECTIONS): "
+          "create its schema with: corvane-db create";
     } else {
       v.version = 1;  // the schema before SCHEMAVERSION existed
     }
@@ -142,8 +139,7 @@ SchemaVersion ReadSchemaVersion(void* connection) {
               "; it must hold exactly one.";
   } else if (!ParseVersion(r.values[0], &v.version)) {
     v.version = 0;
-    v.error = unreadable + "the table SCHEMAVERSION holds \"" + r.values[0] +
-              "\", not a version number.";
+    v.error = unreadable + "the table SCHEMAVERSION holds \"" + r.values[0] + "\", not a version number.";
   }
   return v;
 }

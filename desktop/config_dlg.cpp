@@ -14,7 +14,9 @@ std::string DescribeReaderError(int code, const std::string& message) {
   std::string why;
   switch (code) {
     case -1: why = "General Communications Port Error"; break;
-    case -2: why = "The Communications Port Selected Under File|Configure Gemplus Reader Is Invalid Or Not Open."; break;
+    case -2:
+      why = "The Communications Port Selected Under File|Configure Gemplus Reader Is Invalid Or Not Open.";
+      break;
     // clang-format off
     case -3:
       why = "The Communications Port Selected Under File|Configure Gemplus Reader Is Already Being Used.  "
@@ -30,12 +32,14 @@ std::string DescribeReaderError(int code, const std::string& message) {
       // clang-format on
       break;
     case -14:
-      why = "There Is No 8250/16550 Hardware To Support The Communications Port Selected Under File|Configure "
-            "Gemplus Reader. Please Select Another Communications Port.";
+      why =
+          "There Is No 8250/16550 Hardware To Support The Communications Port Selected Under File|Configure "
+          "Gemplus Reader. Please Select Another Communications Port.";
       break;
     case -20:
-      why = "There Is A Multiple Port Shared Interrupt Conflict For The Communications Port Selected Under "
-            "File|Configure Gemplus Reader. Please Select Another Communications Port.";
+      why =
+          "There Is A Multiple Port Shared Interrupt Conflict For The Communications Port Selected Under "
+          "File|Configure Gemplus Reader. Please Select Another Communications Port.";
       break;
     // clang-format off
     default:
@@ -123,12 +127,10 @@ void TConfigDlg::FormShow(TComponent*) {
   if (key_open_) {
     try {
       ReaderTypeSetting = registry_->ReadString("ReaderType");
-    } catch (const ERegistryException&) {
-    }
+    } catch (const ERegistryException&) {}
     try {
       ReaderPortSetting = registry_->ReadInteger("ReaderCOMPort");
-    } catch (const ERegistryException&) {
-    }
+    } catch (const ERegistryException&) {}
   }
   ReaderFound = false;
   if (ReaderTypeSetting == "S001")

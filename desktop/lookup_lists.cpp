@@ -13,7 +13,8 @@ namespace corvane::desktop {
 using namespace vcl;
 
 const LookupList kLookupLists[3] = {
-    {"Querying Device Names...", "SELECT Name FROM DeviceNames Order By Name Asc", "DeviceNames Table Error: \n\n\n"},
+    {"Querying Device Names...", "SELECT Name FROM DeviceNames Order By Name Asc",
+     "DeviceNames Table Error: \n\n\n"},
     {"Querying Device Manufacturers...", "SELECT Name FROM DeviceManufacturers Order By Name Asc",
      "DeviceManufacturers Table Error: \n\n\n"},
     {"Querying Device Owners...", "SELECT Name FROM DeviceOwners Order By Name Asc",

@@ -77,7 +77,8 @@ const FieldLabel kLabels[] = {
 };
 // clang-format on
 
-ComponentDecl<Form> Edit(TDBAdvEdit* Form::*field, const char* name, TRect bounds, int max_length, bool upper) {
+ComponentDecl<Form> Edit(TDBAdvEdit* Form::*field, const char* name, TRect bounds, int max_length,
+                         bool upper) {
   return Control(field, name, bounds, [max_length, upper](Form&, TDBAdvEdit& e) {
     if (upper) e.SetCharCase(ecUpperCase);
     e.SetMaxLength(max_length);
@@ -87,8 +88,8 @@ ComponentDecl<Form> Edit(TDBAdvEdit* Form::*field, const char* name, TRect bound
   });
 }
 
-ComponentDecl<Form> Combo(TDBLUCombo* Form::*field, const char* name, int top, void (Form::*enter)(TComponent*),
-                          void (Form::*exit)(TComponent*)) {
+ComponentDecl<Form> Combo(TDBLUCombo* Form::*field, const char* name, int top,
+                          void (Form::*enter)(TComponent*), void (Form::*exit)(TComponent*)) {
   return Control(field, name, Bounds(254, top, 197, 22), [enter, exit](Form& f, TDBLUCombo& c) {
     c.SetColor(kFieldColor);
     c.SetTabStop(true);
@@ -105,8 +106,8 @@ ComponentDecl<Form> Button(TCoolBtn* Form::*field, const char* name, int left, c
   });
 }
 
-ComponentDecl<Form> CaptionButton(TCoolCaptionBtn* Form::*field, const char* name, int left, TCaptionBtnKind kind,
-                                  const char* hint) {
+ComponentDecl<Form> CaptionButton(TCoolCaptionBtn* Form::*field, const char* name, int left,
+                                  TCaptionBtnKind kind, const char* hint) {
   return Control(field, name, Bounds(left, 23, 16, 14), [kind, hint](Form&, TCoolCaptionBtn& b) {
     b.SetKind(kind);
     b.SetHint(hint);
@@ -114,7 +115,8 @@ ComponentDecl<Form> CaptionButton(TCoolCaptionBtn* Form::*field, const char* nam
 }
 
 ComponentDecl<Form> Led(TVrLed* Form::*field, const char* name, int top, TColor off, TColor on) {
-  return Control(field, name, Bounds(788, top, 11, 11), [off, on](Form&, TVrLed& l) { l.SetColors(off, on); });
+  return Control(field, name, Bounds(788, top, 11, 11),
+                 [off, on](Form&, TVrLed& l) { l.SetColors(off, on); });
 }
 
 ComponentDecl<Form> LedLabel(TLabel* Form::*field, const char* name, int left, int top, const char* text) {
@@ -284,7 +286,8 @@ QImage DrawFace() {
   p.setPen(Qt::white);
   for (const CheckBoxPlace& c : kChecklist) {
     int x = c.right ? 461 + 26 : 124 + 26;
-    QRect r(x, c.y, c.right ? 800 - x - 8 : 461 - x - 6, c.right && std::string(c.name) == "DBVKZDOCS" ? 64 : 22);
+    QRect r(x, c.y, c.right ? 800 - x - 8 : 461 - x - 6,
+            c.right && std::string(c.name) == "DBVKZDOCS" ? 64 : 22);
     p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, QString("* ") + c.label);
   }
   p.end();
@@ -328,8 +331,7 @@ void TMainWindowForm::StartupTimerTimer(TComponent*) {
       ShowPopup("Update", "Connecting To Database...");
       DatabaseStep();
       break;
-    case 2:
-      break;
+    case 2: break;
     default:
       StartupTimer->SetEnabled(false);
       ScannerTimer->SetEnabled(true);
@@ -354,8 +356,7 @@ void TMainWindowForm::DatabaseStep() {
     // An engine error while connecting counts as a connection not made.
     try {
       CorvaneDB->SetConnected(true);
-    } catch (const EDatabaseError&) {
-    }
+    } catch (const EDatabaseError&) {}
   }
   if (!CorvaneDB->Connected()) {
     MessageDlg(
@@ -383,8 +384,7 @@ bool TMainWindowForm::StartReader() {
         try {
           registry_->WriteString("ReaderType", "None");
           registry_->WriteInteger("ReaderCOMPort", 255);
-        } catch (const ERegistryException&) {
-        }
+        } catch (const ERegistryException&) {}
       }
     }
   }
@@ -398,17 +398,15 @@ bool TMainWindowForm::StartReader() {
   }
   try {
     ReaderTypeSetting = registry_->ReadString("ReaderType");
-  } catch (const ERegistryException&) {
-  }
+  } catch (const ERegistryException&) {}
   try {
     ReaderPortSetting = registry_->ReadInteger("ReaderCOMPort");
-  } catch (const ERegistryException&) {
-  }
+  } catch (const ERegistryException&) {}
   if (ReaderTypeSetting == "None") {
     ShowPopup("Hide", "");
     Application->MessageBox(
-        "This Program Has NOT Been Configured!!!\n\nPlease Configure This Program In The Next Window.", "Error!!!",
-        MB_TASKMODAL);
+        "This Program Has NOT Been Configured!!!\n\nPlease Configure This Program In The Next Window.",
+        "Error!!!", MB_TASKMODAL);
     registry_->CloseKey();
     key_open_ = false;
     ConfigDlg->ShowModal();

@@ -44,7 +44,8 @@ const FormDecl<TPopupMessageDlg> kForm{
 
 TPopupMessageDlg::TPopupMessageDlg(TComponent* owner) : TForm(owner) { LoadForm(*this, kForm); }
 
-void TPopupMessageDlg::ShowPopup(const std::string& mode, const std::string& caption, const std::string& message) {
+void TPopupMessageDlg::ShowPopup(const std::string& mode, const std::string& caption,
+                                 const std::string& message) {
   if (mode == "Show") {
     Message->Clear();
     Message->SetText(message);

@@ -20,9 +20,12 @@ void Form::HookRequestLoop() {
   ClearTagBtn->OnClick = vcl::Event(*this, &Form::ClearTagBtnClick);
   ScannerTimer->SetOnTimer(vcl::Event(*this, &Form::ScannerTimerTimer));
   // A combo the user changes no longer stands for the id the tag held.
-  for (vcl::TComboBox* combo : {static_cast<vcl::TComboBox*>(DBDeviceName), static_cast<vcl::TComboBox*>(DBDeviceMfr),
-                                static_cast<vcl::TComboBox*>(DBOwner)})
-    combo->OnChange = [this](TComponent* sender) { ChoiceOf(static_cast<vcl::TComboBox*>(sender)).changed = true; };
+  for (vcl::TComboBox* combo :
+       {static_cast<vcl::TComboBox*>(DBDeviceName), static_cast<vcl::TComboBox*>(DBDeviceMfr),
+        static_cast<vcl::TComboBox*>(DBOwner)})
+    combo->OnChange = [this](TComponent* sender) {
+      ChoiceOf(static_cast<vcl::TComboBox*>(sender)).changed = true;
+    };
   status_slide_ = new vcl::TTimer(this);
   status_slide_->SetEnabled(false);
   status_slide_->SetInterval(kStatusSlideStepMs);

@@ -41,11 +41,8 @@ TagImage UnpackDesktopRecord(std::span<const std::uint8_t> raw, bool* legacy) {
     case records::RecordKind::kInspectionOlderMarking:
       std::copy_n(raw.begin(), std::min(raw.size(), records::kDesktopKind1Size), image.begin());
       return image;
-    case records::RecordKind::kInspection:
-      std::copy(raw.begin(), raw.end(), image.begin());
-      return image;
-    default:
-      return image;  // a comment tag or an unformatted one shows as an empty record
+    case records::RecordKind::kInspection: std::copy(raw.begin(), raw.end(), image.begin()); return image;
+    default: return image;  // a comment tag or an unformatted one shows as an empty record
   }
 }
 
@@ -92,10 +89,8 @@ void Form::TellReaderFailure(const std::string& caption, const std::string& lead
   const int code = GemplusS001->Error();
   const std::string text = GemplusS001->ErrorMsg();
   MessageText = lead;
-  if (code < 0)
-    MessageText += DescribeReaderError(code, text);
-  else
-    MessageText += "Error Number: " + std::to_string(code) + "\n\n" + "Error Message: " + text;
+  if (code < 0) MessageText += DescribeReaderError(code, text);
+  else MessageText += "Error Number: " + std::to_string(code) + "\n\n" + "Error Message: " + text;
   PlayProgramSound("Error.wav");
   SuperMessageDlg->ShowSuperMessage(caption, MessageText);
 }
@@ -151,7 +146,8 @@ void Form::ShowTagRecord() {
   // An older-layout record shows all its 128 comment characters, more than can be typed.
   const int typed_limit = DBComments->MaxLength();
   DBComments->SetMaxLength(0);
-  DBComments->SetText(ImageText(TagRecord, kCommentsOffset, legacy_shown_ ? kLegacyCommentsShown : kCommentsShown));
+  DBComments->SetText(
+      ImageText(TagRecord, kCommentsOffset, legacy_shown_ ? kLegacyCommentsShown : kCommentsShown));
   DBComments->SetMaxLength(typed_limit);
   ShowListId(DBDeviceName, DeviceNameIds, r.DeviceNameCRC);
   ShowListId(DBDeviceMfr, DeviceMfrIds, r.DeviceMfrCRC);

@@ -69,8 +69,7 @@ double TimeFind(const std::string& root, const std::string& name) {
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return -1;
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-  }
+  while (::waitpid(pid, &status, 0) < 0) {}
   double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
 }
@@ -118,7 +117,8 @@ int main() {
     double best_ours = *std::min_element(ours.begin(), ours.end());
     double best_find = *std::min_element(theirs.begin(), theirs.end());
     double ratio = best_ours / best_find;
-    std::printf("bench_missing_file_search: %d files in %d folders (made in %.0f ms)\n", files, folders, make_ms);
+    std::printf("bench_missing_file_search: %d files in %d folders (made in %.0f ms)\n", files, folders,
+                make_ms);
     std::printf("  search for a file that is nowhere: %.1f ms, %d folders listed%s\n", best_ours, scanned,
                 found ? " (found?!)" : "");
     std::printf("  find <root> -name <file>:          %.1f ms\n", best_find);

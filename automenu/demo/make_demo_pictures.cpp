@@ -80,8 +80,8 @@ bool WriteWave(const std::string& path, const std::vector<std::pair<double, int>
   auto u16 = [](std::uint16_t v) { return std::string(reinterpret_cast<const char*>(&v), 2); };
   std::uint32_t bytes = static_cast<std::uint32_t>(samples.size() * 2);
   std::ofstream out(path, std::ios::binary);
-  out << "RIFF" << u32(36 + bytes) << "WAVEfmt " << u32(16) << u16(1) << u16(1) << u32(kRate) << u32(kRate * 2)
-      << u16(2) << u16(16) << "data" << u32(bytes);
+  out << "RIFF" << u32(36 + bytes) << "WAVEfmt " << u32(16) << u16(1) << u16(1) << u32(kRate)
+      << u32(kRate * 2) << u16(2) << u16(16) << "data" << u32(bytes);
   out.write(reinterpret_cast<const char*>(samples.data()), bytes);
   return static_cast<bool>(out);
 }

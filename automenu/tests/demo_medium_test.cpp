@@ -38,7 +38,8 @@ std::wstring Caption(HWND h) {
 TEST(DemoMedium, MenusProgramsAndPicture) {
   const std::string tmp = corvane::testing::TestTempDir();
   const std::string medium = tmp + "/demo-medium";
-  const std::string make = std::string("bash '") + DEMO_MEDIUM_SCRIPT + "' '" + medium + "' '" + DEMO_PICTURE_TOOL + "'";
+  const std::string make =
+      std::string("bash '") + DEMO_MEDIUM_SCRIPT + "' '" + medium + "' '" + DEMO_PICTURE_TOOL + "'";
   ASSERT_EQ(std::system(make.c_str()), 0);
   std::vector<SpawnRequest> started;
   win32::SetSpawner([&](const SpawnRequest& r) {
@@ -90,7 +91,8 @@ TEST(DemoMedium, MenusProgramsAndPicture) {
   // The window cut out of the desktop: the logo's sky in its picture, the buttons below.
   QImage desktop(QString::fromStdString(shot));
   ASSERT_FALSE(desktop.isNull());
-  QImage picture = desktop.copy(QRect(window.left, window.top, window.right - window.left, window.bottom - window.top));
+  QImage picture =
+      desktop.copy(QRect(window.left, window.top, window.right - window.left, window.bottom - window.top));
   QColor sky = desktop.pixelColor(client.x + 3 + 200, client.y + 2 + 6);
   EXPECT_GT(sky.blue(), 100);
   EXPECT_LT(sky.red(), 80);

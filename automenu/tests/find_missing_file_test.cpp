@@ -111,7 +111,8 @@ TEST(FindMissingFile, ScanIsBounded) {
 
 TEST(FindMissingFile, ScanStaysOnTheDrivesFilesystem) {
   // /dev/shm is a filesystem of its own inside /dev on most machines.
-  struct stat dev {}, shm {};
+  struct stat dev {
+  }, shm{};
   if (::stat("/dev", &dev) != 0 || ::stat("/dev/shm", &shm) != 0 || dev.st_dev == shm.st_dev)
     GTEST_SKIP() << "no separate filesystem below /dev here";
   char folder[] = "/dev/shm/corvane-find-XXXXXX";

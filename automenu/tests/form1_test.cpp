@@ -34,8 +34,8 @@ using Lines = std::vector<std::string>;
 
 // A menu file: the thirteen header lines, then records of five lines.
 struct Menu {
-  std::string title = "Demo", logo = "logo.bmp", gap = "5", interval = "0", mode = "0", year = "x", month = "1",
-              day = "1", reminder = "";
+  std::string title = "Demo", logo = "logo.bmp", gap = "5", interval = "0", mode = "0", year = "x",
+              month = "1", day = "1", reminder = "";
   std::vector<Lines> records;
   std::string tail;  // after the records, as it is
   Menu& Button(const std::string& caption, const std::string& command, const std::string& params = "",
@@ -45,8 +45,8 @@ struct Menu {
   }
   std::string Text() const {
     std::string out;
-    for (const std::string& l : Lines{"Lumbrel menu", "", title, logo, gap, "", "", interval, mode, year, month, day,
-                                      reminder})
+    for (const std::string& l :
+         Lines{"Lumbrel menu", "", title, logo, gap, "", "", interval, mode, year, month, day, reminder})
       out += l + "\r\n";
     for (const Lines& r : records)
       for (const std::string& l : r) out += l + "\r\n";
@@ -59,7 +59,9 @@ class MenuWindow : public ::testing::Test {
   void SetUp() override {
     root_ = corvane::testing::TestTempDir() + "/medium-" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    ASSERT_EQ(std::system(("rm -rf '" + root_ + "' && mkdir -p '" + root_ + "/cd' '" + root_ + "/bin'").c_str()), 0);
+    ASSERT_EQ(
+        std::system(("rm -rf '" + root_ + "' && mkdir -p '" + root_ + "/cd' '" + root_ + "/bin'").c_str()),
+        0);
     const char* path = std::getenv("PATH");
     saved_path_ = path ? path : "";
     ::setenv("PATH", (root_ + "/bin").c_str(), 1);  // no opener unless a test puts one there
@@ -130,7 +132,8 @@ class MenuWindow : public ::testing::Test {
 TEST_F(MenuWindow, StartsWithTheDefaultMenuAndLaysItOut) {
   Session s(ScreenMode::kDesktop);
   Picture(Cd("logo.bmp"), 200, 60);
-  Put(Cd("Lumbrel.ini"), Menu().Button("One", "a.exe").Button("Two", "b.exe").Button("Three", "", "", "0", "40.9").Text());
+  Put(Cd("Lumbrel.ini"),
+      Menu().Button("One", "a.exe").Button("Two", "b.exe").Button("Three", "", "", "0", "40.9").Text());
   Put(Cd("change.wav"), "RIFF");
   Put(Cd("exit.wav"), "RIFF");
   Form1 form(Place(), L"");
@@ -158,9 +161,11 @@ TEST_F(MenuWindow, StartsWithTheDefaultMenuAndLaysItOut) {
     EXPECT_EQ(c.right, 204);
     EXPECT_EQ(c.bottom, 180);
     // A tool window with a close box only, its frame around that client area, centred.
-    EXPECT_EQ(GetWindowLong(form.hwnd(), GWL_EXSTYLE) & WS_EX_TOOLWINDOW, static_cast<LONG>(WS_EX_TOOLWINDOW));
+    EXPECT_EQ(GetWindowLong(form.hwnd(), GWL_EXSTYLE) & WS_EX_TOOLWINDOW,
+              static_cast<LONG>(WS_EX_TOOLWINDOW));
     LONG style = GetWindowLong(form.hwnd(), GWL_STYLE);
-    EXPECT_EQ(style & (WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX), static_cast<LONG>(WS_SYSMENU));
+    EXPECT_EQ(style & (WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX),
+              static_cast<LONG>(WS_SYSMENU));
     RECT outer{0, 0, 204, 180};
     AdjustWindowRectEx(&outer, WS_CAPTION | WS_SYSMENU, FALSE, WS_EX_TOOLWINDOW);
     RECT w = Rect(form.hwnd());
@@ -244,7 +249,8 @@ TEST_F(MenuWindow, ButtonFontFromFontFile) {
     s.user().Do([&] {
       for (int i = 0; i < 2; ++i) {
         FontInfo info;
-        ASSERT_TRUE(GetFontInfo(reinterpret_cast<HFONT>(SendMessage(form.button(i), WM_GETFONT, 0, 0)), &info));
+        ASSERT_TRUE(
+            GetFontInfo(reinterpret_cast<HFONT>(SendMessage(form.button(i), WM_GETFONT, 0, 0)), &info));
         EXPECT_EQ(info.face, c.face);
         EXPECT_EQ(info.pixel_height, c.pixels) << c.font_txt;
       }
@@ -268,7 +274,8 @@ TEST_F(MenuWindow, MissingLogoWithFramesAndTheReminder) {
   Form1 form(Place(), L"");
   s.user()
       .AnswerMessageBox(L"Renew the licence\rtoday", L"Lumbrel", IDOK)
-      .AnswerMessageBox(L"Logo Image \"E:\\cd\\logo.bmp\" is missing, Logo could not be changed...", L"Lumbrel", IDOK)
+      .AnswerMessageBox(L"Logo Image \"E:\\cd\\logo.bmp\" is missing, Logo could not be changed...",
+                        L"Lumbrel", IDOK)
       .Do([&] {
         EXPECT_EQ(PictureSize(form).cx, 30);  // the last frame loaded
         EXPECT_TRUE(form.timer_running());
@@ -327,7 +334,8 @@ TEST_F(MenuWindow, TwentyButtonsAtMost) {
     EXPECT_TRUE(form.ended());
     // Ended by the limit: at once, before the menu's sound and without the closing sound.
     const std::vector<std::string> want =
-        count == 20 ? std::vector<std::string>{"cd/change.wav", "cd/exit.wav (waited)"} : std::vector<std::string>{};
+        count == 20 ? std::vector<std::string>{"cd/change.wav", "cd/exit.wav (waited)"}
+                    : std::vector<std::string>{};
     EXPECT_EQ(Heard(s), want);
   }
 }
@@ -336,7 +344,8 @@ TEST_F(MenuWindow, SubMenusReplaceTheButtonsAndShrinkTheWindow) {
   Session s(ScreenMode::kDesktop);
   Picture(Cd("logo.bmp"), 120, 40);
   Program(root_ + "/tools/a.sh");
-  Put(Cd("Lumbrel.ini"), Menu().Button("A", "\\tools\\a.sh").Button("More", "LUMBMORE.INI").Button("C", "c").Text());
+  Put(Cd("Lumbrel.ini"),
+      Menu().Button("A", "\\tools\\a.sh").Button("More", "LUMBMORE.INI").Button("C", "c").Text());
   Menu more;
   more.title = "More";
   more.Button("Back", "Lumbrel.ini").Button("Run", "/tools/a.sh");
@@ -383,15 +392,17 @@ TEST_F(MenuWindow, AFailedLoadLeavesNoStaleButtons) {
   std::wstring state_of_menu;
   s.user()
       .Do([&] { Click(form, 0); })
-      .Do([&] {
-        EXPECT_EQ(Caption(form.hwnd()), L"Bad");
-        EXPECT_EQ(form.state().buttons[0].command, L"");
-        EXPECT_FALSE(GetWindowLong(form.button(0), GWL_STYLE) & WS_VISIBLE);
-        EXPECT_EQ(form.button_count(), 1);
-        EXPECT_FALSE(form.timer_running());
-        state_of_menu = form.state().menu_name;
-        PostMessage(form.hwnd(), WM_CLOSE, 0, 0);
-      }, "close");
+      .Do(
+          [&] {
+            EXPECT_EQ(Caption(form.hwnd()), L"Bad");
+            EXPECT_EQ(form.state().buttons[0].command, L"");
+            EXPECT_FALSE(GetWindowLong(form.button(0), GWL_STYLE) & WS_VISIBLE);
+            EXPECT_EQ(form.button_count(), 1);
+            EXPECT_FALSE(form.timer_running());
+            state_of_menu = form.state().menu_name;
+            PostMessage(form.hwnd(), WM_CLOSE, 0, 0);
+          },
+          "close");
   form.Run();
   EXPECT_EQ(state_of_menu, L"lumbbad.ini");
 }
@@ -464,9 +475,9 @@ TEST_F(MenuWindow, MissingFilesAreSearchedFor) {
     std::string argv0, working_dir;  // below the drive; empty: nothing starts
     int boxes;
   } cases[] = {
-      {"\\setup\\x.sh", "/cd/x.sh", "/cd", 0},       // stage 1: the program folder
+      {"\\setup\\x.sh", "/cd/x.sh", "/cd", 0},            // stage 1: the program folder
       {"\\setup\\y.sh", "/deep/er/y.sh", "/deep/er", 0},  // stage 2: the scan
-      {"\\setup\\z.sh", "", "", 2},                    // nowhere: the search's message, then the shell's
+      {"\\setup\\z.sh", "", "", 2},                       // nowhere: the search's message, then the shell's
   };
   for (const Case& c : cases) {
     Session s(ScreenMode::kDesktop);
@@ -508,7 +519,8 @@ TEST_F(MenuWindow, ShellResults) {
   } cases[] = {
       {"started, exit flag 1", "\\setup\\setup.sh", 0, false, L"", L"", true},
       {"no program for the type", "\\docs\\notes.txt", 0, false,
-       L"You do not appear to have a program able to open the file:\r\nE:\\docs\\notes.txt", L"Taveth", false},
+       L"You do not appear to have a program able to open the file:\r\nE:\\docs\\notes.txt", L"Taveth",
+       false},
       {"a menu for the type", "\\docs\\data.xyz", 0, true, L"", L"", false},
       {"refused", "\\setup\\setup.sh", EACCES, false,
        L"Lumbrel could not start the file:\r\nE:\\setup\\setup.sh\r\n\r\nShell error 5", L"Lumbrel", false},
@@ -550,7 +562,8 @@ TEST_F(MenuWindow, HostileMenuTexts) {
   // The box shows the text up to the NUL, as a C text ends there.
   std::wstring command = L"E:\\setup\\x.sh";
   s.user()
-      .AnswerMessageBox(L"Logo Image \"E:\\cd\\pipe.bmp\" is missing, Logo could not be changed...", L"Lumbrel", IDOK)
+      .AnswerMessageBox(L"Logo Image \"E:\\cd\\pipe.bmp\" is missing, Logo could not be changed...",
+                        L"Lumbrel", IDOK)
       .Do([&] { Click(form, 0); })
       // A NUL names no file: the search and the shell find nothing, nothing is cut short.
       .AnswerMessageBox(std::wstring(kNotFoundText) + L"\r\n" + command, L"Lumbrel", IDOK)

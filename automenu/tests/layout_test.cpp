@@ -41,9 +41,9 @@ TEST(Reminder, DayRollsOverAndShowsFromThatDayOn) {
   }
   // Tests run in UTC. 2024-06-15 12:00:00 UTC.
   const std::uint64_t noon = 1718452800000ull;
-  EXPECT_TRUE(ReminderDue(2024, 6, 15, noon));   // that day
-  EXPECT_TRUE(ReminderDue(2024, 6, 14, noon));   // a day after it
-  EXPECT_FALSE(ReminderDue(2024, 6, 16, noon));  // the day before it
+  EXPECT_TRUE(ReminderDue(2024, 6, 15, noon));      // that day
+  EXPECT_TRUE(ReminderDue(2024, 6, 14, noon));      // a day after it
+  EXPECT_FALSE(ReminderDue(2024, 6, 16, noon));     // the day before it
   const std::uint64_t midnight = 1718409600000ull;  // 2024-06-15 00:00:00.000
   EXPECT_FALSE(ReminderDue(2024, 6, 15, midnight));
   EXPECT_TRUE(ReminderDue(2024, 6, 15, midnight + 1));

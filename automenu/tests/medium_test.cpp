@@ -143,8 +143,9 @@ TEST(MediumDrive, ReadsRegularFilesUpToTheirCap) {
 }
 
 TEST(MediumText, NamesSurviveTheTripThroughTheMenuText) {
-  for (std::string name : {std::string("plain"), std::string("caf\xC3\xA9"), std::string("caf\xE9"),
-                           std::string("\xED\xA0\x80"), std::string("a\x01\x7f"), std::string("\xF0\x9F\x98\x80")}) {
+  for (std::string name :
+       {std::string("plain"), std::string("caf\xC3\xA9"), std::string("caf\xE9"), std::string("\xED\xA0\x80"),
+        std::string("a\x01\x7f"), std::string("\xF0\x9F\x98\x80")}) {
     EXPECT_EQ(ToFsBytes(FromFsBytes(name)), name);
   }
   EXPECT_EQ(FromFsBytes("caf\xC3\xA9"), L"caf\u00E9");

@@ -19,7 +19,8 @@ std::string Lines(const std::vector<std::string>& lines, const std::string& eol 
 
 std::vector<std::string> Header(const std::string& gap = "5", const std::string& mode = "1",
                                 const std::string& year = "2024") {
-  return {"Lumbrel menu", "v1", "Demo Title", "logo.bmp", gap, "", "", "250", mode, year, "6", "15", "Remember"};
+  return {"Lumbrel menu", "v1", "Demo Title", "logo.bmp", gap,  "",        "",
+          "250",          mode, year,         "6",        "15", "Remember"};
 }
 
 std::vector<std::string> Record(const std::string& caption, const std::string& height = "30",
@@ -69,8 +70,10 @@ TEST(MenuNumbers, ConversionsOfNumberLines) {
       {L"5\x7f", std::nullopt, std::nullopt},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FloorToInt16(c.text), c.floor) << "floor of \"" << std::string(c.text.begin(), c.text.end()) << "\"";
-    EXPECT_EQ(RoundToInt16(c.text), c.round) << "round of \"" << std::string(c.text.begin(), c.text.end()) << "\"";
+    EXPECT_EQ(FloorToInt16(c.text), c.floor)
+        << "floor of \"" << std::string(c.text.begin(), c.text.end()) << "\"";
+    EXPECT_EQ(RoundToInt16(c.text), c.round)
+        << "round of \"" << std::string(c.text.begin(), c.text.end()) << "\"";
   }
 }
 

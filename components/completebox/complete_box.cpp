@@ -19,7 +19,8 @@ unsigned char Fold(unsigned char c) {
 bool StartsWithIgnoringCase(const std::string& item, const std::string& prefix) {
   if (item.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (Fold(static_cast<unsigned char>(item[i])) != Fold(static_cast<unsigned char>(prefix[i]))) return false;
+    if (Fold(static_cast<unsigned char>(item[i])) != Fold(static_cast<unsigned char>(prefix[i])))
+      return false;
   return true;
 }
 
@@ -27,7 +28,8 @@ bool StartsWithIgnoringCase(const std::string& item, const std::string& prefix) 
 
 TCustomCompleteBox::TCustomCompleteBox(vcl::TComponent* owner) : vcl::TComboBox(owner) { Init(); }
 
-TCustomCompleteBox::TCustomCompleteBox(HWND parent_window) : vcl::TComboBox(nullptr), FParentWindow(parent_window) {
+TCustomCompleteBox::TCustomCompleteBox(HWND parent_window)
+    : vcl::TComboBox(nullptr), FParentWindow(parent_window) {
   Init();
 }
 

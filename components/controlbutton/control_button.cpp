@@ -199,13 +199,13 @@ void TControlButton::MouseUp(vcl::TMouseButton button, vcl::TShiftState shift, i
   }
 }
 
-void TControlButton::BumpRect(TCanvas* canvas, TRect& rect, int n) { Rings(canvas, rect, n, vcl::clGray, vcl::clWhite); }
+void TControlButton::BumpRect(TCanvas* canvas, TRect& rect, int n) {
+  Rings(canvas, rect, n, vcl::clGray, vcl::clWhite);
+}
 
 void TControlButton::DimpRect(TCanvas* canvas, TRect& rect, int n) {
-  if (n == 1)
-    Rings(canvas, rect, 1, vcl::clWhite, vcl::clGray);
-  else
-    Rings(canvas, rect, n, vcl::clSilver, vcl::clGray);
+  if (n == 1) Rings(canvas, rect, 1, vcl::clWhite, vcl::clGray);
+  else Rings(canvas, rect, n, vcl::clSilver, vcl::clGray);
 }
 
 void TControlButton::PaintFace() {
@@ -266,9 +266,7 @@ void TControlButton::DrawFace() {
       FCurrentTextColor = FDefaultTextColor;
       FCurrentText = FDefaultText;
       break;
-    case bsInhibited:
-      FCurrentText = FDefaultText;
-      break;
+    case bsInhibited: FCurrentText = FDefaultText; break;
     case bsInProcess:
       FCurrentBGColor = FInProcessBGColor;
       FCurrentTextColor = FInProcessTextColor;

@@ -70,7 +70,7 @@ bool TOpenDialog::Execute() {
   fd->setOption(QFileDialog::DontConfirmOverwrite, !options_.Contains(ofOverwritePrompt));
   fd->setAcceptMode(SaveMode() ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   fd->setFileMode(SaveMode() || !options_.Contains(ofFileMustExist) ? QFileDialog::AnyFile
-                                                                     : QFileDialog::ExistingFile);
+                                                                    : QFileDialog::ExistingFile);
   QStringList filters = QtNameFilters(filter_);
   if (!filters.isEmpty()) fd->setNameFilters(filters);
   std::string folder = initial_dir_;
@@ -87,7 +87,8 @@ bool TOpenDialog::Execute() {
   });
   // Every change of the folder shown, by the user or by the program.
   if (auto* model = fd->findChild<QFileSystemModel*>())
-    QObject::connect(model, &QFileSystemModel::rootPathChanged, fd, [this](const QString&) { DoFolderChange(); });
+    QObject::connect(model, &QFileSystemModel::rootPathChanged, fd,
+                     [this](const QString&) { DoFolderChange(); });
   bool chosen = false;
   QObject::connect(fd, &QFileDialog::finished, fd, [this, &chosen, fd](int result) {
     chosen = result == QDialog::Accepted && fd && !fd->selectedFiles().isEmpty();

@@ -235,7 +235,8 @@ void TQDMediaDialogImpl::DoShow() {
   vcl::TForm* window = dialog_->DialogWindow();
   vcl::TRect client = window->ClientRect();
   vcl::TRect st = dialog_->StaticRect();
-  PicturePanel->SetBounds(st.Right, client.Top + 4, client.Right - st.Right, client.Bottom - (client.Top + 4));
+  PicturePanel->SetBounds(st.Right, client.Top + 4, client.Right - st.Right,
+                          client.Bottom - (client.Top + 4));
   Realign();
   PreviewButton->SetLeft(PaintPanel->BoundsRect().Right - PreviewButton->Width() - 2);
   PicturePanel->SetParent(window);
@@ -317,12 +318,12 @@ void TQDMediaDialogImpl::UpdateNotify(vcl::TComponent*) {
       natural_rect_ = MediaPlayer->DisplayRect();
       fitted_rect_ = vcl::Rect(6, 6, PaintPanel->Width() - 12, PaintPanel->Height() - 12);
       if (HasVideo()) {
-        const int nw = natural_rect_.Right - natural_rect_.Left, nh = natural_rect_.Bottom - natural_rect_.Top;
+        const int nw = natural_rect_.Right - natural_rect_.Left,
+                  nh = natural_rect_.Bottom - natural_rect_.Top;
         const int bw = fitted_rect_.Right - fitted_rect_.Left, bh = fitted_rect_.Bottom - fitted_rect_.Top;
         if (static_cast<long long>(nw) * bh < static_cast<long long>(nh) * bw)
           fitted_rect_.Right = fitted_rect_.Left + static_cast<int>(static_cast<long long>(nw) * bh / nh);
-        else
-          fitted_rect_.Bottom = fitted_rect_.Top + static_cast<int>(static_cast<long long>(nh) * bw / nw);
+        else fitted_rect_.Bottom = fitted_rect_.Top + static_cast<int>(static_cast<long long>(nh) * bw / nw);
         MediaPlayer->SetDisplayRect(fitted_rect_);
         display_rect_ = fitted_rect_;
       }
@@ -473,6 +474,8 @@ QD_MEDIA_DIALOG(TQDOpenMediaDialog, TOpenDialog)
 QD_MEDIA_DIALOG(TQDSaveMediaDialog, TSaveDialog)
 #undef QD_MEDIA_DIALOG
 
-void RegisterQDMediaDialogs() { vcl::RegisterComponents("Tessaly", {"TQDOpenMediaDialog", "TQDSaveMediaDialog"}); }
+void RegisterQDMediaDialogs() {
+  vcl::RegisterComponents("Tessaly", {"TQDOpenMediaDialog", "TQDSaveMediaDialog"});
+}
 
 }  // namespace corvane::components

@@ -144,11 +144,11 @@ void TQDPageControl::SetShowGlyphs(bool value) {
   RecreateWnd();
 }
 
-#define QD_SETTER(Name, field, Type) \
+#define QD_SETTER(Name, field, Type)           \
   void TQDPageControl::Set##Name(Type value) { \
-    if (value == field) return;                 \
-    field = value;                              \
-    Invalidate();                               \
+    if (value == field) return;                \
+    field = value;                             \
+    Invalidate();                              \
   }
 QD_SETTER(TabColorization, tab_colorization_, TTabColorization)
 QD_SETTER(CloudColorization, cloud_colorization_, TCloudColorization)
@@ -174,7 +174,8 @@ void TQDPageControl::SetSound(TQDCustomSound*& field, TQDCustomSound* value) {
   TQDCustomSound* old = field;
   field = value;
   // A sound still held in another slot keeps its notification.
-  if (old && old != highlight_sound_ && old != pulse_sound_ && old != select_sound_) old->RemoveFreeNotification(this);
+  if (old && old != highlight_sound_ && old != pulse_sound_ && old != select_sound_)
+    old->RemoveFreeNotification(this);
   if (value) value->FreeNotification(this);
 }
 void TQDPageControl::SetHighlightSound(TQDCustomSound* value) { SetSound(highlight_sound_, value); }
@@ -198,7 +199,9 @@ int TQDPageControl::GetPageCount() const {
   return n;
 }
 
-TQDTabSheet* TQDPageControl::SheetOfTab(int tab_index) const { return dynamic_cast<TQDTabSheet*>(PageOfTab(tab_index)); }
+TQDTabSheet* TQDPageControl::SheetOfTab(int tab_index) const {
+  return dynamic_cast<TQDTabSheet*>(PageOfTab(tab_index));
+}
 
 void TQDPageControl::Invalidate() {
   parent_image_valid_ = false;
@@ -480,7 +483,8 @@ void TQDPageControl::PaintParent(vcl::TCanvas* canvas) {
   HDC dc = GetDC(h);
   vcl::TDcCanvas parent;
   parent.SetHandle(dc);
-  canvas->CopyRect(vcl::Rect(0, 0, Width(), Height()), &parent, vcl::Bounds(Left(), Top(), Width(), Height()));
+  canvas->CopyRect(vcl::Rect(0, 0, Width(), Height()), &parent,
+                   vcl::Bounds(Left(), Top(), Width(), Height()));
   parent.SetHandle(nullptr);
   ReleaseDC(h, dc);
 }
@@ -515,9 +519,7 @@ void TQDPageControl::Dispatch(vcl::TMessage& m) {
       WMPaint(m);
       vcl::TPageControl::Dispatch(m);
       return;
-    case WM_ERASEBKGND:
-      WMEraseBkgnd(m);
-      return;
+    case WM_ERASEBKGND: WMEraseBkgnd(m); return;
     case WM_HSCROLL:
     case WM_VSCROLL:
       vcl::TPageControl::Dispatch(m);
@@ -539,21 +541,19 @@ void TQDPageControl::Dispatch(vcl::TMessage& m) {
       vcl::TPageControl::Dispatch(m);
       return;
     }
-    case vcl::CN_DRAWITEM:
-      CNDrawItem(m);
-      return;
+    case vcl::CN_DRAWITEM: CNDrawItem(m); return;
     case QD_CHANGEVIEW:
       vcl::TPageControl::Dispatch(m);
       Invalidate();
       return;
-    default:
-      vcl::TPageControl::Dispatch(m);
+    default: vcl::TPageControl::Dispatch(m);
   }
 }
 
 // The tab sheet.
 
-TQDTabSheet::TQDTabSheet(vcl::TComponent* owner) : vcl::TTabSheet(owner), canvas_(std::make_unique<vcl::TDcCanvas>()) {
+TQDTabSheet::TQDTabSheet(vcl::TComponent* owner)
+    : vcl::TTabSheet(owner), canvas_(std::make_unique<vcl::TDcCanvas>()) {
   SetColor(vcl::clWindow);
   SetParentColor(true);
   for (int i = 0; i < 4; ++i) {
@@ -627,7 +627,8 @@ void TQDTabSheet::SetSound(TQDCustomSound*& field, TQDCustomSound* value) {
   if (field == value) return;
   TQDCustomSound* old = field;
   field = value;
-  if (old && old != highlight_sound_ && old != pulse_sound_ && old != select_sound_) old->RemoveFreeNotification(this);
+  if (old && old != highlight_sound_ && old != pulse_sound_ && old != select_sound_)
+    old->RemoveFreeNotification(this);
   if (value) value->FreeNotification(this);
 }
 void TQDTabSheet::SetHighlightSound(TQDCustomSound* value) { SetSound(highlight_sound_, value); }
@@ -714,8 +715,8 @@ void TQDTabSheet::ProcessTransparentLevel() {
   vcl::GetDIBRows(buffer_, rows);
   if (background_.Empty()) {
     TColor c = vcl::ColorToRGB(Color());
-    std::uint32_t cb = (static_cast<std::uint32_t>(c) >> 16) & 0xFF, cg = (static_cast<std::uint32_t>(c) >> 8) & 0xFF,
-                  cr = static_cast<std::uint32_t>(c) & 0xFF;
+    std::uint32_t cb = (static_cast<std::uint32_t>(c) >> 16) & 0xFF,
+                  cg = (static_cast<std::uint32_t>(c) >> 8) & 0xFF, cr = static_cast<std::uint32_t>(c) & 0xFF;
     with.assign(rows.size(), cb | (cg << 8) | (cr << 16));
   } else {
     vcl::TBitmap temp;
@@ -801,8 +802,7 @@ void TQDTabSheet::Dispatch(vcl::TMessage& m) {
       vcl::TTabSheet::Dispatch(m);
       Invalidate();
       return;
-    default:
-      vcl::TTabSheet::Dispatch(m);
+    default: vcl::TTabSheet::Dispatch(m);
   }
 }
 
@@ -816,7 +816,8 @@ std::string TQDPageControlEditor::GetVerb(int Index) const {
 
 void TQDPageControlEditor::ExecuteVerb(int Index) {
   TQDPageControl* pc = nullptr;
-  if (auto* sheet = dynamic_cast<TQDTabSheet*>(component_)) pc = dynamic_cast<TQDPageControl*>(sheet->PageControl());
+  if (auto* sheet = dynamic_cast<TQDTabSheet*>(component_))
+    pc = dynamic_cast<TQDPageControl*>(sheet->PageControl());
   else pc = dynamic_cast<TQDPageControl*>(component_);
   if (!pc || !designer_) return;
   vcl::TTabSheet* page = nullptr;

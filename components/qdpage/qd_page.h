@@ -63,8 +63,8 @@ enum TCloudColorization { ccNone, ccPage, ccMain };
 enum TDrawStyle { dsNormal, dsRaised, dsInset, dsShadow };
 enum TBackgroundStyle { bgsStretched, bgsTailed };
 
-using TDrawItemEvent =
-    std::function<void(vcl::TWinControl* Control, int Index, const vcl::TRect& Rect, vcl::TOwnerDrawState State)>;
+using TDrawItemEvent = std::function<void(vcl::TWinControl* Control, int Index, const vcl::TRect& Rect,
+                                          vcl::TOwnerDrawState State)>;
 
 class TQDTabSheet;
 
@@ -168,7 +168,8 @@ class TQDPageControl : public vcl::TPageControl {
   int FlashPhase() const { return flash_phase_; }
   int TickCountdown() const { return tick_countdown_; }
   bool Painted() const { return painted_; }
-  vcl::TImageList* GlyphList(int state) const;  // 0 normal, 1 unselected, 2 highlighted, 3 selected-highlighted
+  vcl::TImageList* GlyphList(
+      int state) const;  // 0 normal, 1 unselected, 2 highlighted, 3 selected-highlighted
   vcl::TBitmap* ParentImage() { return &parent_image_; }
   // Repeated cloud, glyph and caption drawings come from a memo (on by default); off, every
   // tab is drawn afresh (to compare against, or to measure). What the memo holds stays
@@ -349,8 +350,8 @@ void RegisterQDPage();
 
 // Draws the cloud gradient of 51 ellipses on bitmap: from the start colour (r, g, b),
 // changing by (dr, dg, db), in the rectangle, shaped by the phase.
-void DrawCloudGradient(vcl::TBitmap& bitmap, int r, int g, int b, int dr, int dg, int db, const vcl::TRect& rect,
-                       int phase);
+void DrawCloudGradient(vcl::TBitmap& bitmap, int r, int g, int b, int dr, int dg, int db,
+                       const vcl::TRect& rect, int phase);
 // Mixes the cloud colour (raw value) into bitmap through the gradient mask laid from
 // (cx, cy) to the bitmap's bottom-right corner; pixels outside the bitmap are passed over.
 void BlendCloud(vcl::TBitmap& bitmap, int cx, int cy, vcl::TColor cloud, int phase);

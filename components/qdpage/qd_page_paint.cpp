@@ -25,7 +25,9 @@ int Green(TColor c) { return static_cast<int>((static_cast<std::uint32_t>(c) >> 
 int Blue(TColor c) { return static_cast<int>((static_cast<std::uint32_t>(c) >> 16) & 0xFF); }
 
 // new = old x (256 - m) / 256 + with x m / 256, each term divided on its own.
-std::uint32_t Mix(std::uint32_t old, std::uint32_t with, std::uint32_t m) { return old * (256 - m) / 256 + with * m / 256; }
+std::uint32_t Mix(std::uint32_t old, std::uint32_t with, std::uint32_t m) {
+  return old * (256 - m) / 256 + with * m / 256;
+}
 
 // A memo key: numbers as their bytes, texts with their length first.
 class Key {
@@ -61,12 +63,14 @@ bool TabPaintMemo::Replay(TBitmap& buffer, const std::string& key, std::vector<Q
 void TabPaintMemo::Record(std::string key, QImage before, QImage after, std::vector<QImage> inputs) {
   if (before.isNull() || after.isNull()) return;
   if (entries_.size() >= kEntries) entries_.pop_back();
-  entries_.insert(entries_.begin(), Entry{std::move(key), std::move(before), std::move(after), std::move(inputs)});
+  entries_.insert(entries_.begin(),
+                  Entry{std::move(key), std::move(before), std::move(after), std::move(inputs)});
 }
 
 void TQDPageControl::SetTabPaintMemo(bool on) { memo_on_ = on; }
 
-void DrawCloudGradient(TBitmap& bitmap, int r, int g, int b, int dr, int dg, int db, const TRect& rect, int phase) {
+void DrawCloudGradient(TBitmap& bitmap, int r, int g, int b, int dr, int dg, int db, const TRect& rect,
+                       int phase) {
   int L = rect.Left, T = rect.Top, Rt = rect.Right, Bt = rect.Bottom;
   int W0 = Rt - L, H0 = Bt - T;
   int Wd, Hd, q;
@@ -122,8 +126,11 @@ void BlendCloud(TBitmap& bitmap, int cx, int cy, TColor cloud, int phase) {
   // bitmap is mixed.
   for (int y = std::max(0, -cy); y < mh && cy + y < bh; ++y) {
     for (int x = std::max(0, -cx); x < mw && cx + x < bw; ++x) {
-      std::uint32_t a = (m[static_cast<std::size_t>(y) * static_cast<std::size_t>(mw) + static_cast<std::size_t>(x)] >> 8) & 0xFF;
-      std::uint32_t& p = rows[static_cast<std::size_t>(cy + y) * static_cast<std::size_t>(bw) + static_cast<std::size_t>(cx + x)];
+      std::uint32_t a =
+          (m[static_cast<std::size_t>(y) * static_cast<std::size_t>(mw) + static_cast<std::size_t>(x)] >> 8) &
+          0xFF;
+      std::uint32_t& p = rows[static_cast<std::size_t>(cy + y) * static_cast<std::size_t>(bw) +
+                              static_cast<std::size_t>(cx + x)];
       p = Mix(p & 0xFF, cb, a) | (Mix((p >> 8) & 0xFF, cg, a) << 8) | (Mix((p >> 16) & 0xFF, cr, a) << 16);
     }
   }
@@ -339,7 +346,8 @@ void TQDPageControl::DrawItem(int Index, const TRect& Rect, vcl::TOwnerDrawState
           }
         }
         list->Draw(bc, X, Y, Index);
-        if (memo_on_) glyph_memo_.Record(std::move(key), std::move(before), tab_buffer_.Image(), std::move(inputs));
+        if (memo_on_)
+          glyph_memo_.Record(std::move(key), std::move(before), tab_buffer_.Image(), std::move(inputs));
       }
     }
   }
@@ -381,7 +389,8 @@ void TQDPageControl::DrawItem(int Index, const TRect& Rect, vcl::TOwnerDrawState
   caption_key << text << f->Name() << f->Height() << angle;
   for (TFontStyle fs : {vcl::fsBold, vcl::fsItalic, vcl::fsUnderline, vcl::fsStrikeOut})
     caption_key << static_cast<long long>(f->Style().Contains(fs));
-  for (const Draw& d : draws) caption_key << d.x << d.y << static_cast<long long>(vcl::ToQColor(d.colour).rgb());
+  for (const Draw& d : draws)
+    caption_key << d.x << d.y << static_cast<long long>(vcl::ToQColor(d.colour).rgb());
   std::string key = caption_key.Take();
   if (!memo_on_ || !caption_memo_.Replay(tab_buffer_, key)) {
     QImage before = tab_buffer_.Image();

@@ -7,8 +7,8 @@ namespace corvane::components {
 std::int32_t ReadInt32(TStream& s) {
   std::uint8_t b[4];
   s.ReadBuffer(b, 4);
-  return static_cast<std::int32_t>(std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 |
-                                   std::uint32_t{b[3]} << 24);
+  return static_cast<std::int32_t>(std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 |
+                                   std::uint32_t{b[2]} << 16 | std::uint32_t{b[3]} << 24);
 }
 
 void WriteInt32(TStream& s, std::int32_t v) {
@@ -80,7 +80,8 @@ void TBinaryPropertyReader::ReadProperties(TPersistent& object) {
     std::string name(length, '\0');
     stream_.ReadBuffer(name.data(), length);
     std::int32_t size = ReadInt32(stream_);
-    if (size < 0 || size > stream_.Remaining()) throw EReadError("Error reading " + name + ": record cut short");
+    if (size < 0 || size > stream_.Remaining())
+      throw EReadError("Error reading " + name + ": record cut short");
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
     stream_.ReadBuffer(bytes.data(), size);
     const Defined* target = nullptr;

@@ -87,7 +87,8 @@ void TQDWaveData::ReadData(TStream& stream) {
 void TQDWaveData::LoadFromFile(const std::string& file_name) {
   Clear();
   struct stat st {};
-  if (file_name.empty() || file_name.find('\0') != std::string::npos || ::stat(file_name.c_str(), &st) != 0) return;
+  if (file_name.empty() || file_name.find('\0') != std::string::npos || ::stat(file_name.c_str(), &st) != 0)
+    return;
   file_name_ = file_name;
   // A folder, pipe or device would block or make no sense as a sound.
   if (!S_ISREG(st.st_mode) || st.st_size > kMaxFileBytes) return;
@@ -116,9 +117,9 @@ void TQDWaveData::LoadFromFile(const std::string& file_name) {
 void TQDWaveData::Play() {
   if (IsEmpty()) return;
   if (embedded_)
-    PlaySoundMemory(data_.data(), static_cast<std::size_t>(size_), nullptr, SND_MEMORY | SND_NODEFAULT | SND_ASYNC);
-  else
-    PlaySoundA(file_name_.c_str(), nullptr, SND_FILENAME | SND_NODEFAULT | SND_ASYNC);
+    PlaySoundMemory(data_.data(), static_cast<std::size_t>(size_), nullptr,
+                    SND_MEMORY | SND_NODEFAULT | SND_ASYNC);
+  else PlaySoundA(file_name_.c_str(), nullptr, SND_FILENAME | SND_NODEFAULT | SND_ASYNC);
 }
 
 TQDWave::TQDWave(vcl::TComponent* owner) : TQDCustomSound(owner), wave_(new TQDWaveData) {}

@@ -37,9 +37,10 @@ std::unique_ptr<TQDWaveData> PickWave(const TQDWaveData* current) {
   if (!dialog->Execute()) return nullptr;
   auto wave = std::make_unique<TQDWaveData>();
   wave->LoadFromFile(dialog->FileName());
-  int answer = vcl::Application ? vcl::Application->MessageBox("Do you wand the sond data to be part of the executable ?",
-                                                                 "Option", MB_YESNO)
-                                : IDNO;
+  int answer = vcl::Application
+                   ? vcl::Application->MessageBox("Do you wand the sond data to be part of the executable ?",
+                                                  "Option", MB_YESNO)
+                   : IDNO;
   wave->SetEmbedded(answer == IDYES);
   return wave;
 }
@@ -51,7 +52,9 @@ TWaveDataPropertyAccess WavePropertyOfQDWave() {
           [](vcl::TComponent* c, const TQDWaveData* w) { static_cast<TQDWave*>(c)->SetWave(w); }};
 }
 
-TPropertyAttributes TQDWaveDataProperty::GetAttributes() { return TPropertyEditor::GetAttributes() << paDialog; }
+TPropertyAttributes TQDWaveDataProperty::GetAttributes() {
+  return TPropertyEditor::GetAttributes() << paDialog;
+}
 
 std::string TQDWaveDataProperty::GetValue() {
   const TQDWaveData* wave = PropCount() > 0 ? access_.get(GetComponent(0)) : nullptr;

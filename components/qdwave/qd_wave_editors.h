@@ -56,7 +56,8 @@ class TPropertyEditor {
 
 class TComponentEditor {
  public:
-  TComponentEditor(vcl::TComponent* component, TFormDesigner* designer) : component_(component), designer_(designer) {}
+  TComponentEditor(vcl::TComponent* component, TFormDesigner* designer)
+      : component_(component), designer_(designer) {}
   virtual ~TComponentEditor() = default;
   virtual void Edit() {}
   vcl::TComponent* Component() const { return component_; }
@@ -69,7 +70,8 @@ class TComponentEditor {
 
 class TQDWaveDataProperty : public TPropertyEditor {
  public:
-  TQDWaveDataProperty(TFormDesigner* designer, std::vector<vcl::TComponent*> selection, TWaveDataPropertyAccess access)
+  TQDWaveDataProperty(TFormDesigner* designer, std::vector<vcl::TComponent*> selection,
+                      TWaveDataPropertyAccess access)
       : TPropertyEditor(designer, std::move(selection)), access_(std::move(access)) {}
   TPropertyAttributes GetAttributes() override;
   std::string GetValue() override;

@@ -8,11 +8,11 @@ namespace corvane::components {
 
 class TqmCheckBox : public vcl::TCheckBox {
  public:
-  using vcl::TCheckBox::TCheckBox;
   using vcl::TCheckBox::OnDblClick;
   using vcl::TCheckBox::OnMouseDown;
   using vcl::TCheckBox::OnMouseMove;
   using vcl::TCheckBox::OnMouseUp;
+  using vcl::TCheckBox::TCheckBox;
 };
 
 // Puts TqmCheckBox on the palette page "Tessaly".

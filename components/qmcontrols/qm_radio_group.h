@@ -8,11 +8,11 @@ namespace corvane::components {
 
 class TqmRadioGroup : public vcl::TRadioGroup {
  public:
-  using vcl::TRadioGroup::TRadioGroup;
   using vcl::TRadioGroup::OnDblClick;
   using vcl::TRadioGroup::OnMouseDown;
   using vcl::TRadioGroup::OnMouseMove;
   using vcl::TRadioGroup::OnMouseUp;
+  using vcl::TRadioGroup::TRadioGroup;
 };
 
 // Puts TqmRadioGroup on the palette page "Tessaly".

@@ -47,8 +47,7 @@ std::string Twice(const std::string& name) {
 }  // namespace
 
 std::optional<std::map<std::string, std::string>> SectionKeys(const std::string& text,
-                                                              const std::string& name,
-                                                              std::string* error) {
+                                                              const std::string& name, std::string* error) {
   const std::vector<Span> spans = Find(text, name);
   if (spans.size() > 1) *error = Twice(name);
   if (spans.empty()) return std::nullopt;
@@ -67,8 +66,8 @@ std::optional<std::map<std::string, std::string>> SectionKeys(const std::string&
   return keys;
 }
 
-bool ReplaceSection(const std::string& text, const std::string& name,
-                    const std::string& section_text, std::string* out, std::string* error) {
+bool ReplaceSection(const std::string& text, const std::string& name, const std::string& section_text,
+                    std::string* out, std::string* error) {
   const std::vector<Span> spans = Find(text, name);
   if (spans.size() > 1) {
     *error = Twice(name);

@@ -11,8 +11,8 @@ void OdbcSession::Diagnose(short type, void* handle) {
   SQLCHAR state[6] = {}, message[1024] = {};
   SQLINTEGER native = 0;
   SQLSMALLINT length = 0;
-  if (handle && SQL_SUCCEEDED(SQLGetDiagRec(type, handle, 1, state, &native, message,
-                                            sizeof message, &length))) {
+  if (handle &&
+      SQL_SUCCEEDED(SQLGetDiagRec(type, handle, 1, state, &native, message, sizeof message, &length))) {
     state_ = reinterpret_cast<char*>(state);
     error_ = reinterpret_cast<char*>(message);
     error_.erase(error_.find_last_not_of(" \t\r\n") + 1);
@@ -39,8 +39,8 @@ bool OdbcSession::Connect(const std::string& connection_string) {
   }
   // No output buffer: the completed string can hold a password.
   std::string in = connection_string;
-  if (!SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(in.data()), SQL_NTS,
-                                      nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT))) {
+  if (!SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(in.data()), SQL_NTS, nullptr,
+                                      0, nullptr, SQL_DRIVER_NOPROMPT))) {
     Diagnose(SQL_HANDLE_DBC, dbc);
     SQLFreeHandle(SQL_HANDLE_DBC, dbc);
     SQLFreeHandle(SQL_HANDLE_ENV, env);
@@ -89,9 +89,9 @@ bool OdbcSession::Run(const std::string& statement, const std::vector<std::strin
   SQLRETURN r = SQLPrepare(stmt, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
   for (size_t i = 0; i < values.size() && SQL_SUCCEEDED(r); ++i) {
     lengths[i] = static_cast<SQLLEN>(values[i].size());
-    r = SQLBindParameter(stmt, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR,
-                         SQL_VARCHAR, values[i].empty() ? 1 : values[i].size(), 0, values[i].data(),
-                         lengths[i], &lengths[i]);
+    r = SQLBindParameter(stmt, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
+                         values[i].empty() ? 1 : values[i].size(), 0, values[i].data(), lengths[i],
+                         &lengths[i]);
   }
   if (SQL_SUCCEEDED(r)) r = SQLExecute(stmt);
   bool ok = SQL_SUCCEEDED(r) || r == SQL_NO_DATA;
@@ -144,8 +144,8 @@ bool OdbcSession::Value(const std::string& statement, std::string* value,
 }
 
 bool OdbcSession::Begin() {
-  if (SQL_SUCCEEDED(SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT,
-                                      reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)))
+  if (SQL_SUCCEEDED(
+          SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)))
     return true;
   Diagnose(SQL_HANDLE_DBC, dbc_);
   return false;

@@ -37,8 +37,8 @@ class OdbcSession {
   const std::string& state() const { return state_; }  // its SQLSTATE
 
  private:
-  bool Run(const std::string& statement, const std::vector<std::string>& parameters,
-           std::string* value, bool* had_row);
+  bool Run(const std::string& statement, const std::vector<std::string>& parameters, std::string* value,
+           bool* had_row);
   void Diagnose(short type, void* handle);
 
   void* env_ = nullptr;

@@ -112,8 +112,7 @@ std::string Parse(const std::vector<std::string>& args, Command* o) {
     const std::string& a = args[i];
     const bool database_option =
         a == "--sqlite" || a == "--server" || a == "--port" || a == "--user" || a == "--dbname";
-    if (!(database_option ? may("database") : may(a)))
-      return "\"" + a + "\" is not an option of " + o->verb;
+    if (!(database_option ? may("database") : may(a))) return "\"" + a + "\" is not an option of " + o->verb;
     if (a == "--demo") {
       o->demo = true;
       continue;
@@ -141,8 +140,8 @@ std::string Parse(const std::vector<std::string>& args, Command* o) {
     }
   }
   if (sqlite && server) return "give either --sqlite or --server, not both";
-  if (!sqlite && !server && (o->target.port != "5432" || o->target.user != "corvane" ||
-                             o->target.dbname != "corvane"))
+  if (!sqlite && !server &&
+      (o->target.port != "5432" || o->target.user != "corvane" || o->target.dbname != "corvane"))
     return "--port, --user and --dbname belong to --server";
   if (sqlite && (o->target.port != "5432" || o->target.user != "corvane" || o->target.dbname != "corvane"))
     return "--port, --user and --dbname belong to --server, not to --sqlite";
@@ -169,8 +168,7 @@ struct HandheldRoot {
 HandheldRoot TheHandheldsRoot() {
   HandheldRoot r{base::DeviceRoot(), "the default"};
   const char* env = std::getenv("CORVANE_DEVICE_ROOT");
-  if (env && *env)
-    r.from = "CORVANE_DEVICE_ROOT";
+  if (env && *env) r.from = "CORVANE_DEVICE_ROOT";
   else if (!env && !base::GetSetting("device_root", "").empty())
     r.from = "device_root in " + base::SettingsFilePath();
   return r;
@@ -209,12 +207,11 @@ std::string ConnectFix(const Target& t, const std::string& error, const std::str
 
 // Tables of any schema but the engine's own; -1 when the catalog cannot be read.
 long UserTables(OdbcSession& s, bool postgres) {
-  const char* sql =
-      postgres ? "SELECT COUNT(*) FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n "
-                 "ON n.oid = c.relnamespace WHERE c.relkind IN ('r', 'p', 'v', 'm', 'f') "
-                 "AND n.nspname NOT IN ('pg_catalog', 'information_schema') "
-                 "AND n.nspname NOT LIKE 'pg\\_toast%'"
-               : "SELECT COUNT(*) FROM sqlite_master WHERE type IN ('table', 'view')";
+  const char* sql = postgres ? "SELECT COUNT(*) FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n "
+                               "ON n.oid = c.relnamespace WHERE c.relkind IN ('r', 'p', 'v', 'm', 'f') "
+                               "AND n.nspname NOT IN ('pg_catalog', 'information_schema') "
+                               "AND n.nspname NOT LIKE 'pg\\_toast%'"
+                             : "SELECT COUNT(*) FROM sqlite_master WHERE type IN ('table', 'view')";
   std::string value;
   if (!s.Value(sql, &value)) return -1;
   return std::atol(value.c_str());
@@ -241,8 +238,8 @@ int Fill(OdbcSession& s, const Command& o, Report& report) {
     }
   }
   if (!s.Commit()) return report.Fail("the schema could not be committed: " + s.error());
-  report.Say("created " + Describe(o.target) + " with schema version " +
-             std::to_string(kSchemaVersion) + (o.demo ? " and the demo lists." : "."));
+  report.Say("created " + Describe(o.target) + " with schema version " + std::to_string(kSchemaVersion) +
+             (o.demo ? " and the demo lists." : "."));
   report.Say("next: attach each handheld (corvane-db attach-handheld --root <device root> " +
              TargetOptions(o.target) + ") and each desktop (corvane-db attach-desktop " +
              TargetOptions(o.target) + "), then check each handheld (corvane-db check).");
@@ -261,8 +258,8 @@ int FillIfEmpty(OdbcSession& s, const Command& o, Report& report) {
   }
   if (tables > 0) {
     const SchemaVersion v = ReadSchemaVersion(s.handle());
-    const std::string what = v.known() ? "schema version " + std::to_string(v.version)
-                                       : "no schema version that can be read";
+    const std::string what =
+        v.known() ? "schema version " + std::to_string(v.version) : "no schema version that can be read";
     return report.Fail(Describe(o.target) + " exists already and holds " + std::to_string(tables) +
                            " tables (" + what + "). Nothing was changed.",
                        AttachAdvice(o.target));
@@ -299,12 +296,15 @@ int CreatePostgres(const Command& o, Report& report) {
 
   OdbcSession server;
   if (!server.Connect(DirectConnection(t, "postgres")))
-    return report.FailConnect("the database " + t.dbname + " does not exist, and the server's "
-                              "database postgres cannot be reached to create it: " + server.error(),
+    return report.FailConnect("the database " + t.dbname +
+                                  " does not exist, and the server's "
+                                  "database postgres cannot be reached to create it: " +
+                                  server.error(),
                               ConnectFix(t, server.error(), "postgres"));
   // The name is a checked identifier (CheckTarget); a name cannot be a bound parameter.
   if (!server.Exec("CREATE DATABASE \"" + t.dbname + "\" ENCODING 'UTF8' TEMPLATE template0")) {
-    if (server.state() == "42501" || server.error().find("permission denied to create database") != std::string::npos)
+    if (server.state() == "42501" ||
+        server.error().find("permission denied to create database") != std::string::npos)
       return report.Fail("the role " + t.user + " may not create databases (" + server.error() + ").",
                          "ask the server's administrator either to allow it (ALTER ROLE " + t.user +
                              " CREATEDB) or to create the empty database for it (CREATE DATABASE " +
@@ -367,18 +367,17 @@ void ServerNote(const Target& t, Report& report) {
     report.Say("the handheld's setting db_server is " + t.server + " already.");
   } else {
     report.Say(std::string(now.empty() ? "now" : "db_server is \"" + now + "\" now;") +
-               " set db_server=" + t.server + " for this handheld: the line db_server=" + t.server +
-               " in " + base::SettingsFilePath() + " (or CORVANE_DB_SERVER=" + t.server +
-               " for one run).");
+               " set db_server=" + t.server + " for this handheld: the line db_server=" + t.server + " in " +
+               base::SettingsFilePath() + " (or CORVANE_DB_SERVER=" + t.server + " for one run).");
   }
 }
 
 int AttachHandheld(const Command& o, Report& report) {
   const std::string& root = *o.root;
   if (root.empty() || root[0] != '/')
-    return report.Fail("the device root \"" + root + "\" is a relative path. Nothing was written.",
-                       "give it as an absolute path, as the handheld's device_root must be: --root " +
-                           Absolute(root));
+    return report.Fail(
+        "the device root \"" + root + "\" is a relative path. Nothing was written.",
+        "give it as an absolute path, as the handheld's device_root must be: --root " + Absolute(root));
   if (o.target.sqlite() && RefuseMissingSqlite(o.target, report)) return 1;
   const HandheldRoot handheld = TheHandheldsRoot();  // before the root below overrides it
   base::SetDeviceRoot(root);
@@ -386,18 +385,20 @@ int AttachHandheld(const Command& o, Report& report) {
   if (path.empty()) return report.Fail("the device root \"" + root + "\" cannot be used.");
   // The handheld opens a database file only below its own device root.
   if (o.target.sqlite() && base::RealPathBelowDeviceRoot(o.target.sqlite_file).empty())
-    return report.Fail("the SQLite database file " + o.target.sqlite_file + " does not lie below the device root " +
-                           root + ", the only place where the handheld opens one. Nothing was written.",
-                       "create the database below the device root (corvane-db create --sqlite " + root +
-                           "/CorvaneDB.sqlite); handhelds that share one database use a server (--server HOST).");
+    return report.Fail(
+        "the SQLite database file " + o.target.sqlite_file + " does not lie below the device root " + root +
+            ", the only place where the handheld opens one. Nothing was written.",
+        "create the database below the device root (corvane-db create --sqlite " + root +
+            "/CorvaneDB.sqlite); handhelds that share one database use a server (--server HOST).");
   const auto keys = HandheldDsnKeys(o.target);
 
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0) {
     if (S_ISLNK(st.st_mode) || !S_ISREG(st.st_mode)) {
       if (!o.replace)
-        return report.Fail(path + " is not a plain file (a symbolic link or another kind). Nothing "
-                           "was written.",
+        return report.Fail(path +
+                               " is not a plain file (a symbolic link or another kind). Nothing "
+                               "was written.",
                            "--replace puts a plain data source file in its place (whatever it "
                            "points to stays untouched).");
     } else {
@@ -408,25 +409,26 @@ int AttachHandheld(const Command& o, Report& report) {
         return 0;
       }
       if (!o.replace)
-        return report.Fail(path + " names another database (" + DescribeKeys(existing) +
-                               "). Nothing was written.",
-                           "--replace replaces the file (no database is touched, the one it names "
-                           "stays as it is).");
+        return report.Fail(
+            path + " names another database (" + DescribeKeys(existing) + "). Nothing was written.",
+            "--replace replaces the file (no database is touched, the one it names "
+            "stays as it is).");
     }
   }
   if (auto r = base::WriteFileAtomic(path, SectionText("ODBC", keys)); !r)
     return report.Fail(path + " could not be written: " + r.message);
-  report.Say("wrote " + path + ": the handheld with device root " + root + " uses " +
-             Describe(o.target) + ".");
+  report.Say("wrote " + path + ": the handheld with device root " + root + " uses " + Describe(o.target) +
+             ".");
   if (o.target.postgres()) ServerNote(o.target, report);
   if (!SamePath(handheld.path, root))
     report.Say("note: the handheld on this machine uses the device root " + handheld.path + " (" +
-               handheld.from + "), not " + root + "; a handheld that is to use this file needs "
-               "device_root=" + root + ".");
-  report.Say(SamePath(handheld.path, root)
-                 ? std::string("check it with: corvane-db check")
-                 : "check it with the handheld's settings: CORVANE_DEVICE_ROOT=" + root +
-                       " corvane-db check");
+               handheld.from + "), not " + root +
+               "; a handheld that is to use this file needs "
+               "device_root=" +
+               root + ".");
+  report.Say(SamePath(handheld.path, root) ? std::string("check it with: corvane-db check")
+                                           : "check it with the handheld's settings: CORVANE_DEVICE_ROOT=" +
+                                                 root + " corvane-db check");
   return 0;
 }
 
@@ -469,8 +471,8 @@ int AttachDesktop(const Command& o, Report& report) {
     return report.Fail(ini + ": " + error + ". Nothing was written.");
   if (auto r = base::WriteFileAtomic(real.string(), updated); !r)
     return report.Fail(ini + " could not be written: " + r.message);
-  report.Say("wrote the data source CorvaneDB into " + ini + ": the desktop uses " +
-             Describe(o.target) + ".");
+  report.Say("wrote the data source CorvaneDB into " + ini + ": the desktop uses " + Describe(o.target) +
+             ".");
   return 0;
 }
 
@@ -483,8 +485,8 @@ std::string OptionsOf(const std::map<std::string, std::string>& keys, const std:
     return it == keys.end() ? std::string() : it->second;
   };
   if (!odbc::IsPostgresDriver(key("driver"))) return "--sqlite " + key("database");
-  return "--server " + (server.empty() ? key("servername") : server) + " --port " + key("port") +
-         " --user " + key("username") + " --dbname " + key("database");
+  return "--server " + (server.empty() ? key("servername") : server) + " --port " + key("port") + " --user " +
+         key("username") + " --dbname " + key("database");
 }
 
 int Check(const Command& o, Report& report) {
@@ -494,22 +496,21 @@ int Check(const Command& o, Report& report) {
     if (o.root->empty() || (*o.root)[0] != '/')
       return report.Fail("the device root \"" + *o.root + "\" is a relative path.",
                          "give it as an absolute path, as the handheld's device_root must be: "
-                         "--root " + Absolute(*o.root));
+                         "--root " +
+                             Absolute(*o.root));
     if (!SamePath(*o.root, handheld.path))
-      return report.Fail(
-          *o.root + " is not the handheld's device root: the handheld uses " + handheld.path + " (" +
-              handheld.from + ") and reads its data source file there.",
-          "set device_root=" + *o.root + " in " + base::SettingsFilePath() +
-              " (or start the handheld with CORVANE_DEVICE_ROOT=" + *o.root +
-              "), then check again; or check the handheld's own root: corvane-db check");
+      return report.Fail(*o.root + " is not the handheld's device root: the handheld uses " + handheld.path +
+                             " (" + handheld.from + ") and reads its data source file there.",
+                         "set device_root=" + *o.root + " in " + base::SettingsFilePath() +
+                             " (or start the handheld with CORVANE_DEVICE_ROOT=" + *o.root +
+                             "), then check again; or check the handheld's own root: corvane-db check");
     root = *o.root;
   } else if (root.empty() || root[0] != '/') {
     return report.Fail("the handheld's device root \"" + root + "\" (" + handheld.from +
                            ") is a relative path: the handheld would look for its files below "
                            "whatever folder it starts in.",
-                       "set device_root to an absolute path, e.g. device_root=" + Absolute(root) +
-                           " in " + base::SettingsFilePath() + " (or CORVANE_DEVICE_ROOT=" +
-                           Absolute(root) + ").");
+                       "set device_root to an absolute path, e.g. device_root=" + Absolute(root) + " in " +
+                           base::SettingsFilePath() + " (or CORVANE_DEVICE_ROOT=" + Absolute(root) + ").");
   }
   base::SetDeviceRoot(root);
   report.Say("device root " + root + " (" + (o.root ? std::string("--root") : handheld.from) + ").");
@@ -525,32 +526,32 @@ int Check(const Command& o, Report& report) {
   const auto driver = keys.find("driver"), database = keys.find("database");
   if (driver != keys.end() && !odbc::IsPostgresDriver(driver->second) && database != keys.end() &&
       ::stat(database->second.c_str(), &st) != 0)
-    return report.Fail("the SQLite database file " + database->second + " (Database= in " + dsn +
-                           ") does not exist.",
-                       "create it: corvane-db create --sqlite " + database->second +
-                           ", or correct Database= in " + dsn + ".");
+    return report.Fail(
+        "the SQLite database file " + database->second + " (Database= in " + dsn + ") does not exist.",
+        "create it: corvane-db create --sqlite " + database->second + ", or correct Database= in " + dsn +
+            ".");
   const std::string server = base::GetSetting(odbc::kServerSetting, "");
   report.Say(server.empty() ? std::string("the setting db_server is empty.")
                             : "the setting db_server is " + server + ".");
 
   OdbcConnection c;  // as the handheld makes it: the same string, mapping and driver
   if (!c.Connect())
-    return report.Fail("the handheld cannot connect (SQLSTATE " + c.SqlState + "): " +
-                       text::ToUtf8(c.ErrorMessage));
+    return report.Fail("the handheld cannot connect (SQLSTATE " + c.SqlState +
+                       "): " + text::ToUtf8(c.ErrorMessage));
   report.Say("connected.");
   const SchemaVersion v = ReadSchemaVersion(c.ConnectionHandle);
   if (!v.known()) return report.Fail(text::ToUtf8(v.error));
   report.Say("schema version " + std::to_string(v.version) + " (the upload needs " +
-             std::to_string(kUploadNeedsVersion) + ", the download " +
-             std::to_string(kDownloadNeedsVersion) + ").");
+             std::to_string(kUploadNeedsVersion) + ", the download " + std::to_string(kDownloadNeedsVersion) +
+             ").");
   std::string counts;
   // Only what the handheld reads: a role for the devices may not read INSPECTIONS.
   for (const char* table : {"DeviceNames", "DeviceManufacturers", "DeviceOwners"}) {
     std::string value;
     if (c.ExecDirect(std::string("SELECT COUNT(*) FROM ") + table) != 1 || c.Fetch() != 0 ||
         c.GetData(1, &value) != 1)
-      return report.Fail(std::string("the table ") + table + " cannot be read: " +
-                         text::ToUtf8(c.ErrorMessage));
+      return report.Fail(std::string("the table ") + table +
+                         " cannot be read: " + text::ToUtf8(c.ErrorMessage));
     c.CloseStatement();
     counts += (counts.empty() ? "" : ", ") + value + " in " + table;
   }
@@ -572,12 +573,12 @@ const std::vector<UpgradeStep>& UpgradeSteps() {
   return steps;
 }
 
-int ApplyUpgradeSteps(OdbcSession& s, bool postgres, int version,
-                      const std::vector<UpgradeStep>& steps, std::ostream& out, std::string* error) {
+int ApplyUpgradeSteps(OdbcSession& s, bool postgres, int version, const std::vector<UpgradeStep>& steps,
+                      std::ostream& out, std::string* error) {
   for (const UpgradeStep& step : steps) {
     if (step.to_version <= version) continue;
-    const std::string stays = " Nothing of this step was applied; the database stays at version " +
-                              std::to_string(version) + ".";
+    const std::string stays =
+        " Nothing of this step was applied; the database stays at version " + std::to_string(version) + ".";
     if (step.to_version != version + 1) {
       *error = "there is no step from schema version " + std::to_string(version) + " to " +
                std::to_string(version + 1) + "." + stays;
@@ -594,11 +595,11 @@ int ApplyUpgradeSteps(OdbcSession& s, bool postgres, int version,
       const std::string claim = "UPDATE SCHEMAVERSION SET Version = " + std::to_string(step.to_version) +
                                 " WHERE OneRow = 1 AND Version = " + std::to_string(version);
       if (!s.Exec(claim) || s.rows() != 1) {
-        const std::string why = s.rows() == 0 ? "its version changed meanwhile (another upgrade?)"
-                                              : s.error();
+        const std::string why =
+            s.rows() == 0 ? "its version changed meanwhile (another upgrade?)" : s.error();
         s.Rollback();
-        *error = "the step to schema version " + std::to_string(step.to_version) + " cannot start: " +
-                 why + "." + stays;
+        *error = "the step to schema version " + std::to_string(step.to_version) + " cannot start: " + why +
+                 "." + stays;
         return version;
       }
     }

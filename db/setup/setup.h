@@ -32,7 +32,7 @@ const std::vector<UpgradeStep>& UpgradeSteps();
 // Applies the steps above version, in order, each in one transaction that also raises the
 // version in SCHEMAVERSION (the step to 2 creates that table); a step that fails is rolled
 // back whole and ends the upgrade. Returns the version reached; error is set on a failure.
-int ApplyUpgradeSteps(OdbcSession& session, bool postgres, int version,
-                      const std::vector<UpgradeStep>& steps, std::ostream& out, std::string* error);
+int ApplyUpgradeSteps(OdbcSession& session, bool postgres, int version, const std::vector<UpgradeStep>& steps,
+                      std::ostream& out, std::string* error);
 
 }  // namespace corvane::db

@@ -51,17 +51,20 @@ std::string CheckTarget(Target* t) {
   if (t->server.empty()) return "--server is empty";
   if (!odbc::CheckServerAddress(t->server, &why)) return why;
   if (std::string e = CheckValue("the role (--user)", t->user); !e.empty()) return e;
-  if (t->port.empty() || t->port.size() > 5) return "the port \"" + t->port + "\" is not a number from 1 to 65535";
+  if (t->port.empty() || t->port.size() > 5)
+    return "the port \"" + t->port + "\" is not a number from 1 to 65535";
   for (char c : t->port)
     if (c < '0' || c > '9') return "the port \"" + t->port + "\" is not a number from 1 to 65535";
   if (const int port = std::stoi(t->port); port < 1 || port > 65535)
     return "the port \"" + t->port + "\" is not a number from 1 to 65535";
   // The name is written into CREATE DATABASE, so it is a plain identifier.
   const std::string& d = t->dbname;
-  bool name_ok = !d.empty() && d.size() <= 63 && (std::isalpha(static_cast<unsigned char>(d[0])) || d[0] == '_');
+  bool name_ok =
+      !d.empty() && d.size() <= 63 && (std::isalpha(static_cast<unsigned char>(d[0])) || d[0] == '_');
   for (char c : d) name_ok = name_ok && (std::isalnum(static_cast<unsigned char>(c)) || c == '_');
   if (!name_ok)
-    return "the database name \"" + d + "\" must start with a letter or '_' and hold at most 63 "
+    return "the database name \"" + d +
+           "\" must start with a letter or '_' and hold at most 63 "
            "letters, digits and '_'";
   return "";
 }

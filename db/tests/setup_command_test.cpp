@@ -57,10 +57,8 @@ Result RunProgram(const std::string& program, const std::vector<std::string>& ar
     ::close(pipe_fds[0]);
     ::close(pipe_fds[1]);
     for (const auto& [key, value] : env) {
-      if (value)
-        ::setenv(key.c_str(), value->c_str(), 1);
-      else
-        ::unsetenv(key.c_str());
+      if (value) ::setenv(key.c_str(), value->c_str(), 1);
+      else ::unsetenv(key.c_str());
     }
     std::vector<std::string> all = {program};
     all.insert(all.end(), args.begin(), args.end());
@@ -73,7 +71,8 @@ Result RunProgram(const std::string& program, const std::vector<std::string>& ar
   ::close(pipe_fds[1]);
   Result r;
   char buffer[4096];
-  for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) r.output.append(buffer, static_cast<size_t>(n));
+  for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
+    r.output.append(buffer, static_cast<size_t>(n));
   ::close(pipe_fds[0]);
   int status = 0;
   ::waitpid(pid, &status, 0);
@@ -160,7 +159,8 @@ class SetupCommandTest : public ::testing::Test {
   }
   bool TableExists(const Db& db, const std::string& lower_name) {
     return Value(db, kPostgres ? "SELECT COUNT(*) FROM pg_tables WHERE tablename = '" + lower_name + "'"
-                               : "SELECT COUNT(*) FROM sqlite_master WHERE lower(name) = '" + lower_name + "'") != "0";
+                               : "SELECT COUNT(*) FROM sqlite_master WHERE lower(name) = '" + lower_name +
+                                     "'") != "0";
   }
   // Every table's columns, as one text, to compare two databases.
   std::string Columns(const Db& db) {
@@ -192,7 +192,8 @@ class SetupCommandTest : public ::testing::Test {
     std::string queue;
     for (const std::string& line : lines) queue += line;
     if (!lines.empty()) {
-      EXPECT_TRUE(corvane::base::WriteFileAtomic(corvane::base::MapDevicePath("\\Corvane\\TagDatabase.csv"), queue));
+      EXPECT_TRUE(
+          corvane::base::WriteFileAtomic(corvane::base::MapDevicePath("\\Corvane\\TagDatabase.csv"), queue));
     }
     boxes_.clear();
     corvane::upload::UploadUi ui;
@@ -250,10 +251,8 @@ TEST_F(SetupCommandTest, CreatesOnceThenRefusesAndTheDataStays) {
   // A database that exists but holds no table (made for the role by an administrator) is
   // filled; something that is not a database is left alone.
   const Db empty = Database("empty");
-  if (kPostgres)
-    Sql(Server("postgres") + ";Database=postgres", "CREATE DATABASE " + empty.name);
-  else
-    ASSERT_TRUE(corvane::base::WriteFileAtomic(empty.name, ""));
+  if (kPostgres) Sql(Server("postgres") + ";Database=postgres", "CREATE DATABASE " + empty.name);
+  else ASSERT_TRUE(corvane::base::WriteFileAtomic(empty.name, ""));
   r = Command({"create"}, &empty);
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(Value(empty, "SELECT COUNT(*) FROM DeviceOwners"), "0");
@@ -282,7 +281,8 @@ TEST_F(SetupCommandTest, TwoHandheldsAttachAndUploadIntoOneDatabaseWithNoRowTwic
     EXPECT_TRUE(Has(r.output, "Fix: create the database below the device root")) << r.output;
     EXPECT_FALSE(corvane::base::FileExists(b + "/Corvane/CorvaneDB.dsn"));
   }
-  const std::vector<std::string> roots = kPostgres ? std::vector<std::string>{a, b} : std::vector<std::string>{a};
+  const std::vector<std::string> roots =
+      kPostgres ? std::vector<std::string>{a, b} : std::vector<std::string>{a};
   for (const std::string& root : roots) {
     Result r = Command({"attach-handheld", "--root", root}, &db_);
     ASSERT_EQ(r.status, 0) << r.output;
@@ -343,10 +343,14 @@ TEST_F(SetupCommandTest, TwoHandheldsAttachAndUploadIntoOneDatabaseWithNoRowTwic
                                                 "Starlight Midways"}));
   }
 
-  auto done = [](int n) { return "All Data Has Been Processed:\n\nTotal Reports Uploaded: " + std::to_string(n); };
-  EXPECT_EQ(Upload(a, {SampleInspectionLine(101), SampleInspectionLine(102)}), std::vector<std::string>{done(2)});
+  auto done = [](int n) {
+    return "All Data Has Been Processed:\n\nTotal Reports Uploaded: " + std::to_string(n);
+  };
+  EXPECT_EQ(Upload(a, {SampleInspectionLine(101), SampleInspectionLine(102)}),
+            std::vector<std::string>{done(2)});
   const std::string second = kPostgres ? b : a;  // the SQLite file takes the same handheld again
-  EXPECT_EQ(Upload(second, {SampleInspectionLine(201), SampleInspectionLine(202), SampleInspectionLine(203)}), std::vector<std::string>{done(3)});
+  EXPECT_EQ(Upload(second, {SampleInspectionLine(201), SampleInspectionLine(202), SampleInspectionLine(203)}),
+            std::vector<std::string>{done(3)});
   EXPECT_EQ(Upload(a, {}), std::vector<std::string>{"There Are No Reports To Process At This Time."});
   EXPECT_EQ(Value(db_, "SELECT COUNT(*) FROM INSPECTIONS"), "5");
   EXPECT_EQ(Value(db_, "SELECT COUNT(DISTINCT TagID) FROM INSPECTIONS"), "5");
@@ -358,18 +362,21 @@ TEST_F(SetupCommandTest, AttachRefusesWhatTheHandheldCouldNotUse) {
   ASSERT_EQ(Command({"create"}, &db_).status, 0);
   Result r = Command({"attach-handheld", "--root", "relative/root"}, &db_);
   EXPECT_EQ(r.status, 1) << r.output;
-  EXPECT_TRUE(Has(r.output, "the device root \"relative/root\" is a relative path. Nothing was written.")) << r.output;
+  EXPECT_TRUE(Has(r.output, "the device root \"relative/root\" is a relative path. Nothing was written."))
+      << r.output;
   char cwd[4096];
   ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-  EXPECT_TRUE(Has(r.output, "Fix: give it as an absolute path, as the handheld's device_root must be: --root " +
-                                std::string(cwd) + "/relative/root"))
+  EXPECT_TRUE(
+      Has(r.output, "Fix: give it as an absolute path, as the handheld's device_root must be: --root " +
+                        std::string(cwd) + "/relative/root"))
       << r.output;
 
   if (!kPostgres) {
     const Db missing = Database("not-created");
     r = Command({"attach-handheld", "--root", handheld_root_}, &missing);
     EXPECT_EQ(r.status, 1) << r.output;
-    EXPECT_TRUE(Has(r.output, "Fix: create the database first: corvane-db create --sqlite " + missing.name)) << r.output;
+    EXPECT_TRUE(Has(r.output, "Fix: create the database first: corvane-db create --sqlite " + missing.name))
+        << r.output;
     EXPECT_FALSE(corvane::base::FileExists(missing.name)) << "nothing created it";
   }
 
@@ -441,8 +448,10 @@ TEST_F(SetupCommandTest, AStepThatFailsIsRolledBackWhole) {
   Sql(db_.direct, "CREATE TABLE UPLOADLOG (Other INTEGER)");
   Result r = Command({"upgrade"}, &db_);
   EXPECT_EQ(r.status, 1) << r.output;
-  EXPECT_TRUE(Has(r.output, "the step to schema version 2 failed at \"CREATE TABLE UPLOADLOG (\"")) << r.output;
-  EXPECT_TRUE(Has(r.output, "Nothing of this step was applied; the database stays at version 1.")) << r.output;
+  EXPECT_TRUE(Has(r.output, "the step to schema version 2 failed at \"CREATE TABLE UPLOADLOG (\""))
+      << r.output;
+  EXPECT_TRUE(Has(r.output, "Nothing of this step was applied; the database stays at version 1."))
+      << r.output;
   EXPECT_FALSE(TableExists(db_, "schemaversion")) << "created before the failure, rolled back with it";
   EXPECT_EQ(Value(db_, "SELECT COUNT(*) FROM INSPECTIONS"), "3");
 
@@ -508,16 +517,15 @@ TEST_F(SetupCommandTest, TheSchemaCheckOfTheProgramsReadsTheVersionOrSaysWhyNot)
       {"DROP TABLE INSPECTIONS", 1, "holds no tables of the inspection system"},
   };
   if (!kPostgres)  // SQLite keeps any value in an INTEGER column
-    cases.insert(cases.begin() + 2, {"UPDATE SCHEMAVERSION SET Version = 'two'", 1, "holds \"two\", not a version number"});
+    cases.insert(cases.begin() + 2,
+                 {"UPDATE SCHEMAVERSION SET Version = 'two'", 1, "holds \"two\", not a version number"});
   for (const Case& c : cases) {
     if (!c.damage.empty()) Sql(db_.direct, c.damage);
     corvane::db::OdbcSession s;
     ASSERT_TRUE(s.Connect(db_.direct)) << s.error();
     const std::string message = corvane::db::CheckSchemaVersion(s.handle(), c.needed);
-    if (c.message.empty())
-      EXPECT_EQ(message, "") << c.damage;
-    else
-      EXPECT_TRUE(Has(message, c.message)) << c.damage << ": " << message;
+    if (c.message.empty()) EXPECT_EQ(message, "") << c.damage;
+    else EXPECT_TRUE(Has(message, c.message)) << c.damage << ": " << message;
   }
   EXPECT_TRUE(Has(corvane::db::CheckSchemaVersion(nullptr, 1), "not connected"));
 }
@@ -564,16 +572,22 @@ TEST_F(SetupCommandTest, CheckNamesTheFixOfEachFailure) {
                       "the setting db_server is empty. Fix: set db_server=<server address> in " + settings}});
     // clang-format on
     const Env password_root = {{"CORVANE_DEVICE_ROOT", dir_ + "/password-root"}};
-    cases.push_back({"no password file", {"check"}, password_root,
+    cases.push_back({"no password file",
+                     {"check"},
+                     password_root,
                      {"no password supplied", "the password file " + pgpass_ + " does not exist",
                       "Fix: write the line " + line_host + "<password> into " + pgpass_}});
-    cases.push_back({"a line for another host text", {"check"}, password_root,
+    cases.push_back({"a line for another host text",
+                     {"check"},
+                     password_root,
                      {"holds no line for host \"127.0.0.1\", port " + port_,
                       "Its line for host \"localhost\" does not serve: the host must be written exactly as "
                       "the setting db_server gives it.",
                       "Fix: add the line " + line_host + "<password>"},
                      "localhost:" + port_ + ":" + db_.name + ":corvane_password:Pw-4-tests\n"});
-    cases.push_back({"a file others may read", {"check"}, password_root,
+    cases.push_back({"a file others may read",
+                     {"check"},
+                     password_root,
                      {"may be read by other users, so the driver ignores it.", "Fix: chmod 600 " + pgpass_},
                      "!" + line_host + "Pw-4-tests\n"});
     // clang-format off
@@ -583,8 +597,8 @@ TEST_F(SetupCommandTest, CheckNamesTheFixOfEachFailure) {
                      {"connected.", "OK: this handheld can upload and download."}, line_host + "Pw-4-tests\n"});
     // clang-format on
     Sql(db_.direct, "GRANT SELECT ON ALL TABLES IN SCHEMA public TO corvane_password");
-    const std::vector<std::string> as_password = {"--server", "127.0.0.1", "--port", port_, "--user",
-                                                  "corvane_password", "--dbname", db_.name};
+    const std::vector<std::string> as_password = {"--server", "127.0.0.1",        "--port",   port_,
+                                                  "--user",   "corvane_password", "--dbname", db_.name};
     std::vector<std::string> attach = {"attach-handheld", "--root", dir_ + "/password-root"};
     attach.insert(attach.end(), as_password.begin(), as_password.end());
     ASSERT_EQ(RunProgram(CORVANE_DB_COMMAND, attach, BaseEnv()).status, 0);
@@ -611,7 +625,8 @@ TEST_F(SetupCommandTest, CheckNamesTheFixOfEachFailure) {
     const Result r = Command(c.args, nullptr, c.env);
     const bool ok = c.what == "the right password";
     EXPECT_EQ(r.status, ok ? 0 : 1) << c.what << "\n" << r.output;
-    for (const std::string& part : c.parts) EXPECT_TRUE(Has(r.output, part)) << c.what << ": " << part << "\n" << r.output;
+    for (const std::string& part : c.parts)
+      EXPECT_TRUE(Has(r.output, part)) << c.what << ": " << part << "\n" << r.output;
     EXPECT_FALSE(corvane::base::FileExists(dir_ + "/gone/central.sqlite")) << c.what;
     EXPECT_FALSE(Has(r.output, "Pw-4-tests")) << "a password is never shown: " << r.output;
   }
@@ -620,21 +635,24 @@ TEST_F(SetupCommandTest, CheckNamesTheFixOfEachFailure) {
 TEST_F(SetupCommandTest, CreateNamesWhatARoleWithoutCreatedbNeeds) {
   if (!kPostgres) GTEST_SKIP() << "an SQLite file has no roles";
   EnsureRole("corvane_nocreate", "LOGIN NOCREATEDB");
-  const std::vector<std::string> args = {"create", "--server", "127.0.0.1", "--port", port_,
-                                         "--user", "corvane_nocreate", "--dbname", db_.name};
+  const std::vector<std::string> args = {"create", "--server",         "127.0.0.1", "--port", port_,
+                                         "--user", "corvane_nocreate", "--dbname",  db_.name};
   Result r = RunProgram(CORVANE_DB_COMMAND, args, BaseEnv());
   EXPECT_EQ(r.status, 1) << r.output;
   EXPECT_TRUE(Has(r.output, "the role corvane_nocreate may not create databases")) << r.output;
-  EXPECT_TRUE(Has(r.output, "Fix: ask the server's administrator either to allow it (ALTER ROLE "
-                            "corvane_nocreate CREATEDB) or to create the empty database for it "
-                            "(CREATE DATABASE " + db_.name + " OWNER corvane_nocreate"))
+  EXPECT_TRUE(Has(r.output,
+                  "Fix: ask the server's administrator either to allow it (ALTER ROLE "
+                  "corvane_nocreate CREATEDB) or to create the empty database for it "
+                  "(CREATE DATABASE " +
+                      db_.name + " OWNER corvane_nocreate"))
       << r.output;
   // The administrator makes the empty database for the role: create fills it.
   Sql(Server("postgres") + ";Database=postgres",
       "CREATE DATABASE " + db_.name + " OWNER corvane_nocreate ENCODING 'UTF8' TEMPLATE template0");
   r = RunProgram(CORVANE_DB_COMMAND, args, BaseEnv());
   EXPECT_EQ(r.status, 0) << r.output;
-  EXPECT_EQ(Value(db_, "SELECT tableowner FROM pg_tables WHERE tablename = 'inspections'"), "corvane_nocreate");
+  EXPECT_EQ(Value(db_, "SELECT tableowner FROM pg_tables WHERE tablename = 'inspections'"),
+            "corvane_nocreate");
 }
 
 TEST_F(SetupCommandTest, AttachDesktopWritesItsDataSourceAndTheDesktopConnects) {
@@ -656,9 +674,10 @@ TEST_F(SetupCommandTest, AttachDesktopWritesItsDataSourceAndTheDesktopConnects) 
 
   r = RunProgram(CORVANE_DESKTOP_PROBE, {}, BaseEnv());
   EXPECT_EQ(r.status, 0) << r.output;
-  EXPECT_EQ(r.output,
-            "schema: ok\nBlue Sky Shows\nCoastal Fair Association\nM\xC3\xBCller & S\xC3\xB6hne Schausteller\n"
-            "North County Fair\nStarlight Midways\n");
+  EXPECT_EQ(
+      r.output,
+      "schema: ok\nBlue Sky Shows\nCoastal Fair Association\nM\xC3\xBCller & S\xC3\xB6hne Schausteller\n"
+      "North County Fair\nStarlight Midways\n");
 
   r = Command({"attach-desktop"}, &db_);
   EXPECT_EQ(r.status, 0) << r.output;

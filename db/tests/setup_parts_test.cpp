@@ -114,10 +114,8 @@ TEST(Target, RefusesValuesThatCouldChangeAConnectionOrAFile) {
   };
   for (Case c : cases) {
     const std::string why = corvane::db::CheckTarget(&c.target);
-    if (c.refusal.empty())
-      EXPECT_EQ(why, "") << c.target.server << c.target.sqlite_file;
-    else
-      EXPECT_NE(why.find(c.refusal), std::string::npos) << why;
+    if (c.refusal.empty()) EXPECT_EQ(why, "") << c.target.server << c.target.sqlite_file;
+    else EXPECT_NE(why.find(c.refusal), std::string::npos) << why;
   }
   Target relative = sqlite("data/../central.sqlite");
   ASSERT_EQ(corvane::db::CheckTarget(&relative), "");
@@ -163,10 +161,8 @@ TEST(ConnectHint, FindsThePasswordFileLineForTheExactHostText) {
     ASSERT_TRUE(corvane::base::WriteFileAtomic(file, c.lines));
     ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
     const std::string hint = corvane::odbc::ConnectFailureHint(f, c.message);
-    if (c.hint.empty())
-      EXPECT_EQ(hint, "") << c.lines;
-    else
-      EXPECT_NE(hint.find(c.hint), std::string::npos) << c.lines << " -> " << hint;
+    if (c.hint.empty()) EXPECT_EQ(hint, "") << c.lines;
+    else EXPECT_NE(hint.find(c.hint), std::string::npos) << c.lines << " -> " << hint;
     EXPECT_EQ(hint.find("s3cret"), std::string::npos) << hint;
   }
   // An address with ':' is written escaped in the line to add.
@@ -220,10 +216,8 @@ TEST(ConnectHint, NamesTheFixOfTheDriversOtherFailures) {
   };
   for (const Case& c : cases) {
     const std::string hint = corvane::odbc::ConnectFailureHint(*c.facts, c.message);
-    if (c.hint.empty())
-      EXPECT_EQ(hint, "") << c.message;
-    else
-      EXPECT_NE(hint.find(c.hint), std::string::npos) << c.message << " -> " << hint;
+    if (c.hint.empty()) EXPECT_EQ(hint, "") << c.message;
+    else EXPECT_NE(hint.find(c.hint), std::string::npos) << c.message << " -> " << hint;
   }
 }
 

@@ -36,7 +36,8 @@ constexpr int kRounds = 15;
 constexpr double kTickMs = 250;
 
 double NowMs() {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 }  // namespace
@@ -58,14 +59,16 @@ int main(int argc, char** argv) {
   record.Comments.SetText("GATE LATCH LOOSE");
   const records::TagUserArea stored = record.PackStored();
   std::copy(stored.begin(), stored.end(), firmware.tag().memory().begin() + 32);
-  firmware.SetHandler(0x01, [&in_field](sim::CouplerFirmware& f,
-                                        const sim::CouplerRequest& r) -> std::optional<sim::CouplerReply> {
-    if (!in_field.load()) return sim::CouplerReply{sim::status::kNoTagDetected, {}};
-    const int block = r.data.size() == 2 ? r.data[0] >> 4 : 0, page = r.data.size() == 2 ? r.data[0] & 0x0F : 0;
-    const int pages = r.data.size() == 2 ? r.data[1] : 1;
-    const std::uint8_t* p = f.tag().Page(block, page);
-    return sim::CouplerReply{0, std::vector<std::uint8_t>(p, p + pages * 8)};
-  });
+  firmware.SetHandler(
+      0x01,
+      [&in_field](sim::CouplerFirmware& f, const sim::CouplerRequest& r) -> std::optional<sim::CouplerReply> {
+        if (!in_field.load()) return sim::CouplerReply{sim::status::kNoTagDetected, {}};
+        const int block = r.data.size() == 2 ? r.data[0] >> 4 : 0,
+                  page = r.data.size() == 2 ? r.data[0] & 0x0F : 0;
+        const int pages = r.data.size() == 2 ? r.data[1] : 1;
+        const std::uint8_t* p = f.tag().Page(block, page);
+        return sim::CouplerReply{0, std::vector<std::uint8_t>(p, p + pages * 8)};
+      });
   volatile std::sig_atomic_t stop = 0;
   std::atomic<bool> ready{false};
   std::string path;
@@ -105,7 +108,8 @@ int main(int argc, char** argv) {
   reader.BaudRate = kBaud;
   reader.SetActive(true);
   if (reader.Error() != 0 || !reader.Active()) {
-    std::fprintf(stderr, "%s: the reader did not start: %d %s\n", kProgram, reader.Error(), reader.ErrorMsg().c_str());
+    std::fprintf(stderr, "%s: the reader did not start: %d %s\n", kProgram, reader.Error(),
+                 reader.ErrorMsg().c_str());
     stop = 1;
     server.join();
     return 1;
@@ -174,10 +178,11 @@ int main(int argc, char** argv) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
   };
-  std::printf("# %zu reads: wire %.1f ms; median tick late %.1f ms, tick from its start to the record shown %.1f ms;"
-              " ratios %.3f .. %.3f\n",
-              ratios.size(), wire_ms, median(late), median(work), *std::min_element(ratios.begin(), ratios.end()),
-              *std::max_element(ratios.begin(), ratios.end()));
+  std::printf(
+      "# %zu reads: wire %.1f ms; median tick late %.1f ms, tick from its start to the record shown %.1f ms;"
+      " ratios %.3f .. %.3f\n",
+      ratios.size(), wire_ms, median(late), median(work), *std::min_element(ratios.begin(), ratios.end()),
+      *std::max_element(ratios.begin(), ratios.end()));
   bench::Report("desktop_read_ratio", median(ratios), "<=1.10", "ratio");
   std::fflush(stdout);
   std::_Exit(0);

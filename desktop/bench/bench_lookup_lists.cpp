@@ -42,11 +42,12 @@ bool FillTables(const testing::CentralDatabase& db, bool postgres, std::string* 
     const std::string kind = kKinds[t];
     const std::string n = std::to_string(kNames);
     const std::string sql =
-        postgres ? "INSERT INTO " + std::string(kTables[t]) + " (Name) SELECT '" + kind +
-                       " ' || lpad(((x * 7919) % 100003)::text, 6, '0') FROM generate_series(1, " + n + ") AS x"
-                 : "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < " + n +
-                       ") INSERT INTO " + kTables[t] + " (Name) SELECT printf('" + kind +
-                       " %06d', (x * 7919) % 100003) FROM n";
+        postgres
+            ? "INSERT INTO " + std::string(kTables[t]) + " (Name) SELECT '" + kind +
+                  " ' || lpad(((x * 7919) % 100003)::text, 6, '0') FROM generate_series(1, " + n + ") AS x"
+            : "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < " + n +
+                  ") INSERT INTO " + kTables[t] + " (Name) SELECT printf('" + kind +
+                  " %06d', (x * 7919) % 100003) FROM n";
     if (!testing::RunSql(db.direct_connection, sql, error)) return false;
   }
   return true;
@@ -75,8 +76,8 @@ int main(int argc, char** argv) {
   if (!testing::CreateCentralDatabase(false, &sqlite, &error) || !FillTables(sqlite, false, &error))
     bench::CannotRun(kProgram, "SQLite: " + error);
   std::string pg_error;
-  const bool have_pg = testing::CreateCentralDatabase(true, &postgres, &pg_error) &&
-                       FillTables(postgres, true, &pg_error);
+  const bool have_pg =
+      testing::CreateCentralDatabase(true, &postgres, &pg_error) && FillTables(postgres, true, &pg_error);
   std::string ini = "[CorvaneDB]\n" + DsnKeys(sqlite, false);
   if (have_pg) ini += "[CorvaneDBPostgres]\n" + DsnKeys(postgres, true);
   if (auto r = base::WriteFileAtomic(tmp + "/odbc.ini", ini); !r) bench::CannotRun(kProgram, r.message);
@@ -105,17 +106,18 @@ int main(int argc, char** argv) {
       const auto t0 = Steady::now();
       w.QueryTimerTimer(nullptr);
       load.push_back(std::chrono::duration<double, std::milli>(Steady::now() - t0).count());
-      const int shown = w.DBDeviceName->Items()->Count() + w.DBDeviceMfr->Items()->Count() +
-                        w.DBOwner->Items()->Count();
+      const int shown =
+          w.DBDeviceName->Items()->Count() + w.DBDeviceMfr->Items()->Count() + w.DBOwner->Items()->Count();
       if (shown != 3 * kNames || !w.QueryTimer->Enabled())
-        bench::CannotRun(kProgram, std::string(e.id) + ": the load gave " + std::to_string(shown) + " entries");
+        bench::CannotRun(kProgram,
+                         std::string(e.id) + ": the load gave " + std::to_string(shown) + " entries");
       long rows = 0;
       const double ms = PlainSelect(e.dsn, &rows, &error);
       if (ms < 0 || rows != 3 * kNames) bench::CannotRun(kProgram, std::string(e.id) + ": " + error);
       plain.push_back(ms);
     }
-    std::printf("%s: load %.1f ms, plain SELECT %.1f ms (best of %d, %d names in three lists)\n", e.id, Best(load),
-                Best(plain), kRuns, 3 * kNames);
+    std::printf("%s: load %.1f ms, plain SELECT %.1f ms (best of %d, %d names in three lists)\n", e.id,
+                Best(load), Best(plain), kRuns, 3 * kNames);
     bench::Report(std::string("lookup_lists_") + e.id + "_ratio", Best(load) / Best(plain), "<=2.0", "ratio");
   }
   w.QueryTimer->SetEnabled(false);

@@ -32,11 +32,11 @@ const char* kKey = "Software\\Brennix\\Corvane";
 
 // What answers on a port.
 enum class Port {
-  kMissing,   // no device: the port does not open
-  kSilent,    // a device that never answers
-  kStatus,    // a coupler that answers every command with a status code (positive Error)
-  kNoVersion, // a coupler that reports version 0.0
-  kCoupler,   // a working S001 coupler
+  kMissing,    // no device: the port does not open
+  kSilent,     // a device that never answers
+  kStatus,     // a coupler that answers every command with a status code (positive Error)
+  kNoVersion,  // a coupler that reports version 0.0
+  kCoupler,    // a working S001 coupler
 };
 
 class ConfigDialog : public ::testing::Test {
@@ -89,7 +89,8 @@ class ConfigDialog : public ::testing::Test {
   }
   std::vector<std::string> MemoLines() const {
     std::vector<std::string> out;
-    for (int i = 0; i < ConfigDlg->Memo->Lines()->Count(); ++i) out.push_back(ConfigDlg->Memo->Lines()->Get(i));
+    for (int i = 0; i < ConfigDlg->Memo->Lines()->Count(); ++i)
+      out.push_back(ConfigDlg->Memo->Lines()->Get(i));
     return out;
   }
   int Checked() const {
@@ -265,17 +266,21 @@ TEST_F(ConfigDialog, TheModalDialogOfAFirstRunStaysOpenUntilTheReaderStarts) {
   std::vector<std::string> memo_after_failure;
   s.user()
       .AnswerMessageBox(L"This Program Has NOT Been Configured!!!*", L"Error!!!", IDOK)
-      .Do([&] {
-        ASSERT_TRUE(ConfigDlg->Modal());
-        vcl::testkit::Click(ConfigDlg->COM1RB);
-        vcl::testkit::Click(ConfigDlg->OKBtn);
-      }, "OK on COM1, where nothing is")
-      .Do([&] {
-        EXPECT_TRUE(ConfigDlg->Visible()) << "a failure keeps the modal dialog open";
-        memo_after_failure = std::vector<std::string>{ConfigDlg->Memo->Lines()->Text()};
-        vcl::testkit::Click(ConfigDlg->COM3RB);
-        vcl::testkit::Click(ConfigDlg->OKBtn);
-      }, "OK on COM3");
+      .Do(
+          [&] {
+            ASSERT_TRUE(ConfigDlg->Modal());
+            vcl::testkit::Click(ConfigDlg->COM1RB);
+            vcl::testkit::Click(ConfigDlg->OKBtn);
+          },
+          "OK on COM1, where nothing is")
+      .Do(
+          [&] {
+            EXPECT_TRUE(ConfigDlg->Visible()) << "a failure keeps the modal dialog open";
+            memo_after_failure = std::vector<std::string>{ConfigDlg->Memo->Lines()->Text()};
+            vcl::testkit::Click(ConfigDlg->COM3RB);
+            vcl::testkit::Click(ConfigDlg->OKBtn);
+          },
+          "OK on COM3");
   ASSERT_EQ(WriteTestDataSources(false), "");
   app = std::make_unique<vcl::TApplication>();
   CreateWindows();
@@ -342,7 +347,8 @@ TEST(DescribeReaderError, ExplainsEachSerialPortFailure) {
   };
   // clang-format on
   for (const auto& c : cases)
-    EXPECT_EQ(DescribeReaderError(c.code, "x"), "Error Code: " + std::to_string(c.code) + " -> x\r\n\r\n" + c.why)
+    EXPECT_EQ(DescribeReaderError(c.code, "x"),
+              "Error Code: " + std::to_string(c.code) + " -> x\r\n\r\n" + c.why)
         << c.code;
 }
 

@@ -6,8 +6,8 @@
 
 #include <cstdlib>
 #include <functional>
-#include <ostream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -81,13 +81,13 @@ class Desktop : public ::testing::Test {
 };
 
 struct RegistryCase {
-    const char* name;
-    const char* type;  // null: not written
-    long port;         // -1: not written
-    bool first_run;    // no key at all
-    bool active;
-    std::string type_after;
-    int port_after;
+  const char* name;
+  const char* type;  // null: not written
+  long port;         // -1: not written
+  bool first_run;    // no key at all
+  bool active;
+  std::string type_after;
+  int port_after;
 };
 const RegistryCase kRegistryCases[] = {
     {"FirstRun", nullptr, -1, true, false, "None", 255},
@@ -103,37 +103,38 @@ class RegistryCases : public Desktop, public ::testing::WithParamInterface<Regis
 TEST_P(RegistryCases, DecideWhetherAndWhereTheReaderStarts) {
   const RegistryCase& c = GetParam();
 
-    if (!c.first_run) Settings(c.type, c.port);
-    if (c.first_run) {
-      s.user()
-          .AnswerMessageBox(L"This Program Has NOT Been Configured!!!\n\nPlease Configure This Program In The Next "
-                            L"Window.",
-                            L"Error!!!", IDOK)
-          .Do([] { ConfigDlg->Hide(); }, "close the configuration dialog");
-    }
-    std::size_t boxes = s.message_boxes().size();
-    Start();
-    s.Advance(1000);
-    EXPECT_TRUE(s.user().Done()) << s.user().Pending();
-    EXPECT_EQ(s.message_boxes().size(), boxes + (c.first_run ? 1 : 0));
-    EXPECT_EQ(MainWindowForm->StartupStep(), 3) << "the database step follows";
-    EXPECT_EQ(MainWindowForm->GemplusS001->Active(), c.active);
-    EXPECT_EQ(MainWindowForm->ReaderTypeSetting, c.type_after);
-    EXPECT_EQ(MainWindowForm->ReaderPortSetting, c.port_after);
-    vcl::TRegistry r;
-    ASSERT_TRUE(r.OpenKey(kKey, false));
-    if (c.first_run) {
-      EXPECT_EQ(r.ReadInteger("ReaderCOMPort"), 255);
-    }
-    if (c.active) {
-      auto* reader = MainWindowForm->GemplusS001;
-      EXPECT_EQ(reader->COMPort(), readers::GEMS001Com1);
-      EXPECT_EQ(reader->BaudRate, 38400);
-      EXPECT_FALSE(reader->AutoScanning());
-    }
-    MainWindowForm->Close();
-    s.Pump();
+  if (!c.first_run) Settings(c.type, c.port);
+  if (c.first_run) {
+    s.user()
+        .AnswerMessageBox(
+            L"This Program Has NOT Been Configured!!!\n\nPlease Configure This Program In The Next "
+            L"Window.",
+            L"Error!!!", IDOK)
+        .Do([] { ConfigDlg->Hide(); }, "close the configuration dialog");
   }
+  std::size_t boxes = s.message_boxes().size();
+  Start();
+  s.Advance(1000);
+  EXPECT_TRUE(s.user().Done()) << s.user().Pending();
+  EXPECT_EQ(s.message_boxes().size(), boxes + (c.first_run ? 1 : 0));
+  EXPECT_EQ(MainWindowForm->StartupStep(), 3) << "the database step follows";
+  EXPECT_EQ(MainWindowForm->GemplusS001->Active(), c.active);
+  EXPECT_EQ(MainWindowForm->ReaderTypeSetting, c.type_after);
+  EXPECT_EQ(MainWindowForm->ReaderPortSetting, c.port_after);
+  vcl::TRegistry r;
+  ASSERT_TRUE(r.OpenKey(kKey, false));
+  if (c.first_run) {
+    EXPECT_EQ(r.ReadInteger("ReaderCOMPort"), 255);
+  }
+  if (c.active) {
+    auto* reader = MainWindowForm->GemplusS001;
+    EXPECT_EQ(reader->COMPort(), readers::GEMS001Com1);
+    EXPECT_EQ(reader->BaudRate, 38400);
+    EXPECT_FALSE(reader->AutoScanning());
+  }
+  MainWindowForm->Close();
+  s.Pump();
+}
 
 INSTANTIATE_TEST_SUITE_P(Desktop, RegistryCases, ::testing::ValuesIn(kRegistryCases),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -147,8 +148,8 @@ TEST_F(Desktop, StartUpShowsItsStatusTextsInOrderAndHidesThemAtTheEnd) {
     if (seen.empty() || seen.back() != now) seen.push_back(now);
     s.Advance(25);
   }
-  EXPECT_EQ(seen, (std::vector<std::string>{"(hidden)", "Connecting To Tag Reader...", "Connecting To Database...",
-                                            "(hidden)"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"(hidden)", "Connecting To Tag Reader...",
+                                            "Connecting To Database...", "(hidden)"}));
   EXPECT_TRUE(MainWindowForm->ScannerTimer->Enabled());
   EXPECT_TRUE(MainWindowForm->QueryTimer->Enabled());
   EXPECT_TRUE(MainWindowForm->CorvaneDB->Connected());
@@ -181,7 +182,8 @@ TEST_F(Desktop, TheReaderStartsOnItsPortAt38400WithTagType8AndNoScanning) {
   const auto& requests = device->firmware().requests();
   ASSERT_FALSE(requests.empty());
   EXPECT_EQ(requests.back().command, 0x00);
-  EXPECT_EQ(requests.back().data, std::vector<std::uint8_t>{8}) << "the tag type is the last call of the start";
+  EXPECT_EQ(requests.back().data, std::vector<std::uint8_t>{8})
+      << "the tag type is the last call of the start";
   // Nothing polls the coupler afterwards: the program's own request loop does that.
   const std::size_t after_start = requests.size();
   s.Advance(2000);
@@ -269,7 +271,8 @@ TEST_F(Desktop, MessageWindowsAndTheAboutBox) {
         vcl::testkit::Click(SuperMessageDlg->OKBtn);
       });
   SuperMessageDlg->ShowSuperMessage("Read Error...", "Tag Error!!!");
-  EXPECT_EQ(shown, (std::vector<std::string>{"Read Error...: Tag Error!!!", "SQL Select Error...: no such table"}));
+  EXPECT_EQ(shown,
+            (std::vector<std::string>{"Read Error...: Tag Error!!!", "SQL Select Error...: no such table"}));
   EXPECT_FALSE(SuperMessageDlg->Visible());
   std::size_t beeps = 0;
   for (const auto& snd : s.sounds()) beeps += snd.name == L"SystemDefault";
@@ -289,7 +292,8 @@ TEST_F(Desktop, MessageWindowsAndTheAboutBox) {
     vcl::testkit::MousePress(cal, Qt::LeftButton, day.Left + 5, day.Top + 5);
     vcl::testkit::MouseRelease(cal, Qt::LeftButton, day.Left + 5, day.Top + 5);
     s.Pump();
-    EXPECT_EQ(edit->Text(), QLocale::system().toString(QDate(2026, 6, 12), QLocale::ShortFormat).toStdString())
+    EXPECT_EQ(edit->Text(),
+              QLocale::system().toString(QDate(2026, 6, 12), QLocale::ShortFormat).toStdString())
         << picker->Name();
   }
 

@@ -180,8 +180,8 @@ class LookupLists : public ::testing::Test {
 
 struct ListCase {
   const char* name;
-  std::vector<std::string> rows[3];  // UTF-8, in the order they are inserted
-  const char* drop;                  // a table that does not exist, or null
+  std::vector<std::string> rows[3];   // UTF-8, in the order they are inserted
+  const char* drop;                   // a table that does not exist, or null
   std::vector<std::string> shown[3];  // the entries afterwards, Windows-1252
   const char* error_table;            // the table the error names, or null
 };
@@ -254,7 +254,8 @@ TEST_P(LookupListCases, FillTheCombosAndTheirIdTables) {
     EXPECT_EQ(shown_errors[0].substr(0, start.size()), start);
     EXPECT_GT(shown_errors[0].size(), start.size()) << "the driver's message follows";
     EXPECT_FALSE(popup_visible_at_error) << "the status window went before the error window";
-    EXPECT_EQ(s.SoundNames(), (std::vector<std::wstring>{L"Error.wav", L"SystemDefault"})) << "the sound, then the window's beep";
+    EXPECT_EQ(s.SoundNames(), (std::vector<std::wstring>{L"Error.wav", L"SystemDefault"}))
+        << "the sound, then the window's beep";
     // The refresh has ended: an hour later nothing loads again.
     EXPECT_FALSE(MainWindowForm->QueryTimer->Enabled());
     FillList(kTables[0], {"Later"});
@@ -272,7 +273,8 @@ INSTANTIATE_TEST_SUITE_P(Desktop, LookupListCases, ::testing::ValuesIn(kCases),
 
 TEST_F(LookupLists, IdsAreTheHandheldsListIds) {
   // The ids the handheld's list files and the tags in service hold for these names.
-  FillList("DeviceNames", {"Karussell M\xC3\xBCller", "\xC5\x92uvre \xE2\x82\xAC", "Bumper Cars", "Tab\tName"});
+  FillList("DeviceNames",
+           {"Karussell M\xC3\xBCller", "\xC5\x92uvre \xE2\x82\xAC", "Bumper Cars", "Tab\tName"});
   StartUp();
   s.Advance(200);
   EXPECT_EQ(Entries(MainWindowForm->DBDeviceName),
@@ -333,9 +335,11 @@ TEST_F(LookupLists, AReloadKeepsTheChoiceAndTheOlderSlots) {
 TEST_F(LookupLists, ListsLongerThanTheTableGrowIt) {
   // 5000 names N00000 ... N04999, inserted in one statement.
   const std::string pad = kPostgres ? "lpad(CAST(n AS TEXT), 5, '0')" : "substr('0000' || n, -5, 5)";
-  const std::string series = kPostgres ? "SELECT 'N' || " + pad + " FROM generate_series(0, 4999) n"
-                                       : "WITH RECURSIVE c(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM c WHERE n < "
-                                         "4999) SELECT 'N' || " + pad + " FROM c";
+  const std::string series = kPostgres
+                                 ? "SELECT 'N' || " + pad + " FROM generate_series(0, 4999) n"
+                                 : "WITH RECURSIVE c(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM c WHERE n < "
+                                   "4999) SELECT 'N' || " +
+                                       pad + " FROM c";
   ASSERT_EQ(Script({"DROP TABLE DeviceNames", "CREATE TABLE DeviceNames (Name TEXT NOT NULL)",
                     "INSERT INTO DeviceNames (Name) " + series}),
             "");
@@ -347,19 +351,23 @@ TEST_F(LookupLists, ListsLongerThanTheTableGrowIt) {
     char name[8];
     std::snprintf(name, sizeof name, "N%05d", i);
     EXPECT_EQ(MainWindowForm->DBDeviceName->Items()->Get(i), name);
-    EXPECT_EQ(MainWindowForm->DeviceNameIds[static_cast<std::size_t>(i)], records::CalculateNameCRC(name)) << i;
+    EXPECT_EQ(MainWindowForm->DeviceNameIds[static_cast<std::size_t>(i)], records::CalculateNameCRC(name))
+        << i;
   }
 }
 
 TEST_F(LookupLists, AFailureAfterTheQueryOpenedEndsTheLoadLikeAFailedSelect) {
   // The fourth row cannot be computed. Both drivers report it when the statement runs (the
   // sort needs every row); a fetch that fails later ends the load the same way.
-  ASSERT_EQ(Script({"DROP TABLE DeviceNames", kPostgres ? "CREATE VIEW DeviceNames AS SELECT CASE WHEN n < 4 THEN 'N' || n ELSE "
-                            "CAST(1 / (n - n) AS TEXT) END AS Name FROM generate_series(1, 5) n"
-                          : "CREATE VIEW DeviceNames AS WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 "
-                            "FROM c WHERE n < 5) SELECT CASE WHEN n < 4 THEN 'N' || n ELSE "
-                            "abs(-9223372036854775807 - 1) END AS Name FROM c"}),
-            "");
+  ASSERT_EQ(
+      Script({"DROP TABLE DeviceNames",
+              kPostgres
+                  ? "CREATE VIEW DeviceNames AS SELECT CASE WHEN n < 4 THEN 'N' || n ELSE "
+                    "CAST(1 / (n - n) AS TEXT) END AS Name FROM generate_series(1, 5) n"
+                  : "CREATE VIEW DeviceNames AS WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 "
+                    "FROM c WHERE n < 5) SELECT CASE WHEN n < 4 THEN 'N' || n ELSE "
+                    "abs(-9223372036854775807 - 1) END AS Name FROM c"}),
+      "");
   struct DropView {
     ~DropView() { Sql("DROP VIEW DeviceNames"); }
   } drop_view;
@@ -369,7 +377,8 @@ TEST_F(LookupLists, AFailureAfterTheQueryOpenedEndsTheLoadLikeAFailedSelect) {
   s.Advance(200);
   EXPECT_TRUE(s.user().Done()) << s.user().Pending();
   ASSERT_EQ(shown_errors.size(), 1u);
-  EXPECT_EQ(shown_errors[0].rfind("SQL Select Error...|DeviceNames Table Error: \n\n\n", 0), 0u) << shown_errors[0];
+  EXPECT_EQ(shown_errors[0].rfind("SQL Select Error...|DeviceNames Table Error: \n\n\n", 0), 0u)
+      << shown_errors[0];
   EXPECT_FALSE(popup_visible_at_error);
   EXPECT_FALSE(PopupMessageDlg->Visible());
   EXPECT_FALSE(MainWindowForm->QueryTimer->Enabled());

@@ -30,13 +30,14 @@ TTagRecord Record(const char* state_number) {
 // `fail_at`-th whole-block read on (1 = the first).
 void FailBlockReads(sim::CouplerFirmware& fw, int fail_at, std::uint8_t status) {
   auto count = std::make_shared<int>(0);
-  fw.SetHandler(0x01, [count, fail_at, status](sim::CouplerFirmware& f,
-                                               const sim::CouplerRequest& r) -> std::optional<sim::CouplerReply> {
-    const int block = r.data[0] >> 4, page = r.data[0] & 0x0F, pages = r.data[1];
-    if (pages == 4 && ++*count >= fail_at) return sim::CouplerReply{status, {}};
-    const std::uint8_t* p = f.tag().Page(block, page);
-    return sim::CouplerReply{0, std::vector<std::uint8_t>(p, p + pages * 8)};
-  });
+  fw.SetHandler(0x01,
+                [count, fail_at, status](sim::CouplerFirmware& f,
+                                         const sim::CouplerRequest& r) -> std::optional<sim::CouplerReply> {
+                  const int block = r.data[0] >> 4, page = r.data[0] & 0x0F, pages = r.data[1];
+                  if (pages == 4 && ++*count >= fail_at) return sim::CouplerReply{status, {}};
+                  const std::uint8_t* p = f.tag().Page(block, page);
+                  return sim::CouplerReply{0, std::vector<std::uint8_t>(p, p + pages * 8)};
+                });
 }
 
 class Loop : public Station {
@@ -102,7 +103,8 @@ TEST_F(Loop, AccessRightsAreClearedBeforeTheRecordIsRead) {
     if (r.command == 0x02) order.push_back("login");
     if (r.command == 0x03 && r.data[0] == 0x01) order.push_back("clear");
     if (r.command == 0x01 && r.data == std::vector<std::uint8_t>{0x01, 1}) order.push_back("rights");
-    if (r.command == 0x01 && r.data[1] == 4 && (order.empty() || order.back() != "blocks")) order.push_back("blocks");
+    if (r.command == 0x01 && r.data[1] == 4 && (order.empty() || order.back() != "blocks"))
+      order.push_back("blocks");
   }
   EXPECT_EQ(order, (std::vector<std::string>{"rights", "login", "clear", "blocks"}));
 }
@@ -138,7 +140,8 @@ TEST_F(Loop, AReadThatEndsPartWayKeepsNothingOfTheTagBefore) {
     if (c.shown) {
       EXPECT_EQ(Status(), std::string("Read Successful"));
       EXPECT_EQ(w().DBStateNumber->GetText(), "SECND");
-      EXPECT_EQ(w().DBComments->GetText(), "") << "the rest of the record is this tag's zeros, not the first tag's";
+      EXPECT_EQ(w().DBComments->GetText(), "")
+          << "the rest of the record is this tag's zeros, not the first tag's";
       EXPECT_EQ(w().TagID, 4343);
       // A write now puts only what the window shows on the tag.
       device->firmware().SetHandler(0x01, nullptr);
@@ -147,8 +150,9 @@ TEST_F(Loop, AReadThatEndsPartWayKeepsNothingOfTheTagBefore) {
       EXPECT_EQ(records::TTagRecord::Unpack(TagArea()).Comments.Text(), "");
     } else {
       ASSERT_EQ(messages.size(), 1u);
-      EXPECT_EQ(messages[0], "Read Error...|\nThere Was An Error Reading The Data From This Tag!\n\nError Message: " +
-                                 readers::TGemplusS001::GemErrorName(0x82));
+      EXPECT_EQ(messages[0],
+                "Read Error...|\nThere Was An Error Reading The Data From This Tag!\n\nError Message: " +
+                    readers::TGemplusS001::GemErrorName(0x82));
       EXPECT_EQ(w().DBStateNumber->GetText(), "FIRST") << "the form keeps what it showed";
       EXPECT_EQ(w().TagID, 0);
       EXPECT_EQ(NewSounds().back(), L"Error.wav");
@@ -208,8 +212,9 @@ TEST_F(Loop, AFailedWriteIsReportedOnceAndShowsTagError) {
   ASSERT_TRUE(s.user().Done()) << s.user().Pending();
   EXPECT_EQ(Status(), std::string("Tag Error!!!"));
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0], "Error...|Communication With RFID Reader Has Failed!\n\nError Number: 130\n\nError Message: " +
-                             readers::TGemplusS001::GemErrorName(130));
+  EXPECT_EQ(messages[0],
+            "Error...|Communication With RFID Reader Has Failed!\n\nError Number: 130\n\nError Message: " +
+                readers::TGemplusS001::GemErrorName(130));
   EXPECT_EQ(NewSounds(), std::vector<std::wstring>{L"Error.wav"});
 }
 
@@ -263,7 +268,9 @@ TEST_F(Loop, TheLoopRestsWhileAnotherWindowIsActive) {
 TEST_F(Loop, TheDatePickersFollowTheClockHourlyAlsoWhileTheLoopRests) {
   // Start() ran the first tick: the pickers show the time of that tick.
   const QDateTime first = w().DateTimePicker1->DateTime();
-  EXPECT_LE(std::llabs(first.msecsTo(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(s.clock().WallMs())))), 1000);
+  EXPECT_LE(
+      std::llabs(first.msecsTo(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(s.clock().WallMs())))),
+      1000);
   EXPECT_EQ(w().DateTimePicker2->DateTime(), first);
   w().ScanPaused = true;
   s.Advance(3599000 - 1000);
@@ -319,18 +326,21 @@ TEST_F(Loop, ClearWritesTheEmptyRecordOrSaysWhyNot) {
       {"no tag", [](Loop& t) { t.device->tag().SetInField(false); }, false, false,
        "Error...|The Tag Has NOT Been Cleared!\n\nError Number: 193\n\nError Message: "},
       {"the reader inactive", [](Loop& t) { t.w().GemplusS001->SetActive(false); }, false, true, nullptr},
-      {"a locked chip", [](Loop& t) {
+      {"a locked chip",
+       [](Loop& t) {
          t.device->firmware().SetHandler(0x03, [](sim::CouplerFirmware&, const sim::CouplerRequest&) {
            return std::optional<sim::CouplerReply>(sim::CouplerReply{202, {}});
          });
        },
        false, false, "Error...|The Tag Has NOT Been Cleared!\n\nError Number: 202\n\nError Message: "},
-      {"a coupler failure", [](Loop& t) {
+      {"a coupler failure",
+       [](Loop& t) {
          t.device->firmware().SetHandler(0x03, [](sim::CouplerFirmware&, const sim::CouplerRequest&) {
            return std::optional<sim::CouplerReply>(sim::CouplerReply{0x82, {}});
          });
        },
-       false, true, "Error...|Communication With RFID Reader Has Failed!\n\nError Number: 130\n\nError Message: "},
+       false, true,
+       "Error...|Communication With RFID Reader Has Failed!\n\nError Number: 130\n\nError Message: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -362,8 +372,9 @@ TEST_F(Loop, ClearWritesTheEmptyRecordOrSaysWhyNot) {
       EXPECT_TRUE(NewSounds().empty()) << "no sound: the Tag ID is 0";
     }
     if (!w().GemplusS001->Active()) {
-      EXPECT_TRUE(device->firmware().requests().empty()) << device->firmware().requests().size() << " requests, first "
-                                                         << int(device->firmware().requests()[0].command);
+      EXPECT_TRUE(device->firmware().requests().empty())
+          << device->firmware().requests().size() << " requests, first "
+          << int(device->firmware().requests()[0].command);
     }
     messages.clear();
   }

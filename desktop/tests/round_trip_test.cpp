@@ -228,7 +228,8 @@ TEST(DesktopHandheldRoundTrip, ARecordGoesFromTheDesktopToTheHandheldAndBack) {
   }
   base::ClearSettingOverrides();
   EXPECT_EQ(Finish(sim), 0);
-  ASSERT_EQ(TagFileRecord(tag_file).PackStored(), hand.PackStored()) << "coupler-sim kept the handheld's write";
+  ASSERT_EQ(TagFileRecord(tag_file).PackStored(), hand.PackStored())
+      << "coupler-sim kept the handheld's write";
   // The handheld fills what the desktop leaves zero.
   EXPECT_EQ(hand.OwnerReaderType, 'M');
   EXPECT_EQ(hand.OwnerReaderID, 7);

@@ -89,8 +89,7 @@ class Station : public ::testing::Test {
 
   // A list as the look-up lists load it: the names in order, each with its id in the slot
   // of the same index.
-  static void LoadList(vcl::TComboBox* combo, NameIdTable& ids,
-                       const std::vector<std::string>& names) {
+  static void LoadList(vcl::TComboBox* combo, NameIdTable& ids, const std::vector<std::string>& names) {
     combo->Items()->Clear();
     combo->SetText("");
     for (std::size_t i = 0; i < names.size(); ++i) {

@@ -142,7 +142,9 @@ TEST_F(RecordInWindow, AWriteFillsEachFieldToItsWidth) {
   PutTagArea(FullRecord(0x0B));  // every byte the write leaves alone must come back zero
   Write();
   const TagUserArea tag = TagArea();
-  auto le = [](std::uint16_t v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; };
+  auto le = [](std::uint16_t v) {
+    return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+  };
   struct Field {
     const char* name;
     std::size_t offset;
@@ -164,7 +166,8 @@ TEST_F(RecordInWindow, AWriteFillsEachFieldToItsWidth) {
       {"clearance date, reserved, badge", 208, std::string(16, '\0')},
   };
   for (const Field& f : fields)
-    EXPECT_EQ(std::string(tag.begin() + f.offset, tag.begin() + f.offset + f.bytes.size()), f.bytes) << f.name;
+    EXPECT_EQ(std::string(tag.begin() + f.offset, tag.begin() + f.offset + f.bytes.size()), f.bytes)
+        << f.name;
   EXPECT_EQ(NewSounds().back(), L"GoodWrite.wav");
 }
 
@@ -211,7 +214,8 @@ TEST_F(RecordInWindow, AReadShowsTheFieldsAndAnyNonZeroChecklistByteAsChecked) {
   EXPECT_EQ(Chosen(w().DBDeviceMfr), "SELLNER");
   EXPECT_EQ(Chosen(w().DBOwner), "FUN FAIR INC");
   for (const ChecklistByte& item : kDesktopChecklist)
-    EXPECT_EQ((w().*item.box)->Checked(), item.offset == 57 || item.offset == 68 || item.offset == 81) << item.name;
+    EXPECT_EQ((w().*item.box)->Checked(), item.offset == 57 || item.offset == 68 || item.offset == 81)
+        << item.name;
   EXPECT_EQ(NewSounds(), std::vector<std::wstring>{L"GoodRead.wav"});
 }
 
@@ -277,7 +281,9 @@ TEST_F(RecordInWindow, AnyByteOfATextFieldComesBackAsItWasReadWhenWrittenAgain) 
   r.Speed.SetText("\x80\x9F");
   r.DateInspected.SetText("1\n2");
   r.ComplianceDate.SetText("\x1F\x1F");
-  r.Comments.SetText("line one\r\nline two\x07\xA1" "end");
+  r.Comments.SetText(
+      "line one\r\nline two\x07\xA1"
+      "end");
   r.DeviceNameCRC = records::CalculateNameCRC("CAROUSEL");
   r.DeviceMfrCRC = records::CalculateNameCRC("CHANCE");
   r.OwnerCRC = records::CalculateNameCRC("MIDWAY");
@@ -286,8 +292,7 @@ TEST_F(RecordInWindow, AnyByteOfATextFieldComesBackAsItWasReadWhenWrittenAgain) 
   PutTagArea(TagUserArea{});
   Write();
   const records::TagUserArea back = TagArea(), expected = r.PackStored();
-  for (std::size_t i = 0; i < back.size(); ++i)
-    EXPECT_EQ(back[i], expected[i]) << "byte " << i;
+  for (std::size_t i = 0; i < back.size(); ++i) EXPECT_EQ(back[i], expected[i]) << "byte " << i;
 }
 
 TEST_F(RecordInWindow, ScreenshotOfARecordRead) {

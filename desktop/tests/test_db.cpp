@@ -44,7 +44,8 @@ std::string WriteTestDataSources(bool broken) {
   } else {
     SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
     for (std::string sql : statements)
-      if (error.empty() && !SQL_SUCCEEDED(SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS)))
+      if (error.empty() &&
+          !SQL_SUCCEEDED(SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS)))
         error = sql;
     SQLFreeHandle(SQL_HANDLE_STMT, stmt);
     SQLDisconnect(dbc);

@@ -52,7 +52,8 @@ void OpenCamera(HWND dialog) {
     return;
   }
   if (!CheckFlyJacketPack()) {
-    MessageBox(nullptr, L"FlyCAM not available for use.  Make sure there are no other programs using the camera.",
+    MessageBox(nullptr,
+               L"FlyCAM not available for use.  Make sure there are no other programs using the camera.",
                L"CheckFlyJacketPack Failed...", kCameraBoxFlags);
     return;
   }
@@ -115,7 +116,8 @@ void TakePicture() {
     const std::size_t row_bytes = 480 * 3;
     for (int y = 0; y < 640; ++y)
       std::memcpy(picture->pixels + y * row_bytes, g_TurnedFrame->pixels + (639 - y) * row_bytes, row_bytes);
-    WriteJpegFile(corvane::handheld::PicturePath(CurrentInspectionTagID).c_str(), 480, 640, 80, picture->pixels);
+    WriteJpegFile(corvane::handheld::PicturePath(CurrentInspectionTagID).c_str(), 480, 640, 80,
+                  picture->pixels);
   }
   FreeFrameBuffer(picture);
 
@@ -236,23 +238,15 @@ void PreviewTimerProc(HWND, UINT, UINT_PTR, DWORD) {
 
 INT_PTR CameraDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
-    case WM_INITDIALOG:
-      OpenCamera(dialog);
-      return TRUE;
+    case WM_INITDIALOG: OpenCamera(dialog); return TRUE;
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
-        case IDC_CAMERA_TAKE:
-          TakePicture();
-          return TRUE;
+        case IDC_CAMERA_TAKE: TakePicture(); return TRUE;
         case IDC_CAMERA_EXIT:
         case IDOK:
-        case IDCANCEL:
-          LeaveCamera(dialog, LOWORD(wParam));
-          return TRUE;
-        default:
-          return FALSE;
+        case IDCANCEL: LeaveCamera(dialog, LOWORD(wParam)); return TRUE;
+        default: return FALSE;
       }
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }

@@ -93,8 +93,7 @@ ListResult DownloadList(OdbcConnection& db, const DeviceList& list,
     result.outcome = ListOutcome::kNoRows;
     return result;
   }
-  const base::FileResult written =
-      base::WriteFileAtomic(base::MapDevicePath(list.list_file), contents);
+  const base::FileResult written = base::WriteFileAtomic(base::MapDevicePath(list.list_file), contents);
   if (!written) {
     result.outcome = ListOutcome::kWriteFailed;
     result.write_error = written.message;

@@ -34,16 +34,16 @@ std::string DeviceListLine(std::string_view name);
 void AppendDeviceListLine(std::string_view name, std::string* out);
 
 enum class ListOutcome {
-  kReplaced,      // rows came; the list file holds them now
-  kNoRows,        // the table is empty; the list file is as it was
-  kQueryFailed,   // the query, a fetch or a read failed; the list file is as it was
-  kWriteFailed,   // the new list file could not be written; the old one is whole
+  kReplaced,     // rows came; the list file holds them now
+  kNoRows,       // the table is empty; the list file is as it was
+  kQueryFailed,  // the query, a fetch or a read failed; the list file is as it was
+  kWriteFailed,  // the new list file could not be written; the old one is whole
 };
 
 struct ListResult {
   ListOutcome outcome = ListOutcome::kNoRows;
-  int total = 0;              // rows fetched
-  std::string write_error;    // kWriteFailed: what failed
+  int total = 0;            // rows fetched
+  std::string write_error;  // kWriteFailed: what failed
 };
 
 // Runs the list's query on an open connection, shows the fetched rows through status (the

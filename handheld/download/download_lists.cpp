@@ -113,8 +113,9 @@ void DownloadLists(HWND owner) {
   corvane::base::SleepMs(250);
   Status(owner, 'D', "");
   wchar_t text[300];
-  std::swprintf(text, 300,
-                L"All Data Has Been Processed:\n\nTotal Device Names: %d\nTotal Device Mfrs: %d\nTotal Device Owners: %d",
-                totals[0], totals[1], totals[2]);
+  std::swprintf(
+      text, 300,
+      L"All Data Has Been Processed:\n\nTotal Device Names: %d\nTotal Device Mfrs: %d\nTotal Device Owners: %d",
+      totals[0], totals[1], totals[2]);
   MessageBox(nullptr, text, L"Download Successful...", MB_OK | kBoxFlags);
 }

@@ -15,11 +15,15 @@ DriverMessageBoxHook& Hook() {
   return hook;
 }
 
-std::string Utf8(const wchar_t* text) { return text ? corvane::text::ToUtf8(corvane::text::FromWide(text)) : ""; }
+std::string Utf8(const wchar_t* text) {
+  return text ? corvane::text::ToUtf8(corvane::text::FromWide(text)) : "";
+}
 
 }  // namespace
 
-DriverMessageBoxHook SetDriverMessageBoxHook(DriverMessageBoxHook hook) { return std::exchange(Hook(), std::move(hook)); }
+DriverMessageBoxHook SetDriverMessageBoxHook(DriverMessageBoxHook hook) {
+  return std::exchange(Hook(), std::move(hook));
+}
 
 int DriverMessageBox(const wchar_t* text, const wchar_t* caption, unsigned flags) {
   if (const DriverMessageBoxHook& hook = Hook()) return hook(text, caption, flags);

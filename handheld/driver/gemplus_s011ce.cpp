@@ -35,7 +35,8 @@ DWORD FailureCode() {
 }  // namespace
 
 TGemplusS011CE::TGemplusS011CE()
-    : core_(corvane::readers::HandheldVariant(), [this] { return active_; }, nullptr) {}
+    : core_(
+          corvane::readers::HandheldVariant(), [this] { return active_; }, nullptr) {}
 
 TGemplusS011CE::~TGemplusS011CE() { Close(); }
 

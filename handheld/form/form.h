@@ -27,7 +27,7 @@ struct FormControlEntry {
   LONG height = 0;  // a combo's includes its drop-down list
   int id = 0;       // index + 4096
   HWND window = nullptr;
-  int state = 0;    // checklist pictures: 0 blank, 1 check mark, 2 star
+  int state = 0;  // checklist pictures: 0 blank, 1 check mark, 2 star
   BYTE visible = 0;
 };
 

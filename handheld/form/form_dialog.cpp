@@ -116,8 +116,8 @@ bool StartScan(HWND dialog, bool write) {
     Play(L"\\WINDOWS\\Error.wav");
     int error = g_Reader ? g_Reader->Error() : -1;
     std::wstring message = g_Reader ? g_Reader->ErrorMsg() : L"";
-    std::wstring text =
-        L"Failed To Open COM Port!\r\n\r\nError Number: " + std::to_wstring(error) + L"\r\nError Message: " + message;
+    std::wstring text = L"Failed To Open COM Port!\r\n\r\nError Number: " + std::to_wstring(error) +
+                        L"\r\nError Message: " + message;
     MessageBox(nullptr, text.c_str(), L"Error", MB_OK | MB_TOPMOST | MB_SETFOREGROUND);
     return false;
   }
@@ -190,15 +190,9 @@ INT_PTR FormDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       FormScrollPosition = std::min(FormScrollPosition, LastPosition());
       UpdateScrollBar(dialog, SIF_RANGE | SIF_PAGE | SIF_POS);
       return TRUE;
-    case WM_PAINT:
-      OnPaint(dialog);
-      return TRUE;
-    case WM_VSCROLL:
-      OnVScroll(dialog, wParam);
-      return TRUE;
-    case WM_COMMAND:
-      OnCommand(dialog, wParam);
-      return TRUE;
+    case WM_PAINT: OnPaint(dialog); return TRUE;
+    case WM_VSCROLL: OnVScroll(dialog, wParam); return TRUE;
+    case WM_COMMAND: OnCommand(dialog, wParam); return TRUE;
     case WM_CTLCOLOREDIT:
       SetTextColor(reinterpret_cast<HDC>(wParam), RGB(0, 0, 0));
       return Brush(g_white_brush);
@@ -214,8 +208,7 @@ INT_PTR FormDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       return Brush(g_white_brush);
     }
     case WM_CTLCOLORDLG:
-    case WM_CTLCOLORMSGBOX:
-      return Brush(g_white_brush);
+    case WM_CTLCOLORMSGBOX: return Brush(g_white_brush);
     case WM_CTLCOLORSCROLLBAR:
       SetTextColor(reinterpret_cast<HDC>(wParam), RGB(150, 0, 150));
       SetBkColor(reinterpret_cast<HDC>(wParam), RGB(150, 0, 150));
@@ -224,11 +217,8 @@ INT_PTR FormDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       SetTextColor(reinterpret_cast<HDC>(wParam), RGB(0, 0, 0));
       SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
       return Brush(g_white_brush);
-    case WM_LBUTTONUP:
-      Play(L"\\WINDOWS\\Scanner.wav");
-      return TRUE;
-    case WM_NOTIFY:
-      return TRUE;
+    case WM_LBUTTONUP: Play(L"\\WINDOWS\\Scanner.wav"); return TRUE;
+    case WM_NOTIFY: return TRUE;
     case WM_DESTROY:
       // The form's brushes and pictures go with it; its controls are never re-created.
       for (HGDIOBJ o : {static_cast<HGDIOBJ>(g_blue_brush), static_cast<HGDIOBJ>(g_red_brush),
@@ -240,15 +230,15 @@ INT_PTR FormDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       g_blank_bitmap = g_check_bitmap = g_star_bitmap = g_top_bitmap = nullptr;
       if (FormDialog == dialog) FormDialog = nullptr;
       return FALSE;
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 
 void ClearForm() {
   // The fields are emptied by selecting their whole text and clearing the selection.
-  for (int index : {kFormTagId, kFormStateNumber, kFormDatedTagNumber, kFormCapacity, kFormSpeed, kFormInspectorBadge,
-                    kFormDateInspected, kFormComplianceDate, kFormClearanceDate, kFormComments, kFormSecondTagComments}) {
+  for (int index :
+       {kFormTagId, kFormStateNumber, kFormDatedTagNumber, kFormCapacity, kFormSpeed, kFormInspectorBadge,
+        kFormDateInspected, kFormComplianceDate, kFormClearanceDate, kFormComments, kFormSecondTagComments}) {
     HWND field = FormControls[index].window;
     SendMessage(field, EM_SETSEL, 0, -1);
     SendMessage(field, WM_CLEAR, 0, 0);

@@ -58,7 +58,8 @@ struct Builder {
   LONG y = 10;
 
   // Fills the next entry, creates its control and returns its index.
-  int Add(int kind, LONG x, LONG width, LONG height, const wchar_t* class_name, const wchar_t* text, DWORD style) {
+  int Add(int kind, LONG x, LONG width, LONG height, const wchar_t* class_name, const wchar_t* text,
+          DWORD style) {
     int index = FormControlCount++;
     FormControlEntry& e = FormControls[index];
     e = FormControlEntry{};
@@ -93,7 +94,8 @@ struct Builder {
     y += 80;
   }
   void Combo(const char* list_file) {
-    int index = Add(kFormListCombo, 5, 215, 200, L"COMBOBOX", L"", CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL);
+    int index =
+        Add(kFormListCombo, 5, 215, 200, L"COMBOBOX", L"", CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL);
     LoadListCombo(list_file, FormControls[index].window);
     y += 30;
   }

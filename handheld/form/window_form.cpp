@@ -60,7 +60,8 @@ class WindowForm : public FormFields {
     FormControlEntry* e = Entry(item);
     if (!e) return;
     e->state = state;
-    if (e->window) SendMessage(e->window, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(Picture(state)));
+    if (e->window)
+      SendMessage(e->window, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(Picture(state)));
   }
   void Clear() override { ClearForm(); }
   void Scroll(int request) override {

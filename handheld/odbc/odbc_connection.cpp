@@ -32,8 +32,8 @@ SQLCHAR* Sql(std::string& s) { return reinterpret_cast<SQLCHAR*>(s.data()); }
 // of a failed connect through the data source file path with the server address given. The
 // hint stays whole within the message's bytes; the driver's text is cut if need be.
 void AddConnectHint(const std::string& path, const std::string& server, std::string* message) {
-  const std::string hint = corvane::odbc::ConnectFailureHint(
-      corvane::odbc::HandheldConnectFacts(path, server), *message);
+  const std::string hint =
+      corvane::odbc::ConnectFailureHint(corvane::odbc::HandheldConnectFacts(path, server), *message);
   if (hint.empty()) return;
   message->erase(message->find_last_not_of(" \t\r\n") + 1);
   const size_t room = kMessageBytes - 1;
@@ -65,12 +65,10 @@ void OdbcConnection::StoreDiagnostics(SQLSMALLINT handle_type, SQLHANDLE handle)
   SQLCHAR message[kMessageBytes] = {};
   SQLSMALLINT length = 0;
   SQLRETURN r = SQL_ERROR;
-  if (handle)
-    r = SQLGetDiagRec(handle_type, handle, 1, state, &native, message, sizeof message, &length);
+  if (handle) r = SQLGetDiagRec(handle_type, handle, 1, state, &native, message, sizeof message, &length);
   if (!SQL_SUCCEEDED(r)) {
     // A failure without a record still replaces what an earlier failure left.
-    SetDiagnostics("HY000",
-                   "[Corvane][ODBC client] The driver reported a failure without diagnostics.");
+    SetDiagnostics("HY000", "[Corvane][ODBC client] The driver reported a failure without diagnostics.");
     return;
   }
   SqlState = FromUtf8(reinterpret_cast<const char*>(state));
@@ -108,8 +106,8 @@ int OdbcConnection::Connect() {
   // No output buffer: the completed string (it can hold a password) is not wanted, and the
   // driver manager writes past a short buffer when it completes a file DSN.
   std::string in = mapped.connection_string;
-  const SQLRETURN r = SQLDriverConnect(ConnectionHandle, nullptr, Sql(in), SQL_NTS, nullptr, 0,
-                                       nullptr, SQL_DRIVER_NOPROMPT);
+  const SQLRETURN r =
+      SQLDriverConnect(ConnectionHandle, nullptr, Sql(in), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
   if (!SQL_SUCCEEDED(r)) {
     StoreDiagnostics(SQL_HANDLE_DBC, ConnectionHandle);
     AddConnectHint(mapped.data_source_file, mapped.server, &ErrorMessage);
@@ -268,7 +266,7 @@ int OdbcConnection::ExecWithBlob(const std::string& file_path, const std::string
     return 0;
   }
   const int read = ReadParameterFile(file_path);
-  if (read < 0) return 1;   // nothing to send
+  if (read < 0) return 1;    // nothing to send
   if (read == 0) return -1;  // the file's failure, its box shown
   const int result = PrepareBindExecute(statement, parameters, true);
   ReleasePicture();
@@ -305,8 +303,7 @@ bool ParseNumber(const std::string& text, SQLBIGINT* value) {
 }  // namespace
 
 int OdbcConnection::PrepareBindExecute(const std::string& statement,
-                                       const std::vector<OdbcParameter>& parameters,
-                                       bool with_picture) {
+                                       const std::vector<OdbcParameter>& parameters, bool with_picture) {
   LastStatement = statement;
   // Bound buffers must live until the execution: one slot per parameter.
   std::vector<SQLBIGINT> numbers(parameters.size(), 0);
@@ -326,8 +323,8 @@ int OdbcConnection::PrepareBindExecute(const std::string& statement,
   }
   FreeStatement();
   SQLRETURN r = SQL_SUCCESS;
-  auto kept = std::find_if(kept_.begin(), kept_.end(),
-                           [&](const Prepared& p) { return p.statement == statement; });
+  auto kept =
+      std::find_if(kept_.begin(), kept_.end(), [&](const Prepared& p) { return p.statement == statement; });
   if (kept != kept_.end()) {
     StatementHandle = kept->handle;
     std::rotate(kept, kept + 1, kept_.end());  // the last used goes to the back
@@ -353,14 +350,13 @@ int OdbcConnection::PrepareBindExecute(const std::string& statement,
     } else {
       // A column size of at least 1: some drivers refuse 0 for an empty text.
       const SQLULEN size = texts[i].empty() ? 1 : texts[i].size();
-      r = SQLBindParameter(StatementHandle, marker, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, size,
-                           0, texts[i].data(), lengths[i], &lengths[i]);
+      r = SQLBindParameter(StatementHandle, marker, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, size, 0,
+                           texts[i].data(), lengths[i], &lengths[i]);
     }
   }
   if (with_picture && SQL_SUCCEEDED(r)) {
-    r = SQLBindParameter(StatementHandle, static_cast<SQLUSMALLINT>(parameters.size() + 1),
-                         SQL_PARAM_INPUT, SQL_C_BINARY, SQL_BINARY, 0, 0, PictureBuffer.data(),
-                         PictureSize, &PictureSize);
+    r = SQLBindParameter(StatementHandle, static_cast<SQLUSMALLINT>(parameters.size() + 1), SQL_PARAM_INPUT,
+                         SQL_C_BINARY, SQL_BINARY, 0, 0, PictureBuffer.data(), PictureSize, &PictureSize);
   }
   if (SQL_SUCCEEDED(r)) r = SQLExecute(StatementHandle);
   if (SQL_SUCCEEDED(r) || r == SQL_NO_DATA) return 1;
@@ -447,8 +443,8 @@ int OdbcConnection::GetData(int column, std::string* text) {
   char chunk[4096];
   for (;;) {
     SQLLEN indicator = 0;
-    const SQLRETURN r = SQLGetData(StatementHandle, static_cast<SQLUSMALLINT>(column), SQL_C_CHAR,
-                                   chunk, sizeof chunk, &indicator);
+    const SQLRETURN r = SQLGetData(StatementHandle, static_cast<SQLUSMALLINT>(column), SQL_C_CHAR, chunk,
+                                   sizeof chunk, &indicator);
     if (r == SQL_NO_DATA) break;  // the whole value came in earlier parts
     if (!SQL_SUCCEEDED(r)) {
       StoreDiagnostics(SQL_HANDLE_STMT, StatementHandle);
@@ -459,7 +455,8 @@ int OdbcConnection::GetData(int column, std::string* text) {
     const bool more = r == SQL_SUCCESS_WITH_INFO &&
                       (indicator == SQL_NO_TOTAL || indicator >= static_cast<SQLLEN>(sizeof chunk));
     const size_t length = more ? sizeof chunk - 1 : static_cast<size_t>(indicator);
-    if (ascii && std::all_of(chunk, chunk + length, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    if (ascii &&
+        std::all_of(chunk, chunk + length, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
       text->append(chunk, length);
     } else {
       if (ascii) utf8.swap(*text);  // the ASCII parts so far
@@ -473,8 +470,7 @@ int OdbcConnection::GetData(int column, std::string* text) {
 }
 
 void OdbcConnection::ShowSqlError() {
-  ErrorText = L"SQLState: " + ToWide(SqlState) + L"\n\nNativeError: " +
-              std::to_wstring(NativeError) + L"\n\nErrorMsg: " + ToWide(ErrorMessage) +
-              L"\n\nSQL Str: " + ToWide(LastStatement);
+  ErrorText = L"SQLState: " + ToWide(SqlState) + L"\n\nNativeError: " + std::to_wstring(NativeError) +
+              L"\n\nErrorMsg: " + ToWide(ErrorMessage) + L"\n\nSQL Str: " + ToWide(LastStatement);
   ShowMessageBox(ErrorText, L"SQL Error...", corvane::handheld::kMessageBoxOk);
 }

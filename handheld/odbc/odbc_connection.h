@@ -97,6 +97,6 @@ class OdbcConnection {
   void FreeKept();
   std::vector<Prepared> kept_;
 
-  bool connected_ = false;  // SQLDriverConnect succeeded on ConnectionHandle
+  bool connected_ = false;       // SQLDriverConnect succeeded on ConnectionHandle
   bool in_transaction_ = false;  // autocommit is off
 };

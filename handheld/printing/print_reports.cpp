@@ -28,7 +28,9 @@ void ErrorBox(const wchar_t* text) {
   MessageBox(nullptr, text, L"Error", MB_OK | kBoxFlags);
 }
 
-bool Ask(const wchar_t* text) { return MessageBox(nullptr, text, L"Attention...", MB_YESNO | kBoxFlags) == IDYES; }
+bool Ask(const wchar_t* text) {
+  return MessageBox(nullptr, text, L"Attention...", MB_YESNO | kBoxFlags) == IDYES;
+}
 
 // The lines of a file's contents, each cut at its first control character.
 std::vector<std::string> Lines(const std::string& contents) {
@@ -182,16 +184,16 @@ void PageBuffer::FillRecord(const std::string& line) {
     Blank(template_line, first, last);
     Put(template_line, first, RecordField(line, field), last);
   };
-  cell(2, 21, 79, 2);  // device name
-  cell(3, 21, 79, 3);  // manufacturer
-  cell(4, 21, 79, 5);  // capacity
-  cell(5, 21, 79, 6);  // speed
-  cell(7, 17, 48, 9);  // inspector badge
-  cell(7, 67, 79, 1);  // Tag ID
-  cell(8, 17, 48, 10);  // inspection type
-  cell(8, 67, 79, 7);   // state number
-  cell(9, 17, 48, 12);  // compliance date
-  cell(9, 67, 79, 8);   // dated tag number
+  cell(2, 21, 79, 2);    // device name
+  cell(3, 21, 79, 3);    // manufacturer
+  cell(4, 21, 79, 5);    // capacity
+  cell(5, 21, 79, 6);    // speed
+  cell(7, 17, 48, 9);    // inspector badge
+  cell(7, 67, 79, 1);    // Tag ID
+  cell(8, 17, 48, 10);   // inspection type
+  cell(8, 67, 79, 7);    // state number
+  cell(9, 17, 48, 12);   // compliance date
+  cell(9, 67, 79, 8);    // dated tag number
   cell(10, 17, 48, 13);  // clearance date
   for (int k = 1; k <= 25; ++k) {
     const int template_line = 12 + k;

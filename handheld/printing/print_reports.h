@@ -16,9 +16,9 @@ namespace corvane::printing {
 
 inline constexpr const char* kTemplatePath = "\\Corvane\\InspectionFormTemplate.txt";
 inline constexpr const wchar_t* kSealPicture = L"\\Corvane\\StateSeal.bmp";
-inline constexpr int kRowWidth = 90;       // a row of the page buffer
-inline constexpr int kFirstBodyLine = 2;   // template lines 0 and 1 are not printed
-inline constexpr int kLastCellLine = 50;   // the last template line that holds a value
+inline constexpr int kRowWidth = 90;      // a row of the page buffer
+inline constexpr int kFirstBodyLine = 2;  // template lines 0 and 1 are not printed
+inline constexpr int kLastCellLine = 50;  // the last template line that holds a value
 
 // The page body: the template's lines from line 2 on, each in a space-filled row of 90
 // characters, cells overwritten for each record. Rows for cell lines that a short template

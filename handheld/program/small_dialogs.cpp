@@ -18,12 +18,13 @@ constexpr std::size_t kShownTextSize = 256;
 char g_status_text[kStatusTextSize] = {};
 wchar_t g_shown_text[kShownTextSize] = {};
 
-void PlayButtonPress() { PlaySound(L"\\WINDOWS\\ButtonPress.wav", nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT); }
+void PlayButtonPress() {
+  PlaySound(L"\\WINDOWS\\ButtonPress.wav", nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT);
+}
 
 INT_PTR NoticeDlgProc(HWND dialog, UINT message, WPARAM wParam) {
   switch (message) {
-    case WM_INITDIALOG:
-      return TRUE;
+    case WM_INITDIALOG: return TRUE;
     case WM_COMMAND:
       if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
         PlayButtonPress();
@@ -31,8 +32,7 @@ INT_PTR NoticeDlgProc(HWND dialog, UINT message, WPARAM wParam) {
         return TRUE;
       }
       return FALSE;
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 
@@ -52,8 +52,7 @@ INT_PTR TagKindDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
         return TRUE;
       }
       return FALSE;
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 
@@ -91,8 +90,7 @@ void ShowStatusWindow(HWND parent, HINSTANCE instance, char mode, const char* te
       g_hwndStatusText = nullptr;
       InvalidateRect(nullptr, nullptr, TRUE);
       return;
-    default:
-      return;
+    default: return;
   }
 }
 
@@ -104,7 +102,8 @@ INT_PTR StatusDlgProc(HWND dialog, UINT message, WPARAM, LPARAM) {
       int width = rc.right - rc.left;
       int height = rc.bottom - rc.top;
       SetWindowPos(dialog, nullptr, GetSystemMetrics(SM_CXSCREEN) / 2 - width / 2,
-                   GetSystemMetrics(SM_CYSCREEN) / 2 - height / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW);
+                   GetSystemMetrics(SM_CYSCREEN) / 2 - height / 2, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW);
       return TRUE;
     }
     case WM_SETTEXT: {
@@ -115,7 +114,6 @@ INT_PTR StatusDlgProc(HWND dialog, UINT message, WPARAM, LPARAM) {
       SetDlgItemText(dialog, IDC_STATUS_TEXT, g_shown_text);
       return TRUE;
     }
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }

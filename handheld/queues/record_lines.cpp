@@ -20,9 +20,9 @@ std::string InspectionRecordLine(const InspectionLineFields& f) {
     line += LineField(text);
   };
   field(std::to_string(f.tag_id));
-  for (const std::string* text : {&f.device_name, &f.device_mfr, &f.owner, &f.capacity, &f.speed, &f.state_number,
-                                  &f.dated_tag_number, &f.inspector_badge, &f.inspection_type, &f.date_inspected,
-                                  &f.compliance_date, &f.clearance_date})
+  for (const std::string* text :
+       {&f.device_name, &f.device_mfr, &f.owner, &f.capacity, &f.speed, &f.state_number, &f.dated_tag_number,
+        &f.inspector_badge, &f.inspection_type, &f.date_inspected, &f.compliance_date, &f.clearance_date})
     field(*text);
   for (int state : f.checklist) field(std::to_string(state));
   field(f.comments);

@@ -14,8 +14,7 @@ inline constexpr char kFieldSeparator = '|';
 // Field n (0-based) of an 8-bit line, fields separated by separator; the line ends at its
 // first zero byte. out receives the field (empty when the line has fewer than n separators).
 // Returns true when at least one character was copied.
-bool GetRecordField(std::string_view line, int n, std::string& out,
-                    char separator = kFieldSeparator);
+bool GetRecordField(std::string_view line, int n, std::string& out, char separator = kFieldSeparator);
 // The same, returning the field.
 std::string RecordField(std::string_view line, int n, char separator = kFieldSeparator);
 

@@ -59,11 +59,10 @@ class FieldWriter {
 
 // Offsets of TTagRecord.
 namespace tag {
-constexpr size_t Header = 0, OwnerReaderType = 1, OwnerReaderID = 2, StateNumber = 4,
-                 DatedTagNumber = 9, DeviceNameCRC = 15, DeviceMfrCRC = 17, OwnerCRC = 19,
-                 Capacity = 21, Speed = 29, DateInspected = 37, ComplianceDate = 47,
-                 Checklist = 57, ChecklistRest = 82, Comments = 92, ClearanceDate = 208,
-                 Reserved = 218, InspectorBadge = 219, InspectionTypeId = 224;
+constexpr size_t Header = 0, OwnerReaderType = 1, OwnerReaderID = 2, StateNumber = 4, DatedTagNumber = 9,
+                 DeviceNameCRC = 15, DeviceMfrCRC = 17, OwnerCRC = 19, Capacity = 21, Speed = 29,
+                 DateInspected = 37, ComplianceDate = 47, Checklist = 57, ChecklistRest = 82, Comments = 92,
+                 ClearanceDate = 208, Reserved = 218, InspectorBadge = 219, InspectionTypeId = 224;
 }  // namespace tag
 
 // Offsets of TCommentTagRecord.
@@ -74,9 +73,8 @@ constexpr size_t Header = 0, Reserved = 1, LinkedTagID = 2, CommentText = 6;
 // Offsets of TLegacyTagRecord.
 namespace legacy {
 constexpr size_t OwnerReaderType = 0, OwnerReaderID = 1, StateNumber = 3, DatedTagNumber = 8,
-                 DeviceNameCRC = 14, DeviceMfrCRC = 16, OwnerCRC = 18, Capacity = 20,
-                 Speed = 26, DateInspected = 32, ComplianceDate = 42, ChecklistArea = 52,
-                 Comments = 87;
+                 DeviceNameCRC = 14, DeviceMfrCRC = 16, OwnerCRC = 18, Capacity = 20, Speed = 26,
+                 DateInspected = 32, ComplianceDate = 42, ChecklistArea = 52, Comments = 87;
 }  // namespace legacy
 
 static_assert(tag::InspectorBadge + 5 == kTagUserAreaSize);
@@ -213,14 +211,10 @@ bool IsLegacyLayout(std::span<const uint8_t> bytes) {
 
 RecordKind KindOfTagKind(uint8_t tag_kind) {
   switch (tag_kind) {
-    case 3:
-      return RecordKind::kInspection;
-    case 1:
-      return RecordKind::kInspectionOlderMarking;
-    case 2:
-      return RecordKind::kComment;
-    default:
-      return RecordKind::kUnformatted;
+    case 3: return RecordKind::kInspection;
+    case 1: return RecordKind::kInspectionOlderMarking;
+    case 2: return RecordKind::kComment;
+    default: return RecordKind::kUnformatted;
   }
 }
 
@@ -246,8 +240,7 @@ TTagRecord ConvertLegacyRecord(const TLegacyTagRecord& l, LegacyCommentMove move
   t.ComplianceDate = l.ComplianceDate;
   // All 35 bytes of the older checklist area: 25 items, then the 10 bytes that follow.
   std::copy_n(l.ChecklistArea.begin(), t.Checklist.size(), t.Checklist.begin());
-  std::copy(l.ChecklistArea.begin() + t.Checklist.size(), l.ChecklistArea.end(),
-            t.ChecklistRest.begin());
+  std::copy(l.ChecklistArea.begin() + t.Checklist.size(), l.ChecklistArea.end(), t.ChecklistRest.begin());
   if (move == LegacyCommentMove::kHandheld116) {
     std::copy_n(l.Comments.bytes.begin(), t.Comments.bytes.size(), t.Comments.bytes.begin());
     return t;

@@ -17,8 +17,8 @@
 
 namespace corvane::records {
 
-inline constexpr size_t kTagRecordSize = 225;      // TTagRecord in memory
-inline constexpr size_t kTagUserAreaSize = 224;    // bytes stored on the tag from page 4
+inline constexpr size_t kTagRecordSize = 225;    // TTagRecord in memory
+inline constexpr size_t kTagUserAreaSize = 224;  // bytes stored on the tag from page 4
 inline constexpr size_t kCommentTagRecordSize = 224;
 inline constexpr size_t kLegacyTagRecordSize = 215;
 // A kind-1 record is read by the desktop as its first 220 bytes only.
@@ -82,7 +82,7 @@ struct TTagRecord {
   TextField<8> Speed;
   TextField<10> DateInspected;
   TextField<10> ComplianceDate;
-  std::array<uint8_t, 25> Checklist{};     // one byte per item, bytes 57-81
+  std::array<uint8_t, 25> Checklist{};      // one byte per item, bytes 57-81
   std::array<uint8_t, 10> ChecklistRest{};  // rest of the checklist area, bytes 82-91
   TextField<116> Comments;
   TextField<10> ClearanceDate;
@@ -93,7 +93,7 @@ struct TTagRecord {
   uint8_t FormatVersion() const { return FormatVersionOf(Header); }
   uint8_t TagKind() const { return TagKindOf(Header); }
 
-  TagImage Pack() const;          // the 225-byte memory image
+  TagImage Pack() const;           // the 225-byte memory image
   TagUserArea PackStored() const;  // the 224 bytes written to the tag
   // At most 225 bytes are read; from the tag's 224 bytes InspectionTypeId is zero.
   static TTagRecord Unpack(std::span<const uint8_t> bytes);

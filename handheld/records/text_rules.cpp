@@ -42,22 +42,14 @@ std::string PrepareTextField(std::string_view text) {
   return ReplaceControls(ReplaceSeparators(ReplaceApostrophes(text)));
 }
 
-std::string PrepareDateField(std::string_view text) {
-  return ReplaceControls(ReplaceSeparators(text));
-}
+std::string PrepareDateField(std::string_view text) { return ReplaceControls(ReplaceSeparators(text)); }
 
 // The line breaks first: a CR LF typed between two lines becomes one space, not two.
-std::string PrepareCommentField(std::string_view text) {
-  return PrepareTextField(FlattenLineBreaks(text));
-}
+std::string PrepareCommentField(std::string_view text) { return PrepareTextField(FlattenLineBreaks(text)); }
 
-std::string PrepareTextField(std::u16string_view text) {
-  return PrepareTextField(text::FromUtf16(text));
-}
+std::string PrepareTextField(std::u16string_view text) { return PrepareTextField(text::FromUtf16(text)); }
 
-std::string PrepareDateField(std::u16string_view text) {
-  return PrepareDateField(text::FromUtf16(text));
-}
+std::string PrepareDateField(std::u16string_view text) { return PrepareDateField(text::FromUtf16(text)); }
 
 std::string PrepareCommentField(std::u16string_view text) {
   return PrepareCommentField(text::FromUtf16(text));

@@ -14,10 +14,10 @@
 
 namespace corvane::records {
 
-std::string ReplaceApostrophes(std::string_view text);   // 0x27 -> 0x60
-std::string FlattenLineBreaks(std::string_view text);    // CR -> space, LF dropped
-std::string ReplaceSeparators(std::string_view text);    // "|" -> "/"
-std::string ReplaceControls(std::string_view text);      // 0x00-0x1F and 0x7F -> space
+std::string ReplaceApostrophes(std::string_view text);  // 0x27 -> 0x60
+std::string FlattenLineBreaks(std::string_view text);   // CR -> space, LF dropped
+std::string ReplaceSeparators(std::string_view text);   // "|" -> "/"
+std::string ReplaceControls(std::string_view text);     // 0x00-0x1F and 0x7F -> space
 
 // The combined rules for the three kinds of field.
 std::string PrepareTextField(std::string_view text);

@@ -2,10 +2,10 @@
 
 #include "handheld/program/program.h"
 #include "handheld/program/resource_ids.h"
-#include "platform/text/cp1252.h"
 #include "handheld/tagio/scan_ui.h"
 #include "handheld/tagio/tag_io.h"
 #include "platform/base/clock.h"
+#include "platform/text/cp1252.h"
 #include "platform/win32/ui/gdi.h"
 
 using namespace corvane::tagio;
@@ -177,15 +177,12 @@ INT_PTR ScanDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
       return reinterpret_cast<INT_PTR>(g_white_brush);
     case WM_CTLCOLORDLG:
-    case WM_CTLCOLORMSGBOX:
-      return reinterpret_cast<INT_PTR>(g_white_brush);
+    case WM_CTLCOLORMSGBOX: return reinterpret_cast<INT_PTR>(g_white_brush);
     case WM_DESTROY:
       ReleaseBrushes();
       g_scan_text = nullptr;
       return FALSE;
-    default:
-      (void)lParam;
-      return FALSE;
+    default: (void)lParam; return FALSE;
   }
 }
 

@@ -1,7 +1,7 @@
 #include "handheld/shell/shell.h"
 
-#include <limits>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "handheld/camera/camera.h"
@@ -44,7 +44,6 @@ constexpr UINT kBoxFlags = MB_TOPMOST | MB_SETFOREGROUND;
 
 void Play(const wchar_t* file) { PlaySound(file, nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT); }
 
-
 // A dialog field's text as 8-bit characters.
 std::string FieldText(HWND dialog, int id) {
   wchar_t buffer[128] = {};
@@ -53,12 +52,16 @@ std::string FieldText(HWND dialog, int id) {
 }
 
 std::wstring PortFailureText(int error, const std::wstring& message) {
-  return L"Failed To Open COM Port!\r\n\r\nError Number: " + std::to_wstring(error) + L"\r\nError Message: " + message;
+  return L"Failed To Open COM Port!\r\n\r\nError Number: " + std::to_wstring(error) + L"\r\nError Message: " +
+         message;
 }
 
 void ClearATag(HWND hwnd) {
-  if (MessageBox(nullptr, L"Do You Want To Clear A Tag?", L"Attention...", MB_YESNO | kBoxFlags) != IDYES) return;
-  if (MessageBox(nullptr, L"Are You Sure You Want To Clear A Tag?", L"Attention...", MB_YESNO | kBoxFlags) != IDYES) return;
+  if (MessageBox(nullptr, L"Do You Want To Clear A Tag?", L"Attention...", MB_YESNO | kBoxFlags) != IDYES)
+    return;
+  if (MessageBox(nullptr, L"Are You Sure You Want To Clear A Tag?", L"Attention...", MB_YESNO | kBoxFlags) !=
+      IDYES)
+    return;
   if (EnsureReaderOpen() != 0) {
     Play(L"\\WINDOWS\\Error.wav");
     int error = g_Reader ? g_Reader->Error() : -1;
@@ -75,9 +78,10 @@ void ClearATag(HWND hwnd) {
 void TakeAPicture(HWND hwnd) {
   if (CurrentInspectionTagID == 0) {
     Play(L"\\WINDOWS\\Error.wav");
-    if (MessageBox(nullptr,
-                   L"An Inspection Tag Must Be Scanned Before A Picture Can Be Taken. Do You Wish To Continue?",
-                   L"Attention...", MB_YESNO | kBoxFlags) != IDYES)
+    if (MessageBox(
+            nullptr,
+            L"An Inspection Tag Must Be Scanned Before A Picture Can Be Taken. Do You Wish To Continue?",
+            L"Attention...", MB_YESNO | kBoxFlags) != IDYES)
       return;
   }
   DialogBox(g_hInst, MAKEINTRESOURCE(IDD_CAMERA), hwnd, CameraDlgProc);
@@ -86,13 +90,15 @@ void TakeAPicture(HWND hwnd) {
 
 void ReadSettings(HWND hwnd) {
   HKEY key = nullptr;
-  if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, corvane::handheld::kSettingsKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) {
+  if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, corvane::handheld::kSettingsKey, 0, KEY_ALL_ACCESS, &key) !=
+      ERROR_SUCCESS) {
     DialogBox(g_hInst, MAKEINTRESOURCE(IDD_READER_SETUP), hwnd, ReaderSetupDlgProc);
     UpdateWindow(hwnd);
     return;
   }
   DWORD type = 0, size = sizeof ReaderType;
-  if (RegQueryValueEx(key, L"ReaderType", nullptr, &type, reinterpret_cast<BYTE*>(ReaderType), &size) == ERROR_SUCCESS) {
+  if (RegQueryValueEx(key, L"ReaderType", nullptr, &type, reinterpret_cast<BYTE*>(ReaderType), &size) ==
+      ERROR_SUCCESS) {
     // A value stored without its terminating zero is read with one.
     ReaderType[size < sizeof ReaderType ? size : sizeof ReaderType - 1] = 0;
   }
@@ -179,19 +185,22 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int show_command) {
   corvane::driver::SetDriverMessageBoxHook([](const wchar_t* text, const wchar_t* caption, unsigned flags) {
     return MessageBox(nullptr, text, caption, flags);
   });
-  corvane::handheld::SetMessageSink([](const std::wstring& text, const std::wstring& caption, unsigned flags) {
-    MessageBox(nullptr, text.c_str(), caption.c_str(), flags);
-  });
+  corvane::handheld::SetMessageSink(
+      [](const std::wstring& text, const std::wstring& caption, unsigned flags) {
+        MessageBox(nullptr, text.c_str(), caption.c_str(), flags);
+      });
 
   g_Reader = corvane::handheld::MakeReaderDriver();
   g_Database = corvane::handheld::MakeDatabaseObject();
 
   CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-  constexpr DWORD kAnyServer = CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER;
+  constexpr DWORD kAnyServer =
+      CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER;
   CLSID clsid;
   g_PrinterCE = nullptr;
   HRESULT hr = CLSIDFromProgID(L"PrEngineCE.PrinterCE", &clsid);
-  if (SUCCEEDED(hr)) hr = CoCreateInstance(clsid, nullptr, kAnyServer, IID_IPrinterCE, reinterpret_cast<void**>(&g_PrinterCE));
+  if (SUCCEEDED(hr))
+    hr = CoCreateInstance(clsid, nullptr, kAnyServer, IID_IPrinterCE, reinterpret_cast<void**>(&g_PrinterCE));
   if (FAILED(hr) || !g_PrinterCE) {
     g_PrinterCE = nullptr;
     MessageBox(nullptr, L"Failed to init PrinterCE", L"Init Failed...", MB_OK | kBoxFlags);
@@ -201,16 +210,18 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int show_command) {
   g_PrinterCE->get_Version(&version);
   if (version <= 1602) {
     SetCursor(LoadCursor(nullptr, IDC_ARROW));
-    MessageBox(nullptr,
-               L"Early version of PrinterCE found...\r\n\r\nPlease contact the maker of PrinterCE for the latest "
-               L"version.",
-               L"Error - Cannot continue", MB_OK | kBoxFlags);
+    MessageBox(
+        nullptr,
+        L"Early version of PrinterCE found...\r\n\r\nPlease contact the maker of PrinterCE for the latest "
+        L"version.",
+        L"Error - Cannot continue", MB_OK | kBoxFlags);
     return 0;
   }
 
   g_AsciiCE = nullptr;
   hr = CLSIDFromProgID(L"PrEngineCE.AsciiCE2", &clsid);
-  if (SUCCEEDED(hr)) hr = CoCreateInstance(clsid, nullptr, kAnyServer, IID_IAsciiCE, reinterpret_cast<void**>(&g_AsciiCE));
+  if (SUCCEEDED(hr))
+    hr = CoCreateInstance(clsid, nullptr, kAnyServer, IID_IAsciiCE, reinterpret_cast<void**>(&g_AsciiCE));
   if (FAILED(hr) || !g_AsciiCE) {
     g_AsciiCE = nullptr;
     MessageBox(nullptr, L"No AsciiCE printing unavailable.", L"AsciiCE not found...", MB_OK | kBoxFlags);
@@ -292,8 +303,7 @@ LRESULT MainWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(hwnd, message, wParam, lParam);
   }
   switch (message) {
-    case WM_CREATE:
-      return OnCreate(hwnd);
+    case WM_CREATE: return OnCreate(hwnd);
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
         case IDM_DOWNLOAD:
@@ -310,9 +320,7 @@ LRESULT MainWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
           if (g_AsciiCE) PrintReports(hwnd);
           UpdateWindow(hwnd);
           return 0;
-        case IDM_OPTIONS:
-          ClearATag(hwnd);
-          return 0;
+        case IDM_OPTIONS: ClearATag(hwnd); return 0;
         case IDM_EXIT:
           FreeFrameBuffer(g_PreviewFrame);
           FreeFrameBuffer(g_TurnedFrame);
@@ -320,26 +328,18 @@ LRESULT MainWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
           g_TurnedFrame = nullptr;
           DestroyWindow(hwnd);
           return 0;
-        case IDM_TAKE_PICTURE:
-          TakeAPicture(hwnd);
-          return 0;
+        case IDM_TAKE_PICTURE: TakeAPicture(hwnd); return 0;
         case IDM_ABOUT:
           DialogBox(g_hInst, MAKEINTRESOURCE(IDD_ABOUT), hwnd, AboutDlgProc);
           UpdateWindow(hwnd);
           return 0;
-        default:
-          return DefWindowProc(hwnd, message, wParam, lParam);
+        default: return DefWindowProc(hwnd, message, wParam, lParam);
       }
-    case WM_DESTROY:
-      OnDestroy();
-      return 0;
+    case WM_DESTROY: OnDestroy(); return 0;
     case WM_CLOSE:
     case WM_QUIT:
-    case WM_HIBERNATE:
-      PostQuitMessage(0);
-      return 0;
-    default:
-      return DefWindowProc(hwnd, message, wParam, lParam);
+    case WM_HIBERNATE: PostQuitMessage(0); return 0;
+    default: return DefWindowProc(hwnd, message, wParam, lParam);
   }
 }
 
@@ -367,20 +367,21 @@ INT_PTR ReaderSetupDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
 
       HKEY key = nullptr;
       DWORD disposition = 0;
-      if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, corvane::handheld::kSettingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                         KEY_ALL_ACCESS, nullptr, &key, &disposition) == ERROR_SUCCESS) {
+      if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, corvane::handheld::kSettingsKey, 0, nullptr,
+                         REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
+                         &disposition) == ERROR_SUCCESS) {
         if (disposition == REG_CREATED_NEW_KEY) {
           RegSetValueEx(key, L"ReaderType", 0, REG_SZ, reinterpret_cast<const BYTE*>(ReaderType),
                         static_cast<DWORD>(std::strlen(ReaderType) + 1));
-          RegSetValueEx(key, L"ReaderID", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&ReaderID), sizeof ReaderID);
+          RegSetValueEx(key, L"ReaderID", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&ReaderID),
+                        sizeof ReaderID);
         }
         RegCloseKey(key);
       }
       EndDialog(dialog, id);
       return TRUE;
     }
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 
@@ -407,7 +408,6 @@ INT_PTR AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
         return TRUE;
       }
       return FALSE;
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }

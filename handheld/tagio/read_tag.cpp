@@ -56,8 +56,10 @@ void FillForm(FormFields& form) {
   form.SetText(kSpeedField, Shown(r.Speed));
   form.SetText(kInspectorBadgeField, Shown(r.InspectorBadge));
   // The type's id is sign-extended from 8 bits; no match leaves the choice as it was.
-  const auto type_id = static_cast<std::uint16_t>(static_cast<std::int16_t>(static_cast<std::int8_t>(r.InspectionTypeId)));
-  if (int item = FindListItem(form, kInspectionTypeList, type_id); item >= 0) form.SetListSelection(kInspectionTypeList, item);
+  const auto type_id =
+      static_cast<std::uint16_t>(static_cast<std::int16_t>(static_cast<std::int8_t>(r.InspectionTypeId)));
+  if (int item = FindListItem(form, kInspectionTypeList, type_id); item >= 0)
+    form.SetListSelection(kInspectionTypeList, item);
   form.SetText(kDateInspectedField, Shown(r.DateInspected));
   form.SetText(kComplianceDateField, Shown(r.ComplianceDate));
   form.SetText(kClearanceDateField, Shown(r.ClearanceDate));
@@ -120,8 +122,9 @@ int ReadTagToForm(HWND form_window) {
       std::copy_n(RawTagBuffer, g_legacy_copy.size(), g_legacy_copy.begin());
       TakeInspectionTag();
       StartAfresh(form);
-      InspectionImage = corvane::records::ConvertLegacyRecord(corvane::records::TLegacyTagRecord::Unpack(g_legacy_copy),
-                                                              corvane::records::LegacyCommentMove::kHandheld116);
+      InspectionImage =
+          corvane::records::ConvertLegacyRecord(corvane::records::TLegacyTagRecord::Unpack(g_legacy_copy),
+                                                corvane::records::LegacyCommentMove::kHandheld116);
       break;
     }
     case RecordKind::kInspection:

@@ -45,7 +45,9 @@ void SetReaderLed(int value) {
   if (g_Reader) g_Reader->SetLED(value);
 }
 
-void PlayFile(const wchar_t* device_path) { PlaySound(device_path, nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT); }
+void PlayFile(const wchar_t* device_path) {
+  PlaySound(device_path, nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT);
+}
 
 int ScanMessageBox(const std::wstring& text, const wchar_t* caption, UINT buttons) {
   ProgramBlocked blocked;
@@ -58,7 +60,8 @@ INT_PTR ScanDialogBox(int template_id, HWND owner, DLGPROC proc) {
 }
 
 std::wstring ErrorText(const wchar_t* first_line, int error, const std::wstring& message) {
-  return std::wstring(first_line) + L"\r\n\r\nError Number: " + std::to_wstring(error) + L"\r\nError Message: " + message;
+  return std::wstring(first_line) + L"\r\n\r\nError Number: " + std::to_wstring(error) +
+         L"\r\nError Message: " + message;
 }
 
 }  // namespace corvane::tagio

@@ -37,7 +37,8 @@ std::string LocalDateText();
 void SetLocalDateForTests(int year, int month, int day);
 
 // The texts of the program's notices.
-inline constexpr const wchar_t* kNoAccessText = L"This Reader Does Not Have The Proper Access To Write To This Tag!";
+inline constexpr const wchar_t* kNoAccessText =
+    L"This Reader Does Not Have The Proper Access To Write To This Tag!";
 inline constexpr const wchar_t* kNoAccessCaption = L"Tag Write Error...";
 inline constexpr const wchar_t* kHandDeliveredText =
     L"A Name MUST Be Entered In The Field\r\n\r\nHand Delivered To:";

@@ -52,7 +52,9 @@ std::string LocalDateText() {
 
 namespace {
 
-std::u16string Edited(FormFields& form, int id) { return corvane::text::ToUtf16(corvane::text::FromWide(form.Text(id))); }
+std::u16string Edited(FormFields& form, int id) {
+  return corvane::text::ToUtf16(corvane::text::FromWide(form.Text(id)));
+}
 
 std::string TextField(FormFields& form, int id) {
   return corvane::records::PrepareTextField(corvane::text::FromWide(form.Text(id)));

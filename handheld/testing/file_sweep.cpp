@@ -90,7 +90,9 @@ std::vector<std::string> TemporaryFilesIn(const std::string& folder) {
 
 AnswerEveryBox::AnswerEveryBox(win32::testkit::Session& session) : session_(session) { Arm(); }
 
-void AnswerEveryBox::Arm() { session_.user().Do([this] { Act(); }, "answer every message box"); }
+void AnswerEveryBox::Arm() {
+  session_.user().Do([this] { Act(); }, "answer every message box");
+}
 
 void AnswerEveryBox::Act() {
   const std::optional<win32::MessageBoxInfo> box = win32::TopMessageBox();

@@ -8,7 +8,8 @@
 
 namespace corvane::testing {
 
-inline queues::InspectionLineFields SampleInspection(int tag_id, const std::string& device_name = "Carousel") {
+inline queues::InspectionLineFields SampleInspection(int tag_id,
+                                                     const std::string& device_name = "Carousel") {
   queues::InspectionLineFields f;
   f.tag_id = tag_id;
   f.device_name = device_name;

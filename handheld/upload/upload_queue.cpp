@@ -22,8 +22,9 @@ constexpr size_t kCommentSeparators = 2;
 bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20; }
 
 bool IsStamp(std::string_view s) {
-  return s.size() == kStampDigits &&
-         std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+  return s.size() == kStampDigits && std::all_of(s.begin(), s.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
 }
 
 LineKind KindOf(const QueueLine& line) {

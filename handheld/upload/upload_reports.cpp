@@ -45,9 +45,7 @@ struct Failure {
 // SQL state classes of a data error (22 data exception, 23 integrity constraint violation):
 // no retry makes the server take the line. Every other failure (the connection, a time-out,
 // the server's state, a table missing) may pass, so the line waits in the queue.
-bool IsDataError(const std::string& state) {
-  return state.starts_with("22") || state.starts_with("23");
-}
+bool IsDataError(const std::string& state) { return state.starts_with("22") || state.starts_with("23"); }
 
 // A text made fit for one field of a line of the rejects file.
 std::string OneField(std::string text) {

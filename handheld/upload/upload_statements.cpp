@@ -61,8 +61,8 @@ std::string InsertText(const char* table, const std::vector<const char*>& column
 }
 
 const std::string& InspectionInsert() {
-  static const std::string text =
-      InsertText("INSPECTIONS", std::vector<const char*>(kInspectionColumns.begin(), kInspectionColumns.end()));
+  static const std::string text = InsertText(
+      "INSPECTIONS", std::vector<const char*>(kInspectionColumns.begin(), kInspectionColumns.end()));
   return text;
 }
 

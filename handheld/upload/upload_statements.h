@@ -11,8 +11,8 @@
 namespace corvane::upload {
 
 struct Insert {
-  std::string sql;                         // with "?" markers
-  std::vector<OdbcParameter> parameters;   // in marker order (a picture's bytes come last)
+  std::string sql;                        // with "?" markers
+  std::vector<OdbcParameter> parameters;  // in marker order (a picture's bytes come last)
   bool empty() const { return sql.empty(); }
   // The statement as logged and shown: each marker that has a value replaced by it, a text
   // between apostrophes (a picture's marker stays "?").

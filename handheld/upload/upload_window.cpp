@@ -1,10 +1,10 @@
 // The menu command "Upload Inspection Reports": the question, then the upload with the
 // program's status window, message boxes and sounds.
+#include "handheld/upload/upload_window.h"
 #include "handheld/program/program.h"
 #include "handheld/program/small_dialogs.h"
 #include "handheld/queues/record_queues.h"
 #include "handheld/upload/upload_reports.h"
-#include "handheld/upload/upload_window.h"
 #include "platform/base/clock.h"
 #include "platform/win32/sound/sound.h"
 #include "platform/win32/ui/user.h"

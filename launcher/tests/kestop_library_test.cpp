@@ -14,9 +14,10 @@ TEST(KestopLibrary, ExportsLaunchAppOnly) {
   ASSERT_NE(launch, nullptr) << ::dlerror();
   EXPECT_EQ(launch(L"\\Corvane\\NoSuchProgram.exe"), FALSE);
   // The shell layer and the kernel inside stay private to the library.
-  for (const char* hidden : {"_Z14ShellExecuteExP16SHELLEXECUTEINFO", "_Z12SetLastErrorj",
-                             "_ZN7corvane5win3210SetSpawnerESt8functionIFiRKNS0_12SpawnRequestEEE",
-                             "_ZN7corvane4base13MapDevicePathERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE"}) {
+  for (const char* hidden :
+       {"_Z14ShellExecuteExP16SHELLEXECUTEINFO", "_Z12SetLastErrorj",
+        "_ZN7corvane5win3210SetSpawnerESt8functionIFiRKNS0_12SpawnRequestEEE",
+        "_ZN7corvane4base13MapDevicePathERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE"}) {
     EXPECT_EQ(::dlsym(lib, hidden), nullptr) << hidden;
   }
   ::dlclose(lib);

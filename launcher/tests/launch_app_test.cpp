@@ -104,13 +104,11 @@ TEST_F(LaunchAppTest, RefusesNamesThatAreNoValidText) {
     std::vector<wchar_t> name;
     BOOL result;
   } cases[] = {
-      {{0x1F600}, TRUE},
-      {{0xD83D, 0xDE00}, TRUE},  // the same character as a UTF-16 pair
-      {{0xD83D}, FALSE},         // lone high surrogate
-      {{0xDE00}, FALSE},         // lone low surrogate
-      {{0xDE00, 0xD83D}, FALSE},  // a pair the wrong way round
-      {{0xD83D, L'x'}, FALSE},
-      {{static_cast<wchar_t>(0x110000)}, FALSE},
+      {{0x1F600}, TRUE},         {{0xD83D, 0xDE00}, TRUE},  // the same character as a UTF-16 pair
+      {{0xD83D}, FALSE},                                    // lone high surrogate
+      {{0xDE00}, FALSE},                                    // lone low surrogate
+      {{0xDE00, 0xD83D}, FALSE},                            // a pair the wrong way round
+      {{0xD83D, L'x'}, FALSE},   {{static_cast<wchar_t>(0x110000)}, FALSE},
       {{0xFFFD}, TRUE},  // the replacement character itself is a name like any other
   };
   for (const Case& c : cases) {
@@ -135,7 +133,8 @@ TEST_F(LaunchAppTest, RefusesFilesWhoseRealLocationIsOutsideTheDeviceRoot) {
   ASSERT_TRUE(corvane::base::WriteFileAtomic(inside, "#!/bin/sh\n"));
   ASSERT_EQ(::chmod(inside.c_str(), 0755), 0);
   ASSERT_EQ(::symlink(outside.c_str(), corvane::base::MapDevicePath("\\Programs").c_str()), 0);
-  ASSERT_EQ(::symlink((outside + "/Tool").c_str(), corvane::base::MapDevicePath("\\Windows\\Tool").c_str()), 0);
+  ASSERT_EQ(::symlink((outside + "/Tool").c_str(), corvane::base::MapDevicePath("\\Windows\\Tool").c_str()),
+            0);
   ASSERT_EQ(::symlink(inside.c_str(), corvane::base::MapDevicePath("\\Windows\\Shortcut").c_str()), 0);
 
   for (LPCWSTR path : {L"\\Programs\\Tool", L"\\Windows\\Tool"}) {

@@ -131,8 +131,7 @@ void RemoveStaleTemps(const std::string& path) {
 }
 
 void CutBack(int fd, off_t length) {
-  while (::ftruncate(fd, length) != 0 && errno == EINTR) {
-  }
+  while (::ftruncate(fd, length) != 0 && errno == EINTR) {}
 }
 
 }  // namespace

@@ -37,7 +37,8 @@ std::map<std::string, std::string> ParseFile(const std::string& text) {
 
 std::string SettingsFilePath() {
   if (const char* p = std::getenv("CORVANE_SETTINGS"); p && *p) return p;
-  if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x) return std::string(x) + "/corvane/settings.conf";
+  if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x)
+    return std::string(x) + "/corvane/settings.conf";
   const char* home = std::getenv("HOME");
   return std::string(home && *home ? home : "/tmp") + "/.config/corvane/settings.conf";
 }

@@ -165,8 +165,8 @@ BOOL SetLuminosity(BYTE* value) { return SetByte("SetLuminosity", value); }
 BOOL SetSensorMode(BYTE* value) { return SetByte("SetSensorMode", value); }
 
 BOOL StartPreview(int width, int height, int mode, int zoom) {
-  Record("StartPreview " + std::to_string(width) + "x" + std::to_string(height) + " " + std::to_string(mode) + " " +
-         std::to_string(zoom));
+  Record("StartPreview " + std::to_string(width) + "x" + std::to_string(height) + " " + std::to_string(mode) +
+         " " + std::to_string(zoom));
   if (!D().initialised || width <= 0 || height <= 0) return FALSE;
   if (V4l2Camera* device = Device()) {
     if (DeviceFailed(device->Start())) return FALSE;
@@ -205,7 +205,8 @@ BOOL StopPreview() {
 }
 
 BOOL CaptureFormat(int width, int height, int mode) {
-  Record("CaptureFormat " + std::to_string(width) + "x" + std::to_string(height) + " " + std::to_string(mode));
+  Record("CaptureFormat " + std::to_string(width) + "x" + std::to_string(height) + " " +
+         std::to_string(mode));
   if (width <= 0 || height <= 0) return FALSE;
   D().capture_w = width;
   D().capture_h = height;

@@ -50,7 +50,8 @@ bool YuyvToBgr(const std::uint8_t* data, std::size_t size, int width, int height
   out->pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
   for (int row = 0; row < height; ++row) {
     const std::uint8_t* p = data + line * static_cast<std::size_t>(row);
-    std::uint8_t* q = out->pixels.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(width) * 3;
+    std::uint8_t* q =
+        out->pixels.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(width) * 3;
     for (int x = 0; x < width; x += 2, p += 4, q += 6) {
       YuvToBgr(p[0], p[1], p[3], q);
       YuvToBgr(p[2], p[1], p[3], q + 3);
@@ -124,7 +125,8 @@ void ScaleBgr(const BgrFrame& in, int width, int height, std::uint8_t* out) {
   }
   for (int y = 0; y < height; ++y) {
     const int sy = static_cast<int>(static_cast<long long>(y) * in.height / height);
-    const std::uint8_t* src = in.pixels.data() + static_cast<std::size_t>(sy) * static_cast<std::size_t>(in.width) * 3;
+    const std::uint8_t* src =
+        in.pixels.data() + static_cast<std::size_t>(sy) * static_cast<std::size_t>(in.width) * 3;
     std::uint8_t* dst = out + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 3;
     for (int x = 0; x < width; ++x) {
       const int sx = static_cast<int>(static_cast<long long>(x) * in.width / width);

@@ -293,7 +293,8 @@ void V4l2Camera::Stop() {
   Ioctl(VIDIOC_STREAMOFF, &type);
 }
 
-CameraStatus V4l2Camera::Convert(const Buffer& buffer, std::size_t used, int width, int height, std::uint8_t* out) {
+CameraStatus V4l2Camera::Convert(const Buffer& buffer, std::size_t used, int width, int height,
+                                 std::uint8_t* out) {
   const auto* data = static_cast<const std::uint8_t*>(buffer.address);
   BgrFrame frame;
   std::string why;
@@ -318,7 +319,8 @@ CameraStatus V4l2Camera::Grab(int width, int height, int wait_ms, std::uint8_t* 
     const int r = ops_.poll(fd_, left, &revents);
     if (r < 0 && errno != EINTR) return FailFromErrno("wait for a frame", errno);
     if (r > 0) {
-      if (revents & (POLLERR | POLLHUP | POLLNVAL)) return Fail(CameraStatus::kGone, "the device stopped answering");
+      if (revents & (POLLERR | POLLHUP | POLLNVAL))
+        return Fail(CameraStatus::kGone, "the device stopped answering");
       if (revents & POLLIN) break;
     }
     if (left == 0) return Fail(CameraStatus::kNoFrame, "");

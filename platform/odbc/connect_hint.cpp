@@ -90,35 +90,43 @@ std::string PasswordFile() {
 std::string PasswordHint(const ConnectFacts& f, bool refused) {
   const std::string host = f.server.empty() ? "localhost" : f.server;
   const std::string port = f.port.empty() ? "5432" : f.port;
-  const std::string what = "host \"" + host + "\", port " + port + ", database " + f.database +
-                           ", role " + f.user;
-  const std::string line = Escaped(host) + ":" + Escaped(port) + ":" + Escaped(f.database) + ":" +
-                           Escaped(f.user) + ":<password>";
+  const std::string what =
+      "host \"" + host + "\", port " + port + ", database " + f.database + ", role " + f.user;
+  const std::string line =
+      Escaped(host) + ":" + Escaped(port) + ":" + Escaped(f.database) + ":" + Escaped(f.user) + ":<password>";
   if (const char* env = std::getenv("PGPASSWORD"); env && *env) {
     return refused ? "The server refused the password in the environment variable PGPASSWORD "
-                     "for " + what + ". Fix: correct PGPASSWORD, or unset it and keep the "
-                     "password in the password file."
+                     "for " +
+                         what +
+                         ". Fix: correct PGPASSWORD, or unset it and keep the "
+                         "password in the password file."
                    : "";
   }
   const std::string file = PasswordFile();
   struct stat st {};
   if (::stat(file.c_str(), &st) != 0) {
-    return "The server asks a password of the role " + f.user + ", and the password file " +
-           file + " does not exist. Fix: write the line " + line + " into " + file +
-           " (chmod 600 " + file + "); the host exactly as " + f.server_from + " gives it.";
+    return "The server asks a password of the role " + f.user + ", and the password file " + file +
+           " does not exist. Fix: write the line " + line + " into " + file + " (chmod 600 " + file +
+           "); the host exactly as " + f.server_from + " gives it.";
   }
   if (!S_ISREG(st.st_mode)) {
-    return "The password file " + file + " is not a regular file, so the driver does not read it. "
-           "Fix: make it a plain file holding the line " + line + ".";
+    return "The password file " + file +
+           " is not a regular file, so the driver does not read it. "
+           "Fix: make it a plain file holding the line " +
+           line + ".";
   }
   if (st.st_mode & (S_IRWXG | S_IRWXO)) {
-    return "The password file " + file + " may be read by other users, so the driver ignores "
-           "it. Fix: chmod 600 " + file + ".";
+    return "The password file " + file +
+           " may be read by other users, so the driver ignores "
+           "it. Fix: chmod 600 " +
+           file + ".";
   }
   std::string text;
   if (!ReadHead(file, &text)) {
-    return "The password file " + file + " cannot be read. Fix: make it readable by this user "
-           "(chmod 600 " + file + ").";
+    return "The password file " + file +
+           " cannot be read. Fix: make it readable by this user "
+           "(chmod 600 " +
+           file + ").";
   }
   auto match = [](const std::string& field, const std::string& value) {
     return field == "*" || field == value;
@@ -181,8 +189,8 @@ ConnectFacts HandheldConnectFacts(const std::string& dsn_path, const std::string
   f.driver = key({"driver"});
   const std::string in_file = " in " + dsn_path;
   f.server = server.empty() ? key({"servername", "server"}) : server;
-  f.server_from = server.empty() && !f.server.empty() ? "Servername=" + in_file
-                                                       : std::string("the setting db_server");
+  f.server_from =
+      server.empty() && !f.server.empty() ? "Servername=" + in_file : std::string("the setting db_server");
   f.port = key({"port"});
   f.port_from = "Port=" + in_file;
   f.database = key({"database"});
@@ -196,36 +204,41 @@ ConnectFacts HandheldConnectFacts(const std::string& dsn_path, const std::string
 
 std::string ConnectFailureHint(const ConnectFacts& f, const std::string& message) {
   if (Has(message, "Can't open lib")) {
-    return "The ODBC driver \"" + f.driver + "\" is not installed or not listed in odbcinst.ini. "
+    return "The ODBC driver \"" + f.driver +
+           "\" is not installed or not listed in odbcinst.ini. "
            "Fix: install odbc-postgresql (PostgreSQL) or libsqliteodbc (SQLite).";
   }
   if (!IsPostgresDriver(f.driver)) {
     if (Has(message, "connect failed") || Has(message, "unable to open"))
       return "The SQLite database file " + f.database + " cannot be opened (" + f.database_from +
              "). Fix: correct the path (its folder must exist), or create the database with: "
-             "corvane-db create --sqlite " + f.database;
+             "corvane-db create --sqlite " +
+             f.database;
     return "";
   }
   if (f.server.empty() && !f.server_fix.empty()) {
-    return "The data source uses the PostgreSQL driver, which needs a server, but " +
-           f.server_from + " is empty. Fix: " + f.server_fix + ".";
+    return "The data source uses the PostgreSQL driver, which needs a server, but " + f.server_from +
+           " is empty. Fix: " + f.server_fix + ".";
   }
   if (Has(message, "no password supplied")) return PasswordHint(f, false);
   if (Has(message, "password authentication failed")) return PasswordHint(f, true);
   if (Has(message, "role \"") && Has(message, "does not exist")) {
-    return "The role " + f.user + " does not exist on the server " + f.server + ". Fix: create it "
-           "there (CREATE ROLE " + f.user + " LOGIN), or name another role in " + f.user_from + ".";
+    return "The role " + f.user + " does not exist on the server " + f.server +
+           ". Fix: create it "
+           "there (CREATE ROLE " +
+           f.user + " LOGIN), or name another role in " + f.user_from + ".";
   }
   if (Has(message, "database \"") && Has(message, "does not exist")) {
     return "The database " + f.database + " does not exist on the server " + f.server +
-           ". Fix: create it with: corvane-db create --server " + f.server + " --dbname " +
-           f.database + ", or correct " + f.database_from + ".";
+           ". Fix: create it with: corvane-db create --server " + f.server + " --dbname " + f.database +
+           ", or correct " + f.database_from + ".";
   }
   if (Has(message, "Connection refused") || Has(message, "could not translate host name") ||
       Has(message, "timeout expired") || Has(message, "No route to host")) {
     return "No database server answers at \"" + f.server + "\", port " +
-           (f.port.empty() ? std::string("5432") : f.port) + ". Fix: check " + f.server_from +
-           " and " + f.port_from + ", and that the server listens on that address "
+           (f.port.empty() ? std::string("5432") : f.port) + ". Fix: check " + f.server_from + " and " +
+           f.port_from +
+           ", and that the server listens on that address "
            "(listen_addresses, pg_hba.conf).";
   }
   return "";

@@ -85,7 +85,8 @@ bool ReadOdbcSection(const std::string& text, std::vector<Pair>* pairs, bool* ha
       *why = "holds the line \"" + line.substr(0, 40) + "\", which is not of the form key=value";
       return false;
     }
-    pairs->push_back({Trim(std::string_view(line).substr(0, eq)), Trim(std::string_view(line).substr(eq + 1))});
+    pairs->push_back(
+        {Trim(std::string_view(line).substr(0, eq)), Trim(std::string_view(line).substr(eq + 1))});
   }
   return true;
 }

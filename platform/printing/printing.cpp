@@ -49,12 +49,9 @@ void Record(const std::string& call) { g_record.calls.push_back(call); }
 
 float FloatOf(const VARIANT& v) {
   switch (v.vt) {
-    case VT_R4:
-      return v.fltVal;
-    case VT_I4:
-      return static_cast<float>(v.lVal);
-    default:
-      return 0.0f;
+    case VT_R4: return v.fltVal;
+    case VT_I4: return static_cast<float>(v.lVal);
+    default: return 0.0f;
   }
 }
 
@@ -171,22 +168,22 @@ class Engine : public Object<IPrinterCE> {
     return Step();
   }
 
-  HRESULT SetupPaper(LONG kind, LONG orientation, float width, float height, float left, float top, float right,
-                     float bottom) override {
+  HRESULT SetupPaper(LONG kind, LONG orientation, float width, float height, float left, float top,
+                     float right, float bottom) override {
     Record("SetupPaper(" + Num(kind) + "," + Num(orientation) + "," + Num(width) + "," + Num(height) + "," +
            Num(left) + "," + Num(top) + "," + Num(right) + "," + Num(bottom) + ")");
     HRESULT hr = Step();
     if (FAILED(hr)) return hr;
-    if (width <= 0 || height <= 0 || left < 0 || top < 0 || right < 0 || bottom < 0 || left + right >= width ||
-        top + bottom >= height)
+    if (width <= 0 || height <= 0 || left < 0 || top < 0 || right < 0 || bottom < 0 ||
+        left + right >= width || top + bottom >= height)
       return E_FAIL;
     paper_ = {width, height, left, top, right, bottom};
     return S_OK;
   }
 
   HRESULT SetupOptions(LONG a, float b, LONG c, LONG d, LONG e, LONG f, LONG g, LONG h) override {
-    Record("SetupOptions(" + Num(a) + "," + Num(b) + "," + Num(c) + "," + Num(d) + "," + Num(e) + "," + Num(f) +
-           "," + Num(g) + "," + Num(h) + ")");
+    Record("SetupOptions(" + Num(a) + "," + Num(b) + "," + Num(c) + "," + Num(d) + "," + Num(e) + "," +
+           Num(f) + "," + Num(g) + "," + Num(h) + ")");
     return Step();
   }
 
@@ -199,7 +196,8 @@ class Engine : public Object<IPrinterCE> {
     return S_OK;
   }
 
-  HRESULT DrawPicture(LPCWSTR file, float x, float y, VARIANT width, VARIANT height, VARIANT stretch) override {
+  HRESULT DrawPicture(LPCWSTR file, float x, float y, VARIANT width, VARIANT height,
+                      VARIANT stretch) override {
     const std::string name = Utf8(file);
     const float w = FloatOf(width), h = FloatOf(height);
     const bool fill = stretch.vt == VT_BOOL && stretch.boolVal != VARIANT_FALSE;
@@ -317,7 +315,8 @@ class Engine : public Object<IPrinterCE> {
     } else {
       // Where the face is missing, a narrow sans keeps lines about as wide as the page
       // expects.
-      font.setFamilies({font_.name, QStringLiteral("Liberation Sans Narrow"), QStringLiteral("DejaVu Sans Condensed")});
+      font.setFamilies(
+          {font_.name, QStringLiteral("Liberation Sans Narrow"), QStringLiteral("DejaVu Sans Condensed")});
       font.setStyleHint(QFont::SansSerif);
     }
     font.setPointSize(font_.size);
@@ -351,8 +350,8 @@ class Engine : public Object<IPrinterCE> {
   }
 
   bool StartOutput() {
-    const QPageLayout layout(QPageSize(QSizeF(paper_.width, paper_.height), QPageSize::Inch), QPageLayout::Portrait,
-                             QMarginsF(0, 0, 0, 0), QPageLayout::Inch);
+    const QPageLayout layout(QPageSize(QSizeF(paper_.width, paper_.height), QPageSize::Inch),
+                             QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Inch);
     if (printer_name_.empty()) {
       final_path_ = NewFileName();
       temp_path_ = final_path_ + ".part";

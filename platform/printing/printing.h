@@ -7,8 +7,8 @@
 // "\Corvane\Printed\"), written under a temporary name and renamed when the job ends; or,
 // when the setting "printer_name" names a CUPS printer, to that printer. Positions and sizes
 // are in inches from the top left corner inside the margins. Text lines, 1.05 times the font
-// size apart, run down the page from its top; a line that no longer fits starts a new page. A page exists once something
-// is drawn on it, so NewPage on an empty page only moves the text back to the top.
+// size apart, run down the page from its top; a line that no longer fits starts a new page. A page exists
+// once something is drawn on it, so NewPage on an empty page only moves the text back to the top.
 //
 // Every call is also recorded (PrintingRecord), with the text and pictures of each page, so
 // tests can follow a job without reading a PDF back.
@@ -46,7 +46,8 @@ struct IPrinterCE : IUnknown {
   // Draws a picture file (BMP, JPEG, PNG) in the box at (x, y) of width x height (VT_R4
   // values). stretch true fills the box; false keeps the picture's proportions inside it.
   // A file that cannot be read fails with E_FAIL and draws nothing.
-  virtual HRESULT DrawPicture(LPCWSTR file, float x, float y, VARIANT width, VARIANT height, VARIANT stretch) = 0;
+  virtual HRESULT DrawPicture(LPCWSTR file, float x, float y, VARIANT width, VARIANT height,
+                              VARIANT stretch) = 0;
   // Left edge of the text lines that follow.
   virtual HRESULT put_TextX(float x) = 0;
   virtual HRESULT put_FontName(LPCWSTR name) = 0;
@@ -68,9 +69,9 @@ constexpr LONG kEngineVersion = 1700;
 
 // Status values.
 constexpr LONG kStatusOk = 0;
-constexpr LONG kStatusNoOutput = 1;    // the output folder or printer cannot be had
-constexpr LONG kStatusFailed = 2;      // a call failed during the job (test seam) or the output
-                                       // could not be written
+constexpr LONG kStatusNoOutput = 1;  // the output folder or printer cannot be had
+constexpr LONG kStatusFailed = 2;    // a call failed during the job (test seam) or the output
+                                     // could not be written
 
 // Registers the two classes (done once; calling again restores them after a test).
 void RegisterPrintingClasses();

@@ -52,7 +52,10 @@ class CePort : public win32::KernelObject {
     LineSettings s;
     s.baud = static_cast<int>(dcb.BaudRate);
     s.data_bits = dcb.ByteSize;
-    s.parity = dcb.Parity == NOPARITY ? 'N' : dcb.Parity == ODDPARITY ? 'O' : dcb.Parity == EVENPARITY ? 'E' : '?';
+    s.parity = dcb.Parity == NOPARITY     ? 'N'
+               : dcb.Parity == ODDPARITY  ? 'O'
+               : dcb.Parity == EVENPARITY ? 'E'
+                                          : '?';
     s.stop_bits = dcb.StopBits == ONESTOPBIT ? 1 : dcb.StopBits == TWOSTOPBITS ? 2 : 0;
     if (int r = line_->Configure(s); r != kOk) {
       SetLastError(SystemErrorOf(r));
@@ -106,11 +109,13 @@ class CePort : public win32::KernelObject {
     base::Clock& clock = base::SystemClock();
     const bool immediate = t.ReadIntervalTimeout == MAXDWORD && t.ReadTotalTimeoutMultiplier == 0 &&
                            t.ReadTotalTimeoutConstant == 0;
-    const bool first_byte_returns = t.ReadIntervalTimeout == MAXDWORD && t.ReadTotalTimeoutMultiplier == MAXDWORD;
-    std::uint64_t total = immediate ? 0
-                          : first_byte_returns
-                              ? t.ReadTotalTimeoutConstant
-                              : static_cast<std::uint64_t>(t.ReadTotalTimeoutMultiplier) * n + t.ReadTotalTimeoutConstant;
+    const bool first_byte_returns =
+        t.ReadIntervalTimeout == MAXDWORD && t.ReadTotalTimeoutMultiplier == MAXDWORD;
+    std::uint64_t total =
+        immediate ? 0
+        : first_byte_returns
+            ? t.ReadTotalTimeoutConstant
+            : static_cast<std::uint64_t>(t.ReadTotalTimeoutMultiplier) * n + t.ReadTotalTimeoutConstant;
     const bool unbounded = !immediate && !first_byte_returns && t.ReadTotalTimeoutMultiplier == 0 &&
                            t.ReadTotalTimeoutConstant == 0;
     const std::uint64_t deadline = clock.Now() + total;
@@ -167,8 +172,8 @@ std::shared_ptr<CePort> PortOf(HANDLE h) {
 int PortIndexOf(LPCWSTR name) {
   if (!name) return -1;
   std::wstring s(name);
-  if (s.size() != 5 || std::towupper(s[0]) != L'C' || std::towupper(s[1]) != L'O' || std::towupper(s[2]) != L'M' ||
-      s[4] != L':' || s[3] < L'1' || s[3] > L'8')
+  if (s.size() != 5 || std::towupper(s[0]) != L'C' || std::towupper(s[1]) != L'O' ||
+      std::towupper(s[2]) != L'M' || s[4] != L':' || s[3] < L'1' || s[3] > L'8')
     return -1;
   return static_cast<int>(s[3] - L'1');
 }

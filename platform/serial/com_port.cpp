@@ -38,7 +38,8 @@ int ComPort::Flush() {
 int ComPort::Write(const std::uint8_t* data, int count, int timeout_ms) {
   if (!line_) return kErrNotOpen;
   if (count < 0) return kErrBufferTooSmall;
-  int r = line_->Write(data, static_cast<std::size_t>(count), timeout_ms < 0 ? 0 : static_cast<std::uint32_t>(timeout_ms));
+  int r = line_->Write(data, static_cast<std::size_t>(count),
+                       timeout_ms < 0 ? 0 : static_cast<std::uint32_t>(timeout_ms));
   return r < 0 ? r : count;
 }
 

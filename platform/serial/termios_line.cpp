@@ -24,7 +24,8 @@ constexpr std::uint64_t kMaxPollMs = 1u << 30;
 
 std::uint64_t MonotonicMs() {
   using namespace std::chrono;
-  return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+  return static_cast<std::uint64_t>(
+      duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 speed_t SpeedOf(int baud) {
@@ -62,7 +63,8 @@ class TermiosLine : public Line {
   explicit TermiosLine(int fd) : fd_(fd) {
     struct stat st;
     // Pseudo-terminal slaves (UNIX98, majors 136..143) have no modem-control lines.
-    is_pty_ = ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) >= 136 && major(st.st_rdev) <= 143;
+    is_pty_ =
+        ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) >= 136 && major(st.st_rdev) <= 143;
   }
   ~TermiosLine() override { Close(); }
 
@@ -71,7 +73,8 @@ class TermiosLine : public Line {
     termios t;
     if (::tcgetattr(fd_, &t) != 0) return kErrBadSetting;
     speed_t speed = SpeedOf(s.baud);
-    if (speed == 0 || s.data_bits < 5 || s.data_bits > 8 || (s.stop_bits != 1 && s.stop_bits != 2)) return kErrBadSetting;
+    if (speed == 0 || s.data_bits < 5 || s.data_bits > 8 || (s.stop_bits != 1 && s.stop_bits != 2))
+      return kErrBadSetting;
     ::cfmakeraw(&t);
     ::cfsetispeed(&t, speed);
     ::cfsetospeed(&t, speed);

@@ -57,7 +57,8 @@ void CannotRun(const std::string& program, const std::string& why) {
 void StartWatchdog(const std::string& program, int seconds) {
   const int n = std::snprintf(g_watchdog_text, sizeof g_watchdog_text,
                               "%s did not finish within %d s and was stopped\n", program.c_str(), seconds);
-  g_watchdog_length = n < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(n), sizeof g_watchdog_text - 1);
+  g_watchdog_length =
+      n < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(n), sizeof g_watchdog_text - 1);
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
   sa.sa_handler = OnAlarm;
@@ -67,7 +68,8 @@ void StartWatchdog(const std::string& program, int seconds) {
 
 std::string PrepareScratch(const std::string& program) {
   std::string pattern = "/tmp/corvane-bench-XXXXXX";
-  if (!::mkdtemp(pattern.data())) CannotRun(program, "no scratch folder under /tmp: " + std::string(std::strerror(errno)));
+  if (!::mkdtemp(pattern.data()))
+    CannotRun(program, "no scratch folder under /tmp: " + std::string(std::strerror(errno)));
   g_scratch = pattern;
   std::atexit(RemoveScratch);
   corvane::testing::SetTestTempDir(g_scratch);
@@ -91,8 +93,10 @@ void RequireQtPlatform(const std::string& program) {
   const bool needs_x = platform.rfind("xcb", 0) == 0;
   const bool needs_wayland = platform.rfind("wayland", 0) == 0;
   if ((needs_x && !HasEnv("DISPLAY")) || (needs_wayland && !HasEnv("WAYLAND_DISPLAY")))
-    CannotRun(program, "QT_QPA_PLATFORM=" + platform +
-                           " needs a display and none is set; unset it or use QT_QPA_PLATFORM=offscreen (make bench does)");
+    CannotRun(
+        program,
+        "QT_QPA_PLATFORM=" + platform +
+            " needs a display and none is set; unset it or use QT_QPA_PLATFORM=offscreen (make bench does)");
 }
 
 }  // namespace corvane::bench

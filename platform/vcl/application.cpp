@@ -5,8 +5,8 @@
 #include <map>
 
 #include "platform/text/cp1252.h"
-#include "platform/win32/ui/layer.h"
 #include "platform/win32/ui/gdi.h"
+#include "platform/win32/ui/layer.h"
 #include "platform/win32/ui/user.h"
 
 namespace corvane::vcl {
@@ -125,7 +125,8 @@ int TApplication::MessageBox(const std::string& text, const std::string& caption
   HWND owner = nullptr;
   for (TForm* f : TForm::Forms())
     if (f->Active()) owner = f->Handle();
-  if (!owner && main_form_ && main_form_->HandleAllocated() && main_form_->Visible()) owner = main_form_->Handle();
+  if (!owner && main_form_ && main_form_->HandleAllocated() && main_form_->Visible())
+    owner = main_form_->Handle();
   DisabledForms others(nullptr);
   return ::MessageBox(owner, text::ToWide(text).c_str(), text::ToWide(caption).c_str(), flags);
 }
@@ -142,6 +143,8 @@ void TApplication::HandleException(TComponent*) {
   }
 }
 
-void TApplication::ShowException(const std::exception& e) { MessageBox(e.what(), title_, MB_OK | MB_ICONERROR); }
+void TApplication::ShowException(const std::exception& e) {
+  MessageBox(e.what(), title_, MB_OK | MB_ICONERROR);
+}
 
 }  // namespace corvane::vcl

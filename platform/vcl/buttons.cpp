@@ -23,8 +23,7 @@ void TBitBtn::SetKind(TBitBtnKind kind) {
       SetCaption("&Help");
       SetModalResult(mrNone);
       break;
-    case bkCustom:
-      break;
+    case bkCustom: break;
   }
 }
 

@@ -8,7 +8,8 @@ namespace {
 // Letter case as Windows-1252 has it: ASCII, the accented letters and the four pairs of
 // the 0x80 row.
 unsigned char Lower(unsigned char c) {
-  if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return static_cast<unsigned char>(c + 0x20);
+  if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+    return static_cast<unsigned char>(c + 0x20);
   switch (c) {
     case 0x8A: return 0x9A;
     case 0x8C: return 0x9C;

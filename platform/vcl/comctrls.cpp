@@ -137,7 +137,8 @@ void TPageControl::SetOwnerDraw(bool value) {
 }
 
 int TPageControl::TabCount() const {
-  return static_cast<int>(std::count_if(pages_.begin(), pages_.end(), [](TTabSheet* s) { return s->tab_visible_; }));
+  return static_cast<int>(
+      std::count_if(pages_.begin(), pages_.end(), [](TTabSheet* s) { return s->tab_visible_; }));
 }
 
 TTabSheet* TPageControl::PageOfTab(int tab_index) const {
@@ -154,7 +155,9 @@ TTabSheet* TPageControl::PageOfTab(int tab_index) const {
 int TPageControl::TabLength(int tab_index) {
   TTabSheet* s = PageOfTab(tab_index);
   if (!s) return 0;
-  return QFontMetrics(Font()->ToQFont()).horizontalAdvance(QString::fromStdWString(text::ToWide(s->Caption()))) + 12;
+  return QFontMetrics(Font()->ToQFont())
+             .horizontalAdvance(QString::fromStdWString(text::ToWide(s->Caption()))) +
+         12;
 }
 
 TRect TPageControl::TabRect(int tab_index) {

@@ -40,9 +40,11 @@ void TComponent::FreeNotification(TComponent* component) {
 
 void TComponent::RemoveFreeNotification(TComponent* component) {
   if (!component) return;
-  free_notifies_.erase(std::remove(free_notifies_.begin(), free_notifies_.end(), component), free_notifies_.end());
-  component->free_notifies_.erase(std::remove(component->free_notifies_.begin(), component->free_notifies_.end(), this),
-                                  component->free_notifies_.end());
+  free_notifies_.erase(std::remove(free_notifies_.begin(), free_notifies_.end(), component),
+                       free_notifies_.end());
+  component->free_notifies_.erase(
+      std::remove(component->free_notifies_.begin(), component->free_notifies_.end(), this),
+      component->free_notifies_.end());
 }
 
 void Free(TComponent* component) {
@@ -83,11 +85,10 @@ void RegisterComponents(const std::string& page, const std::vector<std::string>&
   std::lock_guard<std::mutex> lock(g_mutex);
   for (const auto& name : class_names) {
     auto& r = Registry();
-    auto it = std::find_if(r.begin(), r.end(), [&](const ComponentRegistration& e) { return e.class_name == name; });
-    if (it != r.end())
-      it->page = page;
-    else
-      r.push_back({page, name});
+    auto it = std::find_if(r.begin(), r.end(),
+                           [&](const ComponentRegistration& e) { return e.class_name == name; });
+    if (it != r.end()) it->page = page;
+    else r.push_back({page, name});
   }
 }
 

@@ -7,11 +7,11 @@
 #include <unordered_map>
 
 #include "platform/text/cp1252.h"
+#include "platform/win32/ui/gdi.h"
 #include "platform/win32/ui/gdi_qt.h"
 #include "platform/win32/ui/input.h"
 #include "platform/win32/ui/layer.h"
 #include "platform/win32/ui/subclass.h"
-#include "platform/win32/ui/gdi.h"
 #include "platform/win32/ui/user.h"
 
 namespace corvane::vcl {
@@ -284,9 +284,7 @@ void TControl::HandleMouse(TMessage& m, int x, int y) {
   std::shared_ptr<bool> alive = alive_;
   TShiftState shift = ShiftOf(m.WParam);
   switch (m.Msg) {
-    case WM_MOUSEMOVE:
-      MouseMove(shift, x, y);
-      break;
+    case WM_MOUSEMOVE: MouseMove(shift, x, y); break;
     case WM_LBUTTONDOWN:
       left_pressed_ = true;
       MouseDown(mbLeft, shift, x, y);
@@ -363,14 +361,16 @@ void TWinControl::CreateWnd() {
   if (own_window_) {
     RegisterWindowClass();
     g_creating = this;
-    HWND h = CreateWindowEx(p.ex_style, kWindowClass, title.c_str(), p.style & ~WS_VISIBLE, p.x, p.y, p.width, p.height,
-                            p.parent, nullptr, nullptr, nullptr);
+    HWND h = CreateWindowEx(p.ex_style, kWindowClass, title.c_str(), p.style & ~WS_VISIBLE, p.x, p.y, p.width,
+                            p.height, p.parent, nullptr, nullptr, nullptr);
     if (g_creating == this) g_creating = nullptr;
     if (h && !handle_) Bind(h, DefWindowProc);
   } else {
-    HWND h = CreateWindowEx(p.ex_style, p.class_name.c_str(), title.c_str(), p.style & ~WS_VISIBLE, p.x, p.y, p.width,
-                            p.height, p.parent, nullptr, nullptr, nullptr);
-    if (h) Bind(h, reinterpret_cast<WNDPROC>(SetWindowLongPtr(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(VclWindowProc))));
+    HWND h = CreateWindowEx(p.ex_style, p.class_name.c_str(), title.c_str(), p.style & ~WS_VISIBLE, p.x, p.y,
+                            p.width, p.height, p.parent, nullptr, nullptr, nullptr);
+    if (h)
+      Bind(h, reinterpret_cast<WNDPROC>(
+                  SetWindowLongPtr(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(VclWindowProc))));
   }
   if (!handle_) throw EInvalidOperation("Cannot make the window of control '" + Name() + "'");
   win32::TrackWindowInput(handle_);
@@ -390,7 +390,8 @@ void TWinControl::DestroyHandle() {
   // The messages of the window's end go to its own procedure, not to the control.
   Windows().erase(h);
   handle_ = nullptr;
-  if (!own_window_ && default_proc_) SetWindowLongPtr(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(default_proc_));
+  if (!own_window_ && default_proc_)
+    SetWindowLongPtr(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(default_proc_));
   if (IsWindow(h)) DestroyWindow(h);
 }
 
@@ -426,7 +427,8 @@ void TWinControl::SetTabStop(bool value) {
   tab_stop_ = value;
   if (handle_) {
     LONG style = GetWindowLong(handle_, GWL_STYLE);
-    SetWindowLong(handle_, GWL_STYLE, value ? (style | static_cast<LONG>(WS_TABSTOP)) : (style & ~static_cast<LONG>(WS_TABSTOP)));
+    SetWindowLong(handle_, GWL_STYLE,
+                  value ? (style | static_cast<LONG>(WS_TABSTOP)) : (style & ~static_cast<LONG>(WS_TABSTOP)));
   }
 }
 
@@ -540,17 +542,14 @@ void TWinControl::Paint(HDC dc) {
 
 void TWinControl::Dispatch(TMessage& m) {
   switch (m.Msg) {
-    case CN_COMMAND:
-      CNCommand(m);
-      return;
+    case CN_COMMAND: CNCommand(m); return;
     case CN_CTLCOLOREDIT:
     case CN_CTLCOLORLISTBOX:
     case CN_CTLCOLORBTN:
     case CN_CTLCOLORSTATIC:
       m.Result = reinterpret_cast<LRESULT>(CtlColor(reinterpret_cast<HDC>(m.WParam)));
       return;
-    default:
-      TControl::Dispatch(m);
+    default: TControl::Dispatch(m);
   }
 }
 
@@ -593,8 +592,8 @@ void TWinControl::WndProc(TMessage& m) {
   }
   switch (m.Msg) {
     case WM_MOUSELEAVE:
-      if (g_mouse.hover == this || (g_mouse.hover && g_mouse.hover->parent_ == this &&
-                                    !dynamic_cast<TWinControl*>(g_mouse.hover)))
+      if (g_mouse.hover == this ||
+          (g_mouse.hover && g_mouse.hover->parent_ == this && !dynamic_cast<TWinControl*>(g_mouse.hover)))
         SetHover(nullptr);
       break;
     case WM_PAINT:
@@ -654,8 +653,7 @@ void TWinControl::WndProc(TMessage& m) {
       }
       return;
     }
-    default:
-      break;
+    default: break;
   }
   TControl::WndProc(m);
   if (!*alive) return;

@@ -38,7 +38,10 @@ void TPanel::Paint() {
   std::string text = Caption();
   if (text.empty()) return;
   c->Brush()->SetStyle(bsClear);
-  unsigned f = DT_SINGLELINE | DT_VCENTER | (alignment_ == taCenter ? DT_CENTER : alignment_ == taRightJustify ? DT_RIGHT : 0);
+  unsigned f = DT_SINGLELINE | DT_VCENTER |
+               (alignment_ == taCenter         ? DT_CENTER
+                : alignment_ == taRightJustify ? DT_RIGHT
+                                               : 0);
   c->DrawText(text, r, f);
 }
 

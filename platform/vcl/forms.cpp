@@ -22,7 +22,8 @@ std::vector<TForm*> TForm::Forms() { return AllForms(); }
 bool IsValidComponentName(const std::string& name) {
   if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
   for (char c : name)
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
+      return false;
   return true;
 }
 
@@ -55,8 +56,7 @@ void TForm::BeforeDestruction() {
     // Shown by the application; without one there is nowhere left to take it.
     try {
       HandleControlException(this);
-    } catch (...) {
-    }
+    } catch (...) {}
   }
 }
 
@@ -139,7 +139,8 @@ void TForm::SetClientSize(int width, int height) {
 
 void TForm::SetFormStyle(TFormStyle style) {
   form_style_ = style;
-  if (handle_ && style == fsStayOnTop) SetWindowPos(handle_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  if (handle_ && style == fsStayOnTop)
+    SetWindowPos(handle_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 void TForm::Place() {
@@ -233,7 +234,8 @@ int TForm::ShowModal() {
     modal_ = false;
     SetVisible(false);
   }
-  if (previous && previous != handle_ && IsWindow(previous) && IsWindowVisible(previous)) SetActiveWindow(previous);
+  if (previous && previous != handle_ && IsWindow(previous) && IsWindowVisible(previous))
+    SetActiveWindow(previous);
   return modal_result_;
 }
 
@@ -255,16 +257,12 @@ void TForm::Close() {
     return;
   }
   switch (action) {
-    case caMinimize:
-      ShowWindow(Handle(), SW_MINIMIZE);
-      break;
+    case caMinimize: ShowWindow(Handle(), SW_MINIMIZE); break;
     case caFree:
       Hide();
       Release();
       break;
-    default:
-      Hide();
-      break;
+    default: Hide(); break;
   }
 }
 
@@ -299,17 +297,14 @@ void TForm::WndProc(TMessage& m) {
       Close();
       m.Result = 0;
       return;
-    case CM_RELEASE:
-      Free(this);
-      return;
+    case CM_RELEASE: Free(this); return;
     case WM_ACTIVATE: {
       std::shared_ptr<bool> alive = alive_;
       Activated(LOWORD(m.WParam) != WA_INACTIVE);
       if (!*alive) return;
       break;
     }
-    default:
-      break;
+    default: break;
   }
   TWinControl::WndProc(m);
 }

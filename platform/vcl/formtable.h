@@ -84,15 +84,16 @@ ComponentDecl<Form> Component(C* Form::*field, std::string name,
 template <class Form, class C>
 ComponentDecl<Form> Control(C* Form::*field, std::string name, TRect bounds,
                             std::type_identity_t<std::function<void(Form&, C&)>> setup = {}) {
-  return ComponentDecl<Form>(name, true, [field, name, bounds, setup](Form& form, TWinControl* parent) -> TComponent* {
-    C* c = new C(&form);
-    c->SetName(name);
-    form.*field = c;
-    c->SetParent(parent);
-    c->SetBounds(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
-    if (setup) setup(form, *c);
-    return c;
-  });
+  return ComponentDecl<Form>(name, true,
+                             [field, name, bounds, setup](Form& form, TWinControl* parent) -> TComponent* {
+                               C* c = new C(&form);
+                               c->SetName(name);
+                               form.*field = c;
+                               c->SetParent(parent);
+                               c->SetBounds(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
+                               if (setup) setup(form, *c);
+                               return c;
+                             });
 }
 
 template <class Form>
@@ -130,7 +131,8 @@ void LoadForm(Form& form, const FormDecl<Form>& decl) {
   form.SetBounds(decl.left, decl.top, decl.client_width, decl.client_height);
   form.SetClientSize(decl.client_width, decl.client_height);
   for (const ComponentDecl<Form>& c : decl.components) {
-    if (!IsValidComponentName(c.name())) throw EComponentError("\"" + c.name() + "\" is not a valid component name");
+    if (!IsValidComponentName(c.name()))
+      throw EComponentError("\"" + c.name() + "\" is not a valid component name");
     if (form.FindComponent(c.name()) || c.name() == decl.name)
       throw EComponentError("A component named " + c.name() + " already exists");
     TWinControl* parent = &form;

@@ -22,7 +22,9 @@ QString Q(const std::string& s) {
   return QString::fromUtf16(u.data(), static_cast<qsizetype>(u.size()));
 }
 
-QRect ToQRect(const TRect& r) { return QRect(r.Left, r.Top, std::max(0, r.Width()), std::max(0, r.Height())); }
+QRect ToQRect(const TRect& r) {
+  return QRect(r.Left, r.Top, std::max(0, r.Width()), std::max(0, r.Height()));
+}
 
 int MulDivRound(int a, int b, int c) { return static_cast<int>(std::lround(static_cast<double>(a) * b / c)); }
 
@@ -196,9 +198,11 @@ void TCanvas::LineTo(int x, int y) {
   QColor color = ToQColor(pen_.Color());
   if (pen_.Width() > 1 || pen_.Style() != psSolid) {
     QPen qp(color, pen_.Width());
-    qp.setStyle(pen_.Style() == psDash ? Qt::DashLine : pen_.Style() == psDot ? Qt::DotLine
-                : pen_.Style() == psDashDot ? Qt::DashDotLine : pen_.Style() == psDashDotDot ? Qt::DashDotDotLine
-                                                                 : Qt::SolidLine);
+    qp.setStyle(pen_.Style() == psDash         ? Qt::DashLine
+                : pen_.Style() == psDot        ? Qt::DotLine
+                : pen_.Style() == psDashDot    ? Qt::DashDotLine
+                : pen_.Style() == psDashDotDot ? Qt::DashDotDotLine
+                                               : Qt::SolidLine);
     s->setPen(qp);
     s->drawLine(from.X, from.Y, x, y);
     return;
@@ -293,10 +297,13 @@ void TCanvas::TextRect(const TRect& r, int x, int y, const std::string& text) {
   QString q = Q(text);
   s->setFont(f);
   s->setPen(ToQColor(font_.Color()));
-  s->drawText(QRect(x, y, fm.horizontalAdvance(q), fm.height()), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, q);
+  s->drawText(QRect(x, y, fm.horizontalAdvance(q), fm.height()),
+              Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, q);
 }
 
-int TCanvas::TextWidth(const std::string& text) { return QFontMetrics(font_.ToQFont()).horizontalAdvance(Q(text)); }
+int TCanvas::TextWidth(const std::string& text) {
+  return QFontMetrics(font_.ToQFont()).horizontalAdvance(Q(text));
+}
 
 int TCanvas::TextHeight(const std::string&) { return QFontMetrics(font_.ToQFont()).height(); }
 
@@ -324,10 +331,11 @@ int TCanvas::DrawText(const std::string& text, TRect& r, unsigned format) {
     }
   }
   // The lines' extent: word breaks within the rectangle's width, else as they come.
-  QRect bound = fm.boundingRect(QRect(r.Left, r.Top, (format & DT_WORDBREAK) ? std::max(1, r.Width()) : 1 << 20, 1 << 20),
-                                (flags & ~(Qt::AlignHCenter | Qt::AlignRight | Qt::AlignBottom | Qt::AlignVCenter)) |
-                                    Qt::AlignLeft | Qt::AlignTop,
-                                q);
+  QRect bound = fm.boundingRect(
+      QRect(r.Left, r.Top, (format & DT_WORDBREAK) ? std::max(1, r.Width()) : 1 << 20, 1 << 20),
+      (flags & ~(Qt::AlignHCenter | Qt::AlignRight | Qt::AlignBottom | Qt::AlignVCenter)) | Qt::AlignLeft |
+          Qt::AlignTop,
+      q);
   int height = q.isEmpty() ? 0 : bound.height();
   if (format & DT_CALCRECT) {
     r.Right = r.Left + (q.isEmpty() ? 0 : bound.width());
@@ -348,7 +356,8 @@ void TCanvas::Blit(const TRect& dest, const QImage& source) {
   if (source.isNull() || dest.Width() == 0 || dest.Height() == 0) return;
   QImage src = source.convertToFormat(QImage::Format_RGB32);
   int w = std::abs(dest.Width()), h = std::abs(dest.Height());
-  if (src.width() != w || src.height() != h) src = src.scaled(w, h, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+  if (src.width() != w || src.height() != h)
+    src = src.scaled(w, h, Qt::IgnoreAspectRatio, Qt::FastTransformation);
   // A negative width or height mirrors, as a stretching copy does.
   if (dest.Width() < 0 || dest.Height() < 0) src = src.mirrored(dest.Width() < 0, dest.Height() < 0);
   int left = std::min(dest.Left, dest.Right), top = std::min(dest.Top, dest.Bottom);
@@ -458,7 +467,8 @@ void TBitmap::SetSize(int width, int height) {
     image_ = QImage();
   } else {
     QImage fresh(width, height, QImage::Format_RGB32);
-    if (fresh.isNull()) throw EInvalidOperation("Bitmap too large: " + std::to_string(width) + " x " + std::to_string(height));
+    if (fresh.isNull())
+      throw EInvalidOperation("Bitmap too large: " + std::to_string(width) + " x " + std::to_string(height));
     fresh.fill(Qt::black);
     if (!image_.isNull()) {
       QPainter p(&fresh);
@@ -481,7 +491,9 @@ void TBitmap::Assign(const TBitmap& other) {
 }
 
 void TBitmap::LoadFromFile(const std::string& path) {
-  auto cannot = [&](const std::string& why) { return EFOpenError("Cannot open file \"" + path + "\": " + why); };
+  auto cannot = [&](const std::string& why) {
+    return EFOpenError("Cannot open file \"" + path + "\": " + why);
+  };
   if (path.empty() || path.find('\0') != std::string::npos) throw cannot("not a file name");
   std::error_code ec;
   std::filesystem::path p(path);
@@ -494,15 +506,20 @@ void TBitmap::LoadFromFile(const std::string& path) {
   if (!r) throw cannot(r.message);
   // The header's promise of the whole file's length: a cut-off bitmap is refused, not shown
   // half-drawn.
-  if (data.size() < 14 || data[0] != 'B' || data[1] != 'M') throw EInvalidGraphic("Bitmap image is not valid: " + path);
+  if (data.size() < 14 || data[0] != 'B' || data[1] != 'M')
+    throw EInvalidGraphic("Bitmap image is not valid: " + path);
   std::uint32_t declared = static_cast<std::uint8_t>(data[2]) | (static_cast<std::uint8_t>(data[3]) << 8) |
-                           (static_cast<std::uint8_t>(data[4]) << 16) | (static_cast<std::uint32_t>(static_cast<std::uint8_t>(data[5])) << 24);
+                           (static_cast<std::uint8_t>(data[4]) << 16) |
+                           (static_cast<std::uint32_t>(static_cast<std::uint8_t>(data[5])) << 24);
   std::uint32_t pixels_at = static_cast<std::uint8_t>(data[10]) | (static_cast<std::uint8_t>(data[11]) << 8) |
-                            (static_cast<std::uint8_t>(data[12]) << 16) | (static_cast<std::uint32_t>(static_cast<std::uint8_t>(data[13])) << 24);
+                            (static_cast<std::uint8_t>(data[12]) << 16) |
+                            (static_cast<std::uint32_t>(static_cast<std::uint8_t>(data[13])) << 24);
   if ((declared != 0 && declared > data.size()) || pixels_at >= data.size())
     throw EInvalidGraphic("Bitmap image is cut off: " + path);
   QImage image;
-  if (!image.loadFromData(reinterpret_cast<const uchar*>(data.data()), static_cast<int>(data.size()), "BMP") || image.isNull())
+  if (!image.loadFromData(reinterpret_cast<const uchar*>(data.data()), static_cast<int>(data.size()),
+                          "BMP") ||
+      image.isNull())
     throw EInvalidGraphic("Bitmap image is not valid: " + path);
   SetImage(image);
 }

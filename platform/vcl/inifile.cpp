@@ -96,7 +96,8 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
   if (at < 0) return default_value;
   std::string key, value;
   KeyName(lines_[static_cast<size_t>(at)], &key, &value);
-  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+  if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+    value = value.substr(1, value.size() - 2);
   return value;
 }
 
@@ -132,7 +133,9 @@ int TIniFile::ReadInteger(const std::string& section, const std::string& ident, 
 }
 
 void TIniFile::WriteString(const std::string& section, const std::string& ident, const std::string& value) {
-  auto has = [](const std::string& s, const char* chars) { return s.find_first_of(chars) != std::string::npos; };
+  auto has = [](const std::string& s, const char* chars) {
+    return s.find_first_of(chars) != std::string::npos;
+  };
   if (has(section, "\r\n]") || has(ident, "\r\n=") || has(value, "\r\n") || Trim(ident).empty() ||
       Trim(ident)[0] == '[' || Trim(ident)[0] == ';') {
     throw EIniFileException("Unable to write to " + file_name_ + ": the name or value cannot be stored");

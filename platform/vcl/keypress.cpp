@@ -46,7 +46,8 @@ QKeyEvent* KeyFor(char c, Qt::KeyboardModifiers modifiers) {
 
 class KeyPressFilter : public QObject {
  public:
-  KeyPressFilter(QWidget* widget, std::function<void(char&)> handler) : QObject(widget), handler_(std::move(handler)) {}
+  KeyPressFilter(QWidget* widget, std::function<void(char&)> handler)
+      : QObject(widget), handler_(std::move(handler)) {}
 
   bool eventFilter(QObject* target, QEvent* e) override {
     if (e->type() != QEvent::KeyPress || replacing_) return false;

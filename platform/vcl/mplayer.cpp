@@ -126,8 +126,8 @@ void TMediaPlayer::Open() {
   g_object_set(p->playbin, "uri", uri, nullptr);
   g_free(uri);
 
-  GstElement* video_bin =
-      gst_parse_bin_from_description("videoconvert ! appsink name=frames caps=video/x-raw,format=BGRx", TRUE, &error);
+  GstElement* video_bin = gst_parse_bin_from_description(
+      "videoconvert ! appsink name=frames caps=video/x-raw,format=BGRx", TRUE, &error);
   if (error) {
     g_error_free(error);
     error = nullptr;
@@ -244,8 +244,8 @@ void TMediaPlayer::Rewind() {
 
 void TMediaPlayer::Poll() {
   if (!pipeline_) return;
-  while (GstMessage* m = gst_bus_pop_filtered(pipeline_->bus,
-                                              static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR))) {
+  while (GstMessage* m = gst_bus_pop_filtered(
+             pipeline_->bus, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR))) {
     at_end_ = true;
     if (mode_ == mpPlaying) mode_ = mpStopped;
     gst_message_unref(m);
@@ -317,7 +317,8 @@ void TMediaPlayer::Paint() {
     Canvas()->Pen()->SetColor(open_ ? clBlack : clGray);
     const int cx = (r.Left + r.Right) / 2, cy = (r.Top + r.Bottom) / 2;
     if (buttons[i] == btPlay) {
-      for (int x = 0; x < 8; ++x) Canvas()->FillRect(Rect(cx - 4 + x, cy - 6 + x * 3 / 4, cx - 3 + x, cy + 6 - x * 3 / 4));
+      for (int x = 0; x < 8; ++x)
+        Canvas()->FillRect(Rect(cx - 4 + x, cy - 6 + x * 3 / 4, cx - 3 + x, cy + 6 - x * 3 / 4));
     } else if (buttons[i] == btPause) {
       Canvas()->FillRect(Rect(cx - 5, cy - 6, cx - 2, cy + 6));
       Canvas()->FillRect(Rect(cx + 2, cy - 6, cx + 5, cy + 6));

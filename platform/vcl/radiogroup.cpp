@@ -38,7 +38,8 @@ void TCustomRadioGroup::ArrangeButtons() {
   int n = static_cast<int>(buttons_.size());
   int row = std::max(1, (Height() - top - bottom) / n);
   for (int i = 0; i < n; ++i)
-    buttons_[static_cast<std::size_t>(i)]->SetBounds(side, top + i * row, std::max(0, Width() - 2 * side), std::min(row, 20));
+    buttons_[static_cast<std::size_t>(i)]->SetBounds(side, top + i * row, std::max(0, Width() - 2 * side),
+                                                     std::min(row, 20));
 }
 
 void TCustomRadioGroup::SetBounds(int left, int top, int width, int height) {

@@ -32,11 +32,12 @@ bool TRegistry::OpenKey(const std::string& key, bool can_create) {
   // A NUL would end the name early on Win32: such a name names no key.
   if (relative.find('\0') != std::string::npos) return false;
   std::string path = relative;
-  if (!from_root && current_ && !current_path_.empty()) path = relative.empty() ? current_path_ : current_path_ + "\\" + relative;
+  if (!from_root && current_ && !current_path_.empty())
+    path = relative.empty() ? current_path_ : current_path_ + "\\" + relative;
   HKEY opened = nullptr;
   std::wstring wide = Wide(path);
-  LONG r = can_create ? RegCreateKeyEx(root_, wide.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                                       &opened, nullptr)
+  LONG r = can_create ? RegCreateKeyEx(root_, wide.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                       KEY_ALL_ACCESS, nullptr, &opened, nullptr)
                       : RegOpenKeyEx(root_, wide.c_str(), 0, KEY_ALL_ACCESS, &opened);
   if (r != ERROR_SUCCESS || !opened) return false;
   CloseKey();
@@ -99,7 +100,8 @@ int TRegistry::ReadInteger(const std::string& name) const {
 void TRegistry::WriteString(const std::string& name, const std::string& value) {
   std::string stored = value.substr(0, value.find('\0'));
   stored.push_back('\0');
-  LONG r = current_ ? RegSetValueEx(current_, Wide(name).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(stored.data()),
+  LONG r = current_ ? RegSetValueEx(current_, Wide(name).c_str(), 0, REG_SZ,
+                                    reinterpret_cast<const BYTE*>(stored.data()),
                                     static_cast<DWORD>(stored.size()))
                     : ERROR_INVALID_HANDLE;
   if (r != ERROR_SUCCESS) throw ERegistryException("Failed to set data for '" + name + "'");
@@ -107,7 +109,8 @@ void TRegistry::WriteString(const std::string& name, const std::string& value) {
 
 void TRegistry::WriteInteger(const std::string& name, int value) {
   auto v = static_cast<DWORD>(value);
-  LONG r = current_ ? RegSetValueEx(current_, Wide(name).c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v)
+  LONG r = current_ ? RegSetValueEx(current_, Wide(name).c_str(), 0, REG_DWORD,
+                                    reinterpret_cast<const BYTE*>(&v), sizeof v)
                     : ERROR_INVALID_HANDLE;
   if (r != ERROR_SUCCESS) throw ERegistryException("Failed to set data for '" + name + "'");
 }

@@ -6,10 +6,10 @@
 #include <QWidget>
 
 #include "platform/text/cp1252.h"
-#include "platform/win32/ui/user.h"
 #include "platform/win32/ui/combobox.h"
 #include "platform/win32/ui/gdi.h"
 #include "platform/win32/ui/scrollbar.h"
+#include "platform/win32/ui/user.h"
 
 namespace corvane::vcl {
 namespace {
@@ -208,7 +208,8 @@ void TRadioButton::SetChecked(bool value) {
   if (!value) return;
   if (TWinControl* p = Parent())
     for (int i = 0; i < p->ControlCount(); ++i)
-      if (auto* other = dynamic_cast<TRadioButton*>(p->Controls(i)); other && other != this) other->SetChecked(false);
+      if (auto* other = dynamic_cast<TRadioButton*>(p->Controls(i)); other && other != this)
+        other->SetChecked(false);
   Click();
 }
 
@@ -352,7 +353,8 @@ class ComboBoxStrings : public TStrings {
  public:
   explicit ComboBoxStrings(TComboBox* combo) : c_(combo) {}
   int Count() const override {
-    return c_->HandleAllocated() ? static_cast<int>(SendMessage(c_->Handle(), CB_GETCOUNT, 0, 0)) : c_->kept_items_.Count();
+    return c_->HandleAllocated() ? static_cast<int>(SendMessage(c_->Handle(), CB_GETCOUNT, 0, 0))
+                                 : c_->kept_items_.Count();
   }
   std::string Get(int index) const override {
     CheckIndex(index, false);
@@ -372,7 +374,8 @@ class ComboBoxStrings : public TStrings {
       return;
     }
     std::wstring wide = text::ToWide(text);
-    SendMessage(c_->Handle(), CB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(wide.c_str()));
+    SendMessage(c_->Handle(), CB_INSERTSTRING, static_cast<WPARAM>(index),
+                reinterpret_cast<LPARAM>(wide.c_str()));
   }
   void Delete(int index) override {
     CheckIndex(index, false);
@@ -397,7 +400,8 @@ class ComboBoxStrings : public TStrings {
   TComboBox* c_;
 };
 
-TComboBox::TComboBox(TComponent* owner) : TWinControl(owner), items_(std::make_unique<ComboBoxStrings>(this)) {
+TComboBox::TComboBox(TComponent* owner)
+    : TWinControl(owner), items_(std::make_unique<ComboBoxStrings>(this)) {
   mouse_clicks_ = false;
   SetColor(clWindow);
   SetTabStop(true);
@@ -494,7 +498,8 @@ void TComboBox::SetSelStart(int start) {
 void TComboBox::SetSelLength(int length) {
   if (!HandleAllocated()) return;
   int start = SelStart();
-  SendMessage(Handle(), CB_SETEDITSEL, 0, MAKELPARAM(static_cast<WORD>(start), static_cast<WORD>(start + length)));
+  SendMessage(Handle(), CB_SETEDITSEL, 0,
+              MAKELPARAM(static_cast<WORD>(start), static_cast<WORD>(start + length)));
 }
 
 void TComboBox::CNCommand(TMessage& m) {
@@ -507,8 +512,7 @@ void TComboBox::CNCommand(TMessage& m) {
     case CBN_EDITCHANGE:
       if (OnChange) OnChange(this);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -53,7 +53,9 @@ struct TRect {
 };
 inline TRect Rect(int left, int top, int right, int bottom) { return TRect{left, top, right, bottom}; }
 // The rectangle at left, top of the given size (how the form tables give places).
-inline TRect Bounds(int left, int top, int width, int height) { return TRect{left, top, left + width, top + height}; }
+inline TRect Bounds(int left, int top, int width, int height) {
+  return TRect{left, top, left + width, top + height};
+}
 
 // A set of values of an enumeration with at most 32 members.
 template <class E>

@@ -204,8 +204,8 @@ CouplerCore::Hold::~Hold() {
   if (held_) mutex_->Release();
 }
 
-int CouplerCore::Transact(OperationBuffers& op, std::initializer_list<std::uint8_t> command, std::uint8_t* reply,
-                          int reply_capacity) {
+int CouplerCore::Transact(OperationBuffers& op, std::initializer_list<std::uint8_t> command,
+                          std::uint8_t* reply, int reply_capacity) {
   std::memset(op.command, 0, sizeof op.command);
   std::memset(op.reply, 0, sizeof op.reply);
   const int length = static_cast<int>(std::min<std::size_t>(command.size(), sizeof op.command));
@@ -230,8 +230,8 @@ void CouplerCore::SimpleCommand(OperationBuffers& op, std::initializer_list<std:
 // A single read: a reply with fewer data bytes than asked for (a valid frame with LEN 0
 // included) fails with 197, and the caller's buffer gets nothing; a good reply's data
 // go to the buffer as far as it holds.
-int CouplerCore::ReadInto(OperationBuffers& op, std::initializer_list<std::uint8_t> command, int expected_data,
-                          std::uint8_t* buffer, int buffer_length) {
+int CouplerCore::ReadInto(OperationBuffers& op, std::initializer_list<std::uint8_t> command,
+                          int expected_data, std::uint8_t* buffer, int buffer_length) {
   const int r = Transact(op, command);
   if (r != 0) return r;
   if (op.reply_length < expected_data) return kReplyCrcMismatch;
@@ -251,7 +251,8 @@ void CouplerCore::ReadBlock(int block, std::uint8_t* buffer, int buffer_length) 
 void CouplerCore::ReadBlockPage(int block, int page, std::uint8_t* buffer, int buffer_length) {
   if (!BeginOperation()) return;
   if (buffer_length < kPageBytes) return SetResult(kErrBufferTooSmall);
-  if (block < 0 || block > kBlocks - 1 || page < 0 || page > kPagesPerBlock - 1) return SetResult(kErrOutOfRange);
+  if (block < 0 || block > kBlocks - 1 || page < 0 || page > kPagesPerBlock - 1)
+    return SetResult(kErrOutOfRange);
   Hold hold(*this);
   SetResult(ReadInto(ops_.read_block_page, {kCmdRead, 2, Address(block, page), kOnePage}, kPageBytes, buffer,
                      buffer_length));
@@ -260,12 +261,13 @@ void CouplerCore::ReadBlockPage(int block, int page, std::uint8_t* buffer, int b
 void CouplerCore::WriteBlockPage(int block, int page, std::uint8_t* buffer, int buffer_length) {
   if (!BeginOperation()) return;
   if (buffer_length < kPageBytes) return SetResult(kErrBufferTooSmall);
-  if (block < 0 || block > kBlocks - 1 || page < 0 || page > kPagesPerBlock - 1) return SetResult(kErrOutOfRange);
+  if (block < 0 || block > kBlocks - 1 || page < 0 || page > kPagesPerBlock - 1)
+    return SetResult(kErrOutOfRange);
   Hold hold(*this);
   const std::uint8_t* b = buffer;
   SetResult(Transact(ops_.write_block_page,
-                     {kCmdWrite, 9, static_cast<std::uint8_t>(Address(block, page) + kPageWriteBit), b[0], b[1], b[2],
-                      b[3], b[4], b[5], b[6], b[7]},
+                     {kCmdWrite, 9, static_cast<std::uint8_t>(Address(block, page) + kPageWriteBit), b[0],
+                      b[1], b[2], b[3], b[4], b[5], b[6], b[7]},
                      buffer, buffer_length));
 }
 
@@ -309,7 +311,8 @@ void CouplerCore::ClearAccessRights() {
 // One request of a walk, tried walk_attempts times. A reply with fewer data bytes than
 // asked for fails the step with 197. True when the step succeeded; otherwise Error holds
 // the outcome and the walk ends.
-bool CouplerCore::WalkStep(OperationBuffers& op, std::initializer_list<std::uint8_t> command, int expected_data) {
+bool CouplerCore::WalkStep(OperationBuffers& op, std::initializer_list<std::uint8_t> command,
+                           int expected_data) {
   bool failed_before = false;
   for (int attempt = 1;; ++attempt) {
     int r = Transact(op, command);
@@ -369,8 +372,8 @@ void CouplerCore::WriteTagStruct(const std::uint8_t* buffer, int length, int lin
       done = source >= length;
       const std::uint8_t address = static_cast<std::uint8_t>(Address(b, g) + kPageWriteBit);
       if (!WalkStep(op,
-                    {kCmdWrite, 9, address, image[0], image[1], image[2], image[3], image[4], image[5], image[6],
-                     image[7]},
+                    {kCmdWrite, 9, address, image[0], image[1], image[2], image[3], image[4], image[5],
+                     image[6], image[7]},
                     0))
         return;
     }
@@ -399,8 +402,9 @@ bool CouplerCore::CheckTagPresent() {
   Hold hold(*this);
   OperationBuffers& op = ops_.check_tag_present;
   int r = Transact(op, {kCmdTagType, 1, kPresenceQuery});
-  const bool no_tag = r == kStatusNoListeningWindow ||
-                      (r == kErrTimeout && variant_.presence == PresenceRule::kTimeoutOrNoListeningWindowIsNoTag);
+  const bool no_tag =
+      r == kStatusNoListeningWindow ||
+      (r == kErrTimeout && variant_.presence == PresenceRule::kTimeoutOrNoListeningWindowIsNoTag);
   if (no_tag && variant_.presence != PresenceRule::kEveryResultIsReported) r = 0;
   SetResult(r);
   // The reply data were cleared before the request, so a failed one finds no tag.

@@ -30,13 +30,13 @@ struct TimingProfile {
   int reply_attempts;  // further reply windows re-read; the request is not sent again
   int pause_ms;        // after every failed attempt
 };
-extern const TimingProfile kS011Timing;    // 250 ms x 2, 250 ms x 2, 100 ms pauses
-extern const TimingProfile kS001Timing;    // 1000 ms, 5000 ms, one attempt each
+extern const TimingProfile kS011Timing;      // 250 ms x 2, 250 ms x 2, 100 ms pauses
+extern const TimingProfile kS001Timing;      // 1000 ms, 5000 ms, one attempt each
 extern const TimingProfile kHandheldTiming;  // the port's write time-outs, 1000 ms, once
 
 // Which presence-check results count as "no tag, no error".
 enum class PresenceRule {
-  kNoListeningWindowIsNoTag,          // S001: 196
+  kNoListeningWindowIsNoTag,           // S001: 196
   kTimeoutOrNoListeningWindowIsNoTag,  // S011: -8 and 196
   kEveryResultIsReported,              // handheld
 };
@@ -141,8 +141,8 @@ class CouplerCore {
   };
   // Step 5: clears the operation's buffers, builds the command and runs the transaction;
   // DATA goes to `reply` (the operation's reply buffer when nullptr).
-  int Transact(OperationBuffers& op, std::initializer_list<std::uint8_t> command, std::uint8_t* reply = nullptr,
-               int reply_capacity = kFrameBufferSize);
+  int Transact(OperationBuffers& op, std::initializer_list<std::uint8_t> command,
+               std::uint8_t* reply = nullptr, int reply_capacity = kFrameBufferSize);
   // Step 6: Error = result, ErrorMsg = its text.
   void SetResult(int result);
   // The whole pattern for a command whose reply is not used (RF, tag type, LED, ...).

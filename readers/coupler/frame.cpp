@@ -12,7 +12,8 @@ std::uint16_t CalculateCRC16(int from, int to, const std::uint8_t* bytes) {
   std::uint16_t crc = 0;
   for (int i = from; i < to; ++i) {
     crc ^= bytes[i];
-    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0x8408) : crc >> 1;
+    for (int bit = 0; bit < 8; ++bit)
+      crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0x8408) : crc >> 1;
   }
   return crc;
 }
@@ -83,7 +84,8 @@ int CheckReply(const std::uint8_t* buffer, const ReceiveOutcome& received, std::
   if (buffer[2] >= kFirstStatusCode) return buffer[2];
   const int length = buffer[3];
   if (reply_length) *reply_length = length;
-  if (reply && reply_capacity > 0) std::memcpy(reply, buffer + 4, static_cast<std::size_t>(std::min(length, reply_capacity)));
+  if (reply && reply_capacity > 0)
+    std::memcpy(reply, buffer + 4, static_cast<std::size_t>(std::min(length, reply_capacity)));
   return 0;
 }
 

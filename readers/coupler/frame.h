@@ -8,10 +8,10 @@
 
 namespace corvane::readers {
 
-constexpr int kFrameBufferSize = 128;     // transmit and receive buffers of a component
+constexpr int kFrameBufferSize = 128;  // transmit and receive buffers of a component
 constexpr std::uint8_t kStartByte = 0x02;
 constexpr std::uint8_t kHostAddress = 0x00;
-constexpr int kFrameOverhead = 6;         // start, address, command/status, LEN, CRC high, CRC low
+constexpr int kFrameOverhead = 6;  // start, address, command/status, LEN, CRC high, CRC low
 constexpr int kMaxFrameData = kFrameBufferSize - kFrameOverhead;  // 122
 constexpr std::uint8_t kFirstStatusCode = 0x80;  // STATUS at or above: the coupler's status code
 

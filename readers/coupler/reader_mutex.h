@@ -12,7 +12,7 @@ namespace corvane::readers {
 
 class ReaderMutex {
  public:
-  ReaderMutex();                          // draws the name
+  ReaderMutex();                           // draws the name
   explicit ReaderMutex(std::string name);  // a given name (tests)
   ~ReaderMutex();
   ReaderMutex(const ReaderMutex&) = delete;

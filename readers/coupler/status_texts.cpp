@@ -78,6 +78,8 @@ std::string S011ResultText(int code) {
   return code <= 0 ? std::string(corvane::serial::ComResultText(code)) : GemErrorName(code);
 }
 
-std::string HandheldResultText(int code) { return Narrow(code <= 0 ? ComErrorNameCE(code) : GemErrorNameCE(code)); }
+std::string HandheldResultText(int code) {
+  return Narrow(code <= 0 ? ComErrorNameCE(code) : GemErrorNameCE(code));
+}
 
 }  // namespace corvane::readers

@@ -87,7 +87,9 @@ int TGemplusL200::RecallConfiguration(const std::string& path, const std::string
   return 0;
 }
 
-int TGemplusL200::BITTest(int value, int bit) const { return (value >> components::NormalizeBitNumber(bit)) & 1; }
+int TGemplusL200::BITTest(int value, int bit) const {
+  return (value >> components::NormalizeBitNumber(bit)) & 1;
+}
 
 void RegisterGemplusL200() { vcl::RegisterComponents("VovIve", {"TGemplusL200"}); }
 

@@ -30,7 +30,8 @@ std::uint16_t TGemplusL200::CalculateCRC16(const std::uint8_t* buffer, int lengt
   std::uint16_t crc = 0xFFFF;
   for (int i = 0; i < length; ++i) {
     crc ^= buffer[i];
-    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : crc >> 1;
+    for (int bit = 0; bit < 8; ++bit)
+      crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : crc >> 1;
   }
   return crc;
 }
@@ -156,7 +157,8 @@ int TGemplusL200::ReadComString(std::uint8_t* buffer, int& count, int timeout) {
     count = 0;
     return serial::kErrNotOpen;
   }
-  const std::uint64_t deadline = base::ProgramClockMs64() + static_cast<std::uint64_t>(timeout < 0 ? 0 : timeout);
+  const std::uint64_t deadline =
+      base::ProgramClockMs64() + static_cast<std::uint64_t>(timeout < 0 ? 0 : timeout);
   for (;;) {
     // One byte at a time: a byte that is there is taken at once; when none is, the port
     // waits for the next one up to the deadline and returns the moment it arrives, so
@@ -174,9 +176,7 @@ int TGemplusL200::ReadComString(std::uint8_t* buffer, int& count, int timeout) {
     buffer[counter + 1] = 0;
     bool complete = false;
     switch (state) {
-      case kAddress:
-        state = kFunction;
-        break;
+      case kAddress: state = kFunction; break;
       case kFunction:
         exception = (b & kExceptionBit) != 0;
         fixed_body = b == 0x06 || b == 0x10;
@@ -190,12 +190,8 @@ int TGemplusL200::ReadComString(std::uint8_t* buffer, int& count, int timeout) {
       case kData:
         if (++data_counter >= expected) state = kCrcLow;
         break;
-      case kCrcLow:
-        state = kCrcHigh;
-        break;
-      case kCrcHigh:
-        complete = true;
-        break;
+      case kCrcLow: state = kCrcHigh; break;
+      case kCrcHigh: complete = true; break;
     }
     ++counter;
     if (complete) {
@@ -210,7 +206,8 @@ int TGemplusL200::ReadComString(std::uint8_t* buffer, int& count, int timeout) {
 // ---------------------------------------------------------------------------------
 // Read transaction.
 
-int TGemplusL200::WriteCMDReadResponse(const std::uint8_t* frame, int length, std::uint8_t* reply, int& count) {
+int TGemplusL200::WriteCMDReadResponse(const std::uint8_t* frame, int length, std::uint8_t* reply,
+                                       int& count) {
   if (!FPort) {
     Fail(serial::kErrNotOpen);
     return serial::kErrNotOpen;

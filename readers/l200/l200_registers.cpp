@@ -46,7 +46,8 @@ constexpr InitBitText kInitBits[] = {
      "RF Channel successfully sent to DSP flash"},
     {7, "Command State Register in HPI command area did NOT change to CMD_WAITING",
      "No problems with Command State Register in HPI command area"},
-    {8, "DSP reported error while Modbus tried to write CONT and SORT bits to DSP", "CONT and SORT bits sent to DSP"},
+    {8, "DSP reported error while Modbus tried to write CONT and SORT bits to DSP",
+     "CONT and SORT bits sent to DSP"},
 };
 
 }  // namespace

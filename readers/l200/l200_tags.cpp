@@ -68,7 +68,8 @@ void TGemplusL200::C210_C240_ReadTagIDs(int& id1, int& id2) {
       // belongs to another tag.
       if (FError == 0 && (FTagType == 210 || FTagType == 240) && FTagIDCount > 0) {
         std::uint32_t v = 0;
-        for (const char* p = FTagIDs[0]; *p >= '0' && *p <= '9'; ++p) v = v * 10 + static_cast<std::uint32_t>(*p - '0');
+        for (const char* p = FTagIDs[0]; *p >= '0' && *p <= '9'; ++p)
+          v = v * 10 + static_cast<std::uint32_t>(*p - '0');
         id2 = static_cast<int>(v);
         found = true;
       }
@@ -84,7 +85,8 @@ void TGemplusL200::ProcessBufferedTagData(int length, const std::uint8_t* data) 
   if (FTagType == 240) {
     for (int i = 0; i + kC240RecordLength <= length && FTagIDCount < kTagIDEntries; i += kC240RecordLength) {
       const std::uint8_t* id = data + i + kC240IdOffset;
-      std::uint32_t v = (std::uint32_t{id[0]} << 24) | (std::uint32_t{id[1]} << 16) | (std::uint32_t{id[2]} << 8) | id[3];
+      std::uint32_t v =
+          (std::uint32_t{id[0]} << 24) | (std::uint32_t{id[1]} << 16) | (std::uint32_t{id[2]} << 8) | id[3];
       std::string text = std::to_string(v);
       std::memset(FTagIDs[FTagIDCount], 0, kTagIDEntrySize);
       std::memcpy(FTagIDs[FTagIDCount], text.c_str(), text.size());

@@ -30,7 +30,9 @@ std::string S001ResultText(int code) {
 }  // namespace
 
 TGemplusS001::TGemplusS001(vcl::TComponent* AOwner)
-    : vcl::TComponent(AOwner), core_(S001Variant(S001ResultText), [this] { return FActive.load(); }, &FMutex) {}
+    : vcl::TComponent(AOwner),
+      core_(
+          S001Variant(S001ResultText), [this] { return FActive.load(); }, &FMutex) {}
 
 TGemplusS001::~TGemplusS001() {
   if (FActive) Deactivate();
@@ -50,7 +52,8 @@ void TGemplusS001::SetActive(bool value) {
 }
 
 void TGemplusS001::Activate() {
-  FPort = serial::OpenComPort(static_cast<std::int8_t>(FCOMPort), BaudRate, kParityNone, kDataBits, kStopBits);
+  FPort =
+      serial::OpenComPort(static_cast<std::int8_t>(FCOMPort), BaudRate, kParityNone, kDataBits, kStopBits);
   if (FPort->Status() < 0) {
     core_.SetError(FPort->Status(), serial::ComResultText(FPort->Status()));
     return;

@@ -171,13 +171,13 @@ class TGemplusS001 : public vcl::TComponent {
   std::uint8_t FTagITCache[kTagITCacheBlocks][5] = {};
   // The further operations' own buffers and reply lengths.
   struct ExtraOperations {
-    OperationBuffers sleep, read_protection, write_protection, c220_config, c220_read, c220_write, c220_security,
-        c220_recover, tagit_poll, tagit_version, tagit_read, tagit_write;
+    OperationBuffers sleep, read_protection, write_protection, c220_config, c220_read, c220_write,
+        c220_security, c220_recover, tagit_poll, tagit_version, tagit_read, tagit_write;
   } FExtraOps;
   // Whether the last TagIT block operation ran its block transaction.
   bool FTagITBlockSent = false;
-  int SendCommand(OperationBuffers& op, const std::uint8_t* command, int length, std::uint8_t* reply = nullptr,
-                  int reply_capacity = kFrameBufferSize);
+  int SendCommand(OperationBuffers& op, const std::uint8_t* command, int length,
+                  std::uint8_t* reply = nullptr, int reply_capacity = kFrameBufferSize);
   void PutTagITAddress(std::uint8_t* out) const;
 };
 

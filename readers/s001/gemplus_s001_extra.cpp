@@ -17,7 +17,8 @@ constexpr std::uint8_t kCmdRead = 0x01, kCmdWrite = 0x03, kCmdSleep = 0x0A;
 constexpr std::uint8_t kAccessRightsPage = 0x01, kAccessRightsPageWrite = 0x09, kOnePage = 1;
 constexpr std::uint8_t kCmdC220Read = 0x1C, kCmdC220Write = 0x1D;
 constexpr std::uint8_t kC220ReadRecords = 0x0A, kC220WriteRecord = 0x80, kC220Security = 0x82;
-constexpr std::uint8_t kCmdTagITRead = 0x18, kCmdTagITVersion = 0x19, kCmdTagITWrite = 0x1A, kCmdTagITPoll = 0x1B;
+constexpr std::uint8_t kCmdTagITRead = 0x18, kCmdTagITVersion = 0x19, kCmdTagITWrite = 0x1A,
+                       kCmdTagITPoll = 0x1B;
 constexpr int kC220Record = 10, kC220FirstField = 5, kC220Separator = 5;
 constexpr std::uint8_t kSpace = 0x20;
 constexpr int kTagITBlockBytes = 4;
@@ -42,8 +43,8 @@ void TGemplusS001TestAccess::ForgetTagITChips() {
   g_tagit_write_chip = -1;
 }
 
-int TGemplusS001::SendCommand(OperationBuffers& op, const std::uint8_t* command, int length, std::uint8_t* reply,
-                              int reply_capacity) {
+int TGemplusS001::SendCommand(OperationBuffers& op, const std::uint8_t* command, int length,
+                              std::uint8_t* reply, int reply_capacity) {
   std::memset(op.command, 0, sizeof op.command);
   std::memset(op.reply, 0, sizeof op.reply);
   length = std::clamp(length, 0, static_cast<int>(sizeof op.command));
@@ -107,9 +108,11 @@ void TGemplusS001::C220_ReadBlock(std::uint8_t* buffer, int& length, int buffer_
                 static_cast<std::size_t>(std::min(kC220Record, kFrameBufferSize - offset)));
     std::uint8_t record[kC220Record];
     std::memcpy(record, FRecordScratch, kC220FirstField);
-    std::memcpy(record + kC220FirstField, FRecordScratch + kC220Separator + 1, kC220Record - kC220Separator - 1);
+    std::memcpy(record + kC220FirstField, FRecordScratch + kC220Separator + 1,
+                kC220Record - kC220Separator - 1);
     record[kC220Record - 1] = kSpace;
-    for (int i = 0; i < kC220Record && buffer && offset + i < buffer_length; ++i) buffer[offset + i] = record[i];
+    for (int i = 0; i < kC220Record && buffer && offset + i < buffer_length; ++i)
+      buffer[offset + i] = record[i];
   }
 }
 
@@ -153,8 +156,9 @@ bool TGemplusS001::TagIT_SIDPoll() {
   if (result == kStatusNoListeningWindow) core_.SetError(0, serial::ComResultText(0));  // no chip is no error
   else core_.SetResult(result);
   if (result != 0 || op.reply_length <= 5) return false;
-  TagITChipAddress = static_cast<int>((std::uint32_t{op.reply[2]} << 24) | (std::uint32_t{op.reply[3]} << 16) |
-                                      (std::uint32_t{op.reply[4]} << 8) | std::uint32_t{op.reply[5]});
+  TagITChipAddress =
+      static_cast<int>((std::uint32_t{op.reply[2]} << 24) | (std::uint32_t{op.reply[3]} << 16) |
+                       (std::uint32_t{op.reply[4]} << 8) | std::uint32_t{op.reply[5]});
   return true;
 }
 

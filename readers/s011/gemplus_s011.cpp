@@ -1,7 +1,7 @@
 #include "readers/s011/gemplus_s011.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "platform/base/files.h"
@@ -36,7 +36,9 @@ std::int32_t GetInt32(const std::uint8_t* p) {
 }  // namespace
 
 TGemplusS011::TGemplusS011(vcl::TComponent* owner)
-    : vcl::TComponent(owner), core_(S011Variant(), [this] { return FActive; }, &FMutex) {
+    : vcl::TComponent(owner),
+      core_(
+          S011Variant(), [this] { return FActive; }, &FMutex) {
   FScanTimer = new vcl::TTimer(this);
   FScanTimer->SetEnabled(FAutoScanning);
   FScanTimer->SetInterval(static_cast<unsigned>(FScanTime));
@@ -62,7 +64,8 @@ void TGemplusS011::SetActive(bool value) {
 }
 
 void TGemplusS011::Activate() {
-  std::unique_ptr<serial::ComPort> port = serial::OpenComPort(FCOMPort, kBaudRate, kParityNone, kDataBits, kStopBits);
+  std::unique_ptr<serial::ComPort> port =
+      serial::OpenComPort(FCOMPort, kBaudRate, kParityNone, kDataBits, kStopBits);
   if (port->Status() < 0) {
     core_.SetError(port->Status(), serial::ComResultText(port->Status()));
     return;
@@ -130,12 +133,13 @@ void TGemplusS011::OnTimer(vcl::TComponent*) {
 
 void TGemplusS011::ScanOnce() {
   FScanTimer->SetEnabled(false);
-  const int result =
-      core_.Transact(FScanOp, {kCmdRead, kReadLength, static_cast<std::uint8_t>(FScanBlock * 16 + FScanPage), kOnePage});
+  const int result = core_.Transact(
+      FScanOp, {kCmdRead, kReadLength, static_cast<std::uint8_t>(FScanBlock * 16 + FScanPage), kOnePage});
   if (result == 0) {
     core_.SetError(0, core_.ErrorMsg());  // the text stays as it was
     FGoodScan = true;
-    FTagData.assign(reinterpret_cast<const char*>(FScanOp.reply), static_cast<std::size_t>(FScanOp.reply_length));
+    FTagData.assign(reinterpret_cast<const char*>(FScanOp.reply),
+                    static_cast<std::size_t>(FScanOp.reply_length));
   } else {
     core_.SetResult(result);
   }

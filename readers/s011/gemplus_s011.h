@@ -154,7 +154,7 @@ class TGemplusS011 : public vcl::TComponent {
   int FScanBlock = 0;
   int FScanPage = 0;
   std::string FTagData;
-  OperationBuffers FScanOp;  // the automatic read's own buffers and reply length
+  OperationBuffers FScanOp;           // the automatic read's own buffers and reply length
   vcl::TTimer* FScanTimer = nullptr;  // owned by the component
 };
 

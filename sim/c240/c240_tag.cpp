@@ -49,8 +49,9 @@ bool C240Tag::LoadImage(const std::string& path, std::string* error) {
     return false;
   }
   if (data.size() != memory_.size()) {
-    if (error) *error = path + ": a tag image has " + std::to_string(kSize) + " bytes, this file " +
-                        std::to_string(data.size());
+    if (error)
+      *error = path + ": a tag image has " + std::to_string(kSize) + " bytes, this file " +
+               std::to_string(data.size());
     return false;
   }
   std::memcpy(memory_.data(), data.data(), memory_.size());

@@ -20,7 +20,9 @@ class C240Tag {
 
   std::array<std::uint8_t, kSize>& memory() { return memory_; }
   const std::array<std::uint8_t, kSize>& memory() const { return memory_; }
-  std::uint8_t* Page(int block, int page) { return memory_.data() + (block * kPagesPerBlock + page) * kPageBytes; }
+  std::uint8_t* Page(int block, int page) {
+    return memory_.data() + (block * kPagesPerBlock + page) * kPageBytes;
+  }
 
   void SetIds(std::uint32_t first, std::uint32_t second);
   std::uint32_t FirstId() const { return Word(0); }

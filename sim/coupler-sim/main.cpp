@@ -141,7 +141,8 @@ int main(int argc, char** argv) {
   if (have_ids) tag.SetIds(static_cast<std::uint32_t>(first_id), static_cast<std::uint32_t>(second_id));
   if (have_rights) tag.SetAccessRights(static_cast<std::uint32_t>(rights));
   // The tag's password is the readers' own setting unless given here.
-  tag.SetPasswordByte(have_password ? static_cast<std::uint8_t>(password) : corvane::readers::TagPasswordByte());
+  tag.SetPasswordByte(have_password ? static_cast<std::uint8_t>(password)
+                                    : corvane::readers::TagPasswordByte());
   tag.SetInField(!no_tag);
   if (leave_after >= 0) tag.LeaveFieldAfter(static_cast<int>(leave_after));
   if (!tag_file.empty()) {

@@ -30,7 +30,9 @@ CouplerFirmware::CouplerFirmware(CouplerModel model) : model_(model) {
   InstallC240Commands();
 }
 
-void CouplerFirmware::SetHandler(std::uint8_t command, Handler handler) { handlers_[command] = std::move(handler); }
+void CouplerFirmware::SetHandler(std::uint8_t command, Handler handler) {
+  handlers_[command] = std::move(handler);
+}
 
 void CouplerFirmware::InjectFault(const Fault& fault, int times) {
   if (times != 0) faults_.emplace_back(fault, times);
@@ -60,7 +62,8 @@ void CouplerFirmware::InstallC240Commands() {
   SetHandler(0x01, [](CouplerFirmware& fw, const CouplerRequest& r) -> std::optional<CouplerReply> {
     if (r.data.size() != 2) return Status(status::kBadDataLength);
     const int block = r.data[0] >> 4, page = r.data[0] & 0x0F, count = r.data[1];
-    if (block >= C240Tag::kBlocks || page >= C240Tag::kPagesPerBlock) return Status(status::kIncorrectBlockPage);
+    if (block >= C240Tag::kBlocks || page >= C240Tag::kPagesPerBlock)
+      return Status(status::kIncorrectBlockPage);
     if (count != 1 && !(count == 4 && page == 0)) return Status(status::kIncorrectPages);
     return fw.TagCommand(r, status::kNoTagDetected, [&] {
       const std::uint8_t* p = fw.tag_.Page(block, page);
@@ -154,16 +157,19 @@ std::vector<std::uint8_t> CouplerFirmware::ApplyFault(const CouplerRequest& requ
   std::optional<CouplerReply> reply = Answer(request);
   if (!reply) return {};
   if (fault && fault->kind == FaultKind::kShortData)
-    reply->data.resize(std::min<std::size_t>(reply->data.size(), static_cast<std::size_t>(std::max(fault->keep_bytes, 0))));
+    reply->data.resize(
+        std::min<std::size_t>(reply->data.size(), static_cast<std::size_t>(std::max(fault->keep_bytes, 0))));
   std::vector<std::uint8_t> bytes = EncodeReply(*reply);
   if (!fault) return bytes;
   switch (fault->kind) {
     case FaultKind::kBadCrc: bytes.back() ^= 0x5A; break;
     case FaultKind::kCutOff:
-      bytes.resize(std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(std::max(fault->keep_bytes, 0))));
+      bytes.resize(
+          std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(std::max(fault->keep_bytes, 0))));
       break;
     case FaultKind::kHangUp:
-      bytes.resize(std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(std::max(fault->keep_bytes, 0))));
+      bytes.resize(
+          std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(std::max(fault->keep_bytes, 0))));
       hang_up_ = true;
       break;
     case FaultKind::kStrayBytes: bytes.insert(bytes.begin(), fault->stray.begin(), fault->stray.end()); break;
@@ -186,7 +192,8 @@ std::vector<std::vector<std::uint8_t>> CouplerFirmware::OnHostBytes(const std::u
       pending_.erase(pending_.begin());  // not a frame: look for the next start byte
       continue;
     }
-    CouplerRequest request{pending_[2], std::vector<std::uint8_t>(pending_.begin() + 4, pending_.begin() + frame - 2)};
+    CouplerRequest request{pending_[2],
+                           std::vector<std::uint8_t>(pending_.begin() + 4, pending_.begin() + frame - 2)};
     pending_.erase(pending_.begin(), pending_.begin() + frame);
     requests_.push_back(request);
     out.push_back(ApplyFault(request));

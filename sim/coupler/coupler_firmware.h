@@ -37,14 +37,14 @@ struct CouplerReply {
 };
 
 enum class FaultKind {
-  kSilence,      // no reply; the command is not carried out
-  kBadCrc,       // the reply's last CRC byte is wrong
-  kCutOff,       // only the first keep_bytes bytes of the reply are sent
-  kStrayBytes,   // stray bytes go out before the reply
-  kStatus,       // the reply is the status code `status`; the command is not carried out
-  kNoise,        // noise_bytes bytes of 0xFF are sent instead of a reply
-  kShortData,    // a whole frame, LEN and CRC to match, with only keep_bytes of its data bytes
-  kHangUp,       // the first keep_bytes bytes of the reply go out, then the line hangs up
+  kSilence,     // no reply; the command is not carried out
+  kBadCrc,      // the reply's last CRC byte is wrong
+  kCutOff,      // only the first keep_bytes bytes of the reply are sent
+  kStrayBytes,  // stray bytes go out before the reply
+  kStatus,      // the reply is the status code `status`; the command is not carried out
+  kNoise,       // noise_bytes bytes of 0xFF are sent instead of a reply
+  kShortData,   // a whole frame, LEN and CRC to match, with only keep_bytes of its data bytes
+  kHangUp,      // the first keep_bytes bytes of the reply go out, then the line hangs up
 };
 
 struct Fault {
@@ -57,15 +57,15 @@ struct Fault {
 
 // Status codes the firmware answers with.
 namespace status {
-constexpr std::uint8_t kIncorrectPages = 129;        // 0x81
-constexpr std::uint8_t kIncorrectBlockPage = 130;    // 0x82
-constexpr std::uint8_t kRfOff = 135;                 // 0x87
-constexpr std::uint8_t kUnknownCommand = 160;        // 0xA0
-constexpr std::uint8_t kBadDataLength = 164;         // 0xA4
-constexpr std::uint8_t kMissingLedOperand = 171;     // 0xAB
-constexpr std::uint8_t kNoTagDetected = 193;         // 0xC1
-constexpr std::uint8_t kNoListeningWindow = 196;     // 0xC4
-constexpr std::uint8_t kIncorrectPassword = 199;     // 0xC7
+constexpr std::uint8_t kIncorrectPages = 129;      // 0x81
+constexpr std::uint8_t kIncorrectBlockPage = 130;  // 0x82
+constexpr std::uint8_t kRfOff = 135;               // 0x87
+constexpr std::uint8_t kUnknownCommand = 160;      // 0xA0
+constexpr std::uint8_t kBadDataLength = 164;       // 0xA4
+constexpr std::uint8_t kMissingLedOperand = 171;   // 0xAB
+constexpr std::uint8_t kNoTagDetected = 193;       // 0xC1
+constexpr std::uint8_t kNoListeningWindow = 196;   // 0xC4
+constexpr std::uint8_t kIncorrectPassword = 199;   // 0xC7
 }  // namespace status
 
 class CouplerFirmware {

@@ -22,8 +22,7 @@ std::int64_t MonotonicNs() {
 
 void SleepUntilNs(std::int64_t t) {
   timespec ts{static_cast<time_t>(t / 1000000000), static_cast<long>(t % 1000000000)};
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-  }
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {}
 }
 
 int LineBaud(int fd) {
@@ -62,7 +61,8 @@ bool WriteAll(int fd, const std::uint8_t* p, std::size_t n) {
 
 }  // namespace
 
-int ServeCouplerOnPty(CouplerFirmware& firmware, const PtyServerOptions& options, volatile std::sig_atomic_t* stop) {
+int ServeCouplerOnPty(CouplerFirmware& firmware, const PtyServerOptions& options,
+                      volatile std::sig_atomic_t* stop) {
   corvane::serial::PtyPair pty;
   if (!corvane::serial::OpenPtyPair(&pty)) return 1;
   if (options.on_ready) options.on_ready(pty.slave_path);
@@ -92,7 +92,8 @@ int ServeCouplerOnPty(CouplerFirmware& firmware, const PtyServerOptions& options
     const std::int64_t byte_ns = options.pace ? static_cast<std::int64_t>(ByteMs(baud) * 1e6) : 0;
     // The request took its wire time to come in; the reply starts after it.
     std::int64_t t = arrived + byte_ns * got;
-    for (const std::vector<std::uint8_t>& reply : firmware.OnHostBytes(buffer, static_cast<std::size_t>(got))) {
+    for (const std::vector<std::uint8_t>& reply :
+         firmware.OnHostBytes(buffer, static_cast<std::size_t>(got))) {
       if (!options.pace) {
         WriteAll(pty.master, reply.data(), reply.size());
         continue;

@@ -11,8 +11,8 @@
 namespace corvane::sim {
 
 struct PtyServerOptions {
-  bool pace = false;     // send replies at the baud rate, and answer after the request's wire time
-  int pace_baud = 0;     // 0: the baud rate the port set on the line (38400 when unknown)
+  bool pace = false;  // send replies at the baud rate, and answer after the request's wire time
+  int pace_baud = 0;  // 0: the baud rate the port set on the line (38400 when unknown)
   // Paced bytes are handed over in chunks of what falls due within this slot (0: one
   // byte at a time).
   std::int64_t chunk_ns = 1000000;
@@ -23,6 +23,7 @@ struct PtyServerOptions {
 
 // Runs until *stop becomes non-zero or standard input closes. Returns 0, or 1 when no
 // pseudo-terminal could be opened.
-int ServeCouplerOnPty(CouplerFirmware& firmware, const PtyServerOptions& options, volatile std::sig_atomic_t* stop);
+int ServeCouplerOnPty(CouplerFirmware& firmware, const PtyServerOptions& options,
+                      volatile std::sig_atomic_t* stop);
 
 }  // namespace corvane::sim

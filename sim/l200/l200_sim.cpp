@@ -279,7 +279,8 @@ std::vector<std::uint8_t> L200Simulator::Answer(const std::vector<std::uint8_t>&
       // An odd last byte is padded; asking for more than that is refused.
       if (buffer_.size() + 1 < static_cast<std::size_t>(2 * count)) return Exception(fn, kBufferShort);
       for (int i = 0; i < 2 * count; ++i) r.push_back(i < static_cast<int>(buffer_.size()) ? buffer_[i] : 0);
-      buffer_.erase(buffer_.begin(), buffer_.begin() + std::min<long>(2 * count, static_cast<long>(buffer_.size())));
+      buffer_.erase(buffer_.begin(),
+                    buffer_.begin() + std::min<long>(2 * count, static_cast<long>(buffer_.size())));
     } else {
       for (int a = first; a < first + count; ++a) {
         std::uint16_t v;
@@ -309,12 +310,14 @@ std::vector<std::uint8_t> L200Simulator::Answer(const std::vector<std::uint8_t>&
     const int first = Word(q, 2), count = Word(q, 4);
     if (count < 1 || count > kMostRegisters || q[6] != 2 * count) return Exception(fn, kIllegalValue);
     if (first == kRegLogin && count == 4) {
-      logged_in_ = std::all_of(q.begin() + 7, q.begin() + 15, [&](std::uint8_t b) { return b == password_byte_; });
+      logged_in_ =
+          std::all_of(q.begin() + 7, q.begin() + 15, [&](std::uint8_t b) { return b == password_byte_; });
       if (!logged_in_) return Exception(fn, kLoginFailed);
     } else {
       for (int a = first; a < first + count; ++a) {
         std::uint16_t v;
-        if (!ReadRegister(a, &v) || a == kRegBufferStatus || a == kRegBufferCount) return Exception(fn, kIllegalAddress);
+        if (!ReadRegister(a, &v) || a == kRegBufferStatus || a == kRegBufferCount)
+          return Exception(fn, kIllegalAddress);
       }
       for (int i = 0; i < count; ++i) WriteRegister(first + i, Word(q, 7 + 2 * static_cast<std::size_t>(i)));
     }

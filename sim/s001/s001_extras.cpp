@@ -28,7 +28,8 @@ std::shared_ptr<S001Extras> InstallS001Extras(CouplerFirmware& firmware) {
   // 0x1C: configuration byte, (0x0A) the records, or twelve zeros: wake-up after a reset
   // (echoes 0x1C).
   firmware.SetHandler(0x1C, [state](CouplerFirmware&, const CouplerRequest& r) -> Reply {
-    const bool wake = r.data.size() == 12 && std::all_of(r.data.begin(), r.data.end(), [](auto b) { return b == 0; });
+    const bool wake =
+        r.data.size() == 12 && std::all_of(r.data.begin(), r.data.end(), [](auto b) { return b == 0; });
     if (r.data.size() != 1 && !wake) return Status(status::kBadDataLength);
     if (!state->c220_present) return Status(status::kNoChipInField);
     if (wake) return Ok({0x1C});
@@ -60,8 +61,9 @@ std::shared_ptr<S001Extras> InstallS001Extras(CouplerFirmware& firmware) {
     if (r.data.size() != 5) return Status(status::kBadDataLength);
     const TagITChip& c = state->tagit;
     if (!c.in_field) return Status(status::kNoChipInField);
-    return Ok({0x00, 0x01, static_cast<std::uint8_t>(c.address >> 24), static_cast<std::uint8_t>(c.address >> 16),
-               static_cast<std::uint8_t>(c.address >> 8), static_cast<std::uint8_t>(c.address), c.manufacturer});
+    return Ok({0x00, 0x01, static_cast<std::uint8_t>(c.address >> 24),
+               static_cast<std::uint8_t>(c.address >> 16), static_cast<std::uint8_t>(c.address >> 8),
+               static_cast<std::uint8_t>(c.address), c.manufacturer});
   });
 
   // 0x19: version of the addressed chip: address, manufacturer, version, block size,

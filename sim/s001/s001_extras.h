@@ -35,7 +35,7 @@ struct S001Extras {
 
 // Status codes of these commands.
 namespace status {
-constexpr std::uint8_t kNoChipInField = 196;      // 0xC4
+constexpr std::uint8_t kNoChipInField = 196;       // 0xC4
 constexpr std::uint8_t kBlockNotRecognized = 209;  // 0xD1
 constexpr std::uint8_t kBlockProtected = 210;      // 0xD2
 }  // namespace status

@@ -23,8 +23,8 @@ TEST(TBit, OperationsOnATableOfCases) {
   };
   // clang-format on
   for (const Case& c : cases) {
-    std::int32_t got = c.op == kTest ? b.BITTest(c.value, c.bit)
-                       : c.op == kSet ? b.BITSet(c.value, c.bit)
+    std::int32_t got = c.op == kTest   ? b.BITTest(c.value, c.bit)
+                       : c.op == kSet  ? b.BITSet(c.value, c.bit)
                        : c.op == kFlip ? b.BITFlip(c.value, c.bit)
                                        : b.BITReset(c.value, c.bit);
     EXPECT_EQ(got, c.expected) << "op " << c.op << " value " << c.value << " bit " << c.bit;

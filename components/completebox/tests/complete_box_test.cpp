@@ -40,10 +40,8 @@ class CompleteBox : public ::testing::Test {
   void Keys(const std::string& keys) {
     QWidget* w = win32::WidgetOf(box->Handle());
     for (char c : keys) {
-      if (c == '\b')
-        QTest::keyClick(w, Qt::Key_Backspace);
-      else
-        vcl::testkit::Type(box, std::string(1, c));
+      if (c == '\b') QTest::keyClick(w, Qt::Key_Backspace);
+      else vcl::testkit::Type(box, std::string(1, c));
     }
     s.Pump();
   }
@@ -67,9 +65,9 @@ TEST_F(CompleteBox, TypedKeysCompleteFromTheFirstMatchingItem) {
       {fruit, "AP", "Apple", 0, 2, 3},     // letter case aside
       {fruit, "apx", "Apple", 0, 2, 3},    // no item goes on with x: swallowed
       {fruit, "z", "", -1, 0, 0},          // nothing matches at all
-      {fruit, "apr\b", "Apple", 0, 2, 3},   // the tail and one more go, then the first match again
+      {fruit, "apr\b", "Apple", 0, 2, 3},  // the tail and one more go, then the first match again
       {fruit, "ap\b", "Apple", 0, 1, 4},
-      {fruit, "a\b", "", -1, 0, 0},        // the whole text removed
+      {fruit, "a\b", "", -1, 0, 0},            // the whole text removed
       {{"ab", "abc"}, "abc", "abc", 1, 3, 0},  // a shorter item never matches
       {{"ab", "abc"}, "ab", "ab", 0, 2, 0},
   };
@@ -87,7 +85,9 @@ TEST_F(CompleteBox, TypedKeysCompleteFromTheFirstMatchingItem) {
 }
 
 TEST_F(CompleteBox, ControlKeysAndHighCharactersPassOnUntouched) {
-  SetItems({"Apple", "\xE9" "clair"});
+  SetItems({"Apple",
+            "\xE9"
+            "clair"});
   // clang-format off
   struct Case {
     char key;
@@ -102,7 +102,9 @@ TEST_F(CompleteBox, ControlKeysAndHighCharactersPassOnUntouched) {
   };
   // clang-format on
   for (const Case& c : cases) {
-    SetItems({"Apple", "\xE9" "clair"});
+    SetItems({"Apple",
+              "\xE9"
+              "clair"});
     char key = c.key;
     box->KeyPressEvent(box, key);
     EXPECT_EQ(key, c.after) << static_cast<int>(static_cast<unsigned char>(c.key));

@@ -240,7 +240,8 @@ TEST_F(ControlButton, ScreenshotOfTheFiveStatesAndTheFlashingPair) {
   for (const Look& l : looks) {
     auto* b = new TControlButton(form);
     b->SetParent(form);
-    b->SetBounds(20 + 130 * (static_cast<int>(buttons.size()) % 2), 20 + 56 * (static_cast<int>(buttons.size()) / 2), kW, kH);
+    b->SetBounds(20 + 130 * (static_cast<int>(buttons.size()) % 2),
+                 20 + 56 * (static_cast<int>(buttons.size()) / 2), kW, kH);
     b->SetDefaultText(l.caption);
     b->SetInProcessText(l.caption);
     b->SetState1Text(l.caption);
@@ -270,7 +271,8 @@ TEST_F(ControlButton, ScreenshotOfTheFiveStatesAndTheFlashingPair) {
 
   std::string path = corvane::testing::TestTempDir() + "/control-buttons.png";
   ASSERT_TRUE(s.Screenshot(form->Handle(), path));
-  if (const char* keep = std::getenv("CORVANE_SCREENSHOT_DIR")) s.Screenshot(form->Handle(), std::string(keep) + "/control-buttons.png");
+  if (const char* keep = std::getenv("CORVANE_SCREENSHOT_DIR"))
+    s.Screenshot(form->Handle(), std::string(keep) + "/control-buttons.png");
   QImage shot(QString::fromStdString(path));
   ASSERT_FALSE(shot.isNull());
   for (std::size_t i = 1; i < buttons.size(); ++i)

@@ -9,9 +9,9 @@
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
-#include <QPushButton>
 #include <QFileSystemModel>
 #include <QListView>
+#include <QPushButton>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -46,7 +46,8 @@ class MediaDialogs : public ::testing::Test {
   }
   void SetUp() override {
     vcl::TMediaPlayer::SetFakeSinks(true);
-    tmp = corvane::testing::TestTempDir() + "/tmp-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    tmp = corvane::testing::TestTempDir() + "/tmp-" +
+          ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::create_directories(tmp);
     ::setenv("TMPDIR", tmp.c_str(), 1);
     dialog = new TQDOpenMediaDialog(nullptr);
@@ -67,12 +68,15 @@ class MediaDialogs : public ::testing::Test {
           auto* model = qobject_cast<QFileSystemModel*>(view->model());
           ASSERT_NE(model, nullptr);
           QModelIndex index;
-          for (int i = 0; i < 400 && !(index = model->index(QString::fromStdString(root_ + "/" + name))).isValid(); ++i) {
+          for (int i = 0;
+               i < 400 && !(index = model->index(QString::fromStdString(root_ + "/" + name))).isValid();
+               ++i) {
             QCoreApplication::processEvents();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
           }
           ASSERT_TRUE(index.isValid()) << name;
-          view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+          view->selectionModel()->setCurrentIndex(
+              index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         },
         "select " + name);
   }
@@ -103,8 +107,8 @@ TEST_F(MediaDialogs, AreMadeAsDeclared) {
   EXPECT_TRUE(dialog->Loop());
   EXPECT_TRUE(dialog->Options().Contains(ofShareAware));
   EXPECT_EQ(QtNameFilters(dialog->Filter()),
-            (QStringList{"All media (*.wav *.mid *.avi)", "Wave File (*.wav)", "MIDI File (*.mid)", "Video (*.avi)",
-                         "All files (*.*)"}));
+            (QStringList{"All media (*.wav *.mid *.avi)", "Wave File (*.wav)", "MIDI File (*.mid)",
+                         "Video (*.avi)", "All files (*.*)"}));
   EXPECT_EQ(impl()->MediaTimer()->Interval(), 50u);
   EXPECT_TRUE(impl()->MediaTimer()->Enabled());
   EXPECT_EQ(impl()->UpdateTimer()->Interval(), 1500u);
@@ -138,7 +142,8 @@ TEST_F(MediaDialogs, PlaysASoundFromAPrivateCopyAfterTheRestAndLoopsIt) {
     EXPECT_TRUE(impl()->SoundImage->Visible());
     EXPECT_FALSE(impl()->PreviewButton->Enabled());
     const vcl::TPanel* p = impl()->PaintPanel;
-    EXPECT_EQ(impl()->SoundImage->BoundsRect(), vcl::Bounds((p->Width() - 32) / 2, (p->Height() - 32) / 2, 32, 32));
+    EXPECT_EQ(impl()->SoundImage->BoundsRect(),
+              vcl::Bounds((p->Width() - 32) / 2, (p->Height() - 32) / 2, 32, 32));
     EXPECT_EQ(impl()->MediaPlayer->Plays(), 1) << "auto-play";
     EXPECT_EQ(impl()->TemporaryName(), copy);
     EXPECT_EQ(impl()->MediaPlayer->FileName(), copy);

@@ -83,9 +83,7 @@ int main(int argc, char** argv) {
   dis.hDC = dc;
   dis.rcItem = r;
   auto hot_tab = [&] { pc->Perform(vcl::CN_DRAWITEM, 0, reinterpret_cast<LPARAM>(&dis)); };
-  auto plain = [&] {
-    painter->fillRect(QRect(r.Left, r.Top, r.Width(), r.Height()), QColor(128, 128, 128));
-  };
+  auto plain = [&] { painter->fillRect(QRect(r.Left, r.Top, r.Width(), r.Height()), QColor(128, 128, 128)); };
   if (!pc->Painted()) hot_tab();
   const int kRounds = 7, kPer = 200;
   double fill_us = BestMicros(plain, kRounds, kPer * 10);
@@ -109,8 +107,9 @@ int main(int argc, char** argv) {
   double blended_us = BestMicros(hot_tab, kRounds, kPer);
   ReleaseDC(h, dc);
 
-  std::printf("tab %dx%d: plain fill %.2f us, hot tab %.1f us (drawn afresh %.1f us), hot tab over a picture %.1f us\n",
-              r.Width(), r.Height(), fill_us, tab_us, fresh_us, blended_us);
+  std::printf(
+      "tab %dx%d: plain fill %.2f us, hot tab %.1f us (drawn afresh %.1f us), hot tab over a picture %.1f us\n",
+      r.Width(), r.Height(), fill_us, tab_us, fresh_us, blended_us);
   bench::Report("qdpage_hot_tab_vs_fill", tab_us / fill_us, "<=20", "ratio");
   bench::Report("qdpage_hot_tab_blended_vs_fill", blended_us / fill_us, "none", "ratio");
   bench::Report("qdpage_hot_tab_us", tab_us, "none", "us");

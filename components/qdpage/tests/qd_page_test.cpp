@@ -73,9 +73,9 @@ TEST(Cloud, GradientRingsFollowTheirArithmetic) {
     int x;     // on row 74, the middle of every ring
     int ring;  // the innermost ring there
   } cases[] = {
-      {0, vcl::Rect(50, 25, 250, 125), 51, 0},    // unchanged rectangle, rings 2 px apart
+      {0, vcl::Rect(50, 25, 250, 125), 51, 0},  // unchanged rectangle, rings 2 px apart
       {0, vcl::Rect(50, 25, 250, 125), 131, 40},
-      {3, vcl::Rect(90, 45, 210, 105), 51, 0},    // grown by a third: from x 50
+      {3, vcl::Rect(90, 45, 210, 105), 51, 0},  // grown by a third: from x 50
       {1, vcl::Rect(90, 45, 210, 105), 71, 10},
       {2, vcl::Rect(100, 50, 200, 100), 108, 50},  // grown by a half, divisor 175: ring 50 stays
       {2, vcl::Rect(100, 50, 200, 100), 105, 48},
@@ -111,11 +111,11 @@ TEST(Cloud, BlendMixesTheRawCloudColourByTheMaskAndStaysInsideTheBitmap) {
     int x, y;  // pixel of the bitmap
     int m;     // the mask there: 255 x ring / 50
   } cases[] = {
-      {0, 0, 1, 74, 0},          // ring 0 of a 300 x 150 mask: black, nothing mixed
+      {0, 0, 1, 74, 0},  // ring 0 of a 300 x 150 mask: black, nothing mixed
       {0, 0, 31, 74, 255 * 10 / 50},
-      {-30, 0, 0, 74, 255 * 9 / 50},   // a mask left of the bitmap (side tabs): x 30 of the mask
+      {-30, 0, 0, 74, 255 * 9 / 50},    // a mask left of the bitmap (side tabs): x 30 of the mask
       {-30, 0, 269, 74, 255 * 9 / 50},  // and its right side is mirrored in the bitmap
-      {-30, 0, 299, 73, 0},              // the columns left of the bitmap land nowhere
+      {-30, 0, 299, 73, 0},             // the columns left of the bitmap land nowhere
   };
   for (const Case& c : cases) {
     TBitmap bmp;
@@ -411,7 +411,8 @@ QImage PaintedTab(TQDPageControl* pc, int tab) {
   dis.rcItem = r;
   pc->Perform(vcl::CN_DRAWITEM, 0, reinterpret_cast<LPARAM>(&dis));
   auto* surface = static_cast<QImage*>(painter->device());
-  QRect area = painter->deviceTransform().mapRect(QRect(r.Left - 4, r.Top - 4, r.Width() + 8, r.Height() + 8));
+  QRect area =
+      painter->deviceTransform().mapRect(QRect(r.Left - 4, r.Top - 4, r.Width() + 8, r.Height() + 8));
   QImage out = surface->copy(area & surface->rect());
   ReleaseDC(h, dc);
   return out;
@@ -451,18 +452,21 @@ TEST_F(PageControl, TheTabPaintMemoKeepsEveryPixel) {
       {"inset glyph", [&] { pc->SetHotTrackGlyphtStyle(dsInset); }},
       {"other glyph", [&] { sheets[1]->SetGlyph(&other); }},
       {"tab colour", [&] { pc->SetColorUnselected(vcl::clNavy); }},
-      {"picture: blended cloud", [&] {
+      {"picture: blended cloud",
+       [&] {
          pc->SetTabColorization(tcPage);
          sheets[1]->SetBackgroundStyle(bgsTailed);
          sheets[1]->SetBackgroundBitmap(&tile);
        }},
-      {"picture changed", [&] {
+      {"picture changed",
+       [&] {
          tile.Canvas()->SetPixel(3, 3, vcl::clBlack);
          sheets[1]->SetBackgroundBitmap(&tile);
        }},
       {"tabs on the left", [&] { pc->SetTabPosition(vcl::tpLeft); }},
       {"tabs on the right", [&] { pc->SetTabPosition(vcl::tpRight); }},
-      {"buttons", [&] {
+      {"buttons",
+       [&] {
          pc->SetTabPosition(vcl::tpTop);
          pc->SetStyle(vcl::tsButtons);
        }},
@@ -519,7 +523,8 @@ TEST_F(PageControl, SheetBackgroundsTileFromTheControlsCornerAndMixTowardsTheCol
   int v = 255 * (256 - 127) / 256;
   EXPECT_EQ(buffer->Canvas()->Pixel(5, 5), static_cast<TColor>(v | (v << 8) | (v << 16)));
   sheets[2]->SetTransparentLevel(100);
-  EXPECT_EQ(sheets[2]->RefreshBuffer()->Canvas()->Pixel(5, 5), vcl::clWhite) << "level 100: the parent unchanged";
+  EXPECT_EQ(sheets[2]->RefreshBuffer()->Canvas()->Pixel(5, 5), vcl::clWhite)
+      << "level 100: the parent unchanged";
 }
 
 TEST_F(PageControl, ABigGlyphGivesItsTopLeftAndAnIdleSeeThroughControlRestsQuiet) {

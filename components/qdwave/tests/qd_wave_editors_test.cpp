@@ -11,8 +11,8 @@
 #include <QPushButton>
 #include <chrono>
 #include <filesystem>
-#include <thread>
 #include <fstream>
+#include <thread>
 
 #include "components/qdmediadialogs/qd_media_dialogs.h"
 #include "components/qdwave/qd_wave_editors.h"
@@ -38,13 +38,14 @@ class WaveEditors : public ::testing::Test {
  protected:
   void SetUp() override {
     vcl::TMediaPlayer::SetFakeSinks(true);
-    dir = corvane::testing::TestTempDir() + "/waves-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    dir = corvane::testing::TestTempDir() + "/waves-" +
+          ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::create_directories(dir);
     std::string pcm(400, '\x80');
     auto u32 = [](std::uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
     auto u16 = [](std::uint16_t v) { return std::string(reinterpret_cast<const char*>(&v), 2); };
-    bytes = "RIFF" + u32(36 + 400) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(8000) + u32(8000) + u16(1) + u16(8) +
-            "data" + u32(400) + pcm;
+    bytes = "RIFF" + u32(36 + 400) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(8000) + u32(8000) + u16(1) +
+            u16(8) + "data" + u32(400) + pcm;
     std::ofstream(dir + "/bell.wav", std::ios::binary) << bytes;
     std::ofstream(dir + "/horn.wav", std::ios::binary) << bytes;
     a = new TQDWave(nullptr);
@@ -57,33 +58,40 @@ class WaveEditors : public ::testing::Test {
 
   static QFileDialog* OpenFileDialog() {
     for (vcl::TForm* f : vcl::TForm::Forms())
-      if (f->Name() == "OpenDialog" && f->Visible()) return win32::WidgetOf(f->Handle())->findChild<QFileDialog*>();
+      if (f->Name() == "OpenDialog" && f->Visible())
+        return win32::WidgetOf(f->Handle())->findChild<QFileDialog*>();
     return nullptr;
   }
   // The user picks name in the open dialog and confirms (or cancels: empty name).
   void Choose(const std::string& name, std::function<void(QFileDialog*)> check = nullptr) {
-    s.user().Do([this, name, check] {
-      QFileDialog* fd = OpenFileDialog();
-      ASSERT_NE(fd, nullptr);
-      if (check) check(fd);
-      if (name.empty()) {
-        fd->reject();
-        return;
-      }
-      auto* view = fd->findChild<QListView*>("listView");
-      auto* model = qobject_cast<QFileSystemModel*>(view->model());
-      ASSERT_NE(model, nullptr);
-      QModelIndex index;
-      for (int i = 0; i < 400 && !(index = model->index(QString::fromStdString(dir + "/" + name))).isValid(); ++i) {
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
-      ASSERT_TRUE(index.isValid()) << name;
-      view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-      fd->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Open)->click();
-    }, "choose " + name);
+    s.user().Do(
+        [this, name, check] {
+          QFileDialog* fd = OpenFileDialog();
+          ASSERT_NE(fd, nullptr);
+          if (check) check(fd);
+          if (name.empty()) {
+            fd->reject();
+            return;
+          }
+          auto* view = fd->findChild<QListView*>("listView");
+          auto* model = qobject_cast<QFileSystemModel*>(view->model());
+          ASSERT_NE(model, nullptr);
+          QModelIndex index;
+          for (int i = 0;
+               i < 400 && !(index = model->index(QString::fromStdString(dir + "/" + name))).isValid(); ++i) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          }
+          ASSERT_TRUE(index.isValid()) << name;
+          view->selectionModel()->setCurrentIndex(
+              index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+          fd->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Open)->click();
+        },
+        "choose " + name);
   }
-  std::string Bytes(const TQDWaveData* w) { return std::string(reinterpret_cast<const char*>(w->Data()), w->Size()); }
+  std::string Bytes(const TQDWaveData* w) {
+    return std::string(reinterpret_cast<const char*>(w->Data()), w->Size());
+  }
 
   Session s{win32::ScreenMode::kDesktop};
   vcl::TApplication app;

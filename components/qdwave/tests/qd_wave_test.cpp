@@ -23,15 +23,16 @@ Bytes Wave(std::size_t pcm_bytes = 800) {
   std::string pcm(pcm_bytes, '\x80');
   auto u32 = [](std::uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
   auto u16 = [](std::uint16_t v) { return std::string(reinterpret_cast<const char*>(&v), 2); };
-  std::string s = "RIFF" + u32(36 + static_cast<std::uint32_t>(pcm.size())) + "WAVEfmt " + u32(16) + u16(1) + u16(1) +
-                  u32(8000) + u32(8000) + u16(1) + u16(8) + "data" + u32(static_cast<std::uint32_t>(pcm.size())) + pcm;
+  std::string s = "RIFF" + u32(36 + static_cast<std::uint32_t>(pcm.size())) + "WAVEfmt " + u32(16) + u16(1) +
+                  u16(1) + u32(8000) + u32(8000) + u16(1) + u16(8) + "data" +
+                  u32(static_cast<std::uint32_t>(pcm.size())) + pcm;
   return Bytes(s.begin(), s.end());
 }
 
 std::string WriteFile(const std::string& name, const Bytes& bytes) {
   std::string path = corvane::testing::TestTempDir() + "/" + name;
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return path;
 }
 
@@ -93,7 +94,8 @@ TEST(QDWaveData, StreamsEmbeddedAndLinkedWavesInTheirLayout) {
   TQDWaveData loaded;
   loaded.LoadFromFile(disk);
   ASSERT_EQ(loaded.Size(), 1000);
-  EXPECT_EQ(DataValue(loaded), Cat({{1}, Le32(static_cast<std::int32_t>(disk.size())), Text(disk), Le32(1000), file}));
+  EXPECT_EQ(DataValue(loaded),
+            Cat({{1}, Le32(static_cast<std::int32_t>(disk.size())), Text(disk), Le32(1000), file}));
   // The same wave under the name C:\s.wav.
   TQDWaveData probe;
   {

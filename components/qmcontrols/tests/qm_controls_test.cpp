@@ -33,16 +33,19 @@ class QmControls : public ::testing::Test {
       // Each control publishes the same four events; a lambda per event records them.
       auto name = [this, c] { return std::string(c == group ? "group " : "check "); };
       c->OnDblClick = [this, name](vcl::TComponent*) { events.push_back(name() + "dbl"); };
-      c->OnMouseDown = [this, name, c](vcl::TComponent* who, vcl::TMouseButton b, vcl::TShiftState sh, int x, int y) {
+      c->OnMouseDown = [this, name, c](vcl::TComponent* who, vcl::TMouseButton b, vcl::TShiftState sh, int x,
+                                       int y) {
         EXPECT_EQ(who, c);
-        events.push_back(name() + "down " + std::to_string(b) + (sh.Contains(vcl::ssShift) ? " shift " : " ") +
-                         std::to_string(x) + "," + std::to_string(y));
+        events.push_back(name() + "down " + std::to_string(b) +
+                         (sh.Contains(vcl::ssShift) ? " shift " : " ") + std::to_string(x) + "," +
+                         std::to_string(y));
       };
       c->OnMouseMove = [this, name](vcl::TComponent*, vcl::TShiftState, int x, int y) {
         events.push_back(name() + "move " + std::to_string(x) + "," + std::to_string(y));
       };
       c->OnMouseUp = [this, name](vcl::TComponent*, vcl::TMouseButton b, vcl::TShiftState, int x, int y) {
-        events.push_back(name() + "up " + std::to_string(b) + " " + std::to_string(x) + "," + std::to_string(y));
+        events.push_back(name() + "up " + std::to_string(b) + " " + std::to_string(x) + "," +
+                         std::to_string(y));
       };
     }
     form->Show();
@@ -87,7 +90,8 @@ TEST_F(QmControls, DoubleClickReachesOnDblClick) {
     QWidget* w = win32::WidgetOf(c->Handle());
     QTest::mouseDClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(5, 6));
     s.Pump();
-    EXPECT_NE(std::find(events.begin(), events.end(), n + "dbl"), events.end()) << testing::PrintToString(events);
+    EXPECT_NE(std::find(events.begin(), events.end(), n + "dbl"), events.end())
+        << testing::PrintToString(events);
   }
 }
 

@@ -45,7 +45,8 @@ class RejectsTest : public ::testing::Test {
     std::string text = "[Reject Counts]\r\n";
     for (auto [n, c] : counts) text += corvane::components::RejectKey(n) + "=" + std::to_string(c) + "\r\n";
     text += "[Reject Descriptions]\r\n";
-    for (int n = 1; n <= 99; ++n) text += corvane::components::RejectKey(n) + "=D" + std::to_string(n) + "\r\n";
+    for (int n = 1; n <= 99; ++n)
+      text += corvane::components::RejectKey(n) + "=D" + std::to_string(n) + "\r\n";
     return text;
   }
 
@@ -77,7 +78,7 @@ TEST_F(RejectsTest, TopFiveFollowsTheExchangeOrder) {
       {{{1, 3}, {2, 3}, {3, 3}}, {2, 3, 1, 4, 5}, {3, 3, 3, 0, 0}},
       {{{4, 9}, {9, 9}, {3, 1}}, {4, 9, 3, 2, 5}, {9, 9, 1, 0, 0}},  // fewer than five counted
       {{{99, 2}, {50, 2}, {10, 2}, {5, 2}, {7, 2}, {8, 2}, {1, 1}}, {5, 7, 8, 10, 50}, {2, 2, 2, 2, 2}},
-      {{{1, -5}}, {2, 3, 4, 5, 6}, {0, 0, 0, 0, 0}},  // negative below every 0
+      {{{1, -5}}, {2, 3, 4, 5, 6}, {0, 0, 0, 0, 0}},                       // negative below every 0
       {{{99, 1}, {0, 50}, {150, 60}}, {99, 2, 3, 4, 5}, {1, 0, 0, 0, 0}},  // 0 and 150 take no part
   };
   for (const Case& c : cases) {

@@ -29,7 +29,8 @@ int main() {
   for (int i = 0; i < runs; ++i)
     if (!WriteJpegFile("\\Corvane\\1.jpg", 480, 640, 80, rows.data()))
       corvane::bench::CannotRun(kProgram, "the picture could not be written below " + root);
-  double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / runs;
+  double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / runs;
   std::string data;
   corvane::base::ReadFile(corvane::base::MapDevicePath("\\Corvane\\1.jpg"), &data);
   std::printf("bench_jpeg_write: one 480 x 640 picture at quality 80: %.2f ms, %zu bytes\n", ms, data.size());

@@ -66,7 +66,8 @@ bool PictureLuma(const std::string& path, std::vector<int>* luma, int* width, in
 
 // Frames whose left half (camera columns below half the width) is dark and right half bright.
 std::vector<std::uint8_t> HalfAndHalf(const v4l2_pix_format& f, unsigned) {
-  auto frame = corvane::camera::testing::YuyvFrame(static_cast<int>(f.width), static_cast<int>(f.height), 30, 128, 128);
+  auto frame = corvane::camera::testing::YuyvFrame(static_cast<int>(f.width), static_cast<int>(f.height), 30,
+                                                   128, 128);
   for (std::uint32_t row = 0; row < f.height; ++row)
     for (std::uint32_t x = f.width / 2; x < f.width; ++x) frame[row * f.width * 2 + x * 2] = 220;
   return frame;
@@ -84,10 +85,10 @@ class CameraDeviceTest : public ::testing::Test {
     wc.hInstance = g_hInst;
     wc.lpszClassName = L"CameraDeviceHost";
     RegisterClass(&wc);
-    g_hwndMain = CreateWindowEx(0, L"CameraDeviceHost", L"Corvane...", WS_VISIBLE, 0, 26, 240, 268, nullptr, nullptr,
-                                g_hInst, nullptr);
-    g_hwndForm = CreateWindowEx(0, L"CameraDeviceHost", L"", WS_CHILD | WS_VISIBLE, 0, 0, 240, 268, g_hwndMain,
+    g_hwndMain = CreateWindowEx(0, L"CameraDeviceHost", L"Corvane...", WS_VISIBLE, 0, 26, 240, 268, nullptr,
                                 nullptr, g_hInst, nullptr);
+    g_hwndForm = CreateWindowEx(0, L"CameraDeviceHost", L"", WS_CHILD | WS_VISIBLE, 0, 0, 240, 268,
+                                g_hwndMain, nullptr, g_hInst, nullptr);
     g_PreviewFrame = CreateFrameBuffer(320, 240);
     g_TurnedFrame = CreateFrameBuffer(240, 320);
     corvane::camera::ResetCameraForTests();
@@ -107,7 +108,9 @@ class CameraDeviceTest : public ::testing::Test {
     g_hwndMain = g_hwndForm = nullptr;
   }
   INT_PTR RunDialog() { return DialogBox(g_hInst, MAKEINTRESOURCE(IDD_CAMERA), g_hwndMain, CameraDlgProc); }
-  static std::string File(LONG id) { return corvane::base::MapDevicePath(corvane::handheld::PicturePath(id)); }
+  static std::string File(LONG id) {
+    return corvane::base::MapDevicePath(corvane::handheld::PicturePath(id));
+  }
 
   Session s;
   FakeV4l2Device device;
@@ -159,8 +162,8 @@ TEST_F(CameraDeviceTest, ADeviceThatCannotServeGivesTheCamerasMessages) {
       {"busy", [](FakeV4l2Device& d) { d.busy = true; },
        L"FlyCAM not available for use.  Make sure there are no other programs using the camera.",
        L"CheckFlyJacketPack Failed..."},
-      {"will not stream", [](FakeV4l2Device& d) { d.stream_fails = true; }, L"Could not start FlyCAM preview.",
-       L"StartPreview Failed..."},
+      {"will not stream", [](FakeV4l2Device& d) { d.stream_fails = true; },
+       L"Could not start FlyCAM preview.", L"StartPreview Failed..."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -83,10 +83,10 @@ class CameraTest : public ::testing::Test {
     wc.hInstance = g_hInst;
     wc.lpszClassName = L"CameraHost";
     RegisterClass(&wc);
-    g_hwndMain = CreateWindowEx(0, L"CameraHost", L"Corvane...", WS_VISIBLE, 0, 26, 240, 268, nullptr, nullptr,
-                                g_hInst, nullptr);
-    g_hwndForm = CreateWindowEx(0, L"CameraHost", L"", WS_CHILD | WS_VISIBLE, 0, 0, 240, 268, g_hwndMain, nullptr,
-                                g_hInst, nullptr);
+    g_hwndMain = CreateWindowEx(0, L"CameraHost", L"Corvane...", WS_VISIBLE, 0, 26, 240, 268, nullptr,
+                                nullptr, g_hInst, nullptr);
+    g_hwndForm = CreateWindowEx(0, L"CameraHost", L"", WS_CHILD | WS_VISIBLE, 0, 0, 240, 268, g_hwndMain,
+                                nullptr, g_hInst, nullptr);
     g_PreviewFrame = CreateFrameBuffer(320, 240);
     g_TurnedFrame = CreateFrameBuffer(240, 320);
     corvane::camera::ResetCameraForTests();
@@ -110,7 +110,9 @@ class CameraTest : public ::testing::Test {
     });
     RunDialog();
   }
-  static std::string File(LONG id) { return corvane::base::MapDevicePath(corvane::handheld::PicturePath(id)); }
+  static std::string File(LONG id) {
+    return corvane::base::MapDevicePath(corvane::handheld::PicturePath(id));
+  }
   // What is in "\Corvane\", by name.
   static std::vector<std::string> FolderEntries() {
     std::vector<std::string> names;
@@ -125,14 +127,17 @@ class CameraTest : public ::testing::Test {
 
 TEST_F(CameraTest, PreviewFramesArriveEvery100MsUntilExit) {
   std::uint64_t opened = s.clock().Now();
-  s.user().OnDialog(IDD_CAMERA, [](DialogDriver&) {}).Wait(1000).Do(
-      [] {
-        EXPECT_EQ(ShowPreviewFrame(g_hwndCamera, g_TurnedFrame), 1);
-        FrameBuffer empty{0, 320, nullptr};
-        EXPECT_EQ(ShowPreviewFrame(g_hwndCamera, &empty), 0);
-        SendMessage(g_hwndCamera, WM_COMMAND, IDC_CAMERA_EXIT, 0);
-      },
-      "Exit");
+  s.user()
+      .OnDialog(IDD_CAMERA, [](DialogDriver&) {})
+      .Wait(1000)
+      .Do(
+          [] {
+            EXPECT_EQ(ShowPreviewFrame(g_hwndCamera, g_TurnedFrame), 1);
+            FrameBuffer empty{0, 320, nullptr};
+            EXPECT_EQ(ShowPreviewFrame(g_hwndCamera, &empty), 0);
+            SendMessage(g_hwndCamera, WM_COMMAND, IDC_CAMERA_EXIT, 0);
+          },
+          "Exit");
   EXPECT_EQ(RunDialog(), IDC_CAMERA_EXIT);
   const auto& times = corvane::camera::PreviewFrameTimes();
   ASSERT_GE(times.size(), 9u);

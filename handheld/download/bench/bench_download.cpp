@@ -25,9 +25,9 @@
 #include "platform/base/paths.h"
 #include "platform/testmain/benchmark.h"
 #include "platform/text/cp1252.h"
-#include "platform/win32/ui/layer.h"
 #include "platform/win32/ui/combobox.h"
 #include "platform/win32/ui/gdi.h"
+#include "platform/win32/ui/layer.h"
 #include "platform/win32/ui/scrollbar.h"
 
 using namespace corvane;
@@ -57,11 +57,12 @@ bool FillTables(const testing::CentralDatabase& db, bool postgres, std::string* 
     const std::string kind = kKinds[t];
     const std::string n = std::to_string(kNames);
     const std::string sql =
-        postgres ? "INSERT INTO " + std::string(kTables[t]) + " (Name) SELECT '" + kind +
-                       " ' || lpad(((x * 7919) % 100003)::text, 6, '0') FROM generate_series(1, " + n + ") AS x"
-                 : "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < " + n +
-                       ") INSERT INTO " + kTables[t] + " (Name) SELECT printf('" + kind +
-                       " %06d', (x * 7919) % 100003) FROM n";
+        postgres
+            ? "INSERT INTO " + std::string(kTables[t]) + " (Name) SELECT '" + kind +
+                  " ' || lpad(((x * 7919) % 100003)::text, 6, '0') FROM generate_series(1, " + n + ") AS x"
+            : "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < " + n +
+                  ") INSERT INTO " + kTables[t] + " (Name) SELECT printf('" + kind +
+                  " %06d', (x * 7919) % 100003) FROM n";
     if (!testing::RunSql(db.direct_connection, sql, error)) return false;
   }
   return true;
@@ -114,8 +115,8 @@ double Download(std::string* error) {
   for (const download::DeviceList& list : download::kDeviceLists) {
     const LRESULT items = SendMessage(FormControls[list.form_index].window, CB_GETCOUNT, 0, 0);
     if (!g_summary || items != kNames) {
-      *error = std::string("the list ") + list.file_name + " holds " + std::to_string(items) + " names, not " +
-               std::to_string(kNames);
+      *error = std::string("the list ") + list.file_name + " holds " + std::to_string(items) +
+               " names, not " + std::to_string(kNames);
       return -1;
     }
   }
@@ -151,9 +152,10 @@ double Measure(bool postgres, std::string* error) {
   g_Database.reset();
   win32::ResetWindowSystem();
   const double ratio = Best(downloads) / Best(plain);
-  std::printf("%s: plain SELECT of 3 x %d names %.0f ms; download into the list files and combos %.0f ms "
-              "(+ %.0f ms of the command's pauses); ratio %.2f (target <= 2.0)\n",
-              engine, kNames, Best(plain), Best(downloads), kPausesMs, ratio);
+  std::printf(
+      "%s: plain SELECT of 3 x %d names %.0f ms; download into the list files and combos %.0f ms "
+      "(+ %.0f ms of the command's pauses); ratio %.2f (target <= 2.0)\n",
+      engine, kNames, Best(plain), Best(downloads), kPausesMs, ratio);
   std::fflush(stdout);
   return ratio;
 }

@@ -46,4 +46,3 @@ double PlainSelect(const std::string& connection, long* rows, std::string* error
   SQLFreeHandle(SQL_HANDLE_ENV, env);
   return std::chrono::duration<double, std::milli>(Steady::now() - t0).count();
 }
-

@@ -51,9 +51,7 @@ std::string Line(const std::string& name) {
   return std::to_string(CalculateNameCRC(name)) + "|" + name + "\r\n";
 }
 
-std::string ListPath(const std::string& file) {
-  return corvane::base::MapDevicePath("\\Corvane\\" + file);
-}
+std::string ListPath(const std::string& file) { return corvane::base::MapDevicePath("\\Corvane\\" + file); }
 
 std::string ReadList(const std::string& file) {
   std::string data;
@@ -116,8 +114,8 @@ class DownloadTest : public ::testing::Test {
     wc.lpfnWndProc = HostProc;
     wc.lpszClassName = L"DownloadHost";
     RegisterClass(&wc);
-    g_hwndMain = CreateWindowEx(0, L"DownloadHost", L"Corvane...", WS_VISIBLE, 0, 26, 240, 268,
-                                nullptr, nullptr, g_hInst, nullptr);
+    g_hwndMain = CreateWindowEx(0, L"DownloadHost", L"Corvane...", WS_VISIBLE, 0, 26, 240, 268, nullptr,
+                                nullptr, g_hInst, nullptr);
     BuildInspectionForm(g_hwndMain);
     session.Pump();
   }
@@ -194,11 +192,10 @@ TEST_F(DownloadTest, DownloadsTheThreeListsWithTheirIdsAndReloadsTheCombos) {
   EXPECT_EQ(ReadList("DeviceOwners.csv"),
             std::to_string(midway) + "|Midway/Shows\r\n" + std::to_string(two_lines) + "|Two  Lines\r\n");
 
-  EXPECT_EQ(Items(kFormDeviceName),
-            (std::vector<Item>{{L"", 0},
-                               {L"abc", 18444},
-                               {L"bumper cars", CalculateNameCRC("bumper cars")},
-                               {L"ferris wheel", CalculateNameCRC("ferris wheel")}}));
+  EXPECT_EQ(Items(kFormDeviceName), (std::vector<Item>{{L"", 0},
+                                                       {L"abc", 18444},
+                                                       {L"bumper cars", CalculateNameCRC("bumper cars")},
+                                                       {L"ferris wheel", CalculateNameCRC("ferris wheel")}}));
   EXPECT_EQ(Items(kFormDeviceManufacturer),
             (std::vector<Item>{{L"Caf\u00e9 Rides", CalculateNameCRC(cafe)},
                                {L"Chance Rides", CalculateNameCRC("Chance Rides")}}));
@@ -247,22 +244,25 @@ class TickingClock : public corvane::base::Clock {
 // Rows are shown as a screen can show them: the first, then one each 50 ms, and the last;
 // the list file holds every row all the same.
 TEST_F(DownloadTest, RowsReachTheStatusWindowAtMostEvery50Ms) {
-  Sql(kPostgres ? "INSERT INTO DeviceNames (Name) SELECT 'n' || lpad(x::text, 3, '0') FROM generate_series(1, 200) AS x"
-                : "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 200) "
-                  "INSERT INTO DeviceNames (Name) SELECT printf('n%03d', x) FROM n");
+  Sql(kPostgres
+          ? "INSERT INTO DeviceNames (Name) SELECT 'n' || lpad(x::text, 3, '0') FROM generate_series(1, 200) AS x"
+          : "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 200) "
+            "INSERT INTO DeviceNames (Name) SELECT printf('n%03d', x) FROM n");
   ASSERT_TRUE(corvane::download::ConnectDatabase(*g_Database));
   std::vector<std::string> shown;
   TickingClock ticking;  // the download reads the clock once a row
   corvane::base::SetSystemClock(&ticking);
-  const corvane::download::ListResult result = corvane::download::DownloadList(
-      *g_Database, corvane::download::kDeviceLists[0], [&](const std::string& text) { shown.push_back(text); });
+  const corvane::download::ListResult result =
+      corvane::download::DownloadList(*g_Database, corvane::download::kDeviceLists[0],
+                                      [&](const std::string& text) { shown.push_back(text); });
   corvane::base::SetSystemClock(&session.clock());
   corvane::download::CloseDatabase(*g_Database);
   EXPECT_EQ(result.outcome, corvane::download::ListOutcome::kReplaced);
   EXPECT_EQ(result.total, 200);
-  EXPECT_EQ(shown, (std::vector<std::string>{"Querying Device Names From Server...", "Device Name Record: 1\r\nn001",
-                                             "Device Name Record: 51\r\nn051", "Device Name Record: 101\r\nn101",
-                                             "Device Name Record: 151\r\nn151", "Device Name Record: 200\r\nn200"}));
+  EXPECT_EQ(shown,
+            (std::vector<std::string>{"Querying Device Names From Server...", "Device Name Record: 1\r\nn001",
+                                      "Device Name Record: 51\r\nn051", "Device Name Record: 101\r\nn101",
+                                      "Device Name Record: 151\r\nn151", "Device Name Record: 200\r\nn200"}));
   const std::string list = ReadList("DeviceNames.csv");
   EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 200);
   EXPECT_EQ(list.substr(list.size() - Line("n200").size()), Line("n200"));
@@ -302,8 +302,8 @@ TEST_F(DownloadTest, NoAnswerOrNoConnectionChangesNothing) {
       .AnswerMessageBox(L"SQLState: *", L"SQL Error...", IDOK);
   Download();
   EXPECT_TRUE(session.user().Done()) << session.user().Pending();
-  EXPECT_NE(session.message_boxes().back().text.find(std::wstring(db_.broken_dsn_message.begin(),
-                                                                   db_.broken_dsn_message.end())),
+  EXPECT_NE(session.message_boxes().back().text.find(
+                std::wstring(db_.broken_dsn_message.begin(), db_.broken_dsn_message.end())),
             std::wstring::npos);
   EXPECT_EQ(statuses_, (std::vector<std::wstring>{L"<C>", L"Connecting To Database...", L"<D>"}));
   EXPECT_EQ(ReadList("DeviceNames.csv"), kOldNames);
@@ -348,7 +348,8 @@ TEST_F(DownloadTest, AFailedWriteKeepsTheOldFileWholeAndReports) {
     Download();
     corvane::base::SetFileFaultHook(nullptr);
     EXPECT_TRUE(session.user().Done()) << session.user().Pending();
-    EXPECT_EQ(ReadList("DeviceNames.csv"), "0|\r\n18444|abc\r\n" + Line("bumper cars") + Line("ferris wheel"));
+    EXPECT_EQ(ReadList("DeviceNames.csv"),
+              "0|\r\n18444|abc\r\n" + Line("bumper cars") + Line("ferris wheel"));
     EXPECT_EQ(ReadList("DeviceManufacturers.csv"), kOldMfrs);
     EXPECT_EQ(ReadList("DeviceOwners.csv"), kOldOwners);
     EXPECT_EQ(Items(kFormDeviceManufacturer), (std::vector<Item>{{L"old mfr", 2}}));
@@ -361,9 +362,8 @@ TEST_F(DownloadTest, AFailedWriteKeepsTheOldFileWholeAndReports) {
              std::filesystem::path(ListPath("DeviceNames.csv")).parent_path()))
       files.push_back(e.path().filename().string());
     std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, (std::vector<std::string>{"CorvaneDB.dsn", "DeviceManufacturers.csv",
-                                               "DeviceNames.csv", "DeviceOwners.csv",
-                                               "InspectionTypes.csv"}));
+    EXPECT_EQ(files, (std::vector<std::string>{"CorvaneDB.dsn", "DeviceManufacturers.csv", "DeviceNames.csv",
+                                               "DeviceOwners.csv", "InspectionTypes.csv"}));
   }
 }
 
@@ -372,9 +372,10 @@ TEST_F(DownloadTest, ADatabaseWhoseSchemaVersionIsUnknownIsRefusedBeforeAListCha
   Sql("DELETE FROM SCHEMAVERSION");
   session.user()
       .AnswerMessageBox(kQuestion, L"Attention...", IDYES)
-      .AnswerMessageBox(L"The schema version of the central database could not be read: the table "
-                        L"SCHEMAVERSION holds no row; it must hold exactly one.",
-                        L"Error...", IDOK);
+      .AnswerMessageBox(
+          L"The schema version of the central database could not be read: the table "
+          L"SCHEMAVERSION holds no row; it must hold exactly one.",
+          L"Error...", IDOK);
   Download();
   EXPECT_TRUE(session.user().Done()) << session.user().Pending();
   EXPECT_EQ(statuses_, (std::vector<std::wstring>{L"<C>", L"Connecting To Database...", L"<D>"}));

@@ -34,11 +34,12 @@ class DriverTest : public ::testing::Test {
   void SetUp() override {
     sim = sim::RegisterHandheldCouplerSim("handheld-coupler");
     base::SetSettingOverride("com8", "inproc:handheld-coupler");
-    previous_hook_ = SetDriverMessageBoxHook([this](const wchar_t* text, const wchar_t* caption, unsigned flags) {
-      boxes.push_back({text, caption, flags});
-      SetLastError(ERROR_SUCCESS);
-      return kMessageBoxAnswerOk;
-    });
+    previous_hook_ =
+        SetDriverMessageBoxHook([this](const wchar_t* text, const wchar_t* caption, unsigned flags) {
+          boxes.push_back({text, caption, flags});
+          SetLastError(ERROR_SUCCESS);
+          return kMessageBoxAnswerOk;
+        });
     for (int i = 32; i < 256; ++i) sim->tag().memory()[i] = static_cast<std::uint8_t>(i * 7 + 1);
   }
   void TearDown() override {

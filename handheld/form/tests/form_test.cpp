@@ -13,24 +13,24 @@
 #include <cstring>
 
 #include "handheld/form/form.h"
-#include "handheld/queues/record_queues.h"
-#include "handheld/records/record_fields.h"
-#include "handheld/records/tag_record.h"
 #include "handheld/program/program_objects.h"
 #include "handheld/program/resource_ids.h"
 #include "handheld/program/resources.h"
+#include "handheld/queues/record_queues.h"
+#include "handheld/records/record_fields.h"
+#include "handheld/records/tag_record.h"
 #include "handheld/shell/shell.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "platform/base/settings.h"
 #include "platform/serial/line.h"
 #include "platform/testmain/test_env.h"
-#include "platform/win32/ui/combobox.h"
-#include "platform/win32/ui/scrollbar.h"
-#include "sim/handheld_coupler/handheld_coupler_sim.h"
 #include "platform/win32/registry/registry.h"
 #include "platform/win32/testkit/testkit.h"
+#include "platform/win32/ui/combobox.h"
 #include "platform/win32/ui/layer.h"
+#include "platform/win32/ui/scrollbar.h"
+#include "sim/handheld_coupler/handheld_coupler_sim.h"
 
 using corvane::win32::testkit::DialogDriver;
 using corvane::win32::testkit::Session;
@@ -99,7 +99,8 @@ class Form : public ::testing::Test {
     wc.lpfnWndProc = HostProc;
     wc.lpszClassName = L"FormHost";
     RegisterClass(&wc);
-    g_hwndMain = CreateWindowEx(0, L"FormHost", L"Corvane...", WS_VISIBLE, 0, 26, 240, 268, nullptr, nullptr, g_hInst, nullptr);
+    g_hwndMain = CreateWindowEx(0, L"FormHost", L"Corvane...", WS_VISIBLE, 0, 26, 240, 268, nullptr, nullptr,
+                                g_hInst, nullptr);
     HWND form = CreateDialog(g_hInst, MAKEINTRESOURCE(IDD_FORM), g_hwndMain, FormDlgProc);
     ASSERT_TRUE(form);
     MoveWindow(form, 0, 0, 240, 268, TRUE);
@@ -170,7 +171,8 @@ TEST_F(Form, BuildsTheTableWithItsGeometryIdsAndFirstContents) {
   RECT pic, top;
   GetClientRect(Control(50), &pic);
   GetClientRect(Control(kFormTop), &top);
-  EXPECT_EQ((std::vector<LONG>{pic.right, pic.bottom, top.right, top.bottom}), (std::vector<LONG>{17, 17, 108, 33}));
+  EXPECT_EQ((std::vector<LONG>{pic.right, pic.bottom, top.right, top.bottom}),
+            (std::vector<LONG>{17, 17, 108, 33}));
 
   // Typing follows the fields' rules.
   DialogDriver d(FormDialog);
@@ -338,7 +340,8 @@ TEST_F(Form, ChecklistPictureCyclesBlankCheckStarAndClearFormResetsIt) {
 
   // Fill the form, then clear it.
   DialogDriver d(FormDialog);
-  for (int index : {kFormTagId, kFormStateNumber, kFormCapacity, kFormComments, kFormSecondTagComments, kFormHandDeliveredTo})
+  for (int index : {kFormTagId, kFormStateNumber, kFormCapacity, kFormComments, kFormSecondTagComments,
+                    kFormHandDeliveredTo})
     d.Type(4096 + index, L"JOHN");
   SendMessage(Control(kFormDeviceName), CB_SETCURSEL, 1, 0);
   SendMessage(Control(kFormInspectionType), CB_SETCURSEL, 1, 0);
@@ -346,8 +349,8 @@ TEST_F(Form, ChecklistPictureCyclesBlankCheckStarAndClearFormResetsIt) {
   session.Pump();
   ASSERT_EQ(FormControls[28].state, 1);
   ClearForm();
-  for (int index : {kFormTagId, kFormStateNumber, kFormCapacity, kFormDateInspected, kFormComplianceDate, kFormClearanceDate,
-                    kFormComments, kFormSecondTagComments})
+  for (int index : {kFormTagId, kFormStateNumber, kFormCapacity, kFormDateInspected, kFormComplianceDate,
+                    kFormClearanceDate, kFormComments, kFormSecondTagComments})
     EXPECT_EQ(Text(Control(index)), L"") << index;
   EXPECT_EQ(Text(Control(kFormHandDeliveredTo)), L"JOHN");
   for (int index : {kFormDeviceName, kFormDeviceManufacturer, kFormOwner}) {
@@ -403,7 +406,8 @@ TEST_F(Form, ReadAndWriteStartAScanOrReportThePort) {
                   read_flag = ScanRead && !ScanWrite;
                   d.Click(IDCANCEL);
                 })
-      .Do([] { PostMessage(FormDialog, WM_COMMAND, MAKEWPARAM(4096 + kFormWriteTag, BN_CLICKED), 0); }, "tap Write Tag...")
+      .Do([] { PostMessage(FormDialog, WM_COMMAND, MAKEWPARAM(4096 + kFormWriteTag, BN_CLICKED), 0); },
+          "tap Write Tag...")
       .OnDialog(IDD_SCAN,
                 [&](DialogDriver& d) {
                   write_flag = ScanWrite && !ScanRead;
@@ -416,7 +420,8 @@ TEST_F(Form, ReadAndWriteStartAScanOrReportThePort) {
           },
           "close the port and let another program hold it")
       .Do([] { DialogDriver(FormDialog).Click(4096); }, "tap Read Tag... again")
-      .AnswerMessageBox(L"Failed To Open COM Port!\r\n\r\nError Number: 55\r\nError Message: *", L"Error", IDOK)
+      .AnswerMessageBox(L"Failed To Open COM Port!\r\n\r\nError Number: 55\r\nError Message: *", L"Error",
+                        IDOK)
       .Do([] { PostMessage(FormDialog, WM_LBUTTONUP, 0, MAKELPARAM(200, 90)); }, "tap between the controls")
       .Do([] { PostQuitMessage(0); }, "stop");
   MSG msg;
@@ -424,8 +429,9 @@ TEST_F(Form, ReadAndWriteStartAScanOrReportThePort) {
   EXPECT_TRUE(read_flag);
   EXPECT_TRUE(write_flag);
   EXPECT_EQ(session.SoundNames(),
-            (std::vector<std::wstring>{L"\\WINDOWS\\ButtonPress.wav", L"\\WINDOWS\\ButtonPress.wav", L"\\WINDOWS\\ButtonPress.wav",
-                                       L"\\WINDOWS\\Error.wav", L"\\WINDOWS\\Scanner.wav"}));
+            (std::vector<std::wstring>{L"\\WINDOWS\\ButtonPress.wav", L"\\WINDOWS\\ButtonPress.wav",
+                                       L"\\WINDOWS\\ButtonPress.wav", L"\\WINDOWS\\Error.wav",
+                                       L"\\WINDOWS\\Scanner.wav"}));
   EXPECT_EQ(session.message_boxes().back().type, MB_OK | MB_TOPMOST | MB_SETFOREGROUND);
 }
 
@@ -462,8 +468,8 @@ TEST_F(Form, TheInspectionTypeChosenStaysThroughReadAndIsQueuedByTheWrite) {
     WriteList("InspectionTypes.csv", c.types);
     HKEY key;
     DWORD disposition;
-    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, L"Software\\Brennix", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                             &disposition),
+    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, L"Software\\Brennix", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                             &key, &disposition),
               ERROR_SUCCESS);
     RegCloseKey(key);
     corvane::printing::RegisterPrintingClasses();
@@ -479,18 +485,22 @@ TEST_F(Form, TheInspectionTypeChosenStaysThroughReadAndIsQueuedByTheWrite) {
     LRESULT chosen = -1;
     std::wstring shown, state_number;
     s.user()
-        .Do([] {
-          SendMessage(Control(kFormInspectionType), CB_SETCURSEL, 1, 0);
-          DialogDriver(g_hwndForm).Click(4096);
-        }, "choose the second type and tap Read Tag...")
+        .Do(
+            [] {
+              SendMessage(Control(kFormInspectionType), CB_SETCURSEL, 1, 0);
+              DialogDriver(g_hwndForm).Click(4096);
+            },
+            "choose the second type and tap Read Tag...")
         .OnDialog(IDD_INSPECTION_TAG_NOTICE, [](DialogDriver& d) { d.Click(IDOK); })
-        .Do([&] {
-          chosen = SendMessage(Control(kFormInspectionType), CB_GETCURSEL, 0, 0);
-          shown = Text(Control(kFormInspectionType));
-          state_number = Text(Control(kFormStateNumber));
-          DialogDriver(g_hwndForm).Type(4096 + kFormHandDeliveredTo, L"J SMITH");
-          PostMessage(g_hwndForm, WM_COMMAND, MAKEWPARAM(4096 + kFormWriteTag, BN_CLICKED), 0);
-        }, "look at the type, tap Write Tag...")
+        .Do(
+            [&] {
+              chosen = SendMessage(Control(kFormInspectionType), CB_GETCURSEL, 0, 0);
+              shown = Text(Control(kFormInspectionType));
+              state_number = Text(Control(kFormStateNumber));
+              DialogDriver(g_hwndForm).Type(4096 + kFormHandDeliveredTo, L"J SMITH");
+              PostMessage(g_hwndForm, WM_COMMAND, MAKEWPARAM(4096 + kFormWriteTag, BN_CLICKED), 0);
+            },
+            "look at the type, tap Write Tag...")
         .Wait(1000)
         .Do([] { PostMessage(g_hwndMain, WM_COMMAND, IDM_EXIT, 0); }, "exit");
     EXPECT_EQ(WinMain(g_hInst, nullptr, nullptr, SW_SHOW), 0);
@@ -512,7 +522,8 @@ TEST_F(Form, TheMenuBarKeepsItsLookUnderThePointerWhenTheFormIsScrolledToItsEnd)
   WriteAllLists();
   HKEY key;
   DWORD disposition;
-  ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, L"Software\\Brennix", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, &disposition),
+  ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, L"Software\\Brennix", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                           &key, &disposition),
             ERROR_SUCCESS);
   RegCloseKey(key);
   corvane::printing::RegisterPrintingClasses();
@@ -520,22 +531,25 @@ TEST_F(Form, TheMenuBarKeepsItsLookUnderThePointerWhenTheFormIsScrolledToItsEnd)
   QImage shot;
   QRect help;
   session.user()
-      .Do([] { SendMessage(g_hwndForm, WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 1573), 0); }, "drag the thumb to the end")
-      .Do([&] {
-        SendMessage(g_hwndForm, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 1573), 0);
-        ASSERT_EQ(FormScrollPosition, 1572);
-        // The pointer rests on Help.
-        for (QToolButton* b : corvane::win32::WidgetOf(g_hwndMenuBar)->findChildren<QToolButton*>()) {
-          if (b->text() != QStringLiteral("Help")) continue;
-          b->setAttribute(Qt::WA_UnderMouse, true);
-          b->update();
-          help = QRect(b->mapTo(corvane::win32::ScreenWidget(), QPoint(0, 0)), b->size());
-        }
-        session.Pump();
-        ASSERT_TRUE(session.Screenshot(nullptr, dir + "/form-end.png"));
-        shot.load(QString::fromStdString(dir + "/form-end.png"));
-        PostMessage(g_hwndMain, WM_COMMAND, IDM_EXIT, 0);
-      }, "release it over Help and look");
+      .Do([] { SendMessage(g_hwndForm, WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 1573), 0); },
+          "drag the thumb to the end")
+      .Do(
+          [&] {
+            SendMessage(g_hwndForm, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 1573), 0);
+            ASSERT_EQ(FormScrollPosition, 1572);
+            // The pointer rests on Help.
+            for (QToolButton* b : corvane::win32::WidgetOf(g_hwndMenuBar)->findChildren<QToolButton*>()) {
+              if (b->text() != QStringLiteral("Help")) continue;
+              b->setAttribute(Qt::WA_UnderMouse, true);
+              b->update();
+              help = QRect(b->mapTo(corvane::win32::ScreenWidget(), QPoint(0, 0)), b->size());
+            }
+            session.Pump();
+            ASSERT_TRUE(session.Screenshot(nullptr, dir + "/form-end.png"));
+            shot.load(QString::fromStdString(dir + "/form-end.png"));
+            PostMessage(g_hwndMain, WM_COMMAND, IDM_EXIT, 0);
+          },
+          "release it over Help and look");
   EXPECT_EQ(WinMain(g_hInst, nullptr, nullptr, SW_SHOW), 0);
   ASSERT_FALSE(shot.isNull());
   ASSERT_FALSE(help.isEmpty());
@@ -555,34 +569,39 @@ TEST_F(Form, TheRunningProgramShowsTheFilledForm) {
   WriteAllLists();
   HKEY key;
   DWORD disposition;
-  ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, L"Software\\Brennix", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, &disposition),
+  ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, L"Software\\Brennix", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                           &key, &disposition),
             ERROR_SUCCESS);
   RegCloseKey(key);
   corvane::printing::RegisterPrintingClasses();
   std::string dir = corvane::testing::TestTempDir() + "/shots";
   const char* keep = std::getenv("CORVANE_SCREENSHOT_DIR");
   session.user()
-      .Do([&] {
-        ASSERT_EQ(FormDialog, g_hwndForm);
-        DialogDriver d(g_hwndForm);
-        d.Type(4096 + kFormTagId, L"305419896");
-        d.Type(4096 + kFormStateNumber, L"tx123");
-        d.Type(4096 + kFormDatedTagNumber, L"a00042");
-        SendMessage(Control(kFormDeviceName), CB_SETCURSEL, 1, 0);
-        SendMessage(Control(kFormOwner), CB_SETCURSEL, 1, 0);
-        d.Type(4096 + kFormCapacity, L"48");
-        d.Type(4096 + kFormSpeed, L"12 rpm");
-        for (int k : {1, 2, 3, 5, 6, 8, 9}) d.Click(4096 + 28 + 2 * (k - 1));
-        for (int k : {4, 4, 7, 7}) d.Click(4096 + 28 + 2 * (k - 1));
-        EXPECT_TRUE(session.Screenshot(nullptr, dir + "/form-top.png"));
-        if (keep) session.Screenshot(nullptr, std::string(keep) + "/form-top.png");
-      }, "fill the form")
-      .Do([&] {
-        SendMessage(g_hwndForm, WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 716), 0);
-        EXPECT_TRUE(session.Screenshot(nullptr, dir + "/form-checklist.png"));
-        if (keep) session.Screenshot(nullptr, std::string(keep) + "/form-checklist.png");
-        PostMessage(g_hwndMain, WM_COMMAND, IDM_EXIT, 0);
-      }, "scroll to the checklist and exit");
+      .Do(
+          [&] {
+            ASSERT_EQ(FormDialog, g_hwndForm);
+            DialogDriver d(g_hwndForm);
+            d.Type(4096 + kFormTagId, L"305419896");
+            d.Type(4096 + kFormStateNumber, L"tx123");
+            d.Type(4096 + kFormDatedTagNumber, L"a00042");
+            SendMessage(Control(kFormDeviceName), CB_SETCURSEL, 1, 0);
+            SendMessage(Control(kFormOwner), CB_SETCURSEL, 1, 0);
+            d.Type(4096 + kFormCapacity, L"48");
+            d.Type(4096 + kFormSpeed, L"12 rpm");
+            for (int k : {1, 2, 3, 5, 6, 8, 9}) d.Click(4096 + 28 + 2 * (k - 1));
+            for (int k : {4, 4, 7, 7}) d.Click(4096 + 28 + 2 * (k - 1));
+            EXPECT_TRUE(session.Screenshot(nullptr, dir + "/form-top.png"));
+            if (keep) session.Screenshot(nullptr, std::string(keep) + "/form-top.png");
+          },
+          "fill the form")
+      .Do(
+          [&] {
+            SendMessage(g_hwndForm, WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 716), 0);
+            EXPECT_TRUE(session.Screenshot(nullptr, dir + "/form-checklist.png"));
+            if (keep) session.Screenshot(nullptr, std::string(keep) + "/form-checklist.png");
+            PostMessage(g_hwndMain, WM_COMMAND, IDM_EXIT, 0);
+          },
+          "scroll to the checklist and exit");
   EXPECT_EQ(WinMain(g_hInst, nullptr, nullptr, SW_SHOW), 0);
   EXPECT_EQ(FormControls[28 + 2 * 3].state, 2);
   EXPECT_TRUE(session.message_boxes().empty());

@@ -53,9 +53,7 @@ class OdbcConnectionTest : public ::testing::Test {
     EXPECT_TRUE(corvane::testing::QueryValue(db_.direct_connection, sql, &value, &error)) << error;
     return value;
   }
-  std::string Device(const std::string& device_path) {
-    return corvane::base::MapDevicePath(device_path);
-  }
+  std::string Device(const std::string& device_path) { return corvane::base::MapDevicePath(device_path); }
   void ExpectNoHandles(const OdbcConnection& c) {
     EXPECT_EQ(c.EnvironmentHandle, nullptr);
     EXPECT_EQ(c.ConnectionHandle, nullptr);
@@ -68,16 +66,14 @@ class OdbcConnectionTest : public ::testing::Test {
 
 TEST_F(OdbcConnectionTest, ConnectFailureKeepsTheDriversDiagnosticsForTheErrorBox) {
   OdbcConnection c;
-  EXPECT_EQ(c.ConnectionString,
-            "RASOrLAN=RAS;RemoteHost=127.0.0.1;CONFIG=\\Corvane\\CorvaneDB.dsn");
+  EXPECT_EQ(c.ConnectionString, "RASOrLAN=RAS;RemoteHost=127.0.0.1;CONFIG=\\Corvane\\CorvaneDB.dsn");
   ASSERT_EQ(c.Connect(), 1) << c.SqlState << " " << c.ErrorMessage;
   ASSERT_EQ(c.ExecDirect("SELECT Name FROM NoSuchList"), 0);
   const std::string statement_state = c.SqlState;
   c.Disconnect();
   ExpectNoHandles(c);
 
-  ASSERT_TRUE(
-      corvane::base::WriteFileAtomic(Device("\\Corvane\\CorvaneDB.dsn"), db_.broken_dsn_text));
+  ASSERT_TRUE(corvane::base::WriteFileAtomic(Device("\\Corvane\\CorvaneDB.dsn"), db_.broken_dsn_text));
   EXPECT_EQ(c.Connect(), 0);
   ExpectNoHandles(c);
   EXPECT_NE(c.ErrorMessage.find(db_.broken_dsn_message), std::string::npos) << c.ErrorMessage;
@@ -89,9 +85,9 @@ TEST_F(OdbcConnectionTest, ConnectFailureKeepsTheDriversDiagnosticsForTheErrorBo
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0].caption, L"SQL Error...");
   EXPECT_EQ(boxes_[0].flags, corvane::handheld::kMessageBoxOk);
-  const std::wstring expected_start =
-      L"SQLState: " + std::wstring(c.SqlState.begin(), c.SqlState.end()) + L"\n\nNativeError: " +
-      std::to_wstring(c.NativeError) + L"\n\nErrorMsg: ";
+  const std::wstring expected_start = L"SQLState: " + std::wstring(c.SqlState.begin(), c.SqlState.end()) +
+                                      L"\n\nNativeError: " + std::to_wstring(c.NativeError) +
+                                      L"\n\nErrorMsg: ";
   EXPECT_EQ(boxes_[0].text.rfind(expected_start, 0), 0u);
   EXPECT_NE(boxes_[0].text.find(L"\n\nSQL Str: SELECT Name FROM NoSuchList"), std::wstring::npos);
   EXPECT_EQ(boxes_[0].text, c.ErrorText);
@@ -240,8 +236,7 @@ TEST_F(OdbcConnectionTest, ExecWithBlobSendsTheWholeFileOrNothing) {
   EXPECT_EQ(c.Fetch(), 100);
 
   // A statement the database refuses: diagnostics, no open statement, buffer released.
-  EXPECT_EQ(c.ExecWithBlob("\\Corvane\\7.jpg",
-                           "INSERT INTO NoSuchPictures (TagID, Picture) VALUES(7, ?)"),
+  EXPECT_EQ(c.ExecWithBlob("\\Corvane\\7.jpg", "INSERT INTO NoSuchPictures (TagID, Picture) VALUES(7, ?)"),
             0);
   EXPECT_EQ(c.StatementHandle, nullptr);
   EXPECT_TRUE(c.PictureBuffer.empty());
@@ -295,7 +290,8 @@ TEST_F(OdbcConnectionTest, AStatementExecutedAgainTakesItsNewValues) {
   ASSERT_EQ(c.Connect(), 1) << c.ErrorMessage;
   // The same statement, kept prepared, with values of other lengths each time; a value the
   // statement refuses, and the same statement again afterwards.
-  ASSERT_EQ(c.ExecWithParameters(insert, {{true, "1"}, {false, "a much longer first text"}}), 1) << c.ErrorMessage;
+  ASSERT_EQ(c.ExecWithParameters(insert, {{true, "1"}, {false, "a much longer first text"}}), 1)
+      << c.ErrorMessage;
   const SQLHSTMT first = c.StatementHandle;
   c.CloseStatement();
   ASSERT_EQ(c.ExecWithParameters(insert, {{true, "2"}, {false, "b"}}), 1) << c.ErrorMessage;
@@ -341,10 +337,7 @@ TEST_F(OdbcConnectionTest, AStatementExecutedAgainTakesItsNewValues) {
 TEST_F(OdbcConnectionTest, ServerAddressThatWouldAddConnectionKeysIsRefused) {
   const std::string other = corvane::testing::TestTempDir() + "/other.db";
   const std::string addresses[] = {
-      "127.0.0.1;Database=" + other,
-      "127.0.0.1;CONFIG=\\Corvane\\Other.dsn",
-      "{127.0.0.1}",
-      "127.0.0.1=",
+      "127.0.0.1;Database=" + other, "127.0.0.1;CONFIG=\\Corvane\\Other.dsn", "{127.0.0.1}", "127.0.0.1=",
       "127.0.0.1\r\nDatabase=x",
   };
   for (const auto& address : addresses) {
@@ -382,8 +375,7 @@ TEST_F(OdbcConnectionTest, AccentedTextsReachTheDatabaseAsUtf8AndComeBack) {
   // a text that held a longer value before.
   const std::string long_names[] = {std::string(5000, '\xE9'), std::string(9000, 'a'),
                                     std::string(4094, 'a') + "\xE9\xE8" + std::string(5000, 'b') + "\x80",
-                                    std::string(5000, 'a') + "\xE9" + std::string(4000, 'b'),
-                                    "short"};
+                                    std::string(5000, 'a') + "\xE9" + std::string(4000, 'b'), "short"};
   for (const std::string& long_name : long_names) {
     SCOPED_TRACE(long_name.size());
     ASSERT_EQ(c.ExecDirect("DELETE FROM DeviceNames"), 1);

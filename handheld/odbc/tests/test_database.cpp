@@ -25,8 +25,7 @@ std::string Diagnostic(SQLSMALLINT type, SQLHANDLE h) {
 }
 
 // Connects, runs sql and, when value is given, reads the first column of the first row.
-bool Run(const std::string& connection, const std::string& sql, std::string* value,
-         std::string* error) {
+bool Run(const std::string& connection, const std::string& sql, std::string* value, std::string* error) {
   SQLHENV env = SQL_NULL_HENV;
   SQLHDBC dbc = SQL_NULL_HDBC;
   SQLHSTMT stmt = SQL_NULL_HSTMT;
@@ -35,8 +34,8 @@ bool Run(const std::string& connection, const std::string& sql, std::string* val
   SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
   SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
   std::string c = connection, s = sql;
-  if (!SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(c.data()), SQL_NTS,
-                                      nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT))) {
+  if (!SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(c.data()), SQL_NTS, nullptr, 0,
+                                      nullptr, SQL_DRIVER_NOPROMPT))) {
     *error = "connect: " + Diagnostic(SQL_HANDLE_DBC, dbc);
   } else {
     SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
@@ -94,15 +93,15 @@ bool CreateCentralDatabase(bool postgres, CentralDatabase* db, std::string* erro
     const std::string port = odbc::testing::PostgresTestPort(error);
     if (port.empty()) return false;
     const std::string name = "corvane_t" + std::to_string(::getpid()) + "_" + std::to_string(n);
-    const std::string server = "Driver=PostgreSQL Unicode;Servername=127.0.0.1;Port=" + port +
-                               ";Username=postgres;Database=";
+    const std::string server =
+        "Driver=PostgreSQL Unicode;Servername=127.0.0.1;Port=" + port + ";Username=postgres;Database=";
     if (!RunSql(server + "postgres", "CREATE DATABASE " + name, error)) return false;
     db->engine = "postgres";
     db->direct_connection = server + name;
     db->dsn_text = "[ODBC]\nDriver=PostgreSQL Unicode\nDatabase=" + name + "\nPort=" + port +
                    "\nUsername=postgres\nCommLog=0\nDebug=0\n";
-    db->broken_dsn_text = "[ODBC]\nDriver=PostgreSQL Unicode\nDatabase=" + name +
-                          "_missing\nPort=" + port + "\nUsername=postgres\nCommLog=0\nDebug=0\n";
+    db->broken_dsn_text = "[ODBC]\nDriver=PostgreSQL Unicode\nDatabase=" + name + "_missing\nPort=" + port +
+                          "\nUsername=postgres\nCommLog=0\nDebug=0\n";
     db->broken_dsn_message = "does not exist";
   } else {
     // The handheld opens a database file only below its device root.
@@ -133,8 +132,7 @@ bool CreateCentralDatabase(bool postgres, CentralDatabase* db, std::string* erro
     if (statement.find_first_not_of(" \t\r\n") == std::string::npos) continue;
     if (!RunSql(db->direct_connection, statement, error)) return false;
   }
-  if (auto r = base::WriteFileAtomic(base::MapDevicePath("\\Corvane\\CorvaneDB.dsn"), db->dsn_text);
-      !r) {
+  if (auto r = base::WriteFileAtomic(base::MapDevicePath("\\Corvane\\CorvaneDB.dsn"), db->dsn_text); !r) {
     *error = r.message;
     return false;
   }

@@ -70,17 +70,21 @@ int main(int argc, char** argv) {
   for (int i = 0; i < kInspections; ++i) {
     queue += Inspection(i);
     photo.fill(QColor(30 + i, 120, 60));
-    if (!photo.save(QString::fromStdString(Dev("\\Corvane\\" + std::to_string(5000 + i) + ".jpg")), "JPEG", 80))
+    if (!photo.save(QString::fromStdString(Dev("\\Corvane\\" + std::to_string(5000 + i) + ".jpg")), "JPEG",
+                    80))
       bench::CannotRun(kProgram, "a photograph could not be written");
   }
-  if (!base::WriteFileAtomic(Dev(queues::kPrintQueue), queue)) bench::CannotRun(kProgram, "the queue could not be written");
+  if (!base::WriteFileAtomic(Dev(queues::kPrintQueue), queue))
+    bench::CannotRun(kProgram, "the queue could not be written");
 
   printing::RegisterPrintingClasses();
   CLSID clsid;
   if (CLSIDFromProgID(L"PrEngineCE.PrinterCE", &clsid) != S_OK ||
-      CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IPrinterCE, reinterpret_cast<void**>(&g_PrinterCE)) != S_OK ||
+      CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IPrinterCE,
+                       reinterpret_cast<void**>(&g_PrinterCE)) != S_OK ||
       CLSIDFromProgID(L"PrEngineCE.AsciiCE2", &clsid) != S_OK ||
-      CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IAsciiCE, reinterpret_cast<void**>(&g_AsciiCE)) != S_OK)
+      CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IAsciiCE,
+                       reinterpret_cast<void**>(&g_AsciiCE)) != S_OK)
     bench::CannotRun(kProgram, "the printing objects could not be created");
   for (VARIANT& v : g_PrintArgs) VariantInit(&v);
   g_PrintArgs[3].vt = VT_NULL;
@@ -108,11 +112,12 @@ int main(int argc, char** argv) {
   const std::size_t pages = printing::Printed().pages.size();
   if (files.size() != 1 || pages != kInspections)
     bench::CannotRun(kProgram, "expected one PDF of " + std::to_string(kInspections) + " pages, got " +
-                                   std::to_string(files.size()) + " files and " + std::to_string(pages) + " pages");
+                                   std::to_string(files.size()) + " files and " + std::to_string(pages) +
+                                   " pages");
   std::error_code e3;
   const double kib = static_cast<double>(fs::file_size(files[0], e3)) / 1024.0;
-  std::printf("%d inspections with photographs to one PDF: %.0f ms, %.1f ms a page, %.0f KiB\n", kInspections, ms,
-              ms / kInspections, kib);
+  std::printf("%d inspections with photographs to one PDF: %.0f ms, %.1f ms a page, %.0f KiB\n", kInspections,
+              ms, ms / kInspections, kib);
   g_PrinterCE->Release();
   g_AsciiCE->Release();
 

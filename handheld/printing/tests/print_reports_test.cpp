@@ -103,9 +103,13 @@ class PrintReportsTest : public ::testing::Test {
     ReleaseObjects();
     CLSID clsid;
     ASSERT_EQ(CLSIDFromProgID(L"PrEngineCE.PrinterCE", &clsid), S_OK);
-    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IPrinterCE, reinterpret_cast<void**>(&g_PrinterCE)), S_OK);
+    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IPrinterCE,
+                               reinterpret_cast<void**>(&g_PrinterCE)),
+              S_OK);
     ASSERT_EQ(CLSIDFromProgID(L"PrEngineCE.AsciiCE2", &clsid), S_OK);
-    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IAsciiCE, reinterpret_cast<void**>(&g_AsciiCE)), S_OK);
+    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IAsciiCE,
+                               reinterpret_cast<void**>(&g_AsciiCE)),
+              S_OK);
   }
   void ReleaseObjects() {
     if (g_PrinterCE) g_PrinterCE->Release();
@@ -142,7 +146,8 @@ class PrintReportsTest : public ::testing::Test {
   std::vector<std::string> PrintedFolder() {
     std::vector<std::string> names;
     if (fs::exists(Dev("\\Corvane\\Printed")))
-      for (const auto& e : fs::directory_iterator(Dev("\\Corvane\\Printed"))) names.push_back(e.path().filename());
+      for (const auto& e : fs::directory_iterator(Dev("\\Corvane\\Printed")))
+        names.push_back(e.path().filename());
     return names;
   }
   std::vector<std::wstring> Boxes() {
@@ -171,10 +176,10 @@ TEST_F(PrintReportsTest, TwoInspectionsAndAComment) {
   const std::vector<std::string> pages = Split(Shell("pdftotext -layout '" + pdf + "' -"), '\f');
   ASSERT_GE(pages.size(), 2u);
   EXPECT_TRUE(pages.size() == 2 || (pages.size() == 3 && pages[2].empty()));
-  for (const char* text : {"Amusement Device Correction", "Order Form: KZ 22.15.7.2", "Owner: MIDWAY SHOWS",
-                           "Inspection Date: 12/15/2026", "Device Report 1 of 2", "TILT-A-WHIRL", "SELLNER",
-                           "B-77", "4242", "ANNUAL", "10001", "07/01/2026", "D-0001",
-                           "LAP BAR 3 LOOSE SECOND TAG NOTE", "J. SMITH"})
+  for (const char* text :
+       {"Amusement Device Correction", "Order Form: KZ 22.15.7.2", "Owner: MIDWAY SHOWS",
+        "Inspection Date: 12/15/2026", "Device Report 1 of 2", "TILT-A-WHIRL", "SELLNER", "B-77", "4242",
+        "ANNUAL", "10001", "07/01/2026", "D-0001", "LAP BAR 3 LOOSE SECOND TAG NOTE", "J. SMITH"})
     EXPECT_TRUE(Has(pages[0], text)) << text << "\n" << pages[0];
   for (const char* text : {"Owner: FUN FAIR INC", "Device Report 2 of 2", "BIG WHEEL", "-7"})
     EXPECT_TRUE(Has(pages[1], text)) << text << "\n" << pages[1];
@@ -230,8 +235,8 @@ TEST_F(PrintReportsTest, CallsInOrder) {
   auto at = std::find(calls.begin(), calls.end(), "PrintText(**  4. Footings, blocking and levelling)");
   ASSERT_NE(at, calls.end());
   EXPECT_EQ(std::vector<std::string>(at - 3, at + 4),
-            (std::vector<std::string>{"FontName(Tahoma)", "FontSize(12)", "FontBold(-1)", *at, "FontName(Courier New)",
-                                      "FontSize(11)", "FontBold(0)"}));
+            (std::vector<std::string>{"FontName(Tahoma)", "FontSize(12)", "FontBold(-1)", *at,
+                                      "FontName(Courier New)", "FontSize(11)", "FontBold(0)"}));
   EXPECT_EQ(Printed().pages.size(), 1u);
 }
 
@@ -242,10 +247,14 @@ TEST_F(PrintReportsTest, PrinterSelection) {
     std::vector<std::string> head;
   };
   for (const Case& c : {
-           Case{1, 1, {"SelectPrinter(5,14,5)", "Status=1", "EndDoc()", "Text.PrDone()", "SelectPrinter(5,3,5)",
-                       "Status=0", "ScaleMode(5)"}},
-           Case{2, 0, {"SelectPrinter(5,14,5)", "Status=1", "EndDoc()", "Text.PrDone()", "SelectPrinter(5,3,5)",
-                       "Status=1", "EndDoc()", "Text.PrDone()"}},
+           Case{1,
+                1,
+                {"SelectPrinter(5,14,5)", "Status=1", "EndDoc()", "Text.PrDone()", "SelectPrinter(5,3,5)",
+                 "Status=0", "ScaleMode(5)"}},
+           Case{2,
+                0,
+                {"SelectPrinter(5,14,5)", "Status=1", "EndDoc()", "Text.PrDone()", "SelectPrinter(5,3,5)",
+                 "Status=1", "EndDoc()", "Text.PrDone()"}},
        }) {
     SCOPED_TRACE(c.failing);
     corvane::printing::ClearPrintingRecord();
@@ -255,7 +264,8 @@ TEST_F(PrintReportsTest, PrinterSelection) {
     EXPECT_EQ(Print(o, IDYES, c.result ? IDNO : 0), c.result);
     const auto& calls = Printed().calls;
     ASSERT_GE(calls.size(), c.head.size());
-    EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + static_cast<long>(c.head.size())), c.head);
+    EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + static_cast<long>(c.head.size())),
+              c.head);
     if (!c.result) {
       EXPECT_EQ(calls.size(), c.head.size());
     }
@@ -288,8 +298,9 @@ TEST_F(PrintReportsTest, MissingFiles) {
     const char* remove;
     const wchar_t* message;
   };
-  for (const Case& c : {Case{corvane::printing::kTemplatePath, L"Could Not Open The File InspectionFormTemplate.txt!"},
-                        Case{corvane::queues::kPrintQueue, L"Could Not Open The File TagReport.csv!"}}) {
+  for (const Case& c :
+       {Case{corvane::printing::kTemplatePath, L"Could Not Open The File InspectionFormTemplate.txt!"},
+        Case{corvane::queues::kPrintQueue, L"Could Not Open The File TagReport.csv!"}}) {
     SCOPED_TRACE(c.remove);
     const std::string path = Dev(c.remove), keep = path + ".kept";
     fs::rename(path, keep);

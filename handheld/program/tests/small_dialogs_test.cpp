@@ -82,11 +82,13 @@ TEST_F(SmallDialogs, NoticesCloseWithTheirButton) {
     int id;
     DLGPROC proc;
   };
-  for (Case c : {Case{IDD_INSPECTION_TAG_NOTICE, InspectionTagNoticeDlgProc}, Case{IDD_COMMENT_TAG_NOTICE, CommentTagNoticeDlgProc}}) {
+  for (Case c : {Case{IDD_INSPECTION_TAG_NOTICE, InspectionTagNoticeDlgProc},
+                 Case{IDD_COMMENT_TAG_NOTICE, CommentTagNoticeDlgProc}}) {
     session.user().OnDialog(c.id, [](DialogDriver& d) { d.Click(IDOK); });
     EXPECT_EQ(DialogBox(instance(), MAKEINTRESOURCE(c.id), nullptr, c.proc), IDOK);
   }
-  EXPECT_EQ(session.SoundNames(), (std::vector<std::wstring>{L"\\WINDOWS\\ButtonPress.wav", L"\\WINDOWS\\ButtonPress.wav"}));
+  EXPECT_EQ(session.SoundNames(),
+            (std::vector<std::wstring>{L"\\WINDOWS\\ButtonPress.wav", L"\\WINDOWS\\ButtonPress.wav"}));
 }
 
 // The notices and the other dialogs that name a font other than the handheld's own are laid
@@ -130,15 +132,17 @@ TEST_F(SmallDialogs, DialogsInAFontOfTheirOwnShowTheirTextsWhole) {
       GetWindowRect(d.hwnd(), &dialog);
       // MapDialogRect speaks the dialog's own units: the template's place of the button
       // maps onto where the button is.
-      const corvane::win32::DialogResource* t = corvane::win32::FindDialogResource(instance(), MAKEINTRESOURCE(c.id));
+      const corvane::win32::DialogResource* t =
+          corvane::win32::FindDialogResource(instance(), MAKEINTRESOURCE(c.id));
       ASSERT_TRUE(t);
       for (const auto& item : t->items) {
         if (item.id != c.button) continue;
         RECT mapped{item.x, item.y, item.x + item.cx, item.y + item.cy};
         MapDialogRect(d.hwnd(), &mapped);
-        EXPECT_EQ((std::vector<LONG>{mapped.left, mapped.top, mapped.right - mapped.left, mapped.bottom - mapped.top}),
-                  (std::vector<LONG>{button.left - dialog.left, button.top - dialog.top, button.right - button.left,
-                                     button.bottom - button.top}));
+        EXPECT_EQ((std::vector<LONG>{mapped.left, mapped.top, mapped.right - mapped.left,
+                                     mapped.bottom - mapped.top}),
+                  (std::vector<LONG>{button.left - dialog.left, button.top - dialog.top,
+                                     button.right - button.left, button.bottom - button.top}));
       }
       ASSERT_TRUE(session.Screenshot(nullptr, dir + c.shot));
       if (keep) session.Screenshot(nullptr, std::string(keep) + "/" + c.shot);

@@ -16,7 +16,7 @@ TEST(NameCrcTest, ListIdsOfKnownNames) {
       {"abc", 0x480C},
       {"A", 0x4E37},
       {"", 0},
-      {"Caf\xE9", 0xF280},              // bytes from 0x80 up count as unsigned
+      {"Caf\xE9", 0xF280},  // bytes from 0x80 up count as unsigned
       {std::string(255, 'a'), 0x571B},
       {std::string(256, 'a'), 0x2D48},  // length byte 256 & 0xFF = 0
   };
@@ -28,14 +28,12 @@ TEST(NameCrcTest, ListIdsOfKnownNames) {
 
 TEST(NameCrcTest, CoreIsCrc16Kermit) {
   const std::string check = "123456789";
-  EXPECT_EQ(Crc16Kermit(std::span(reinterpret_cast<const uint8_t*>(check.data()), check.size())),
-            0x2189);
+  EXPECT_EQ(Crc16Kermit(std::span(reinterpret_cast<const uint8_t*>(check.data()), check.size())), 0x2189);
   // A name of 256 characters is hashed with a final byte 0.
   std::string name(256, 'a');
   std::string with_length = name + '\0';
   EXPECT_EQ(CalculateNameCRC(name),
-            Crc16Kermit(std::span(reinterpret_cast<const uint8_t*>(with_length.data()),
-                                  with_length.size())));
+            Crc16Kermit(std::span(reinterpret_cast<const uint8_t*>(with_length.data()), with_length.size())));
 }
 
 }  // namespace

@@ -18,12 +18,12 @@ TEST(RecordFieldsTest, GetRecordFieldCases) {
       {"TAG|12|abc", 1, "12"},
       {"TAG|12|abc", 2, "abc"},  // the last field
       {"TAG|12|abc", 3, ""},
-      {"TAG|12|abc", 5, ""},     // fewer separators than n
-      {"TAG||abc", 1, ""},       // two separators in a row: an empty field
+      {"TAG|12|abc", 5, ""},  // fewer separators than n
+      {"TAG||abc", 1, ""},    // two separators in a row: an empty field
       {"|x", 0, ""},
       {"x|", 1, ""},
       {"", 0, ""},
-      {"a|b\r\n", 1, "b\r\n"},   // the line end belongs to the last field
+      {"a|b\r\n", 1, "b\r\n"},  // the line end belongs to the last field
       {"a|\xE9t\xE9|c", 1, "\xE9t\xE9"},
       {std::string("a|b\0c|d", 7), 1, "b"},  // the line ends at a zero byte
       {std::string("a|b\0c|d", 7), 2, ""},

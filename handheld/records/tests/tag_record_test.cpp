@@ -31,8 +31,7 @@ const std::vector<FieldCase>& TagFieldCases() {
       {"OwnerReaderType", 1, {'M'}, [](TTagRecord& r) { r.OwnerReaderType = 'M'; }},
       {"OwnerReaderID", 2, {0x34, 0x12}, [](TTagRecord& r) { r.OwnerReaderID = 0x1234; }},
       {"StateNumber", 4, Text("12345"), [](TTagRecord& r) { Fill(r.StateNumber, Text("12345")); }},
-      {"DatedTagNumber", 9, Text("ABCDEF"),
-       [](TTagRecord& r) { Fill(r.DatedTagNumber, Text("ABCDEF")); }},
+      {"DatedTagNumber", 9, Text("ABCDEF"), [](TTagRecord& r) { Fill(r.DatedTagNumber, Text("ABCDEF")); }},
       {"DeviceNameCRC", 15, {0x0C, 0x48}, [](TTagRecord& r) { r.DeviceNameCRC = 0x480C; }},
       {"DeviceMfrCRC", 17, {0x37, 0x4E}, [](TTagRecord& r) { r.DeviceMfrCRC = 0x4E37; }},
       {"OwnerCRC", 19, {0xFF, 0xFE}, [](TTagRecord& r) { r.OwnerCRC = 0xFEFF; }},
@@ -48,8 +47,7 @@ const std::vector<FieldCase>& TagFieldCases() {
       {"ClearanceDate", 208, Text("03/04/2028"),
        [](TTagRecord& r) { Fill(r.ClearanceDate, Text("03/04/2028")); }},
       {"Reserved", 218, {0xA5}, [](TTagRecord& r) { r.Reserved = 0xA5; }},
-      {"InspectorBadge", 219, Text("B0123"),
-       [](TTagRecord& r) { Fill(r.InspectorBadge, Text("B0123")); }},
+      {"InspectorBadge", 219, Text("B0123"), [](TTagRecord& r) { Fill(r.InspectorBadge, Text("B0123")); }},
       {"InspectionTypeId", 224, {0x81}, [](TTagRecord& r) { r.InspectionTypeId = 0x81; }},
   };
   return cases;
@@ -243,7 +241,7 @@ TEST(CommentTagRecordTest, PacksAtItsOffsetsAndRoundTrips) {
 TEST(CommentTagRecordTest, WriteMaskClearsTheHighBitsOfByte217Only) {
   TCommentTagRecord c;
   std::string text(218, 'a');  // 0x61: bit 6 set
-  text[211] = '\xE1';           // the 212th character: bits 6 and 7 set
+  text[211] = '\xE1';          // the 212th character: bits 6 and 7 set
   c.CommentText.SetText(text);
   CommentImage before = c.Pack();
   c.ApplyWriteMask();

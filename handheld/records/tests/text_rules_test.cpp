@@ -46,8 +46,7 @@ TEST(TextRulesTest, EditedTextsAreNarrowedThroughTheCodec) {
 
 TEST(TextRulesTest, PreparedFieldsKeepARecordLineInShape) {
   std::string line = "<TAG>|1|" + PrepareTextField(u"Big|Wheel") + "|" +
-                     PrepareCommentField(u"first\r\nsecond") + "|" + PrepareDateField(u"01\t02") +
-                     "|end\r\n";
+                     PrepareCommentField(u"first\r\nsecond") + "|" + PrepareDateField(u"01\t02") + "|end\r\n";
   EXPECT_EQ(RecordField(line, 2), "Big/Wheel");
   EXPECT_EQ(RecordField(line, 3), "first second");
   EXPECT_EQ(RecordField(line, 4), "01 02");

@@ -121,7 +121,8 @@ int main(int argc, char** argv) {
   readers::testing::Child sim = readers::testing::Spawn(
       {COUPLER_SIM_PROGRAM, "--model", "S011", "--pace=" + std::to_string(kBaud), "--tag", tmp + "/tag.bin"});
   const std::string path = readers::testing::ReadLine(sim.out, 10000);
-  if (path.empty()) bench::CannotRun(kProgram, std::string("coupler-sim did not start: ") + COUPLER_SIM_PROGRAM);
+  if (path.empty())
+    bench::CannotRun(kProgram, std::string("coupler-sim did not start: ") + COUPLER_SIM_PROGRAM);
   base::SetSettingOverride("com8", path);
   std::vector<double> reads, writes;
   {

@@ -36,12 +36,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string root = argv[1], folder = root + "/Corvane/";
-  bool ok = WriteIfMissing(folder + "DeviceNames.csv", ListFile({"BIG WHEEL", "TILT-A-WHIRL", "SCRAMBLER", "GIANT SLIDE"}));
+  bool ok = WriteIfMissing(folder + "DeviceNames.csv",
+                           ListFile({"BIG WHEEL", "TILT-A-WHIRL", "SCRAMBLER", "GIANT SLIDE"}));
   ok &= WriteIfMissing(folder + "DeviceManufacturers.csv", ListFile({"CHANCE", "SELLNER", "ELI BRIDGE"}));
-  ok &= WriteIfMissing(folder + "DeviceOwners.csv", ListFile({"FUN FAIR INC", "MIDWAY SHOWS", "COUNTY FAIR"}));
+  ok &=
+      WriteIfMissing(folder + "DeviceOwners.csv", ListFile({"FUN FAIR INC", "MIDWAY SHOWS", "COUNTY FAIR"}));
   std::string types;
   int id = 1;
-  for (const char* t : {"ANNUAL", "RE-INSPECTION", "ACCIDENT"}) types += records::ListFileLine(static_cast<std::uint16_t>(id++), t);
+  for (const char* t : {"ANNUAL", "RE-INSPECTION", "ACCIDENT"})
+    types += records::ListFileLine(static_cast<std::uint16_t>(id++), t);
   ok &= WriteIfMissing(folder + "InspectionTypes.csv", types);
 
   records::TTagRecord r;

@@ -96,8 +96,10 @@ TEST(RoadPty, ReadChangeWriteAndReadBackThroughCouplerSim) {
   EXPECT_EQ(corvane::records::RecordField(line, 1), "4242");
   EXPECT_EQ(corvane::records::RecordField(line, 2), "TILT-A-WHIRL");
   EXPECT_EQ(corvane::records::RecordField(line, 7), "20002");
-  EXPECT_EQ(corvane::records::RecordField(line, 10), "ANNUAL");  // the first type, chosen when the form was built
-  EXPECT_EQ(written.InspectionTypeId, static_cast<std::uint8_t>(corvane::records::CalculateNameCRC("ANNUAL")));
+  EXPECT_EQ(corvane::records::RecordField(line, 10),
+            "ANNUAL");  // the first type, chosen when the form was built
+  EXPECT_EQ(written.InspectionTypeId,
+            static_cast<std::uint8_t>(corvane::records::CalculateNameCRC("ANNUAL")));
   EXPECT_EQ(corvane::records::RecordField(line, 15), "1");
   EXPECT_EQ(corvane::records::RecordField(line, 16), "2");
   EXPECT_EQ(corvane::records::RecordField(line, 39), "BRAKES OK BELT WORN");

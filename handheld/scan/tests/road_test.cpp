@@ -9,20 +9,20 @@
 #include <vector>
 
 #include "handheld/camera/camera.h"
+#include "handheld/driver/driver_ui.h"
+#include "handheld/driver/gemplus_s011ce.h"
+#include "handheld/program/resource_ids.h"
+#include "handheld/program/resources.h"
+#include "handheld/program/small_dialogs.h"
 #include "handheld/queues/record_lines.h"
 #include "handheld/queues/record_queues.h"
-#include "handheld/driver/gemplus_s011ce.h"
 #include "handheld/records/name_crc.h"
 #include "handheld/records/record_fields.h"
 #include "handheld/scan/scan.h"
-#include "handheld/program/resource_ids.h"
-#include "handheld/program/resources.h"
 #include "handheld/shell/shell.h"
-#include "handheld/program/small_dialogs.h"
 #include "handheld/tagio/form_fields.h"
 #include "handheld/tagio/tag_io.h"
 #include "handheld/testing/file_sweep.h"
-#include "handheld/driver/driver_ui.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "platform/base/settings.h"
@@ -74,8 +74,8 @@ struct FakeForm : FormFields {
   void Clear() override {
     ++clears;
     for (int id : {kTagIdField, kStateNumberField, kDatedTagNumberField, kCapacityField, kSpeedField,
-                   kInspectorBadgeField, kDateInspectedField, kComplianceDateField, kClearanceDateField, kCommentsField,
-                   kSecondTagCommentsField})
+                   kInspectorBadgeField, kDateInspectedField, kComplianceDateField, kClearanceDateField,
+                   kCommentsField, kSecondTagCommentsField})
       texts[id].clear();
     for (int id : {kDeviceNameList, kDeviceMfrList, kOwnerList}) lists[id].chosen = -1;
     states.fill(0);
@@ -115,8 +115,8 @@ class Road : public ::testing::Test {
     ASSERT_TRUE(SHCreateMenuBar(&mbi));
     g_hwndMenuBar = mbi.hwndMB;
     // The window that owns the timers; the form's fields are the fake's.
-    g_hwndForm = CreateWindow(L"RoadMain", L"", WS_CHILD | WS_VISIBLE, 0, 0, 240, 268, g_hwndMain, nullptr, g_hInst,
-                              nullptr);
+    g_hwndForm = CreateWindow(L"RoadMain", L"", WS_CHILD | WS_VISIBLE, 0, 0, 240, 268, g_hwndMain, nullptr,
+                              g_hInst, nullptr);
     g_Reader = std::make_unique<corvane::driver::TGemplusS011CE>();
     corvane::scan::ResetScanState();
     SetFormFields(&form);
@@ -219,7 +219,8 @@ TEST_F(Road, CancelEndsTheScanAndItsModeSoTheNextScanWrites) {
   EXPECT_EQ(Scan(ScanClear), IDCANCEL);
   EXPECT_FALSE(ScanClear);
   EXPECT_TRUE(session.SoundNames().empty());
-  EXPECT_FALSE(corvane::win32::NextTimerDue() && *corvane::win32::NextTimerDue() <= corvane::base::NowMs() + 50);
+  EXPECT_FALSE(corvane::win32::NextTimerDue() &&
+               *corvane::win32::NextTimerDue() <= corvane::base::NowMs() + 50);
 
   // The cancelled clear leaves nothing behind: the write scan writes the held record.
   sim->tag().SetInField(true);
@@ -251,7 +252,8 @@ TEST_F(Road, ClearWritesZerosToWhateverTagAnswersAndReportsAFailure) {
 }
 
 TEST_F(Road, AWriteScanBeforeAnyReadIsAMismatch) {
-  session.user().AnswerMessageBox(L"TagID Mismatch!\r\n\r\nPlease Re-Scan The Current Tag...", L"Attention...", IDOK);
+  session.user().AnswerMessageBox(L"TagID Mismatch!\r\n\r\nPlease Re-Scan The Current Tag...",
+                                  L"Attention...", IDOK);
   EXPECT_EQ(Scan(ScanWrite), IDCANCEL);
   EXPECT_EQ(session.SoundNames(), (std::vector<std::wstring>{L"\\WINDOWS\\Error.wav"}));
   EXPECT_EQ(Leds(), (std::vector<int>{2}));
@@ -265,14 +267,19 @@ TEST_F(Road, AFailedIdReadIsReportedWithoutSoundExcept193And196WhichCountAsNoTag
   };
   for (Case c : {Case{0x82, true}, Case{193, false}, Case{196, false}}) {
     SCOPED_TRACE(c.status);
-    sim->firmware().SetHandler(0x01, [c](corvane::sim::CouplerFirmware& fw, const corvane::sim::CouplerRequest& r) {
-      if (r.data[0] == 0x00) return std::optional<corvane::sim::CouplerReply>(corvane::sim::CouplerReply{c.status, {}});
-      const std::uint8_t* p = fw.tag().Page(r.data[0] >> 4, r.data[0] & 0x0F);
-      return std::optional<corvane::sim::CouplerReply>(corvane::sim::CouplerReply{0, Bytes(p, p + 8 * r.data[1])});
-    });
+    sim->firmware().SetHandler(
+        0x01, [c](corvane::sim::CouplerFirmware& fw, const corvane::sim::CouplerRequest& r) {
+          if (r.data[0] == 0x00)
+            return std::optional<corvane::sim::CouplerReply>(corvane::sim::CouplerReply{c.status, {}});
+          const std::uint8_t* p = fw.tag().Page(r.data[0] >> 4, r.data[0] & 0x0F);
+          return std::optional<corvane::sim::CouplerReply>(
+              corvane::sim::CouplerReply{0, Bytes(p, p + 8 * r.data[1])});
+        });
     std::size_t sounds = session.SoundNames().size();
     std::size_t boxes = session.message_boxes().size();
-    if (c.reported) session.user().AnswerMessageBox(L"Read TagID Error!\r\n\r\nError Number: 130\r\nError Message: *", L"Error", IDOK);
+    if (c.reported)
+      session.user().AnswerMessageBox(L"Read TagID Error!\r\n\r\nError Number: 130\r\nError Message: *",
+                                      L"Error", IDOK);
     EXPECT_EQ(Scan(ScanWrite), IDCANCEL);
     if (c.reported) {
       EXPECT_EQ(session.SoundNames().size(), sounds);
@@ -288,10 +295,14 @@ TEST_F(Road, AFailedIdReadIsReportedWithoutSoundExcept193And196WhichCountAsNoTag
 
 TEST_F(Road, ScanBoxesBlockTheWholeProgram) {
   bool main_enabled = true, bar_enabled = true;
-  session.user().Wait(60).Do([&]() {
-    main_enabled = IsWindowEnabled(g_hwndMain);
-    bar_enabled = IsWindowEnabled(g_hwndMenuBar);
-  }, "look at the windows behind the box")
+  session.user()
+      .Wait(60)
+      .Do(
+          [&]() {
+            main_enabled = IsWindowEnabled(g_hwndMain);
+            bar_enabled = IsWindowEnabled(g_hwndMenuBar);
+          },
+          "look at the windows behind the box")
       .AnswerMessageBox(L"TagID Mismatch!*", L"Attention...", IDOK);
   EXPECT_EQ(Scan(ScanWrite), IDCANCEL);
   EXPECT_FALSE(main_enabled);
@@ -398,8 +409,9 @@ TEST_F(Road, AnInspectionRecordFillsTheForm) {
     EXPECT_EQ(Leds(), (std::vector<int>{4, 4}));
     EXPECT_FALSE(ScanRead);
   }
-  EXPECT_EQ(session.SoundNames(), (std::vector<std::wstring>{L"\\WINDOWS\\GoodRead.wav", L"\\WINDOWS\\ButtonPress.wav",
-                                                             L"\\WINDOWS\\GoodRead.wav", L"\\WINDOWS\\ButtonPress.wav"}));
+  EXPECT_EQ(session.SoundNames(),
+            (std::vector<std::wstring>{L"\\WINDOWS\\GoodRead.wav", L"\\WINDOWS\\ButtonPress.wav",
+                                       L"\\WINDOWS\\GoodRead.wav", L"\\WINDOWS\\ButtonPress.wav"}));
 }
 
 TEST_F(Road, AnOlderLayoutIsConvertedIntoAClearedForm) {
@@ -492,11 +504,13 @@ TEST_F(Road, AnUnformattedTagBecomesWhatTheInspectorChooses) {
     form.clears = 0;
     bool inspection = c.choice == IDC_TAG_KIND_INSPECTION;
     session.user()
-        .OnDialog(IDD_TAG_KIND, [c](DialogDriver& d) {
-          d.Click(c.choice);
-          d.Click(IDOK);
-        })
-        .OnDialog(inspection ? IDD_INSPECTION_TAG_NOTICE : IDD_COMMENT_TAG_NOTICE, [](DialogDriver& d) { d.Click(IDOK); });
+        .OnDialog(IDD_TAG_KIND,
+                  [c](DialogDriver& d) {
+                    d.Click(c.choice);
+                    d.Click(IDOK);
+                  })
+        .OnDialog(inspection ? IDD_INSPECTION_TAG_NOTICE : IDD_COMMENT_TAG_NOTICE,
+                  [](DialogDriver& d) { d.Click(IDOK); });
     EXPECT_EQ(Scan(ScanRead), IDCANCEL);
     EXPECT_EQ(sim->tag().AccessRights(), 0u);
     EXPECT_EQ(UserArea(), Bytes(224, 0));
@@ -518,12 +532,13 @@ TEST_F(Road, AnUnformattedTagBecomesWhatTheInspectorChooses) {
 }
 
 TEST_F(Road, AFailedRecordReadIsReportedAndChangesNothing) {
-  sim->firmware().SetHandler(0x01, [](corvane::sim::CouplerFirmware& fw, const corvane::sim::CouplerRequest& r) {
-    if (r.data[0] != 0x00 && r.data[0] != 0x01)
-      return std::optional<corvane::sim::CouplerReply>(corvane::sim::CouplerReply{0x82, {}});
-    const std::uint8_t* p = fw.tag().Page(0, r.data[0]);
-    return std::optional<corvane::sim::CouplerReply>(corvane::sim::CouplerReply{0, Bytes(p, p + 8)});
-  });
+  sim->firmware().SetHandler(
+      0x01, [](corvane::sim::CouplerFirmware& fw, const corvane::sim::CouplerRequest& r) {
+        if (r.data[0] != 0x00 && r.data[0] != 0x01)
+          return std::optional<corvane::sim::CouplerReply>(corvane::sim::CouplerReply{0x82, {}});
+        const std::uint8_t* p = fw.tag().Page(0, r.data[0]);
+        return std::optional<corvane::sim::CouplerReply>(corvane::sim::CouplerReply{0, Bytes(p, p + 8)});
+      });
   InspectionImage = SampleRecord(0x0B);
   CurrentInspectionTagID = 5;
   session.user().AnswerMessageBox(L"Read Tag Struct Error!\r\n\r\nError Number: 193*", L"Error", IDOK);
@@ -547,8 +562,8 @@ TEST_F(Road, TheOwnerRuleAndTheStamp) {
   for (Case c : {Case{'M', 7, "I", 7, false}, Case{'M', 7, "M", 8, false}, Case{'M', 7, "M", 7, true},
                  Case{'I', 9999, "M", 8, true}, Case{0, 0, "I", 3, true}, Case{'I', 7, "M", 7, false},
                  Case{'M', 7, "M", 65543, true}}) {
-    SCOPED_TRACE(std::string(1, static_cast<char>(c.owner_type)) + std::to_string(c.owner_id) + " on " + c.reader_type +
-                 std::to_string(c.reader_id));
+    SCOPED_TRACE(std::string(1, static_cast<char>(c.owner_type)) + std::to_string(c.owner_id) + " on " +
+                 c.reader_type + std::to_string(c.reader_id));
     HoldInspection();
     InspectionImage.OwnerReaderType = c.owner_type;
     InspectionImage.OwnerReaderID = c.owner_id;
@@ -580,7 +595,8 @@ TEST_F(Road, HandDeliveredToNeedsMoreThanThreeCharacters) {
     form.texts[kHandDeliveredToField] = name;
     form.texts[kDateInspectedField] = L"01/01/2000";
     if (!written)
-      session.user().AnswerMessageBox(L"A Name MUST Be Entered In The Field\r\n\r\nHand Delivered To:", L"Error", IDOK);
+      session.user().AnswerMessageBox(L"A Name MUST Be Entered In The Field\r\n\r\nHand Delivered To:",
+                                      L"Error", IDOK);
     EXPECT_EQ(Scan(ScanWrite), IDCANCEL);
     EXPECT_EQ(form.texts[kDateInspectedField], L"12/15/2026");
     EXPECT_EQ(UserArea()[0] == 0x0B, written);
@@ -627,7 +643,8 @@ TEST_F(Road, AFullInspectionWritesTheExactImageAndLine) {
   put(29, "5 MPH");
   put(37, "12/15/2026");
   put(47, "O'NEVER");
-  for (int i = 0; i < 25; ++i) expected[static_cast<std::size_t>(57 + i)] = static_cast<std::uint8_t>((i * 2) % 3);
+  for (int i = 0; i < 25; ++i)
+    expected[static_cast<std::size_t>(57 + i)] = static_cast<std::uint8_t>((i * 2) % 3);
   expected[85] = 0x99;
   put(92, "IT`S OK NEXT LINE");
   put(208, "N/A");
@@ -679,8 +696,8 @@ TEST_F(Road, ACommentWriteMasksByte217AndQueuesItsLine) {
   std::string line = "<COMMENTTAG>|-2|`" + std::string(217, 'x') + "\r\n";
   EXPECT_EQ(RecordLine, line);
   session.Advance(100);
-  for (const char* q : {corvane::queues::kUploadQueue, corvane::queues::kPrintQueue, corvane::queues::kCardUploadQueue,
-                        corvane::queues::kCardPrintQueue})
+  for (const char* q : {corvane::queues::kUploadQueue, corvane::queues::kPrintQueue,
+                        corvane::queues::kCardUploadQueue, corvane::queues::kCardPrintQueue})
     EXPECT_EQ(Queue(q), line) << q;
 }
 
@@ -714,7 +731,8 @@ TEST_F(Road, AQueueThatCannotTakeTheLineIsReported) {
     corvane::base::FileStep step;
     const char* file;
   };
-  for (Case c : {Case{corvane::base::FileStep::kOpen, "TagDatabase.csv"}, Case{corvane::base::FileStep::kWrite, "TagReport.csv"},
+  for (Case c : {Case{corvane::base::FileStep::kOpen, "TagDatabase.csv"},
+                 Case{corvane::base::FileStep::kWrite, "TagReport.csv"},
                  Case{corvane::base::FileStep::kOpen, "Storage Card"}}) {
     SCOPED_TRACE(c.file);
     corvane::base::MakeDirs(corvane::base::MapDevicePath("\\Storage Card"));
@@ -725,12 +743,14 @@ TEST_F(Road, AQueueThatCannotTakeTheLineIsReported) {
     corvane::queues::ScheduleRecordAppend(g_hwndForm);
     bool card = std::string(c.file) == "Storage Card";
     if (!card)
-      session.user().AnswerMessageBox(L"Could Not Open The File " + corvane::text::ToWide(c.file) + L"!", L"Error", IDOK);
+      session.user().AnswerMessageBox(L"Could Not Open The File " + corvane::text::ToWide(c.file) + L"!",
+                                      L"Error", IDOK);
     session.Advance(100);
     EXPECT_TRUE(session.user().Done());
     EXPECT_FALSE(corvane::queues::RecordLinePending());
   }
-  EXPECT_EQ(session.SoundNames(), (std::vector<std::wstring>{L"\\WINDOWS\\Error.wav", L"\\WINDOWS\\Error.wav"}));
+  EXPECT_EQ(session.SoundNames(),
+            (std::vector<std::wstring>{L"\\WINDOWS\\Error.wav", L"\\WINDOWS\\Error.wav"}));
 }
 
 TEST_F(Road, AQuitMessage50MsAfterAWriteStillLeavesTheLineInBothQueues) {
@@ -739,8 +759,8 @@ TEST_F(Road, AQuitMessage50MsAfterAWriteStillLeavesTheLineInBothQueues) {
   corvane::printing::RegisterPrintingClasses();
   HKEY key;
   DWORD disposition, id = 7;
-  ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, L"Software\\Brennix", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                           &disposition),
+  ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, L"Software\\Brennix", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                           &key, &disposition),
             ERROR_SUCCESS);
   RegSetValueEx(key, L"ReaderType", 0, REG_SZ, reinterpret_cast<const BYTE*>("M"), 2);
   RegSetValueEx(key, L"ReaderID", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&id), 4);
@@ -749,10 +769,12 @@ TEST_F(Road, AQuitMessage50MsAfterAWriteStillLeavesTheLineInBothQueues) {
     corvane::base::WriteFileAtomic(corvane::base::MapDevicePath(std::string("\\Corvane\\") + list + ".csv"),
                                    corvane::records::ListFileLine(1, "ONE"));
   session.user()
-      .Do([this]() {
-        HoldInspection();
-        Scan(ScanWrite);
-      }, "write the tag")
+      .Do(
+          [this]() {
+            HoldInspection();
+            Scan(ScanWrite);
+          },
+          "write the tag")
       .Wait(50)
       .Do([]() { PostQuitMessage(0); }, "quit");
   EXPECT_EQ(WinMain(GetModuleHandle(nullptr), nullptr, nullptr, SW_SHOW), 0);
@@ -778,8 +800,8 @@ TEST_F(Road, AFailedFileStepOfAWriteLeavesEveryQueueOldOrNew) {
   using corvane::testing::FailNthFileStep;
   corvane::base::MakeDirs(corvane::base::MapDevicePath("\\Storage Card"));
   std::vector<std::string> queues;
-  for (const char* q : {corvane::queues::kUploadQueue, corvane::queues::kPrintQueue, corvane::queues::kCardUploadQueue,
-                        corvane::queues::kCardPrintQueue}) {
+  for (const char* q : {corvane::queues::kUploadQueue, corvane::queues::kPrintQueue,
+                        corvane::queues::kCardUploadQueue, corvane::queues::kCardPrintQueue}) {
     queues.push_back(corvane::base::MapDevicePath(q));
     ASSERT_TRUE(corvane::base::WriteFileAtomic(queues.back(), "<COMMENTTAG>|1|EARLIER LINE\r\n"));
   }

@@ -13,16 +13,16 @@
 #include "handheld/program/resources.h"
 #include "handheld/shell/shell.h"
 #include "platform/base/files.h"
+#include "platform/base/paths.h"
 #include "platform/base/settings.h"
 #include "platform/serial/line.h"
 #include "platform/testmain/test_env.h"
-#include "sim/handheld_coupler/handheld_coupler_sim.h"
-#include "platform/base/paths.h"
 #include "platform/text/cp1252.h"
 #include "platform/win32/registry/registry.h"
 #include "platform/win32/testkit/sequences.h"
 #include "platform/win32/testkit/testkit.h"
 #include "platform/win32/ui/shell.h"
+#include "sim/handheld_coupler/handheld_coupler_sim.h"
 
 using corvane::win32::testkit::DialogDriver;
 using corvane::win32::testkit::ExpectedMessage;
@@ -84,18 +84,20 @@ class Shell : public ::testing::Test {
   static void InstallListFiles() {
     std::string folder = corvane::base::MapDevicePath("\\Corvane");
     corvane::base::MakeDirs(folder);
-    for (const char* name : {"DeviceNames.csv", "DeviceManufacturers.csv", "DeviceOwners.csv", "InspectionTypes.csv"})
+    for (const char* name :
+         {"DeviceNames.csv", "DeviceManufacturers.csv", "DeviceOwners.csv", "InspectionTypes.csv"})
       corvane::base::WriteFileAtomic(folder + "/" + name, "1|One\r\n");
   }
   void Command(int id) { PostMessage(g_hwndMain, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), 0), 0); }
   void ExitLater() {
-    session.user().Do([]() { corvane::win32::testkit::ChooseMenuCommand(g_hwndMenuBar, L"Exit"); }, "choose Exit");
+    session.user().Do([]() { corvane::win32::testkit::ChooseMenuCommand(g_hwndMenuBar, L"Exit"); },
+                      "choose Exit");
   }
   void WriteKey(const std::string* type, const DWORD* id) {
     HKEY key;
     DWORD disposition;
-    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, L"Software\\Brennix", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                             &disposition),
+    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, L"Software\\Brennix", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                             &key, &disposition),
               ERROR_SUCCESS);
     if (type)
       RegSetValueEx(key, L"ReaderType", 0, REG_SZ, reinterpret_cast<const BYTE*>(type->data()),
@@ -105,7 +107,8 @@ class Shell : public ::testing::Test {
   }
   std::string StoredType() {
     HKEY key;
-    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, L"Software\\Brennix", 0, KEY_READ, &key) != ERROR_SUCCESS) return "<no key>";
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, L"Software\\Brennix", 0, KEY_READ, &key) != ERROR_SUCCESS)
+      return "<no key>";
     char buf[64] = {};
     DWORD type = 0, size = sizeof buf;
     LONG r = RegQueryValueEx(key, L"ReaderType", nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
@@ -152,7 +155,8 @@ TEST_F(Shell, FirstRunAsksForTheReaderRoleAndNumberOnceAndStoresThem) {
     EXPECT_STREQ(ReaderType, c.reader_type);
     EXPECT_EQ(ReaderID, c.reader_id);
     EXPECT_EQ(StoredType(), std::string(c.reader_type) + std::string(1, '\0'));
-    EXPECT_EQ(s.SoundNames(), (std::vector<std::wstring>{L"\\WINDOWS\\ButtonPress.wav", L"\\WINDOWS\\ButtonPress.wav"}));
+    EXPECT_EQ(s.SoundNames(),
+              (std::vector<std::wstring>{L"\\WINDOWS\\ButtonPress.wav", L"\\WINDOWS\\ButtonPress.wav"}));
   }
 }
 
@@ -164,9 +168,9 @@ TEST_F(Shell, AnExistingKeyIsReadAndNeverRewritten) {
     const char* reader_type;
     LONG reader_id;
   };
-  for (const Case& c : {Case{"key without values", false, "", "", 0},
-                        Case{"full key", true, std::string("M\0", 2), "M", 7},
-                        Case{"type without its zero", true, "MABCDEFG", "MABCDEF", 7}}) {
+  for (const Case& c :
+       {Case{"key without values", false, "", "", 0}, Case{"full key", true, std::string("M\0", 2), "M", 7},
+        Case{"type without its zero", true, "MABCDEFG", "MABCDEF", 7}}) {
     SCOPED_TRACE(c.label);
     Session s;
     std::memset(ReaderType, 0, sizeof ReaderType);
@@ -236,7 +240,8 @@ TEST_F(Shell, ExitRunsTheStopSequenceAndACloseMessageDoesNot) {
       .OnDialog(IDD_ABOUT, [](DialogDriver& d) { d.Click(IDOK); })
       .Do(
           [&]() {
-            for (int id : {IDT_SCAN, IDT_RECORD_APPEND, IDT_CAMERA_PREVIEW, IDT_READER_IDLE}) SetTimer(g_hwndForm, id, 1000, nullptr);
+            for (int id : {IDT_SCAN, IDT_RECORD_APPEND, IDT_CAMERA_PREVIEW, IDT_READER_IDLE})
+              SetTimer(g_hwndForm, id, 1000, nullptr);
             exit_at = corvane::base::NowMs();
             Command(IDM_EXIT);
           },
@@ -276,11 +281,13 @@ TEST_F(Shell, ASecondInstanceBringsTheFirstToTheFrontAndEndsWithZero) {
   int second = -1;
   HWND front_after = nullptr;
   session.user()
-      .Do([&]() {
-        SetForegroundWindow(g_hwndMenuBar);
-        second = Run();
-        front_after = GetForegroundWindow();
-      }, "start a second copy")
+      .Do(
+          [&]() {
+            SetForegroundWindow(g_hwndMenuBar);
+            second = Run();
+            front_after = GetForegroundWindow();
+          },
+          "start a second copy")
       .Do([this]() { Command(IDM_EXIT); }, "choose Exit");
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(second, 0);
@@ -340,7 +347,8 @@ TEST_F(Shell, AboutBoxShowsTheCouplersVersion) {
       s.user()
           .Do([this]() { Command(IDM_ABOUT); }, "choose About")
           .OnDialog(IDD_ABOUT, [](DialogDriver& d) { d.Click(IDOK); })
-          .Do([this]() { coupler->firmware().InjectFault(corvane::sim::Fault{}, -1); }, "silence the coupler");
+          .Do([this]() { coupler->firmware().InjectFault(corvane::sim::Fault{}, -1); },
+              "silence the coupler");
     }
     s.user()
         .Do([this]() { Command(IDM_ABOUT); }, "choose About")
@@ -357,7 +365,8 @@ TEST_F(Shell, AboutBoxShowsTheCouplersVersion) {
     EXPECT_EQ(corvane::win32::ShellCalls()[1].name, "SHFullScreen");
     EXPECT_EQ(corvane::win32::ShellCalls()[1].flags, SHFS_HIDESIPBUTTON);
     EXPECT_EQ(corvane::win32::ShellCalls()[2].name, "SHInitDialog");
-    EXPECT_EQ(corvane::win32::ShellCalls()[2].flags, SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN | SHIDIF_FULLSCREENNOMENUBAR);
+    EXPECT_EQ(corvane::win32::ShellCalls()[2].flags,
+              SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN | SHIDIF_FULLSCREENNOMENUBAR);
   }
 }
 
@@ -371,10 +380,12 @@ TEST_F(Shell, ClearAndTakePictureAskFirst) {
       .Do([this]() { Command(IDM_OPTIONS); }, "choose Options again")
       .AnswerMessageBox(L"Do You Want To Clear A Tag?", L"Attention...", IDYES)
       .AnswerMessageBox(L"Are You Sure You Want To Clear A Tag?", L"Attention...", IDYES)
-      .AnswerMessageBox(L"Failed To Open COM Port!\r\n\r\nError Number: 55\r\nError Message: *", L"Error", IDOK)
+      .AnswerMessageBox(L"Failed To Open COM Port!\r\n\r\nError Number: 55\r\nError Message: *", L"Error",
+                        IDOK)
       .Do([this]() { Command(IDM_TAKE_PICTURE); }, "choose Take Picture")
-      .AnswerMessageBox(L"An Inspection Tag Must Be Scanned Before A Picture Can Be Taken. Do You Wish To Continue?",
-                        L"Attention...", IDNO)
+      .AnswerMessageBox(
+          L"An Inspection Tag Must Be Scanned Before A Picture Can Be Taken. Do You Wish To Continue?",
+          L"Attention...", IDNO)
       .Do([this]() { Command(IDM_TAKE_PICTURE); }, "choose Take Picture again")
       .AnswerMessageBox(L"An Inspection Tag Must Be Scanned*", L"Attention...", IDYES)
       .OnDialog(IDD_CAMERA, [&](DialogDriver& d) {
@@ -385,23 +396,26 @@ TEST_F(Shell, ClearAndTakePictureAskFirst) {
   EXPECT_EQ(Run(), 0);
   EXPECT_TRUE(camera_shown);
   EXPECT_EQ(session.SoundNames(),
-            (std::vector<std::wstring>{L"\\WINDOWS\\Error.wav", L"\\WINDOWS\\Error.wav", L"\\WINDOWS\\Error.wav",
-                                       L"\\WINDOWS\\ButtonPress.wav"}));
+            (std::vector<std::wstring>{L"\\WINDOWS\\Error.wav", L"\\WINDOWS\\Error.wav",
+                                       L"\\WINDOWS\\Error.wav", L"\\WINDOWS\\ButtonPress.wav"}));
 }
 
 TEST_F(Shell, MainWindowMenuBarAndFormFillTheScreen) {
   WriteKey(nullptr, nullptr);
   RECT main_rect{}, form_rect{}, bar_rect{};
   std::vector<corvane::win32::MenuBarCommand> commands;
-  session.user().Do([&]() {
-    GetWindowRect(g_hwndMain, &main_rect);
-    GetWindowRect(g_hwndForm, &form_rect);
-    GetWindowRect(g_hwndMenuBar, &bar_rect);
-    commands = corvane::win32::MenuBarCommands(g_hwndMenuBar);
-    std::string shots = corvane::testing::TestTempDir() + "/handheld-main.png";
-    EXPECT_TRUE(session.Screenshot(nullptr, shots));
-    if (const char* keep = std::getenv("CORVANE_SCREENSHOT_DIR")) session.Screenshot(nullptr, std::string(keep) + "/handheld-main.png");
-  }, "look at the screen");
+  session.user().Do(
+      [&]() {
+        GetWindowRect(g_hwndMain, &main_rect);
+        GetWindowRect(g_hwndForm, &form_rect);
+        GetWindowRect(g_hwndMenuBar, &bar_rect);
+        commands = corvane::win32::MenuBarCommands(g_hwndMenuBar);
+        std::string shots = corvane::testing::TestTempDir() + "/handheld-main.png";
+        EXPECT_TRUE(session.Screenshot(nullptr, shots));
+        if (const char* keep = std::getenv("CORVANE_SCREENSHOT_DIR"))
+          session.Screenshot(nullptr, std::string(keep) + "/handheld-main.png");
+      },
+      "look at the screen");
   ExitLater();
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ((std::vector<LONG>{main_rect.left, main_rect.top, main_rect.right, main_rect.bottom}),
@@ -410,8 +424,9 @@ TEST_F(Shell, MainWindowMenuBarAndFormFillTheScreen) {
   EXPECT_EQ((std::vector<LONG>{bar_rect.top, bar_rect.bottom}), (std::vector<LONG>{294, 320}));
   std::vector<std::wstring> texts;
   for (auto& c : commands) texts.push_back(c.text);
-  EXPECT_EQ(texts, (std::vector<std::wstring>{L"Download Device, Mfr and Owners", L"Upload Inspection Reports", L"Print Report",
-                                              L"Options", L"Exit", L"|", L"Take Picture", L"|", L"About"}));
+  EXPECT_EQ(texts, (std::vector<std::wstring>{L"Download Device, Mfr and Owners",
+                                              L"Upload Inspection Reports", L"Print Report", L"Options",
+                                              L"Exit", L"|", L"Take Picture", L"|", L"About"}));
 }
 
 }  // namespace
@@ -425,7 +440,7 @@ const ExpectedMessage kMainWindowStartToExitSeq[] = {
     {WM_MOVE, kSent | kLParam, 0, MAKELPARAM(0, 26)},
     {WM_SHOWWINDOW, kSent | kWParam, TRUE},
     {WM_SIZE, kSent | kLParam, 0, MAKELPARAM(240, 268)},  // the menu bar's room taken from it
-    {WM_PAINT, kSent},                                     // UpdateWindow
+    {WM_PAINT, kSent},                                    // UpdateWindow
     {WM_ERASEBKGND, kSent | kDefWinProc},
     {WM_COMMAND, kPosted | kWParam, IDM_EXIT},
     {WM_DESTROY, kSent},

@@ -7,9 +7,9 @@
 //
 // PostgreSQL: the cluster is started with platform/odbc/testing/pg-test-cluster.sh and
 // stopped at the end; when it cannot start, the benchmark says why and exits 1.
+#include <fcntl.h>
 #include <sql.h>
 #include <sqlext.h>
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,9 +75,9 @@ struct Engine {
 
 std::string Schema(bool postgres) {
   std::string schema;
-  corvane::base::ReadFile(corvane::odbc::testing::DbScriptsDir() +
-                              (postgres ? "/schema-postgresql.sql" : "/schema-sqlite.sql"),
-                          &schema);
+  corvane::base::ReadFile(
+      corvane::odbc::testing::DbScriptsDir() + (postgres ? "/schema-postgresql.sql" : "/schema-sqlite.sql"),
+      &schema);
   std::string code;
   for (size_t pos = 0; pos < schema.size();) {
     size_t next = schema.find('\n', pos);
@@ -100,8 +100,9 @@ bool NewDatabase(Engine& e, std::string* connection, std::string* error) {
     if (!corvane::testing::RunSql(e.server + "postgres", "CREATE DATABASE " + name, error)) return false;
     *connection = e.server + name;
     const size_t port = e.server.find("Port=") + 5;
-    dsn = "[ODBC]\nDriver=PostgreSQL Unicode\nDatabase=" + name + "\nPort=" +
-          e.server.substr(port, e.server.find(';', port) - port) + "\nUsername=postgres\nCommLog=0\nDebug=0\n";
+    dsn = "[ODBC]\nDriver=PostgreSQL Unicode\nDatabase=" + name +
+          "\nPort=" + e.server.substr(port, e.server.find(';', port) - port) +
+          "\nUsername=postgres\nCommLog=0\nDebug=0\n";
   } else {
     const std::string file = e.sqlite_dir + "/central-" + std::to_string(n) + ".db";
     *connection = "Driver=SQLite3;Database=" + file;
@@ -136,19 +137,20 @@ bool BulkInsert(const std::string& connection, const std::vector<std::string>& l
   SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
   SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
   std::string c = connection;
-  bool ok = SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(c.data()), SQL_NTS, nullptr,
-                                           0, nullptr, SQL_DRIVER_NOPROMPT));
+  bool ok = SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(c.data()), SQL_NTS,
+                                           nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT));
   if (!ok) *error = "connect: " + Diagnostic(SQL_HANDLE_DBC, dbc);
   SQLHSTMT main = SQL_NULL_HSTMT, picture = SQL_NULL_HSTMT;
   if (ok) {
     SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
     SQLAllocHandle(SQL_HANDLE_STMT, dbc, &main);
     SQLAllocHandle(SQL_HANDLE_STMT, dbc, &picture);
-    std::string columns = "TagID,DeviceName,DeviceMfr,Owner,Capacity,Speed,StateNumber,DatedTagNumber,"
-                          "InspectorBadge,InspectionType,DateInspected,ComplianceDate,ClearanceDate,VKZ152,"
-                          "VKZ153,VKZ154,VKZ156,VKZ157,VKZ159,VKZ1510,VKZ1511,VKZ1512,VKZ1514,VKZ1515,VKZ1517,"
-                          "VKZ1518,VKZ1520,VKZ1521,VKZ1522,VKZ1523,VKZ1524,VKZ1527,VKZ1528,VKZ1529,VKZ1533,"
-                          "VKZ1534,VKZ685,VKZ15Notification,Comments,HandDeliveredTo";
+    std::string columns =
+        "TagID,DeviceName,DeviceMfr,Owner,Capacity,Speed,StateNumber,DatedTagNumber,"
+        "InspectorBadge,InspectionType,DateInspected,ComplianceDate,ClearanceDate,VKZ152,"
+        "VKZ153,VKZ154,VKZ156,VKZ157,VKZ159,VKZ1510,VKZ1511,VKZ1512,VKZ1514,VKZ1515,VKZ1517,"
+        "VKZ1518,VKZ1520,VKZ1521,VKZ1522,VKZ1523,VKZ1524,VKZ1527,VKZ1528,VKZ1529,VKZ1533,"
+        "VKZ1534,VKZ685,VKZ15Notification,Comments,HandDeliveredTo";
     std::string markers = "?";
     for (int i = 1; i < 40; ++i) markers += ",?";
     std::string sql = "INSERT INTO INSPECTIONS (" + columns + ") VALUES(" + markers + ")";
@@ -191,12 +193,12 @@ bool BulkInsert(const std::string& connection, const std::vector<std::string>& l
     bytes_length = static_cast<SQLLEN>(bytes.size());
     const std::string date = corvane::records::RecordField(line, 11);
     SQLLEN date_length = static_cast<SQLLEN>(date.size());
-    ok = SQL_SUCCEEDED(SQLBindParameter(picture, 1, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &numbers[0],
-                                        0, nullptr)) &&
+    ok = SQL_SUCCEEDED(SQLBindParameter(picture, 1, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0,
+                                        &numbers[0], 0, nullptr)) &&
          SQL_SUCCEEDED(SQLBindParameter(picture, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, date.size(), 0,
                                         const_cast<char*>(date.data()), date_length, &date_length)) &&
-         SQL_SUCCEEDED(SQLBindParameter(picture, 3, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_BINARY, 0, 0, bytes.data(),
-                                        bytes_length, &bytes_length)) &&
+         SQL_SUCCEEDED(SQLBindParameter(picture, 3, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_BINARY, 0, 0,
+                                        bytes.data(), bytes_length, &bytes_length)) &&
          SQL_SUCCEEDED(SQLExecute(picture));
     if (!ok) *error = "picture: " + Diagnostic(SQL_HANDLE_STMT, picture);
   }
@@ -234,14 +236,15 @@ bool Upload(const std::string& connection, const std::string& queue, size_t line
   const auto start = Clock::now();
   corvane::upload::RunUpload(nullptr, ui, options);
   *ms = Ms(start);
-  const std::wstring expected = L"All Data Has Been Processed:\n\nTotal Reports Uploaded: " + std::to_wstring(lines);
+  const std::wstring expected =
+      L"All Data Has Been Processed:\n\nTotal Reports Uploaded: " + std::to_wstring(lines);
   std::string count;
-  if (last != expected || !corvane::testing::QueryValue(connection, "SELECT COUNT(*) FROM INSPECTIONPICTURES", &count,
-                                                        error) ||
+  if (last != expected ||
+      !corvane::testing::QueryValue(connection, "SELECT COUNT(*) FROM INSPECTIONPICTURES", &count, error) ||
       count != std::to_string(lines / 10 + (lines % 10 != 0))) {
     if (last != expected) count = "?";
-    *error = "the upload did not put every line in (" + count + " pictures; its last box: " +
-             corvane::text::FromWide(last) + ")";
+    *error = "the upload did not put every line in (" + count +
+             " pictures; its last box: " + corvane::text::FromWide(last) + ")";
     return false;
   }
   return true;
@@ -289,10 +292,11 @@ bool Measure(Engine& e, const std::vector<std::string>& lines, double* ratio, do
 }
 
 void Report(const Engine& e, size_t lines, double ratio, double upload_ms, double bulk_ms) {
-  std::printf("bench_upload: %s: %zu lines (%zu with a %zu-byte picture) uploaded in %.0f ms (%.0f lines/s); "
-              "bulk insert of the same rows %.0f ms; ratio %.2f (median of %d rounds; target <= 1.5)\n",
-              e.name.c_str(), lines, lines / 10, kPictureBytes, upload_ms, lines * 1000.0 / upload_ms, bulk_ms,
-              ratio, kRounds);
+  std::printf(
+      "bench_upload: %s: %zu lines (%zu with a %zu-byte picture) uploaded in %.0f ms (%.0f lines/s); "
+      "bulk insert of the same rows %.0f ms; ratio %.2f (median of %d rounds; target <= 1.5)\n",
+      e.name.c_str(), lines, lines / 10, kPictureBytes, upload_ms, lines * 1000.0 / upload_ms, bulk_ms, ratio,
+      kRounds);
   std::printf("BENCHMARK name=upload_%s_ratio value=%.2f target=<=1.5 unit=ratio\n", e.name.c_str(), ratio);
   std::printf("BENCHMARK name=upload_%s_lines_per_s value=%.0f target=none unit=lines/s\n", e.name.c_str(),
               lines * 1000.0 / upload_ms);
@@ -366,9 +370,10 @@ int main(int argc, char** argv) {
     std::string port;
     corvane::base::ReadFile(state + "/port", &port);
     while (!port.empty() && (port.back() == '\n' || port.back() == '\r')) port.pop_back();
-    Engine postgres{"postgres", "Driver=PostgreSQL Unicode;Servername=127.0.0.1;Port=" + port +
-                                    ";Username=postgres;Database=",
-                    "", 0};
+    Engine postgres{
+        "postgres",
+        "Driver=PostgreSQL Unicode;Servername=127.0.0.1;Port=" + port + ";Username=postgres;Database=", "",
+        0};
     if (Measure(postgres, lines, &ratio, &upload_ms, &bulk_ms)) {
       Report(postgres, lines.size(), ratio, upload_ms, bulk_ms);
     } else {

@@ -49,8 +49,8 @@ TEST(UploadQueue, LinesEndOnlyAtCrLfAndOnlyWholeRecordsAreRecords) {
       {"indented", "\t" + tag + "\r\n", LineKind::kNotRecord, "\t" + tag, ""},
       // Not a stamp: too short, upper case, no TAB before it.
       {"short stamp", tag + "\t0123456789abcde\r\n", LineKind::kNotRecord, tag + "\t0123456789abcde", ""},
-      {"upper-case stamp", tag + "\t0123456789ABCDEF\r\n", LineKind::kNotRecord,
-       tag + "\t0123456789ABCDEF", ""},
+      {"upper-case stamp", tag + "\t0123456789ABCDEF\r\n", LineKind::kNotRecord, tag + "\t0123456789ABCDEF",
+       ""},
       {"cut-off mark", tag + "\t<CUT OFF>\r\n", LineKind::kNotRecord, tag + "\t<CUT OFF>", ""},
       {"blank", " \t\r\n", LineKind::kBlank, "", ""},
       {"blank tail", "\n", LineKind::kBlank, "", ""},

@@ -140,13 +140,15 @@ class UploadTest : public ::testing::Test {
   void Refuse(const std::string& table, int tag_id) {
     const std::string id = std::to_string(tag_id);
     if (kPostgres) {
-      Sql("CREATE FUNCTION refuse_" + table + "() RETURNS trigger LANGUAGE plpgsql AS "
-          "'BEGIN IF NEW.TagID = " + id + " THEN RAISE EXCEPTION ''refused''; END IF; RETURN NEW; END'");
+      Sql("CREATE FUNCTION refuse_" + table +
+          "() RETURNS trigger LANGUAGE plpgsql AS "
+          "'BEGIN IF NEW.TagID = " +
+          id + " THEN RAISE EXCEPTION ''refused''; END IF; RETURN NEW; END'");
       Sql("CREATE TRIGGER refuse_" + table + " BEFORE INSERT ON " + table +
           " FOR EACH ROW EXECUTE FUNCTION refuse_" + table + "()");
     } else {
-      Sql("CREATE TRIGGER refuse_" + table + " BEFORE INSERT ON " + table + " WHEN NEW.TagID = " +
-          id + " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+      Sql("CREATE TRIGGER refuse_" + table + " BEFORE INSERT ON " + table + " WHEN NEW.TagID = " + id +
+          " BEGIN SELECT RAISE(ABORT, 'refused'); END");
     }
   }
   void Allow(const std::string& table) {
@@ -175,12 +177,14 @@ class UploadTest : public ::testing::Test {
   // Rows of INSPECTIONS, INSPECTIONPICTURES and UPLOADLOG, then the inspection rows per Tag
   // ID ("1101x1,1102x2") and the comment rows: one query, for the tests that check often.
   std::string Summary() {
-    const std::string per_tag =
-        kPostgres ? "string_agg(TagID || 'x' || n, ',' ORDER BY TagID, c)" : "group_concat(TagID || 'x' || n, ',')";
-    return Query("SELECT (SELECT COUNT(*) FROM INSPECTIONS) || '/' || (SELECT COUNT(*) FROM INSPECTIONPICTURES) || "
-                 "'/' || (SELECT COUNT(*) FROM UPLOADLOG) || ' ' || (SELECT " + per_tag +
-                 " FROM (SELECT TagID || CASE WHEN DeviceName IS NULL THEN 'c' ELSE '' END AS TagID, "
-                 "DeviceName IS NULL AS c, COUNT(*) AS n FROM INSPECTIONS GROUP BY 1, 2 ORDER BY 1) AS s)");
+    const std::string per_tag = kPostgres ? "string_agg(TagID || 'x' || n, ',' ORDER BY TagID, c)"
+                                          : "group_concat(TagID || 'x' || n, ',')";
+    return Query(
+        "SELECT (SELECT COUNT(*) FROM INSPECTIONS) || '/' || (SELECT COUNT(*) FROM INSPECTIONPICTURES) || "
+        "'/' || (SELECT COUNT(*) FROM UPLOADLOG) || ' ' || (SELECT " +
+        per_tag +
+        " FROM (SELECT TagID || CASE WHEN DeviceName IS NULL THEN 'c' ELSE '' END AS TagID, "
+        "DeviceName IS NULL AS c, COUNT(*) AS n FROM INSPECTIONS GROUP BY 1, 2 ORDER BY 1) AS s)");
   }
   void Empty() {
     if (kPostgres) {
@@ -209,10 +213,9 @@ TEST_F(UploadTest, QueueOfInspectionsAndCommentsGoesInWithThePicturesThatExist) 
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0].text, L"All Data Has Been Processed:\n\nTotal Reports Uploaded: 4");
   EXPECT_EQ(boxes_[0].caption, L"Upload Successful...");
-  EXPECT_EQ(status_, (std::vector<std::string>{
-                         "C Connecting To Database...", "U Inserting Report Number: 1",
-                         "U Inserting Report Number: 2", "U Inserting Report Number: 3",
-                         "U Inserting Report Number: 4", "D"}));
+  EXPECT_EQ(status_, (std::vector<std::string>{"C Connecting To Database...", "U Inserting Report Number: 1",
+                                               "U Inserting Report Number: 2", "U Inserting Report Number: 3",
+                                               "U Inserting Report Number: 4", "D"}));
   EXPECT_FALSE(QueueExists());
 
   EXPECT_EQ(Count("INSPECTIONS"), "4");
@@ -276,8 +279,7 @@ TEST_F(UploadTest, AFailedInsertKeepsItsLineAndThoseAfterAndTheNextUploadResumes
   EXPECT_NE(boxes_[0].text.find(L"\n\nSQL Str: " + corvane::text::ToWide(statement)), std::wstring::npos);
   EXPECT_EQ(boxes_[1].text, kFailed);
   EXPECT_EQ(boxes_[1].caption, L"Error...");
-  EXPECT_EQ(status_, (std::vector<std::string>{"C Connecting To Database...",
-                                               "U Inserting Report Number: 1",
+  EXPECT_EQ(status_, (std::vector<std::string>{"C Connecting To Database...", "U Inserting Report Number: 1",
                                                "U Inserting Report Number: 2", "D", "C", "D"}));
 
   Allow("INSPECTIONS");
@@ -384,8 +386,8 @@ TEST_F(UploadTest, ARefusedLineIsSetAsideAndTheLinesOfItsBatchStillGoIn) {
   ASSERT_EQ(boxes_.size(), 2u);
   EXPECT_EQ(boxes_[0].text.rfind(L"Reports Set Aside: " + std::to_wstring(refused) + L"\r\n", 0), 0u);
   EXPECT_EQ(boxes_[0].caption, L"Attention...");
-  EXPECT_EQ(boxes_[1].text, L"All Data Has Been Processed:\n\nTotal Reports Uploaded: " +
-                                std::to_wstring(8 - refused));
+  EXPECT_EQ(boxes_[1].text,
+            L"All Data Has Been Processed:\n\nTotal Reports Uploaded: " + std::to_wstring(8 - refused));
 }
 
 TEST_F(UploadTest, AFailedPictureIsShownAndTheUploadGoesOn) {
@@ -408,10 +410,9 @@ TEST_F(UploadTest, AFailedPictureIsShownAndTheUploadGoesOn) {
             std::wstring::npos);
   EXPECT_EQ(boxes_[1].text, L"Picture File Open Error!");  // the file's own box, no second one
   EXPECT_EQ(boxes_[2].text, L"All Data Has Been Processed:\n\nTotal Reports Uploaded: 3");
-  EXPECT_EQ(status_, (std::vector<std::string>{"C Connecting To Database...",
-                                               "U Inserting Report Number: 1", "D", "C",
-                                               "U Inserting Report Number: 2",
-                                               "U Inserting Report Number: 3", "D"}));
+  EXPECT_EQ(status_,
+            (std::vector<std::string>{"C Connecting To Database...", "U Inserting Report Number: 1", "D", "C",
+                                      "U Inserting Report Number: 2", "U Inserting Report Number: 3", "D"}));
 }
 
 TEST_F(UploadTest, AQueueThatCannotBeRewrittenIsReportedAndNothingGoesInTwice) {
@@ -420,8 +421,7 @@ TEST_F(UploadTest, AQueueThatCannotBeRewrittenIsReportedAndNothingGoesInTwice) {
   // The n-th replacement of the queue fails.
   int renames = 0, failing = 1;
   corvane::base::SetFileFaultHook([&](FileStep step, const std::string& path) {
-    return step == FileStep::kRename && path.find("TagDatabase") != std::string::npos &&
-                   ++renames == failing
+    return step == FileStep::kRename && path.find("TagDatabase") != std::string::npos && ++renames == failing
                ? EIO
                : 0;
   });
@@ -577,7 +577,8 @@ TEST_F(UploadTest, ABatchOfManyLinesLooksUpAndLogsEveryKey) {
   };
   Upload();
   ui_.status = status;
-  const std::wstring done = L"All Data Has Been Processed:\n\nTotal Reports Uploaded: " + std::to_wstring(kLines);
+  const std::wstring done =
+      L"All Data Has Been Processed:\n\nTotal Reports Uploaded: " + std::to_wstring(kLines);
   EXPECT_EQ(boxes_.back().text, done);
   EXPECT_EQ(Count("UPLOADLOG"), std::to_string(kLines));
 
@@ -612,8 +613,8 @@ TEST_F(UploadTest, AControlCharacterInAFieldNeverCutsOrSplitsTheLine) {
       {"LF in the last field", 40, "Ann\nLee", "Ann Lee"},
   };
   // clang-format on
-  const char* columns[] = {"", "TagID", "DeviceName", "DeviceMfr", "Owner", "Capacity", "Speed",
-                           "StateNumber", "DatedTagNumber", "InspectorBadge"};
+  const char* columns[] = {"",         "TagID", "DeviceName",  "DeviceMfr",      "Owner",
+                           "Capacity", "Speed", "StateNumber", "DatedTagNumber", "InspectorBadge"};
   auto column = [&](int field) -> std::string {
     if (field == 39) return "Comments";
     if (field == 40) return "HandDeliveredTo";
@@ -632,8 +633,8 @@ TEST_F(UploadTest, AControlCharacterInAFieldNeverCutsOrSplitsTheLine) {
   }
   WriteDevice(kQueue, queue);
   Upload();
-  EXPECT_EQ(boxes_.back().text, L"All Data Has Been Processed:\n\nTotal Reports Uploaded: " +
-                                    std::to_wstring(std::size(cases)));
+  EXPECT_EQ(boxes_.back().text,
+            L"All Data Has Been Processed:\n\nTotal Reports Uploaded: " + std::to_wstring(std::size(cases)));
   tag_id = 700;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -668,9 +669,10 @@ TEST_F(UploadTest, OnlyWholeLinesGoInAndTheOthersStayWithTheirOwnMessage) {
   // The others stay as they were, in their order; the blank line is dropped.
   EXPECT_EQ(ReadDevice(kQueue), cr_inside + lf_inside + tab_inside + short_line + cut_off);
   ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_EQ(boxes_[0].text,
-            L"Total Reports Uploaded: 3\r\n\r\nLines Not Uploaded: 5\r\n\r\nThey Are Not Complete Reports And "
-            L"Stay In \\Corvane\\TagDatabase.csv.");
+  EXPECT_EQ(
+      boxes_[0].text,
+      L"Total Reports Uploaded: 3\r\n\r\nLines Not Uploaded: 5\r\n\r\nThey Are Not Complete Reports And "
+      L"Stay In \\Corvane\\TagDatabase.csv.");
   EXPECT_EQ(boxes_[0].caption, L"Error...");
 
   // The next upload sends nothing again and says the same.
@@ -771,9 +773,9 @@ TEST_F(UploadTest, AFullyUploadedQueueThatCannotBeDeletedIsReported) {
 TEST_F(UploadTest, EveryFailingFileStepLeavesTheQueueOldOrNewAndLosesNothing) {
   // Good lines with and without pictures, two identical ones, a line set aside (no number)
   // and one that is no record: fail the 1st, 2nd, 3rd ... file step of an upload in turn.
-  const std::vector<std::string> lines = {Inspection(1001), Inspection(1002), Comment(1001, "Belt"),
-                                          WithField(Inspection(1003), 1, "x"), "note\r\n",
-                                          Inspection(1002), Inspection(1004)};
+  const std::vector<std::string> lines = {
+      Inspection(1001), Inspection(1002), Comment(1001, "Belt"), WithField(Inspection(1003), 1, "x"),
+      "note\r\n",       Inspection(1002), Inspection(1004)};
   std::string queue;
   for (const auto& l : lines) queue += l;
   const std::string rejected = lines[3].substr(0, lines[3].size() - 2) + "|22018|";
@@ -784,7 +786,8 @@ TEST_F(UploadTest, EveryFailingFileStepLeavesTheQueueOldOrNewAndLosesNothing) {
     std::remove(MapDevicePath(corvane::upload::kUploadRejects).c_str());
     WriteDevice(kQueue, queue);
     int steps = 0;
-    corvane::base::SetFileFaultHook([&](FileStep, const std::string&) { return ++steps == failing ? EIO : 0; });
+    corvane::base::SetFileFaultHook(
+        [&](FileStep, const std::string&) { return ++steps == failing ? EIO : 0; });
     Upload();
     corvane::base::SetFileFaultHook(nullptr);
 
@@ -819,9 +822,12 @@ class UploadChild {
       ::dup2(out[1], 1);
       ::close(out[0]);
       ::close(out[1]);
-      std::vector<std::string> args = {UPLOAD_CHILD, corvane::base::DeviceRoot(),
-                                       corvane::base::GetSetting("db_server", ""), stop_at,
-                                       std::to_string(batch_lines), std::string(1, kRole),
+      std::vector<std::string> args = {UPLOAD_CHILD,
+                                       corvane::base::DeviceRoot(),
+                                       corvane::base::GetSetting("db_server", ""),
+                                       stop_at,
+                                       std::to_string(batch_lines),
+                                       std::string(1, kRole),
                                        std::to_string(kNumber)};
       std::vector<char*> argv;
       for (auto& a : args) argv.push_back(a.data());
@@ -862,9 +868,10 @@ class UploadChild {
 
 TEST_F(UploadTest, KilledAtAnyInsertTheNextUploadPutsEveryLineInExactlyOnce) {
   // Ten lines in batches of four, two pairs of identical ones, pictures for three Tag IDs.
-  const std::vector<std::string> lines = {
-      Inspection(1101), Inspection(1102), Inspection(1102), Inspection(1103), Inspection(1104),
-      Comment(1103, "Loose bolt"), Inspection(1105), Inspection(1106), Inspection(1106), Inspection(1107)};
+  const std::vector<std::string> lines = {Inspection(1101), Inspection(1102), Inspection(1102),
+                                          Inspection(1103), Inspection(1104), Comment(1103, "Loose bolt"),
+                                          Inspection(1105), Inspection(1106), Inspection(1106),
+                                          Inspection(1107)};
   std::string queue;
   for (const auto& l : lines) queue += l;
   for (int id : {1101, 1102, 1105}) WriteDevice("\\Corvane\\" + std::to_string(id) + ".jpg", Picture(id));

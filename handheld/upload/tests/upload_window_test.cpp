@@ -41,7 +41,7 @@ TEST(UploadCommand, AsksFirstThenUploadsWithTheStatusWindow) {
       s.user()
           .Do([&] { status_gone_at_last_box = g_hwndStatus == nullptr; }, "look at the status window")
           .AnswerMessageBox(L"All Data Has Been Processed:\n\nTotal Reports Uploaded: 1",
-                                L"Upload Successful...", IDOK);
+                            L"Upload Successful...", IDOK);
     }
     // The status window is gone before the last box; 250 ms pass before it goes.
     const std::uint64_t start = s.clock().Now();
@@ -57,9 +57,8 @@ TEST(UploadCommand, AsksFirstThenUploadsWithTheStatusWindow) {
       EXPECT_GE(s.clock().Now() - start, 250u);
       EXPECT_FALSE(corvane::base::FileExists(queue));
       std::string count;
-      ASSERT_TRUE(corvane::testing::QueryValue(db.direct_connection,
-                                               "SELECT Comments FROM INSPECTIONS WHERE TagID = 77",
-                                               &count, &error))
+      ASSERT_TRUE(corvane::testing::QueryValue(
+          db.direct_connection, "SELECT Comments FROM INSPECTIONS WHERE TagID = 77", &count, &error))
           << error;
       EXPECT_EQ(count, "Loose bolt");
     } else {
@@ -79,9 +78,10 @@ class ProgramDatabase : public ::testing::Test {
   void SetUp() override {
     std::string error;
     ASSERT_TRUE(corvane::testing::CreateCentralDatabase(false, &db_, &error)) << error;
-    corvane::handheld::SetMessageSink([](const std::wstring& text, const std::wstring& caption, unsigned flags) {
-      MessageBox(nullptr, text.c_str(), caption.c_str(), flags);
-    });
+    corvane::handheld::SetMessageSink(
+        [](const std::wstring& text, const std::wstring& caption, unsigned flags) {
+          MessageBox(nullptr, text.c_str(), caption.c_str(), flags);
+        });
     g_Database = corvane::handheld::MakeDatabaseObject();
     ASSERT_TRUE(g_Database);
   }
@@ -110,7 +110,8 @@ TEST_F(ProgramDatabase, TheConnectionIsClosedOnEveryWayOutOfAnUpload) {
   const std::string dsn = db_.dsn_text;
   const Case cases[] = {
       {"no queue", [] {}, {{L"There Are No Reports To Process At This Time.", L"Attention..."}}},
-      {"success", [&] { corvane::base::WriteFileAtomic(Device("\\Corvane\\TagDatabase.csv"), kLine); },
+      {"success",
+       [&] { corvane::base::WriteFileAtomic(Device("\\Corvane\\TagDatabase.csv"), kLine); },
        {{L"All Data Has Been Processed:\n\nTotal Reports Uploaded: 1", L"Upload Successful..."}}},
       {"a line kept",
        [&] { corvane::base::WriteFileAtomic(Device("\\Corvane\\TagDatabase.csv"), "note\r\n"); },
@@ -174,9 +175,9 @@ TEST_F(ProgramDatabase, ALineCutOffAtTheEndOfTheQueueNeverSwallowsTheNextOne) {
   std::string queue, comments, error;
   corvane::base::ReadFile(Device("\\Corvane\\TagDatabase.csv"), &queue);
   EXPECT_EQ(queue, piece + corvane::queues::kCutOffMark);
-  ASSERT_TRUE(corvane::testing::QueryValue(db_.direct_connection,
-                                           "SELECT group_concat(TagID || ':' || Comments, ',') FROM INSPECTIONS",
-                                           &comments, &error))
+  ASSERT_TRUE(corvane::testing::QueryValue(
+      db_.direct_connection, "SELECT group_concat(TagID || ':' || Comments, ',') FROM INSPECTIONS", &comments,
+      &error))
       << error;
   EXPECT_EQ(comments, "77:Loose bolt,79:Seat belt frayed");
 }

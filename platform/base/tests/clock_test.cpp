@@ -67,7 +67,8 @@ TEST(VirtualClock, CalendarTimeCountsOnFromItsWallTime) {
   vc->Advance(90 * 1000);
   EXPECT_EQ(WallClockMs(), wall_2026 + 90 * 1000);
   ScopedVirtualClock fresh(0);
-  EXPECT_GT(WallClockMs(), wall_2026 - 400ull * 86400 * 1000) << "starts at the machine's time of day, not 1970";
+  EXPECT_GT(WallClockMs(), wall_2026 - 400ull * 86400 * 1000)
+      << "starts at the machine's time of day, not 1970";
 }
 
 TEST(RealClock, SleepWaitsAtLeastItsTime) {

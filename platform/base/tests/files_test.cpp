@@ -83,8 +83,8 @@ TEST_F(FilesTest, AtomicWriteCreatesFoldersAndReplacesWithTheLayersMode) {
 // whole, nothing is left beside it, no descriptor stays open, and the message names the
 // file with the system's reason.
 TEST_F(FilesTest, AFailingStepKeepsTheOldFileWhole) {
-  for (FileStep step : {FileStep::kOpen, FileStep::kWrite, FileStep::kPartWrite, FileStep::kSync, FileStep::kClose,
-                        FileStep::kRename}) {
+  for (FileStep step : {FileStep::kOpen, FileStep::kWrite, FileStep::kPartWrite, FileStep::kSync,
+                        FileStep::kClose, FileStep::kRename}) {
     SCOPED_TRACE(static_cast<int>(step));
     std::string dir = TempDir();
     std::string path = dir + "/q.csv";
@@ -107,8 +107,8 @@ TEST_F(FilesTest, AFailingStepKeepsTheOldFileWhole) {
 // was: cut back to its old length, or gone again when the append made it.
 TEST_F(FilesTest, AFailedAppendLeavesNoPartOfItsLine) {
   for (bool existed : {true, false}) {
-    for (FileStep step : {FileStep::kOpen, FileStep::kWrite, FileStep::kPartWrite, FileStep::kSync,
-                          FileStep::kClose}) {
+    for (FileStep step :
+         {FileStep::kOpen, FileStep::kWrite, FileStep::kPartWrite, FileStep::kSync, FileStep::kClose}) {
       SCOPED_TRACE(std::to_string(static_cast<int>(step)) + (existed ? " existing" : " new"));
       std::string dir = TempDir();
       std::string path = dir + "/TagDatabase.csv";
@@ -180,7 +180,8 @@ TEST_F(FilesTest, TemporaryFilesLeftByACrashGoAtTheNextWrite) {
     std::string dir = TempDir();
     std::string outside = TempDir() + "/precious.txt";
     ASSERT_TRUE(WriteFileAtomic(outside, "precious").ok);
-    for (const char* left : {"q.csv.tmpA1b2C3", "q.csv.tmp", "q.csv.part", "other.csv.tmpA1b2C3", "q.csv.old"})
+    for (const char* left :
+         {"q.csv.tmpA1b2C3", "q.csv.tmp", "q.csv.part", "other.csv.tmpA1b2C3", "q.csv.old"})
       ASSERT_TRUE(WriteFileAtomic(dir + "/" + left, "half").ok);
     ASSERT_EQ(symlink(outside.c_str(), (dir + "/q.csv.tmpLink00").c_str()), 0);
     // A writer still at work: its file is open and locked.
@@ -190,7 +191,8 @@ TEST_F(FilesTest, TemporaryFilesLeftByACrashGoAtTheNextWrite) {
     ASSERT_EQ(flock(fd, LOCK_EX), 0);
 
     ASSERT_TRUE(write(dir + "/q.csv").ok);
-    EXPECT_EQ(Entries(dir), (std::vector<std::string>{"other.csv.tmpA1b2C3", "q.csv", "q.csv.old", "q.csv.tmpLive00"}));
+    EXPECT_EQ(Entries(dir),
+              (std::vector<std::string>{"other.csv.tmpA1b2C3", "q.csv", "q.csv.old", "q.csv.tmpLive00"}));
     EXPECT_EQ(Contents(outside), "precious");
     close(fd);
   }
@@ -235,7 +237,7 @@ TEST_F(FilesTest, OnlyRegularFilesOfBoundedSizeAreRead) {
     int error;
     const char* reason;
   } cases[] = {
-      {fifo, EINVAL, "not a regular file"},      // a pipe with no writer: refused, not waited on
+      {fifo, EINVAL, "not a regular file"},       // a pipe with no writer: refused, not waited on
       {zero_link, EINVAL, "not a regular file"},  // an endless device
       {"/dev/null", EINVAL, "not a regular file"},
       {huge, EFBIG, std::strerror(EFBIG)},

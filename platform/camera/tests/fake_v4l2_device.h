@@ -40,11 +40,11 @@ class FakeV4l2Device {
   std::function<std::vector<std::uint8_t>(const v4l2_pix_format& format, unsigned sequence)> make_frame;
   // A format the device answers instead of the one asked for (0: as asked).
   std::map<std::uint32_t, std::uint32_t> answers_instead;
-  bool busy = false;                // setting the format and taking buffers fail with EBUSY
-  bool stream_fails = false;        // STREAMON fails with EIO
-  int first_frame_ms = 33;          // after STREAMON
+  bool busy = false;          // setting the format and taking buffers fail with EBUSY
+  bool stream_fails = false;  // STREAMON fails with EIO
+  int first_frame_ms = 33;    // after STREAMON
   int frame_interval_ms = 33;
-  int vanish_after_frames = -1;     // gone once this many frames were taken
+  int vanish_after_frames = -1;      // gone once this many frames were taken
   unsigned buffer_index_offset = 0;  // added to the index a dequeued buffer names
   std::size_t extra_bytes_used = 0;  // added to the bytes a dequeued buffer says it holds
 
@@ -105,7 +105,8 @@ class FakeV4l2Device {
         const unsigned i = queued_.front();
         queued_.pop_front();
         Buffer& b = buffers_[i];
-        std::vector<std::uint8_t> frame = make_frame ? make_frame(format_, sequence_) : std::vector<std::uint8_t>();
+        std::vector<std::uint8_t> frame =
+            make_frame ? make_frame(format_, sequence_) : std::vector<std::uint8_t>();
         const std::size_t n = std::min(frame.size(), b.bytes.size());
         std::copy_n(frame.begin(), n, b.bytes.begin());
         b.used = n;
@@ -200,12 +201,15 @@ class FakeV4l2Device {
         auto* f = static_cast<v4l2_format*>(arg);
         if (busy || !buffers_.empty()) return Error(EBUSY);
         v4l2_pix_format& p = f->fmt.pix;
-        if (std::find(formats.begin(), formats.end(), p.pixelformat) == formats.end()) p.pixelformat = formats[0];
-        if (auto it = answers_instead.find(p.pixelformat); it != answers_instead.end()) p.pixelformat = it->second;
+        if (std::find(formats.begin(), formats.end(), p.pixelformat) == formats.end())
+          p.pixelformat = formats[0];
+        if (auto it = answers_instead.find(p.pixelformat); it != answers_instead.end())
+          p.pixelformat = it->second;
         p.bytesperline = p.pixelformat == V4L2_PIX_FMT_YUYV ? p.width * 2 : 0;
         p.sizeimage = p.width * p.height * 2;
         format_ = p;
-        calls.push_back("S_FMT " + FourCc(p.pixelformat) + " " + std::to_string(p.width) + "x" + std::to_string(p.height));
+        calls.push_back("S_FMT " + FourCc(p.pixelformat) + " " + std::to_string(p.width) + "x" +
+                        std::to_string(p.height));
         return 0;
       }
       case VIDIOC_REQBUFS: {
@@ -249,7 +253,8 @@ class FakeV4l2Device {
         b->sequence = buffers_[i].sequence;
         b->flags = 0;
         ++frames_taken;
-        if (vanish_after_frames >= 0 && frames_taken >= static_cast<unsigned>(vanish_after_frames)) gone = true;
+        if (vanish_after_frames >= 0 && frames_taken >= static_cast<unsigned>(vanish_after_frames))
+          gone = true;
         return 0;
       }
       case VIDIOC_STREAMON:
@@ -266,8 +271,7 @@ class FakeV4l2Device {
         queued_.clear();
         done_.clear();
         return 0;
-      default:
-        return Error(ENOTTY);
+      default: return Error(ENOTTY);
     }
   }
 

@@ -52,10 +52,11 @@ TEST(V4l2CameraOnTheKernel, WrongDevicesFailWithTheirReason) {
     std::string path;
     CameraStatus status;
   };
-  for (const Case& c : {Case{"missing", TestDir() + "/no-such-video0", CameraStatus::kMissing},
-                        Case{"a plain file", file, CameraStatus::kNotVideoDevice},
-                        Case{"a character device that is no camera", "/dev/null", CameraStatus::kNotVideoDevice},
-                        Case{"a folder", TestDir(), CameraStatus::kNotVideoDevice}}) {
+  for (const Case& c :
+       {Case{"missing", TestDir() + "/no-such-video0", CameraStatus::kMissing},
+        Case{"a plain file", file, CameraStatus::kNotVideoDevice},
+        Case{"a character device that is no camera", "/dev/null", CameraStatus::kNotVideoDevice},
+        Case{"a folder", TestDir(), CameraStatus::kNotVideoDevice}}) {
     V4l2Camera camera(SystemV4l2Ops());
     EXPECT_EQ(camera.Open(c.path), c.status) << c.name << ": " << camera.detail();
     EXPECT_FALSE(camera.open()) << c.name;
@@ -80,13 +81,15 @@ std::string FindCamera() {
 
 TEST(V4l2CameraOnTheKernel, ARealCameraStreams) {
   const std::string path = FindCamera();
-  if (path.empty()) GTEST_SKIP() << "no video capture device on this machine: the real-device test did not run";
+  if (path.empty())
+    GTEST_SKIP() << "no video capture device on this machine: the real-device test did not run";
   V4l2Camera camera(SystemV4l2Ops());
   ASSERT_EQ(camera.Open(path), CameraStatus::kOk) << camera.detail();
   ASSERT_EQ(camera.Claim(), CameraStatus::kOk) << camera.detail();
   ASSERT_EQ(camera.Start(), CameraStatus::kOk) << camera.detail();
   std::vector<std::uint8_t> frame(640 * 480 * 3);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(camera.Grab(640, 480, 3000, frame.data()), CameraStatus::kOk) << camera.detail();
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(camera.Grab(640, 480, 3000, frame.data()), CameraStatus::kOk) << camera.detail();
   std::printf("streamed from %s: %dx%d %s\n", path.c_str(), camera.format().width, camera.format().height,
               camera.format().pixel_format == 0x56595559 ? "YUYV" : "MJPEG");
   camera.Close();

@@ -1,8 +1,8 @@
 // Frames made in the tests: YUYV of a given colour and Motion-JPEG images compressed here.
 #pragma once
 
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include <jpeglib.h>
@@ -10,8 +10,8 @@
 namespace corvane::camera::testing {
 
 // A YUYV frame of one colour (Y, U, V) with bytes_per_line bytes a row.
-inline std::vector<std::uint8_t> YuyvFrame(int width, int height, std::uint8_t y, std::uint8_t u, std::uint8_t v,
-                                           int bytes_per_line = 0) {
+inline std::vector<std::uint8_t> YuyvFrame(int width, int height, std::uint8_t y, std::uint8_t u,
+                                           std::uint8_t v, int bytes_per_line = 0) {
   if (bytes_per_line == 0) bytes_per_line = width * 2;
   std::vector<std::uint8_t> f(static_cast<std::size_t>(bytes_per_line) * height, 0xEE);
   for (int row = 0; row < height; ++row)
@@ -65,7 +65,9 @@ inline std::vector<std::uint8_t> WithoutHuffmanTables(const std::vector<std::uin
     const std::uint8_t marker = jpeg[i + 1];
     const std::size_t length = static_cast<std::size_t>(jpeg[i + 2]) << 8 | jpeg[i + 3];
     if (marker == 0xDA) break;  // start of scan: the rest is the image data
-    if (marker != 0xC4) out.insert(out.end(), jpeg.begin() + static_cast<long>(i), jpeg.begin() + static_cast<long>(i + 2 + length));
+    if (marker != 0xC4)
+      out.insert(out.end(), jpeg.begin() + static_cast<long>(i),
+                 jpeg.begin() + static_cast<long>(i + 2 + length));
     i += 2 + length;
   }
   out.insert(out.end(), jpeg.begin() + static_cast<long>(i), jpeg.end());

@@ -28,9 +28,12 @@ constexpr std::uint64_t kStart = 1000000;
 // Huffman tables (Motion-JPEG).
 std::vector<std::uint8_t> GreyFrame(const v4l2_pix_format& f, unsigned n) {
   const auto level = static_cast<std::uint8_t>(20 + n);
-  if (f.pixelformat == V4L2_PIX_FMT_YUYV) return YuyvFrame(static_cast<int>(f.width), static_cast<int>(f.height), level, 128, 128);
-  return WithoutHuffmanTables(JpegFrame(static_cast<int>(f.width), static_cast<int>(f.height),
-                                        [level](int, int) { return std::array<std::uint8_t, 3>{level, level, level}; }));
+  if (f.pixelformat == V4L2_PIX_FMT_YUYV)
+    return YuyvFrame(static_cast<int>(f.width), static_cast<int>(f.height), level, 128, 128);
+  return WithoutHuffmanTables(
+      JpegFrame(static_cast<int>(f.width), static_cast<int>(f.height), [level](int, int) {
+        return std::array<std::uint8_t, 3>{level, level, level};
+      }));
 }
 
 // The luma a grey YUYV level becomes in the driver's frame.
@@ -311,13 +314,13 @@ TEST_F(FlyCamOnADevice, EachFailureIsTheCallThatTheProgramReportsAndNothingHangs
   };
   const Case cases[] = {
       {"missing", [](FakeV4l2Device& d) { d.path = "/dev/elsewhere"; }, false, false, false, false, false},
-      {"no usable format", [](FakeV4l2Device& d) { d.formats = {V4L2_PIX_FMT_RGB24}; }, false, false, false, false,
-       false},
+      {"no usable format", [](FakeV4l2Device& d) { d.formats = {V4L2_PIX_FMT_RGB24}; }, false, false, false,
+       false, false},
       {"busy", [](FakeV4l2Device& d) { d.busy = true; }, true, false, false, false, false},
       {"will not stream", [](FakeV4l2Device& d) { d.stream_fails = true; }, true, true, false, false, false},
       {"no frames", [](FakeV4l2Device& d) { d.first_frame_ms = 1000000; }, true, true, true, false, false},
-      {"unplugged after the first frame", [](FakeV4l2Device& d) { d.vanish_after_frames = 1; }, true, true, true,
-       true, false},
+      {"unplugged after the first frame", [](FakeV4l2Device& d) { d.vanish_after_frames = 1; }, true, true,
+       true, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -339,7 +342,8 @@ TEST_F(FlyCamOnADevice, EachFailureIsTheCallThatTheProgramReportsAndNothingHangs
     DWORD size = 0;
     EXPECT_EQ(Capture_A_Frame(frame.data(), &size) != 0, c.capture);
     Deinitial_FLY_AV();
-    EXPECT_LE(base::NowMs() - t0, 100u + kPreviewFrameWaitMs * 2 + kCaptureFrameWaitMs) << "every wait is bounded";
+    EXPECT_LE(base::NowMs() - t0, 100u + kPreviewFrameWaitMs * 2 + kCaptureFrameWaitMs)
+        << "every wait is bounded";
     EXPECT_EQ(d.opens, d.closes);
     EXPECT_EQ(d.maps, d.unmaps);
   }

@@ -61,8 +61,9 @@ TEST_F(ConnectionStringTest, PassesTheDataSourceFilesKeysOnAndRemoteHostAsServer
 
   // Keys without regard to case; an empty address leaves the server to the file. Comments,
   // blank lines, CR LF and other sections are no keys.
-  WriteDsn("; made by hand\r\n[Other]\r\nDatabase=/elsewhere\r\n[odbc]\r\n driver = PostgreSQL Unicode \r\n\r\n"
-           "Database=corvane\r\nServername=10.1.1.1\r\n# end\r\n");
+  WriteDsn(
+      "; made by hand\r\n[Other]\r\nDatabase=/elsewhere\r\n[odbc]\r\n driver = PostgreSQL Unicode \r\n\r\n"
+      "Database=corvane\r\nServername=10.1.1.1\r\n# end\r\n");
   r = MapConnectionString("rasorlan=LAN;REMOTEHOST=;config=\\Corvane\\CorvaneDB.dsn");
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.connection_string, "DRIVER={PostgreSQL Unicode};Database=corvane;Servername=10.1.1.1");
@@ -127,13 +128,16 @@ TEST_F(ConnectionStringTest, DataSourceFilesThatReachOutsideAreRefused) {
   } cases[] = {
       {"[ODBC]\nDriver=" + library + "\n", "never by a library path"},
       {"[ODBC]\nDriver=NoSuchDriver\n", "no entry of the list of installed drivers"},
-      {"[ODBC]\nDriver=SQLite3\nDatabase=" + database_ + "\nLoadExt=" + library + "\n", "would load a library"},
+      {"[ODBC]\nDriver=SQLite3\nDatabase=" + database_ + "\nLoadExt=" + library + "\n",
+       "would load a library"},
       {"[ODBC]\nDriver=SQLite3\nDatabase=" + outside + "/central.db\n", "does not lie below the device root"},
-      {"[ODBC]\nDriver=SQLite3\nDatabase=" + root_ + "/Link/central.db\n", "does not lie below the device root"},
+      {"[ODBC]\nDriver=SQLite3\nDatabase=" + root_ + "/Link/central.db\n",
+       "does not lie below the device root"},
       {"[ODBC]\nDriver=SQLite3\nDatabase=" + root_ + "/Database/../../outside/central.db\n",
        "does not lie below the device root"},
       {"[ODBC]\nDriver=SQLite3\nDatabase=central.db\n", "does not lie below the device root"},
-      {"[ODBC]\nDriver=SQLite3\nDatabase=" + database_ + "\nSAVEFILE=" + outside + "/saved.dsn\n", "may not set"},
+      {"[ODBC]\nDriver=SQLite3\nDatabase=" + database_ + "\nSAVEFILE=" + outside + "/saved.dsn\n",
+       "may not set"},
       {"[ODBC]\nDriver=SQLite3\nDatabase=" + database_ + ";LoadExt=" + library + "\n", "a value with ';'"},
       {"[ODBC]\nDriver=SQLite3\nDriver=" + library + "\n", "gives Driver twice"},
       {"[ODBC]\nDatabase=" + database_ + "\n", "names no driver"},

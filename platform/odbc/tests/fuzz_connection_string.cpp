@@ -29,8 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   (void)MapConnectionString(input);
 
-  const auto r =
-      MapConnectionString("RASOrLAN=RAS;RemoteHost=" + input + ";CONFIG=\\Corvane\\CorvaneDB.dsn");
+  const auto r = MapConnectionString("RASOrLAN=RAS;RemoteHost=" + input + ";CONFIG=\\Corvane\\CorvaneDB.dsn");
   bool clean = true;
   for (unsigned char c : input)
     if (c == ';' || c == '{' || c == '}' || c == '=' || c < 0x20 || c == 0x7F) clean = false;

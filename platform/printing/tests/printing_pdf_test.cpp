@@ -39,7 +39,9 @@ class Engine : public ::testing::Test {
     corvane::printing::RegisterPrintingClasses();
     CLSID clsid;
     ASSERT_EQ(CLSIDFromProgID(L"PrEngineCE.PrinterCE", &clsid), S_OK);
-    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IPrinterCE, reinterpret_cast<void**>(&p)), S_OK);
+    ASSERT_EQ(
+        CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IPrinterCE, reinterpret_cast<void**>(&p)),
+        S_OK);
     null.vt = VT_NULL;
   }
   void TearDown() override {
@@ -72,7 +74,9 @@ TEST_F(Engine, PagesGoToAPdfInTheOutputFolder) {
   VARIANT stretch;
   stretch.vt = VT_BOOL;
   stretch.boolVal = VARIANT_TRUE;
-  EXPECT_EQ(p->DrawPicture(QString::fromStdString(picture).toStdWString().c_str(), 0, 0, Real(2), Real(2), stretch), S_OK);
+  EXPECT_EQ(
+      p->DrawPicture(QString::fromStdString(picture).toStdWString().c_str(), 0, 0, Real(2), Real(2), stretch),
+      S_OK);
   EXPECT_EQ(p->DrawPicture(L"\\Corvane\\none.bmp", 0, 0, Real(1), Real(1), stretch), E_FAIL);
   p->put_FontName(L"Courier New");
   p->put_FontSize(11);

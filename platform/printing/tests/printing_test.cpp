@@ -21,8 +21,12 @@ TEST(Printing, EngineByProgramIdAnswersItsVersionAndIsReleased) {
 
   IAsciiCE* text = nullptr;
   ASSERT_EQ(CLSIDFromProgID(L"PrEngineCE.AsciiCE2", &clsid), S_OK);
-  EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IPrinterCE, reinterpret_cast<void**>(&text)), E_NOINTERFACE);
-  ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IAsciiCE, reinterpret_cast<void**>(&text)), S_OK);
+  EXPECT_EQ(
+      CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IPrinterCE, reinterpret_cast<void**>(&text)),
+      E_NOINTERFACE);
+  ASSERT_EQ(
+      CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IAsciiCE, reinterpret_cast<void**>(&text)),
+      S_OK);
   text->Release();
   EXPECT_EQ(CLSIDFromProgID(L"No.Such", &clsid), CO_E_CLASSSTRING);
 }

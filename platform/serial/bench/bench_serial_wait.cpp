@@ -52,8 +52,9 @@ int main() {
   double wall = Seconds(Steady::now() - t0), cpu = CpuSeconds() - cpu0;
   if (r != 0) bench::CannotRun(kProgram, "the silent port delivered something");
   const double wait_share = 100.0 * cpu / wall;
-  std::printf("wait for bytes until, silent port: %.3f s wall, %.6f s CPU = %.4f%% of one core (target < 0.2%%)\n",
-              wall, cpu, wait_share);
+  std::printf(
+      "wait for bytes until, silent port: %.3f s wall, %.6f s CPU = %.4f%% of one core (target < 0.2%%)\n",
+      wall, cpu, wait_share);
 
   // 2. A loop on "bytes waiting" for 1 s, for comparison (its 1 ms waits are its contract).
   cpu0 = CpuSeconds();
@@ -64,8 +65,8 @@ int main() {
   wall = Seconds(Steady::now() - t0);
   cpu = CpuSeconds() - cpu0;
   const double poll_share = 100.0 * cpu / wall;
-  std::printf("bytes-waiting loop, silent port: %.3f s wall, %.4f s CPU = %.2f%% of one core (no target)\n", wall, cpu,
-              poll_share);
+  std::printf("bytes-waiting loop, silent port: %.3f s wall, %.4f s CPU = %.2f%% of one core (no target)\n",
+              wall, cpu, poll_share);
 
   // 3. Arrival-to-delivery latency.
   std::vector<double> lat;
@@ -86,8 +87,8 @@ int main() {
   }
   std::sort(lat.begin(), lat.end());
   const double median = lat[lat.size() / 2];
-  std::printf("arrival to delivery: median %.3f ms, p95 %.3f ms, max %.3f ms (target median < 0.2 ms)\n", median,
-              lat[lat.size() * 95 / 100], lat.back());
+  std::printf("arrival to delivery: median %.3f ms, p95 %.3f ms, max %.3f ms (target median < 0.2 ms)\n",
+              median, lat[lat.size() * 95 / 100], lat.back());
   ClosePtyPair(&pty);
 
   bench::Report("serial_silent_wait_cpu", wait_share, "<0.2", "%");

@@ -43,7 +43,10 @@ TEST(Cp1252Test, CharactersOutsideTheCodecBecomeQuestionMarks) {
   }
   EXPECT_EQ(FromUtf16(u"a\u017Cb\u010Ac"), "a?b?c");
   EXPECT_EQ(FromWide(L"a\u017Cb\u010Ac"), "a?b?c");
-  EXPECT_EQ(FromUtf8("a\xC5\xBC" "b\xC4\x8A" "c"), "a?b?c");
+  EXPECT_EQ(FromUtf8("a\xC5\xBC"
+                     "b\xC4\x8A"
+                     "c"),
+            "a?b?c");
 }
 
 TEST(Cp1252Test, EveryByteRoundTripsThroughEveryForm) {
@@ -77,17 +80,21 @@ TEST(Cp1252Test, MalformedUtf8BecomesQuestionMarks) {
     std::string in, out;
   };
   const Case cases[] = {
-      {"\xC3", "?"},                    // cut short at the end
-      {"\xC3" "A", "?A"},               // cut short before ASCII
-      {"\x80\xBF", "??"},               // stray continuation bytes
-      {"\xC0\xAF", "??"},               // overlong "/"
-      {"\xE0\x80\xAF", "???"},          // overlong three-byte form
-      {"\xED\xA0\x80", "???"},          // encoded surrogate
-      {"\xF4\x90\x80\x80", "????"},     // above U+10FFFF
-      {"\xF0\x9F\x98\x80", "?"},        // valid, but outside the codec
-      {"\xE2\x82\xAC", "\x80"},         // euro sign
-      {"\xE2\x82", "?"},                // euro sign cut short
-      {"\xFF" "a", "?a"},
+      {"\xC3", "?"},  // cut short at the end
+      {"\xC3"
+       "A",
+       "?A"},                        // cut short before ASCII
+      {"\x80\xBF", "??"},            // stray continuation bytes
+      {"\xC0\xAF", "??"},            // overlong "/"
+      {"\xE0\x80\xAF", "???"},       // overlong three-byte form
+      {"\xED\xA0\x80", "???"},       // encoded surrogate
+      {"\xF4\x90\x80\x80", "????"},  // above U+10FFFF
+      {"\xF0\x9F\x98\x80", "?"},     // valid, but outside the codec
+      {"\xE2\x82\xAC", "\x80"},      // euro sign
+      {"\xE2\x82", "?"},             // euro sign cut short
+      {"\xFF"
+       "a",
+       "?a"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.in));

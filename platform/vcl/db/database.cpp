@@ -20,8 +20,7 @@ std::vector<TDatabase*>& AllDatabases() {
 
 bool SameName(const std::string& a, const std::string& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
          });
 }
 
@@ -44,8 +43,8 @@ EDBEngineError DriverError(SQLSMALLINT handle_type, SQLHANDLE handle, const std:
   SQLINTEGER native = 0;
   SQLCHAR message[1024] = {};
   SQLSMALLINT length = 0;
-  if (handle && SQL_SUCCEEDED(SQLGetDiagRec(handle_type, handle, 1, state, &native, message,
-                                            sizeof message, &length))) {
+  if (handle && SQL_SUCCEEDED(SQLGetDiagRec(handle_type, handle, 1, state, &native, message, sizeof message,
+                                            &length))) {
     return EDBEngineError(text::FromUtf8(reinterpret_cast<const char*>(message)),
                           text::FromUtf8(reinterpret_cast<const char*>(state)), native);
   }
@@ -108,17 +107,18 @@ void TDatabase::SetConnected(bool value) {
   SQLHDBC dbc = SQL_NULL_HDBC;
   if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
     throw EDatabaseError("Could not allocate an ODBC environment");
-  if (!SQL_SUCCEEDED(SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION,
-                                   reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0)) ||
+  if (!SQL_SUCCEEDED(
+          SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0)) ||
       !SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc))) {
-    EDBEngineError error = db_detail::DriverError(SQL_HANDLE_ENV, env, "Could not allocate an ODBC connection");
+    EDBEngineError error =
+        db_detail::DriverError(SQL_HANDLE_ENV, env, "Could not allocate an ODBC connection");
     SQLFreeHandle(SQL_HANDLE_ENV, env);
     throw error;
   }
   // No output buffer: the completed string can hold a password.
   std::string in = "DSN=" + text::ToUtf8(alias_name_);
-  const SQLRETURN r = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(in.data()), SQL_NTS,
-                                       nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+  const SQLRETURN r = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(in.data()), SQL_NTS, nullptr,
+                                       0, nullptr, SQL_DRIVER_NOPROMPT);
   if (!SQL_SUCCEEDED(r)) {
     EDBEngineError error = db_detail::DriverError(
         SQL_HANDLE_DBC, dbc, "The data source " + alias_name_ + " could not be connected");
@@ -133,8 +133,7 @@ void TDatabase::SetConnected(bool value) {
 void TDatabase::Attach(TQuery* query) { open_queries_.push_back(query); }
 
 void TDatabase::Detach(TQuery* query) {
-  open_queries_.erase(std::remove(open_queries_.begin(), open_queries_.end(), query),
-                      open_queries_.end());
+  open_queries_.erase(std::remove(open_queries_.begin(), open_queries_.end(), query), open_queries_.end());
 }
 
 }  // namespace corvane::vcl

@@ -105,23 +105,22 @@ void TQuery::SetSessionName(const std::string& value) {
 
 void TQuery::SetActive(bool value) {
   if (value == Active()) return;
-  if (value)
-    OpenQuery();
-  else
-    CloseQuery();
+  if (value) OpenQuery();
+  else CloseQuery();
 }
 
 void TQuery::OpenQuery() {
   TDatabase* db = TDatabase::Find(session_name_, database_name_);
   if (!db)
-    throw EDatabaseError("Database \"" + database_name_ + "\" not found in session \"" +
-                         session_name_ + "\"");
+    throw EDatabaseError("Database \"" + database_name_ + "\" not found in session \"" + session_name_ +
+                         "\"");
   const std::string text = sql_.Text();
   if (text.find_first_not_of(" \t\r\n") == std::string::npos)
     throw EDatabaseError("No SQL statement available");
   if (SeveralStatements(text))
-    throw EDatabaseError("The SQL text holds more than one statement; a query runs one, so "
-                         "nothing was executed");
+    throw EDatabaseError(
+        "The SQL text holds more than one statement; a query runs one, so "
+        "nothing was executed");
   if (!db->Connected()) db->Open();
 
   SQLHSTMT stmt = SQL_NULL_HSTMT;
@@ -142,16 +141,17 @@ void TQuery::OpenQuery() {
   if (columns <= 0) {
     // Known before anything ran: an insert or a delete never executes here.
     SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-    throw EDatabaseError("Error creating cursor handle: the statement returns no rows, so it "
-                         "was not executed");
+    throw EDatabaseError(
+        "Error creating cursor handle: the statement returns no rows, so it "
+        "was not executed");
   }
   std::vector<std::unique_ptr<TField>> fields;
   for (SQLSMALLINT c = 1; c <= columns; ++c) {
     SQLCHAR name[512] = {};
     SQLSMALLINT name_length = 0, type = 0, digits = 0, nullable = 0;
     SQLULEN size = 0;
-    if (!SQL_SUCCEEDED(SQLDescribeCol(stmt, static_cast<SQLUSMALLINT>(c), name, sizeof name,
-                                      &name_length, &type, &size, &digits, &nullable)))
+    if (!SQL_SUCCEEDED(SQLDescribeCol(stmt, static_cast<SQLUSMALLINT>(c), name, sizeof name, &name_length,
+                                      &type, &size, &digits, &nullable)))
       fail("The columns of the statement could not be described");
     fields.push_back(std::unique_ptr<TField>(
         new TField(this, c - 1, text::FromUtf8(reinterpret_cast<const char*>(name)))));
@@ -225,8 +225,8 @@ bool TQuery::FetchRow() {
     char chunk[4096];
     for (;;) {
       SQLLEN indicator = 0;
-      const SQLRETURN g = SQLGetData(stmt, static_cast<SQLUSMALLINT>(c), SQL_C_CHAR, chunk,
-                                     sizeof chunk, &indicator);
+      const SQLRETURN g =
+          SQLGetData(stmt, static_cast<SQLUSMALLINT>(c), SQL_C_CHAR, chunk, sizeof chunk, &indicator);
       if (g == SQL_NO_DATA) break;  // the whole value came in earlier parts
       if (!SQL_SUCCEEDED(g)) {
         fetched_all_ = true;
@@ -243,8 +243,8 @@ bool TQuery::FetchRow() {
       const bool more = g == SQL_SUCCESS_WITH_INFO &&
                         (indicator == SQL_NO_TOTAL || indicator >= static_cast<SQLLEN>(sizeof chunk));
       const size_t length = more ? sizeof chunk - 1 : static_cast<size_t>(indicator);
-      if (ascii && std::all_of(chunk, chunk + length,
-                               [](char b) { return static_cast<unsigned char>(b) < 0x80; })) {
+      if (ascii &&
+          std::all_of(chunk, chunk + length, [](char b) { return static_cast<unsigned char>(b) < 0x80; })) {
         values_.append(chunk, length);
       } else {
         if (ascii) {  // the ASCII parts so far
@@ -277,10 +277,8 @@ void TQuery::Next() {
     ++current_;
     return;
   }
-  if (FetchRow())
-    ++current_;
-  else
-    eof_ = true;
+  if (FetchRow()) ++current_;
+  else eof_ = true;
 }
 
 TField* TQuery::Fields(int index) const {

@@ -105,7 +105,7 @@ class TQuery : public TComponent {
   void CloseQuery();
   void ClearRows();
   void CheckActive() const;
-  bool FetchRow();  // appends the next row; false at the end
+  bool FetchRow();                     // appends the next row; false at the end
   const Cell* Value(int index) const;  // nullptr without a current row
 
   std::string database_name_;

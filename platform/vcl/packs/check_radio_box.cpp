@@ -6,7 +6,9 @@
 
 namespace corvane::vcl::packs {
 
-TCoolCheckRadioBox::TCoolCheckRadioBox(TComponent* owner) : TGraphicControl(owner) { SetBounds(0, 0, 22, 22); }
+TCoolCheckRadioBox::TCoolCheckRadioBox(TComponent* owner) : TGraphicControl(owner) {
+  SetBounds(0, 0, 22, 22);
+}
 
 void TCoolCheckRadioBox::SetChecked(bool value) {
   if (checked_ == value) return;

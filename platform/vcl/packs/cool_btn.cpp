@@ -3,7 +3,6 @@
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/packs/gradient_form.h"
 
-
 namespace corvane::vcl::packs {
 
 TCoolBtn::TCoolBtn(TComponent* owner) : TGraphicControl(owner) { SetBounds(0, 0, 75, 25); }
@@ -23,10 +22,8 @@ void TCoolBtn::Paint() {
     c->FillRect(Rect(0, y, w, y + 1));
   }
   TRect r = Rect(0, 0, w, h);
-  if (pressed_)
-    Frame3D(c, r, clGray, clWhite, 1);
-  else
-    Frame3D(c, r, clWhite, clGray, 1);
+  if (pressed_) Frame3D(c, r, clGray, clWhite, 1);
+  else Frame3D(c, r, clWhite, clGray, 1);
   c->Font()->Assign(*Font());
   if (!Enabled()) c->Font()->SetColor(clGray);
   c->Brush()->SetStyle(bsClear);

@@ -1,7 +1,5 @@
 #include "platform/vcl/packs/credit_scroll.h"
 
-
-
 namespace corvane::vcl::packs {
 
 TzcCreditScroll::TzcCreditScroll(TComponent* owner) : TCustomControl(owner), timer_(new TTimer(this)) {

@@ -154,7 +154,8 @@ void TDateTimePicker::Click() {
   POINT p{Width(), Height()};
   ClientToScreen(Handle(), &p);
   const int screen_w = GetSystemMetrics(SM_CXSCREEN), screen_h = GetSystemMetrics(SM_CYSCREEN);
-  const int left = std::max(0, std::min<int>(p.x - TCalendarDropDown::kWidth, screen_w - TCalendarDropDown::kWidth));
+  const int left =
+      std::max(0, std::min<int>(p.x - TCalendarDropDown::kWidth, screen_w - TCalendarDropDown::kWidth));
   const int top = std::max(0, std::min<int>(p.y, screen_h - TCalendarDropDown::kHeight));
   drop_down_->ShowMonth(Date());
   drop_down_->SetBounds(left, top, TCalendarDropDown::kWidth, TCalendarDropDown::kHeight);

@@ -51,7 +51,9 @@ class TPopupMenu : public TComponent {
   };
   explicit TPopupMenu(TComponent* owner) : TComponent(owner) {}
   ~TPopupMenu() override;
-  void Add(std::string caption, TNotifyEvent on_click = {}) { items_.push_back({std::move(caption), std::move(on_click)}); }
+  void Add(std::string caption, TNotifyEvent on_click = {}) {
+    items_.push_back({std::move(caption), std::move(on_click)});
+  }
   const std::vector<Item>& Items() const { return items_; }
   // Right-aligned: the menu's right edge at the point where it opens.
   bool RightAligned() const { return right_aligned_; }

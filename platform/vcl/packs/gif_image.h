@@ -13,7 +13,6 @@
 #include "platform/vcl/controls.h"
 #include "platform/vcl/timer.h"
 
-
 namespace corvane::vcl::packs {
 
 class TGIFImage : public TGraphicControl {

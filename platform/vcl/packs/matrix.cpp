@@ -61,7 +61,8 @@ void TVrMatrix::Paint() {
   for (int y = 0; y < char_height_; ++y)
     for (int x = 0; x < cells_ * char_width_; ++x) {
       c->Brush()->SetColor(qGray(dots.pixel(x, y)) > 96 ? on_ : off_);
-      c->FillRect(Rect(x * dw, y * dh, x * dw + std::max(1, dw - (dw > 1)), y * dh + std::max(1, dh - (dh > 1))));
+      c->FillRect(
+          Rect(x * dw, y * dh, x * dw + std::max(1, dw - (dw > 1)), y * dh + std::max(1, dh - (dh > 1))));
     }
 }
 

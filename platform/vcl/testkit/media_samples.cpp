@@ -20,8 +20,8 @@ bool Run(const std::string& description, const std::string& path) {
   gst_object_unref(out);
   gst_element_set_state(pipeline, GST_STATE_PLAYING);
   GstBus* bus = gst_element_get_bus(pipeline);
-  GstMessage* m = gst_bus_timed_pop_filtered(bus, 20 * GST_SECOND,
-                                             static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+  GstMessage* m = gst_bus_timed_pop_filtered(
+      bus, 20 * GST_SECOND, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
   bool ok = m && GST_MESSAGE_TYPE(m) == GST_MESSAGE_EOS;
   if (m) gst_message_unref(m);
   gst_object_unref(bus);
@@ -33,8 +33,9 @@ bool Run(const std::string& description, const std::string& path) {
 }  // namespace
 
 bool MakeTestVideo(const std::string& path, int width, int height, int frames) {
-  return Run("videotestsrc num-buffers=" + std::to_string(frames) + " ! video/x-raw,width=" + std::to_string(width) +
-                 ",height=" + std::to_string(height) + ",framerate=10/1 ! jpegenc ! avimux ! filesink name=out",
+  return Run("videotestsrc num-buffers=" + std::to_string(frames) +
+                 " ! video/x-raw,width=" + std::to_string(width) + ",height=" + std::to_string(height) +
+                 ",framerate=10/1 ! jpegenc ! avimux ! filesink name=out",
              path);
 }
 

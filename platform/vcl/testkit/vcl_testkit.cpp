@@ -1,5 +1,5 @@
-#include "platform/testmain/test_env.h"
 #include "platform/vcl/testkit/vcl_testkit.h"
+#include "platform/testmain/test_env.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -19,8 +19,10 @@
 namespace corvane::vcl::testkit {
 
 // The mouse at x, y of the control (client coordinates; may lie outside it).
-void MousePress(TControl* control, Qt::MouseButton button, int x, int y, Qt::KeyboardModifiers keys = Qt::NoModifier);
-void MouseRelease(TControl* control, Qt::MouseButton button, int x, int y, Qt::KeyboardModifiers keys = Qt::NoModifier);
+void MousePress(TControl* control, Qt::MouseButton button, int x, int y,
+                Qt::KeyboardModifiers keys = Qt::NoModifier);
+void MouseRelease(TControl* control, Qt::MouseButton button, int x, int y,
+                  Qt::KeyboardModifiers keys = Qt::NoModifier);
 void MouseMove(TControl* control, int x, int y);
 // A left click in the middle of the control (on the box of a check box or radio button).
 void Click(TControl* control);

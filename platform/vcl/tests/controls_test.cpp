@@ -50,7 +50,8 @@ struct Event {
   TShiftState shift;
   int x, y;
   bool operator==(const Event& o) const {
-    return what == o.what && sender == o.sender && button == o.button && shift == o.shift && x == o.x && y == o.y;
+    return what == o.what && sender == o.sender && button == o.button && shift == o.shift && x == o.x &&
+           y == o.y;
   }
 };
 std::ostream& operator<<(std::ostream& os, const Event& e) {
@@ -84,7 +85,9 @@ class Controls : public ::testing::Test {
     c->OnMouseUp = [this](TComponent* who, TMouseButton b, TShiftState sh, int x, int y) {
       events.push_back({"up", who, b, sh, x, y});
     };
-    c->OnMouseMove = [this](TComponent* who, TShiftState sh, int x, int y) { events.push_back({"move", who, -1, sh, x, y}); };
+    c->OnMouseMove = [this](TComponent* who, TShiftState sh, int x, int y) {
+      events.push_back({"move", who, -1, sh, x, y});
+    };
     c->OnClick = [this](TComponent* who) { events.push_back({"click", who, -1, {}, 0, 0}); };
     c->OnDblClick = [this](TComponent* who) { events.push_back({"dblclick", who, -1, {}, 0, 0}); };
     c->OnMouseEnter = [this](TComponent* who) { events.push_back({"enter", who, -1, {}, 0, 0}); };
@@ -104,15 +107,17 @@ TEST_F(Controls, PaintReachesTheCanvasOfTheWindowAndOfGraphicControls) {
     int x, y;
     QColor expected;
   } probes[] = {
-      {face, 15, 15, Qt::red},      // the face's Paint
-      {face, 5, 5, Qt::green},      // its background, erased in its colour
-      {face, 99, 79, Qt::green},    // its last pixel
-      {spot, 10, 10, Qt::blue},     // a graphic control on the form
-      {spot, 0, 0, Qt::black},      // its frame
-      {form, 5, 5, Qt::white},      // the form around them
+      {face, 15, 15, Qt::red},    // the face's Paint
+      {face, 5, 5, Qt::green},    // its background, erased in its colour
+      {face, 99, 79, Qt::green},  // its last pixel
+      {spot, 10, 10, Qt::blue},   // a graphic control on the form
+      {spot, 0, 0, Qt::black},    // its frame
+      {form, 5, 5, Qt::white},    // the form around them
       {form, 125, 50, Qt::white},
   };
-  for (const auto& p : probes) EXPECT_EQ(testkit::ShownPixel(p.control, p.x, p.y), p.expected) << p.control->Name() << " " << p.x << "," << p.y;
+  for (const auto& p : probes)
+    EXPECT_EQ(testkit::ShownPixel(p.control, p.x, p.y), p.expected)
+        << p.control->Name() << " " << p.x << "," << p.y;
   // The canvases read what was drawn, in their own coordinates.
   EXPECT_EQ(face->Canvas()->Pixel(15, 15), clRed);
   EXPECT_EQ(spot->Canvas()->Pixel(10, 10), clBlue);

@@ -89,13 +89,13 @@ TEST_F(Forms, AreMadeInOrderKeptAndFireTheirEvents) {
     windows[2] = f3->Handle();
   }
   EXPECT_EQ(g_log, (std::vector<std::string>{
-                       "Form1.Create", "Form2.Create", "Form3.Create",                 // made in order
-                       "Form1.Show", "Form1.Activate",                                 // Run shows the main form
-                       "Form2.Show", "Form1.Deactivate", "Form2.Activate",             // another in front
-                       "Form2.Close", "Form2.Deactivate", "Form1.Activate", "Form2.Hide",  // its close box
-                       "Form3.Show", "Form1.Deactivate", "Form3.Activate", "Form3.Close",  // caNone: stays
-                       "Form1.Close",                                                  // the main form ends it
-                       "Form3.Destroy", "Form2.Destroy", "Form1.Destroy"}));           // last made first
+                       "Form1.Create",  "Form2.Create",     "Form3.Create",    // made in order
+                       "Form1.Show",    "Form1.Activate",                      // Run shows the main form
+                       "Form2.Show",    "Form1.Deactivate", "Form2.Activate",  // another in front
+                       "Form2.Close",   "Form2.Deactivate", "Form1.Activate", "Form2.Hide",   // its close box
+                       "Form3.Show",    "Form1.Deactivate", "Form3.Activate", "Form3.Close",  // caNone: stays
+                       "Form1.Close",                                            // the main form ends it
+                       "Form3.Destroy", "Form2.Destroy",    "Form1.Destroy"}));  // last made first
   for (HWND h : windows) EXPECT_FALSE(IsWindow(h)) << "the forms' windows went with them";
   EXPECT_TRUE(TForm::Forms().empty());
   EXPECT_EQ(Application, nullptr);
@@ -187,10 +187,12 @@ TEST_F(Forms, WindowTimersAreDueAgainWhileTheirHandlerWaitsUnlessItStopsThem) {
     s.Advance(500);
     t.SetEnabled(false);
     if (stop_while_waiting) {
-      EXPECT_EQ(at, (std::vector<std::uint64_t>{100, 450})) << "the next tick a whole interval after the restart at 350";
+      EXPECT_EQ(at, (std::vector<std::uint64_t>{100, 450}))
+          << "the next tick a whole interval after the restart at 350";
       EXPECT_EQ(deepest, 1);
     } else {
-      EXPECT_EQ(at, (std::vector<std::uint64_t>{100, 200, 300, 400, 500})) << "200 and 300 inside its own box";
+      EXPECT_EQ(at, (std::vector<std::uint64_t>{100, 200, 300, 400, 500}))
+          << "200 and 300 inside its own box";
       EXPECT_EQ(deepest, 2);
     }
   }
@@ -406,7 +408,8 @@ TEST_F(Forms, ATableMakesTheComponentsItDeclaresAndRefusesABadOne) {
   LONG style = GetWindowLong(f->Handle(), GWL_STYLE);
   EXPECT_FALSE(style & WS_SYSMENU);
   RECT expected{0, 0, 530, 216};
-  AdjustWindowRectEx(&expected, static_cast<DWORD>(style), FALSE, static_cast<DWORD>(GetWindowLong(f->Handle(), GWL_EXSTYLE)));
+  AdjustWindowRectEx(&expected, static_cast<DWORD>(style), FALSE,
+                     static_cast<DWORD>(GetWindowLong(f->Handle(), GWL_EXSTYLE)));
   EXPECT_GT(expected.bottom - expected.top, 216) << "the desktop gives it a frame";
   EXPECT_EQ(r.right - r.left, expected.right - expected.left);
   EXPECT_EQ(r.bottom - r.top, expected.bottom - expected.top);
@@ -416,9 +419,11 @@ TEST_F(Forms, ATableMakesTheComponentsItDeclaresAndRefusesABadOne) {
   std::vector<std::pair<std::string, Decl>> bad = {
       {"a name taken", Decl{.components = {Control(&TPanelForm::Panel1, "Panel1", Bounds(0, 0, 9, 9)),
                                            Control(&TPanelForm::Label1, "Panel1", Bounds(0, 0, 9, 9))}}},
-      {"the form's own name", Decl{.name = "Main", .components = {Control(&TPanelForm::Panel1, "Main", Bounds(0, 0, 9, 9))}}},
+      {"the form's own name",
+       Decl{.name = "Main", .components = {Control(&TPanelForm::Panel1, "Main", Bounds(0, 0, 9, 9))}}},
       {"not a name", Decl{.components = {Control(&TPanelForm::Panel1, "1st panel", Bounds(0, 0, 9, 9))}}},
-      {"an unknown parent", Decl{.components = {Control(&TPanelForm::Label1, "Label1", Bounds(0, 0, 9, 9)).In("Panel9")}}},
+      {"an unknown parent",
+       Decl{.components = {Control(&TPanelForm::Label1, "Label1", Bounds(0, 0, 9, 9)).In("Panel9")}}},
       {"a parent that holds nothing",
        Decl{.components = {Control(&TPanelForm::Label1, "Label1", Bounds(0, 0, 9, 9)),
                            Control(&TPanelForm::Button1, "Button1", Bounds(0, 0, 9, 9)).In("Label1")}}},

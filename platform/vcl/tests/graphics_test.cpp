@@ -73,7 +73,11 @@ TEST(Canvas, RectanglesAndLinesKeepOutTheirRightBottomAndEndPixels) {
   EXPECT_EQ(l.Row(3, 5, 5), ".");
   l.c->MoveTo(0, 5);
   l.c->LineTo(3, 8);  // a diagonal stops short as well
-  EXPECT_EQ(l.Row(5, 0, 3) + l.Row(6, 0, 3) + l.Row(7, 0, 3) + l.Row(8, 0, 3), "r..." ".r.." "..r." "....");
+  EXPECT_EQ(l.Row(5, 0, 3) + l.Row(6, 0, 3) + l.Row(7, 0, 3) + l.Row(8, 0, 3),
+            "r..."
+            ".r.."
+            "..r."
+            "....");
   EXPECT_EQ(l.c->PenPos(), (TPoint{3, 8}));
   l.c->Pen()->SetStyle(psClear);
   l.c->LineTo(9, 8);
@@ -186,7 +190,9 @@ TEST(Font, SizeAndHeightAreOneSettingAndChangesAreTold) {
 class BitmapFiles : public ::testing::Test {
  protected:
   std::string Path(const std::string& name) { return dir_ + "/" + name; }
-  void Write(const std::string& name, const std::string& bytes) { ASSERT_TRUE(base::WriteFileAtomic(Path(name), bytes)); }
+  void Write(const std::string& name, const std::string& bytes) {
+    ASSERT_TRUE(base::WriteFileAtomic(Path(name), bytes));
+  }
   // A 3 x 2 bitmap file with a red pixel at 1, 0.
   static std::string Bmp() {
     QImage img(3, 2, QImage::Format_RGB32);

@@ -64,12 +64,12 @@ TEST_F(IniFileTest, ReadsValuesAndDefaults) {
 TEST_F(IniFileTest, WritesInPlaceAndKeepsOtherLines) {
   const std::string path = Path("write.ini");
   ASSERT_TRUE(corvane::base::WriteFileAtomic(path,
-      "[Reject Counts]\n"
-      "; edited by hand\n"
-      "reject01=5\n"
-      "\n"
-      "[Reject Descriptions]\n"
-      "Reject01=Scratched paint\n"));
+                                             "[Reject Counts]\n"
+                                             "; edited by hand\n"
+                                             "reject01=5\n"
+                                             "\n"
+                                             "[Reject Descriptions]\n"
+                                             "Reject01=Scratched paint\n"));
   TIniFile ini(path);
   ini.WriteInteger("Reject Counts", "Reject01", 6);
   ini.WriteInteger("Reject Counts", "Reject07", 1);

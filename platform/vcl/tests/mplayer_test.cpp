@@ -114,8 +114,8 @@ TEST_F(MediaPlayer, RefusesWhatItCannotOpen) {
   std::ifstream in(video_, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::ofstream(dir + "/cut.avi", std::ios::binary) << bytes.substr(0, 64);
-  for (const std::string& name : {dir + "/text.wav", dir + "/empty.avi", dir + "/missing.wav", dir, std::string(),
-                                 dir + "/cut.avi"}) {
+  for (const std::string& name :
+       {dir + "/text.wav", dir + "/empty.avi", dir + "/missing.wav", dir, std::string(), dir + "/cut.avi"}) {
     SCOPED_TRACE(name);
     player->SetFileName(name);
     EXPECT_THROW(player->Open(), EMCIDeviceError);

@@ -26,8 +26,8 @@ class RegistryTest : public ::testing::Test {
   // A value written with the raw call, as another program (or damage) could leave it.
   void PutRaw(const std::string& name, DWORD type, const std::string& bytes) {
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, L"Software\\Brennix\\Corvane", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                             nullptr),
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, L"Software\\Brennix\\Corvane", 0, nullptr, 0, KEY_ALL_ACCESS,
+                             nullptr, &key, nullptr),
               ERROR_SUCCESS);
     std::wstring wide(name.begin(), name.end());
     ASSERT_EQ(RegSetValueEx(key, wide.c_str(), 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
@@ -127,7 +127,9 @@ TEST_F(RegistryTest, AFailingRegistryFileOpensNothingAndRefusesWrites) {
   const std::string file = win32::RegistryFilePath(HKEY_CURRENT_USER);
   for (base::FileStep failing : {base::FileStep::kRead, base::FileStep::kWrite, base::FileStep::kRename}) {
     SCOPED_TRACE(static_cast<int>(failing));
-    base::SetFileFaultHook([&](base::FileStep step, const std::string& path) { return step == failing && path.rfind(file, 0) == 0 ? EIO : 0; });
+    base::SetFileFaultHook([&](base::FileStep step, const std::string& path) {
+      return step == failing && path.rfind(file, 0) == 0 ? EIO : 0;
+    });
     EXPECT_THROW(reg.WriteString("ReaderType", "None"), ERegistryException);
     EXPECT_THROW(reg.WriteInteger("ReaderCOMPort", 1), ERegistryException);
     TRegistry other;

@@ -147,7 +147,8 @@ TEST_F(StdCtrls, ButtonsCheckBoxesAndRadioButtonsClickAsTheUserClicksThem) {
   EXPECT_EQ(log, (std::vector<std::string>{"port 1", "checked", "port 3", "unchecked"}));
   EXPECT_FALSE(ports[0]->Checked());
   EXPECT_TRUE(ports[2]->Checked());
-  EXPECT_EQ(SendMessage(ports[0]->Handle(), BM_GETCHECK, 0, 0), BST_UNCHECKED) << "the others in the group are cleared";
+  EXPECT_EQ(SendMessage(ports[0]->Handle(), BM_GETCHECK, 0, 0), BST_UNCHECKED)
+      << "the others in the group are cleared";
   auto* face = qobject_cast<QAbstractButton*>(win32::WidgetOf(box->Handle()));
   ASSERT_TRUE(face);
   EXPECT_EQ(box->Caption(), "&Loop");
@@ -160,7 +161,9 @@ TEST_F(StdCtrls, ButtonsCheckBoxesAndRadioButtonsClickAsTheUserClicksThem) {
   ok->SetParent(dialog);
   ok->SetBounds(10, 10, 83, 31);
   ok->SetKind(bkOK);
-  ok->OnClick = [&](TComponent*) { log.push_back(dialog->ModalResult() == mrOk ? "result set" : "no result"); };
+  ok->OnClick = [&](TComponent*) {
+    log.push_back(dialog->ModalResult() == mrOk ? "result set" : "no result");
+  };
   auto* help = new TBitBtn(dialog);
   help->SetParent(dialog);
   help->SetBounds(100, 10, 83, 31);
@@ -200,15 +203,15 @@ TEST_F(StdCtrls, DrawnControlsShowTheirFaces) {
     int x, y;
     QColor expected;
   } probes[] = {
-      {panel, 0, 0, Qt::white},            // raised: light top left
+      {panel, 0, 0, Qt::white},                // raised: light top left
       {panel, 99, 59, QColor(128, 128, 128)},  // dark bottom right
       {panel, 50, 5, QColor(192, 192, 192)},   // its face
       {bevel, 0, 0, QColor(128, 128, 128)},    // lowered: dark top left
       {bevel, 49, 39, Qt::white},
-      {image, 20, 20, Qt::red},                // the picture, centred
-      {image, 5, 5, Qt::white},                // the form around it
-      {label, 0, 0, Qt::yellow},               // a label fills its rectangle
-      {speed, 0, 0, Qt::white},                // a raised speed button
+      {image, 20, 20, Qt::red},   // the picture, centred
+      {image, 5, 5, Qt::white},   // the form around it
+      {label, 0, 0, Qt::yellow},  // a label fills its rectangle
+      {speed, 0, 0, Qt::white},   // a raised speed button
   };
   for (const auto& p : probes)
     EXPECT_EQ(testkit::ShownPixel(p.c, p.x, p.y), p.expected) << p.c->Name() << " " << p.x << "," << p.y;

@@ -52,7 +52,8 @@ std::string LockFolder() {
 std::string LockFileName(const std::string& name) {
   std::string out;
   for (char c : name) {
-    bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_';
+    bool ok =
+        (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_';
     out += ok ? c : '_';
   }
   return out.empty() ? "_" : out;

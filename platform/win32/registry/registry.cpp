@@ -144,7 +144,8 @@ bool ParseRecords(const std::string& body, Tree* tree) {
     } else if (f[0] == "value" && f.size() == 4 && current) {
       Value v;
       if (!FromHex(f[1], &v.name) || !FromHex(f[3], &v.bytes)) return false;
-      if (f[2].empty() || f[2].size() > 10 || f[2].find_first_not_of("0123456789") != std::string::npos) return false;
+      if (f[2].empty() || f[2].size() > 10 || f[2].find_first_not_of("0123456789") != std::string::npos)
+        return false;
       const unsigned long long type = std::stoull(f[2]);
       if (type > 0xFFFFFFFFull) return false;
       v.type = static_cast<DWORD>(type);
@@ -170,7 +171,8 @@ Loaded Load(HKEY root, Tree* tree) {
     if (data.size() < header_end + 2 || data.back() != '\n') return Loaded::kDamaged;
     const std::size_t check = data.rfind('\n', data.size() - 2) + 1;
     if (data.compare(check, std::strlen(kCheck), kCheck) != 0) return Loaded::kDamaged;
-    const std::string stored = data.substr(check + std::strlen(kCheck), data.size() - 1 - check - std::strlen(kCheck));
+    const std::string stored =
+        data.substr(check + std::strlen(kCheck), data.size() - 1 - check - std::strlen(kCheck));
     if (stored != Hex32(Crc32(data.data(), check))) return Loaded::kDamaged;
     body = data.substr(header_end + 1, check - header_end - 1);
   } else if (header == kFirstFormHeader) {
@@ -191,7 +193,8 @@ bool Save(HKEY root, const Tree& tree) {
   std::string out = std::string(kHeader) + "\n";
   for (const auto& [upper, k] : tree) {
     out += "key " + ToHex(k.path) + "\n";
-    for (const auto& [n, v] : k.values) out += "value " + ToHex(v.name) + " " + std::to_string(v.type) + " " + ToHex(v.bytes) + "\n";
+    for (const auto& [n, v] : k.values)
+      out += "value " + ToHex(v.name) + " " + std::to_string(v.type) + " " + ToHex(v.bytes) + "\n";
   }
   out += kCheck + Hex32(Crc32(out.data(), out.size())) + "\n";
   return static_cast<bool>(base::WriteFileAtomic(RegistryFilePath(root), out));
@@ -257,7 +260,8 @@ LONG RegOpenKeyEx(HKEY key, LPCWSTR sub_key, DWORD, REGSAM, PHKEY result) {
   return ERROR_SUCCESS;
 }
 
-LONG RegCreateKeyEx(HKEY key, LPCWSTR sub_key, DWORD, LPWSTR, DWORD, REGSAM, void*, PHKEY result, DWORD* disposition) {
+LONG RegCreateKeyEx(HKEY key, LPCWSTR sub_key, DWORD, LPWSTR, DWORD, REGSAM, void*, PHKEY result,
+                    DWORD* disposition) {
   if (!result) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
   HKEY root;
@@ -339,7 +343,8 @@ LONG RegDeleteValue(HKEY key, LPCWSTR value_name) {
   Tree tree;
   if (Loaded l = Load(root, &tree); l != Loaded::kOk) return LoadError(l);
   auto k = tree.find(Upper(path));
-  if (k == tree.end() || !k->second.values.erase(Upper(value_name ? value_name : L""))) return ERROR_FILE_NOT_FOUND;
+  if (k == tree.end() || !k->second.values.erase(Upper(value_name ? value_name : L"")))
+    return ERROR_FILE_NOT_FOUND;
   return Save(root, tree) ? ERROR_SUCCESS : ERROR_REGISTRY_IO_FAILED;
 }
 

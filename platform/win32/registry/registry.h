@@ -36,8 +36,8 @@ constexpr LONG ERROR_REGISTRY_CORRUPT = 1015;  // the registry file is damaged: 
 constexpr LONG ERROR_REGISTRY_IO_FAILED = 1016;
 
 LONG RegOpenKeyEx(HKEY key, LPCWSTR sub_key, DWORD options, REGSAM access, PHKEY result);
-LONG RegCreateKeyEx(HKEY key, LPCWSTR sub_key, DWORD reserved, LPWSTR class_name, DWORD options, REGSAM access,
-                    void* security, PHKEY result, DWORD* disposition);
+LONG RegCreateKeyEx(HKEY key, LPCWSTR sub_key, DWORD reserved, LPWSTR class_name, DWORD options,
+                    REGSAM access, void* security, PHKEY result, DWORD* disposition);
 LONG RegQueryValueEx(HKEY key, LPCWSTR value_name, DWORD* reserved, DWORD* type, BYTE* data, DWORD* size);
 LONG RegSetValueEx(HKEY key, LPCWSTR value_name, DWORD reserved, DWORD type, const BYTE* data, DWORD size);
 LONG RegDeleteValue(HKEY key, LPCWSTR value_name);
@@ -46,4 +46,4 @@ LONG RegCloseKey(HKEY key);
 namespace corvane::win32 {
 // The file that holds a root key's tree.
 std::string RegistryFilePath(HKEY root);
-}
+}  // namespace corvane::win32

@@ -66,7 +66,8 @@ std::string QueryLine(const std::vector<std::string>& args) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kQueryTimeoutMs);
     bool timed_out = false;
     for (;;) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) {
         timed_out = true;
         break;
@@ -86,8 +87,7 @@ std::string QueryLine(const std::vector<std::string>& args) {
     }
     if (timed_out) ::kill(pid, SIGKILL);
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     if (timed_out || !WIFEXITED(status) || WEXITSTATUS(status) != 0) out.clear();
   }
   ::close(pipe_fds[0]);
@@ -204,7 +204,8 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCST
   }
   if (S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0) {
     SpawnRequest request{{path}, false, dir};
-    for (std::string& a : SplitParameters(Empty(parameters) ? "" : parameters)) request.argv.push_back(std::move(a));
+    for (std::string& a : SplitParameters(Empty(parameters) ? "" : parameters))
+      request.argv.push_back(std::move(a));
     int err = SpawnProgram(request);
     if (err == 0) return Result(SE_RESULT_STARTED);
     if (err != ENOEXEC) return Result(ErrorOfStart(err));

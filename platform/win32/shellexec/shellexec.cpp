@@ -29,19 +29,18 @@ int DefaultSpawn(const SpawnRequest& request) {
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  if (!request.working_dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, request.working_dir.c_str());
+  if (!request.working_dir.empty())
+    posix_spawn_file_actions_addchdir_np(&actions, request.working_dir.c_str());
   pid_t pid = 0;
-  int rc = request.search_path
-               ? ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ)
-               : ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  int rc = request.search_path ? ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ)
+                               : ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return rc;
   // The started program runs on its own; this thread only collects its exit status so
   // that no zombie is left behind.
   std::thread([pid] {
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
   }).detach();
   return 0;
 }
@@ -93,17 +92,12 @@ bool Empty(LPCWSTR text) { return text == nullptr || *text == L'\0'; }
 
 DWORD ErrorOfProgramStart(int err) {
   switch (err) {
-    case ENOENT:
-      return ERROR_FILE_NOT_FOUND;
+    case ENOENT: return ERROR_FILE_NOT_FOUND;
     case EACCES:
-    case EPERM:
-      return ERROR_ACCESS_DENIED;
-    case ENOEXEC:
-      return ERROR_BAD_EXE_FORMAT;
-    case ENOMEM:
-      return ERROR_NOT_ENOUGH_MEMORY;
-    default:
-      return ERROR_GEN_FAILURE;
+    case EPERM: return ERROR_ACCESS_DENIED;
+    case ENOEXEC: return ERROR_BAD_EXE_FORMAT;
+    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+    default: return ERROR_GEN_FAILURE;
   }
 }
 

@@ -42,7 +42,8 @@ BOOL sndPlaySoundA(const char* sound, UINT flags) {
     return TRUE;
   }
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > kMaxWaveFileBytes)
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      static_cast<std::uint64_t>(st.st_size) > kMaxWaveFileBytes)
     return FALSE;
   return win32::PlayWaveFile(path, flags & SND_ASYNC);
 }

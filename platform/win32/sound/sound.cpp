@@ -55,7 +55,8 @@ BOOL PlayWave(SDL_RWops* rw, DWORD flags) {
   Uint32 length = 0;
   if (!rw) return FALSE;
   if (!SDL_LoadWAV_RW(rw, 1, &spec, &data, &length)) return FALSE;
-  bool same = a.device && spec.freq == a.spec.freq && spec.format == a.spec.format && spec.channels == a.spec.channels;
+  bool same = a.device && spec.freq == a.spec.freq && spec.format == a.spec.format &&
+              spec.channels == a.spec.channels;
   if (!same) {
     if (a.device) SDL_CloseAudioDevice(a.device);
     a.device = SDL_OpenAudioDevice(nullptr, 0, &spec, &a.spec, 0);
@@ -76,7 +77,9 @@ BOOL PlayWave(SDL_RWops* rw, DWORD flags) {
   return TRUE;
 }
 
-BOOL PlayFile(const std::string& path, DWORD flags) { return PlayWave(SDL_RWFromFile(path.c_str(), "rb"), flags); }
+BOOL PlayFile(const std::string& path, DWORD flags) {
+  return PlayWave(SDL_RWFromFile(path.c_str(), "rb"), flags);
+}
 
 // A short tone: the machine has no system sounds of its own.
 BOOL PlayTone(int frequency) {
@@ -91,7 +94,8 @@ BOOL PlayTone(int frequency) {
   want.format = AUDIO_S16SYS;
   want.channels = 1;
   want.samples = 1024;
-  bool same = a.device && a.spec.freq == want.freq && a.spec.format == want.format && a.spec.channels == want.channels;
+  bool same = a.device && a.spec.freq == want.freq && a.spec.format == want.format &&
+              a.spec.channels == want.channels;
   if (!same) {
     if (a.device) SDL_CloseAudioDevice(a.device);
     a.device = SDL_OpenAudioDevice(nullptr, 0, &want, &a.spec, 0);

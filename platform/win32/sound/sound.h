@@ -35,7 +35,7 @@ namespace corvane::win32 {
 struct SoundRequest {
   std::wstring name;  // as the program gave it; empty for "stop"
   DWORD flags;
-  std::uint64_t at_ms;  // system clock
+  std::uint64_t at_ms;             // system clock
   std::vector<std::uint8_t> data;  // SND_MEMORY: a copy of the sound's bytes (name empty)
 };
 // Takes every request in place of the audio back end; returns what PlaySound returns.

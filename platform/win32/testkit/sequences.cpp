@@ -140,9 +140,11 @@ std::vector<LoggedMessage> MessageLog::Of(HWND window) const {
                                          const std::string& name) {
   auto listing = [&]() {
     std::string out = "\n  expected:";
-    for (std::size_t k = 0; k < expected.size(); ++k) out += "\n    " + std::to_string(k) + ": " + Describe(expected[k]);
+    for (std::size_t k = 0; k < expected.size(); ++k)
+      out += "\n    " + std::to_string(k) + ": " + Describe(expected[k]);
     out += "\n  got:";
-    for (std::size_t k = 0; k < got.size(); ++k) out += "\n    " + std::to_string(k) + ": " + Describe(got[k]);
+    for (std::size_t k = 0; k < got.size(); ++k)
+      out += "\n    " + std::to_string(k) + ": " + Describe(got[k]);
     return out;
   };
   std::size_t i = 0, j = 0;

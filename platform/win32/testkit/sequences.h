@@ -86,7 +86,8 @@ class MessageLog {
 // does not match, and both sequences.
 ::testing::AssertionResult CheckSequence(const std::vector<LoggedMessage>& got, MessageSequence expected,
                                          const std::string& name);
-#define EXPECT_SEQUENCE(got, table) EXPECT_TRUE(::corvane::win32::testkit::CheckSequence((got), (table), #table))
+#define EXPECT_SEQUENCE(got, table) \
+  EXPECT_TRUE(::corvane::win32::testkit::CheckSequence((got), (table), #table))
 
 // The name of a message ("WM_ACTIVATE"), or its number in hex.
 std::string MessageName(UINT message);

@@ -1,13 +1,13 @@
-#include "platform/testmain/test_env.h"
 #include "platform/win32/testkit/testkit.h"
+#include "platform/testmain/test_env.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QLineEdit>
-#include <QWidget>
 #include <QTest>
 #include <QTextEdit>
+#include <QWidget>
 #include <cstdlib>
 
 #include "platform/base/files.h"
@@ -21,7 +21,8 @@ namespace {
 std::string Narrow(const std::wstring& s) { return text::ToUtf8(text::FromWide(s)); }
 
 bool TextMatches(const std::wstring& pattern, const std::wstring& actual) {
-  if (!pattern.empty() && pattern.back() == L'*') return actual.rfind(pattern.substr(0, pattern.size() - 1), 0) == 0;
+  if (!pattern.empty() && pattern.back() == L'*')
+    return actual.rfind(pattern.substr(0, pattern.size() - 1), 0) == 0;
   return pattern == actual;
 }
 
@@ -119,7 +120,9 @@ std::string ScriptedUser::Pending() const {
   const Step& s = steps_.front();
   std::string out;
   switch (s.kind) {
-    case Step::kBox: out = "answer the message box \"" + Narrow(s.text) + "\" titled \"" + Narrow(s.caption) + "\""; break;
+    case Step::kBox:
+      out = "answer the message box \"" + Narrow(s.text) + "\" titled \"" + Narrow(s.caption) + "\"";
+      break;
     case Step::kDialog: out = "act on dialog " + std::to_string(s.dialog); break;
     case Step::kDo: out = s.what; break;
     case Step::kWait: out = "wait " + std::to_string(s.wait_ms) + " ms"; break;
@@ -198,8 +201,8 @@ bool Session::OnIdle() {
   auto& steps = user_.steps_;
   if (steps.empty()) {
     if (box) {
-      ADD_FAILURE() << "unexpected message box \"" << Narrow(box->text) << "\" titled \"" << Narrow(box->caption)
-                    << "\": the script has no more steps";
+      ADD_FAILURE() << "unexpected message box \"" << Narrow(box->text) << "\" titled \""
+                    << Narrow(box->caption) << "\": the script has no more steps";
       AbortInnermostLoop();
       boxes_.back().answer = -1;
       return true;
@@ -263,8 +266,8 @@ bool Session::OnIdle() {
     return true;
   }
   if (now - last_progress_ > patience_ms_) {
-    ADD_FAILURE() << "no progress for " << (now - last_progress_) << " virtual ms; the scripted user waits to "
-                  << user_.Pending();
+    ADD_FAILURE() << "no progress for " << (now - last_progress_)
+                  << " virtual ms; the scripted user waits to " << user_.Pending();
     steps.clear();
     AbortInnermostLoop();
     return true;

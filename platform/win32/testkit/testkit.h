@@ -44,8 +44,8 @@ class DialogDriver {
   HWND Item(int control_id) const { return GetDlgItem(dialog_, control_id); }
   std::wstring Caption() const;
   std::wstring Text(int control_id) const;
-  void Type(int control_id, const std::wstring& text);   // replaces the field's text by typing
-  void Click(int control_id);                             // a tap on a button or clickable picture
+  void Type(int control_id, const std::wstring& text);  // replaces the field's text by typing
+  void Click(int control_id);                           // a tap on a button or clickable picture
   bool Checked(int control_id) const { return IsDlgButtonChecked(dialog_, control_id) == BST_CHECKED; }
   bool Visible(int control_id) const { return IsWindowVisible(Item(control_id)) != FALSE; }
 

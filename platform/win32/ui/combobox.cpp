@@ -102,7 +102,8 @@ std::map<HWND, ComboState>& States() {
 
 void Notify(Window* w, WORD code) {
   if (!w || !w->parent) return;
-  SendMessage(w->parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(w->id), code), reinterpret_cast<LPARAM>(w->handle));
+  SendMessage(w->parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(w->id), code),
+              reinterpret_cast<LPARAM>(w->handle));
 }
 
 bool ValidIndex(QComboBox* c, WPARAM index) {
@@ -154,7 +155,8 @@ QWidget* MakeComboBox(Window* w, QWidget* parent) {
       if (Window* win = Find(h)) Notify(win, CBN_EDITCHANGE);
     });
   }
-  QObject::connect(c, QOverload<int>::of(&QComboBox::activated), c, [h](int) { PostMessage(h, kMsgComboSelected, 0, 0); });
+  QObject::connect(c, QOverload<int>::of(&QComboBox::activated), c,
+                   [h](int) { PostMessage(h, kMsgComboSelected, 0, 0); });
   return c;
 }
 
@@ -175,15 +177,14 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     }
-    case WM_NCDESTROY:
-      States().erase(hwnd);
-      return 0;
+    case WM_NCDESTROY: States().erase(hwnd); return 0;
     case WM_SETTEXT:
       if (edit) edit->setText(ToQ(lParam ? reinterpret_cast<LPCWSTR>(lParam) : L""));
       return TRUE;
     case WM_GETTEXT:
     case WM_GETTEXTLENGTH: {
-      std::wstring text = edit ? FromQ(edit->text()) : (c && c->currentIndex() >= 0 ? ItemText(c, c->currentIndex()) : L"");
+      std::wstring text =
+          edit ? FromQ(edit->text()) : (c && c->currentIndex() >= 0 ? ItemText(c, c->currentIndex()) : L"");
       if (message == WM_GETTEXTLENGTH) return static_cast<LRESULT>(text.size());
       if (wParam == 0 || !lParam) return 0;
       auto* buf = reinterpret_cast<LPWSTR>(lParam);
@@ -219,8 +220,7 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (!ValidIndex(c, wParam)) return CB_ERR;
       c->removeItem(static_cast<int>(wParam));
       return c->count();
-    case CB_GETCOUNT:
-      return c ? c->count() : 0;
+    case CB_GETCOUNT: return c ? c->count() : 0;
     case CB_SETCURSEL: {
       if (!c) return CB_ERR;
       QSignalBlocker block(c);
@@ -233,8 +233,7 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (edit) edit->setText(c->itemText(static_cast<int>(wParam)));
       return static_cast<LRESULT>(wParam);
     }
-    case CB_GETCURSEL:
-      return c ? c->currentIndex() : CB_ERR;
+    case CB_GETCURSEL: return c ? c->currentIndex() : CB_ERR;
     case CB_GETLBTEXTLEN:
       if (!ValidIndex(c, wParam)) return CB_ERR;
       return static_cast<LRESULT>(ItemText(c, static_cast<int>(wParam)).size());
@@ -296,14 +295,12 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         }
       }
       return TRUE;
-    case CB_GETDROPPEDSTATE:
-      return c && c->view() && c->view()->isVisible() ? TRUE : FALSE;
+    case CB_GETDROPPEDSTATE: return c && c->view() && c->view()->isVisible() ? TRUE : FALSE;
     case kMsgComboSelected:
       if (c && edit && c->currentIndex() >= 0) edit->setText(c->currentText());
       Notify(w, CBN_SELCHANGE);
       return 0;
-    default:
-      return DefWindowProc(hwnd, message, wParam, lParam);
+    default: return DefWindowProc(hwnd, message, wParam, lParam);
   }
 }
 

@@ -39,7 +39,8 @@ std::wstring FromQtMultiline(const QString& text) {
 void Notify(HWND control, WORD code) {
   Window* w = Find(control);
   if (!w || !w->parent) return;
-  SendMessage(w->parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(w->id), code), reinterpret_cast<LPARAM>(control));
+  SendMessage(w->parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(w->id), code),
+              reinterpret_cast<LPARAM>(control));
 }
 
 HWND HandleOf(QObject* o) {
@@ -62,10 +63,12 @@ class SurfaceWidget : public QWidget {
     }
   }
   void mousePressEvent(QMouseEvent* e) override {
-    PostMessage(HandleOf(this), WM_LBUTTONDOWN, 1, MAKELPARAM(static_cast<WORD>(e->position().x()), static_cast<WORD>(e->position().y())));
+    PostMessage(HandleOf(this), WM_LBUTTONDOWN, 1,
+                MAKELPARAM(static_cast<WORD>(e->position().x()), static_cast<WORD>(e->position().y())));
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
-    PostMessage(HandleOf(this), WM_LBUTTONUP, 0, MAKELPARAM(static_cast<WORD>(e->position().x()), static_cast<WORD>(e->position().y())));
+    PostMessage(HandleOf(this), WM_LBUTTONUP, 0,
+                MAKELPARAM(static_cast<WORD>(e->position().x()), static_cast<WORD>(e->position().y())));
   }
 };
 
@@ -158,7 +161,9 @@ QWidget* MakeEdit(Window* w, QWidget* parent) {
   }
   auto* e = new QLineEdit(ToQ(w->text), parent);
   e->setReadOnly(style & ES_READONLY);
-  e->setAlignment((style & ES_CENTER) ? Qt::AlignHCenter : (style & ES_RIGHT) ? Qt::AlignRight : Qt::AlignLeft);
+  e->setAlignment((style & ES_CENTER)  ? Qt::AlignHCenter
+                  : (style & ES_RIGHT) ? Qt::AlignRight
+                                       : Qt::AlignLeft);
   e->setFrame((style & WS_BORDER) || (w->ex_style & WS_EX_CLIENTEDGE));
   if (style & ES_NUMBER) e->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), e));
   if (style & ES_UPPERCASE) QObject::connect(e, &QLineEdit::textEdited, e, [e]() { ApplyUpperCase(e); });
@@ -236,9 +241,7 @@ std::wstring ControlText(Window* w) {
 LRESULT TextMessages(Window* w, UINT message, WPARAM wParam, LPARAM lParam, bool* handled) {
   *handled = true;
   switch (message) {
-    case WM_SETTEXT:
-      SetControlText(w, lParam ? reinterpret_cast<LPCWSTR>(lParam) : L"");
-      return TRUE;
+    case WM_SETTEXT: SetControlText(w, lParam ? reinterpret_cast<LPCWSTR>(lParam) : L""); return TRUE;
     case WM_GETTEXT: {
       if (wParam == 0 || !lParam) return 0;
       std::wstring text = ControlText(w);
@@ -248,11 +251,8 @@ LRESULT TextMessages(Window* w, UINT message, WPARAM wParam, LPARAM lParam, bool
       buf[n] = 0;
       return static_cast<LRESULT>(n);
     }
-    case WM_GETTEXTLENGTH:
-      return static_cast<LRESULT>(ControlText(w).size());
-    default:
-      *handled = false;
-      return 0;
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(ControlText(w).size());
+    default: *handled = false; return 0;
   }
 }
 
@@ -300,8 +300,7 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* b = qobject_cast<QAbstractButton*>(w->widget.data());
   DWORD type = w->style & BS_TYPEMASK;
   switch (message) {
-    case BM_GETCHECK:
-      return b && b->isCheckable() && b->isChecked() ? BST_CHECKED : BST_UNCHECKED;
+    case BM_GETCHECK: return b && b->isCheckable() && b->isChecked() ? BST_CHECKED : BST_UNCHECKED;
     case BM_SETCHECK:
       if (b && b->isCheckable()) {
         QSignalBlocker block(b);
@@ -320,13 +319,9 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       Notify(hwnd, BN_CLICKED);
       return 0;
     }
-    case WM_SETFONT:
-      SetControlFont(w, reinterpret_cast<HFONT>(wParam));
-      return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(ControlFont(w));
-    default:
-      return DefWindowProc(hwnd, message, wParam, lParam);
+    case WM_SETFONT: SetControlFont(w, reinterpret_cast<HFONT>(wParam)); return 0;
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(ControlFont(w));
+    default: return DefWindowProc(hwnd, message, wParam, lParam);
   }
 }
 
@@ -378,8 +373,7 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (line && !line->isReadOnly()) line->del();
       if (multi && !multi->isReadOnly()) multi->textCursor().removeSelectedText();
       return 0;
-    default:
-      return DefWindowProc(hwnd, message, wParam, lParam);
+    default: return DefWindowProc(hwnd, message, wParam, lParam);
   }
 }
 
@@ -398,19 +392,18 @@ LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (l && g && g->type == GdiObject::kBitmap) {
         l->setPixmap(QPixmap::fromImage(g->image));
         // A bitmap static takes the size of its bitmap.
-        SetWindowPos(hwnd, nullptr, 0, 0, g->image.width(), g->image.height(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOREDRAW);
+        SetWindowPos(hwnd, nullptr, 0, 0, g->image.width(), g->image.height(),
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOREDRAW);
       } else if (l) {
         l->clear();
       }
       return reinterpret_cast<LRESULT>(old);
     }
-    case STM_GETIMAGE:
-      return reinterpret_cast<LRESULT>(w->image);
+    case STM_GETIMAGE: return reinterpret_cast<LRESULT>(w->image);
     case kMsgStaticClicked:
       if (w->style & SS_NOTIFY) Notify(hwnd, STN_CLICKED);
       return 0;
-    default:
-      return DefWindowProc(hwnd, message, wParam, lParam);
+    default: return DefWindowProc(hwnd, message, wParam, lParam);
   }
 }
 

@@ -40,8 +40,9 @@ Reply Ask(Window* w, UINT message) {
   // The question comes with Qt's paint timing: it is marked so, and message-sequence logs
   // leave it out unless they ask for it.
   Window* parent = Find(w->parent);
-  auto brush = static_cast<HGDIOBJ>(reinterpret_cast<HBRUSH>(
-      Call(parent, message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(w->handle), kDeliverySent | kDeliveryPainting)));
+  auto brush = static_cast<HGDIOBJ>(
+      reinterpret_cast<HBRUSH>(Call(parent, message, reinterpret_cast<WPARAM>(dc),
+                                    reinterpret_cast<LPARAM>(w->handle), kDeliverySent | kDeliveryPainting)));
   GdiObject* g = FindGdi(brush);
   if (g && g->type == GdiObject::kBrush) {
     r.given = true;
@@ -60,7 +61,8 @@ UINT MessageFor(Window* w) {
     case Kind::kButton: {
       DWORD type = w->style & BS_TYPEMASK;
       // Check boxes, radio buttons and group boxes colour themselves as statics do.
-      return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON || type == BS_OWNERDRAW ? WM_CTLCOLORBTN : WM_CTLCOLORSTATIC;
+      return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON || type == BS_OWNERDRAW ? WM_CTLCOLORBTN
+                                                                                       : WM_CTLCOLORSTATIC;
     }
     case Kind::kEdit:
       return (w->style & ES_READONLY) || (w->style & WS_DISABLED) ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT;
@@ -86,8 +88,9 @@ void Apply(QWidget* widget, Window* w, const Reply& r) {
   if (w->kind == Kind::kStatic || w->kind == Kind::kButton) widget->setAutoFillBackground(!r.null_brush);
   if (qobject_cast<QPushButton*>(widget)) {
     // A push button's face is the brush, framed in black, as the handheld draws it.
-    widget->setStyleSheet(QString("QPushButton { background-color: %1; color: %2; border: 1px solid #000000; }")
-                              .arg(r.null_brush ? QString("transparent") : brush.name(), text.name()));
+    widget->setStyleSheet(
+        QString("QPushButton { background-color: %1; color: %2; border: 1px solid #000000; }")
+            .arg(r.null_brush ? QString("transparent") : brush.name(), text.name()));
   }
 }
 
@@ -95,8 +98,10 @@ void ApplyList(QComboBox* combo, const Reply& r) {
   QAbstractItemView* view = combo->view();
   if (!view) return;
   QString item = r.mode == TRANSPARENT ? QString("transparent") : ToQColor(r.back).name();
-  view->setStyleSheet(QString("QAbstractItemView { background: %1; color: %2; } QAbstractItemView::item { background: %3; }")
-                          .arg(r.null_brush ? QString("transparent") : ToQColor(r.brush).name(), ToQColor(r.text).name(), item));
+  view->setStyleSheet(
+      QString("QAbstractItemView { background: %1; color: %2; } QAbstractItemView::item { background: %3; }")
+          .arg(r.null_brush ? QString("transparent") : ToQColor(r.brush).name(), ToQColor(r.text).name(),
+               item));
 }
 
 class ColourFilter : public QObject {
@@ -105,7 +110,8 @@ class ColourFilter : public QObject {
     if (event->type() != QEvent::Paint && event->type() != QEvent::Show) return false;
     auto* widget = qobject_cast<QWidget*>(object);
     if (!widget) return false;
-    HWND h = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(widget->property("corvane_hwnd").toULongLong()));
+    HWND h =
+        reinterpret_cast<HWND>(static_cast<std::uintptr_t>(widget->property("corvane_hwnd").toULongLong()));
     Window* w = Find(h);
     if (!w || w->destroying) return false;
     UINT message = MessageFor(w);
@@ -165,11 +171,8 @@ void InstallControlColors(Window* w) {
     case Kind::kButton:
     case Kind::kEdit:
     case Kind::kStatic:
-    case Kind::kComboBox:
-      w->widget->installEventFilter(Filter());
-      break;
-    default:
-      break;
+    case Kind::kComboBox: w->widget->installEventFilter(Filter()); break;
+    default: break;
   }
 }
 

@@ -149,14 +149,9 @@ class DesktopEvents : public QObject {
         OnClose(object, event);
         return true;
       }
-      case QEvent::MouseButtonPress:
-        OnPress(object);
-        return false;
-      case QEvent::WindowActivate:
-        OnPlatformActivate(object);
-        return false;
-      default:
-        return false;
+      case QEvent::MouseButtonPress: OnPress(object); return false;
+      case QEvent::WindowActivate: OnPlatformActivate(object); return false;
+      default: return false;
     }
   }
 };
@@ -228,7 +223,8 @@ Frame FrameFor(DWORD style, DWORD ex_style) {
     edge = kBorder;
   }
   f.left = f.top = f.right = f.bottom = edge;
-  if ((style & WS_CAPTION) == WS_CAPTION) f.top += (ex_style & WS_EX_TOOLWINDOW) ? kSmallCaptionHeight : kCaptionHeight;
+  if ((style & WS_CAPTION) == WS_CAPTION)
+    f.top += (ex_style & WS_EX_TOOLWINDOW) ? kSmallCaptionHeight : kCaptionHeight;
   return f;
 }
 
@@ -344,7 +340,8 @@ void ActivateTopLevel(HWND h, WORD how) {
   if (d.active == h) return;
   HWND old = d.active;
   d.active = h;
-  if (Window* o = Find(old)) Call(o, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, Minimized(o)), reinterpret_cast<LPARAM>(h));
+  if (Window* o = Find(old))
+    Call(o, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, Minimized(o)), reinterpret_cast<LPARAM>(h));
   if (d.active != h) return;  // the old window's handler activated another
   if (!d.program_active) {
     d.program_active = true;
@@ -407,7 +404,8 @@ BOOL ShowDesktopState(Window* w, int command) {
     w->style &= ~WS_MINIMIZE;
     if (w->widget) w->widget->showNormal();
     QSize client = ClientSizeOf(w);
-    Call(w, WM_SIZE, SIZE_RESTORED, MAKELPARAM(static_cast<WORD>(client.width()), static_cast<WORD>(client.height())));
+    Call(w, WM_SIZE, SIZE_RESTORED,
+         MAKELPARAM(static_cast<WORD>(client.width()), static_cast<WORD>(client.height())));
   }
   ActivateTopLevel(h, WA_ACTIVE);
   return was;

@@ -26,10 +26,8 @@ bool ReturnsValueDirectly(UINT message) {
     case WM_CTLCOLORBTN:
     case WM_CTLCOLORDLG:
     case WM_CTLCOLORSCROLLBAR:
-    case WM_CTLCOLORSTATIC:
-      return true;
-    default:
-      return false;
+    case WM_CTLCOLORSTATIC: return true;
+    default: return false;
   }
 }
 
@@ -58,10 +56,12 @@ int MulDivRounded(int units, int numerator, int denominator) {
 class DialogUnits {
  public:
   explicit DialogUnits(const DialogResource* t) {
-    if (!t || !t->font_name || (std::wstring(t->font_name) == kHandheldDialogFont && t->font_points == kHandheldDialogPoints))
+    if (!t || !t->font_name ||
+        (std::wstring(t->font_name) == kHandheldDialogFont && t->font_points == kHandheldDialogPoints))
       return;
     const QFontMetrics m(TemplateFont(*t));
-    const int letters = m.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int letters =
+        m.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     base_x_ = std::max(1, (letters / 26 + 1) / 2);
     base_y_ = std::max(1, m.height());
   }
@@ -96,8 +96,8 @@ HWND CreateFromTemplate(HINSTANCE instance, LPCWSTR name, HWND owner, DLGPROC pr
       y += o.top;
     }
   }
-  HWND dlg = CreateWindowEx(t->ex_style, L"#32770", t->caption ? t->caption : L"", t->style & ~WS_VISIBLE, x, y, cx,
-                            cy, owner, nullptr, instance, nullptr);
+  HWND dlg = CreateWindowEx(t->ex_style, L"#32770", t->caption ? t->caption : L"", t->style & ~WS_VISIBLE, x,
+                            y, cx, cy, owner, nullptr, instance, nullptr);
   Window* w = Find(dlg);
   if (!w) return nullptr;
   w->template_id = t->id;
@@ -106,10 +106,11 @@ HWND CreateFromTemplate(HINSTANCE instance, LPCWSTR name, HWND owner, DLGPROC pr
   HWND first_tab = nullptr;
   for (const auto& item : t->items) {
     // Controls of a template are visible children, as the resource compiler makes them.
-    HWND c = CreateWindowEx(item.ex_style, item.class_name, item.text ? item.text : L"", item.style | WS_CHILD | WS_VISIBLE,
-                            units.X(item.x), units.Y(item.y), units.X(item.cx), units.Y(item.cy), dlg,
-                            reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(static_cast<unsigned>(item.id))),
-                            instance, nullptr);
+    HWND c = CreateWindowEx(
+        item.ex_style, item.class_name, item.text ? item.text : L"", item.style | WS_CHILD | WS_VISIBLE,
+        units.X(item.x), units.Y(item.y), units.X(item.cx), units.Y(item.cy), dlg,
+        reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(static_cast<unsigned>(item.id))), instance,
+        nullptr);
     Window* cw = Find(c);
     if (!cw) continue;
     if (cw->kind == Kind::kStatic && (item.style & SS_TYPEMASK) == SS_BITMAP && item.text && *item.text) {
@@ -152,10 +153,12 @@ LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!w) return 0;
   switch (message) {
     case WM_CLOSE:
-      PostMessage(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+      PostMessage(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                  reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
       return 0;
     case WM_ERASEBKGND: {
-      auto brush = reinterpret_cast<HBRUSH>(SendMessage(dialog, WM_CTLCOLORDLG, wParam, reinterpret_cast<LPARAM>(dialog)));
+      auto brush = reinterpret_cast<HBRUSH>(
+          SendMessage(dialog, WM_CTLCOLORDLG, wParam, reinterpret_cast<LPARAM>(dialog)));
       if (!brush) brush = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
       RECT rc;
       GetClientRect(dialog, &rc);
@@ -168,10 +171,8 @@ LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CTLCOLORBTN:
     case WM_CTLCOLORDLG:
     case WM_CTLCOLORSCROLLBAR:
-    case WM_CTLCOLORSTATIC:
-      return 0;
-    default:
-      return DefWindowProc(dialog, message, wParam, lParam);
+    case WM_CTLCOLORSTATIC: return 0;
+    default: return DefWindowProc(dialog, message, wParam, lParam);
   }
 }
 

@@ -9,10 +9,10 @@
 
 #include <QCoreApplication>
 #include <QLocalServer>
-#include <cwctype>
 #include <QLocalSocket>
 #include <cerrno>
 #include <cstdlib>
+#include <cwctype>
 #include <map>
 #include <string>
 
@@ -38,7 +38,8 @@ std::uintptr_t g_next_remote = 0x7F000000;
 
 std::string Folder() {
   const char* run = std::getenv("XDG_RUNTIME_DIR");
-  std::string dir = (run && *run) ? std::string(run) + "/corvane-windows" : "/tmp/corvane-windows-" + std::to_string(::getuid());
+  std::string dir = (run && *run) ? std::string(run) + "/corvane-windows"
+                                  : "/tmp/corvane-windows-" + std::to_string(::getuid());
   ::mkdir(dir.c_str(), 0700);
   return dir;
 }

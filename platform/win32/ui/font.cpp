@@ -17,12 +17,14 @@ void SetControlFont(Window* w, HFONT font) {
     w->widget->setFont(QFont());  // a null font: the system font again
     font = nullptr;
   }
-  w->widget->setProperty("corvane_hfont", QVariant::fromValue<qulonglong>(reinterpret_cast<std::uintptr_t>(font)));
+  w->widget->setProperty("corvane_hfont",
+                         QVariant::fromValue<qulonglong>(reinterpret_cast<std::uintptr_t>(font)));
 }
 
 HFONT ControlFont(Window* w) {
   if (!w->widget) return nullptr;
-  auto h = reinterpret_cast<HFONT>(static_cast<std::uintptr_t>(w->widget->property("corvane_hfont").toULongLong()));
+  auto h = reinterpret_cast<HFONT>(
+      static_cast<std::uintptr_t>(w->widget->property("corvane_hfont").toULongLong()));
   return FindGdi(h) ? h : nullptr;
 }
 

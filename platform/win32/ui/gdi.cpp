@@ -144,7 +144,8 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
   GdiObject* g = FindGdi(brush);
   if (!d || !rect || !g || g->type != GdiObject::kBrush) return 0;
   if (!g->null_brush)
-    d->painter.fillRect(QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top), ToQColor(g->color));
+    d->painter.fillRect(QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top),
+                        ToQColor(g->color));
   return 1;
 }
 
@@ -222,8 +223,8 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
   return old ? old : GetStockObject(BLACK_BRUSH);
 }
 
-BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int sx, int sy, int swidth, int sheight,
-                DWORD rop) {
+BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int sx, int sy, int swidth,
+                int sheight, DWORD rop) {
   DeviceContext* d = FindDc(dest);
   DeviceContext* s = FindDc(src);
   if (!d || !s || rop != SRCCOPY || !d->painter.isActive()) return FALSE;

@@ -50,5 +50,5 @@ BOOL DeleteDC(HDC dc);
 constexpr DWORD SRCCOPY = 0x00CC0020;
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bits_per_pixel, const void* bits);
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
-BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int sx, int sy, int swidth, int sheight,
-                DWORD rop);
+BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int sx, int sy, int swidth,
+                int sheight, DWORD rop);

@@ -40,7 +40,8 @@ class InputFilter : public QObject {
   bool eventFilter(QObject* object, QEvent* event) override {
     auto* widget = qobject_cast<QWidget*>(object);
     if (!widget) return false;
-    HWND h = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(widget->property("corvane_input").toULongLong()));
+    HWND h =
+        reinterpret_cast<HWND>(static_cast<std::uintptr_t>(widget->property("corvane_input").toULongLong()));
     Window* w = Find(h);
     if (!w || w->destroying || !w->widget) return false;
     // A plain window's own widget reports its clicks itself; here it reports them all.
@@ -51,7 +52,8 @@ class InputFilter : public QObject {
       case QEvent::MouseButtonRelease:
       case QEvent::MouseButtonDblClick: {
         auto* e = static_cast<QMouseEvent*>(event);
-        UINT message = event->type() == QEvent::MouseMove ? WM_MOUSEMOVE : ButtonMessage(event->type(), e->button());
+        UINT message =
+            event->type() == QEvent::MouseMove ? WM_MOUSEMOVE : ButtonMessage(event->type(), e->button());
         if (!message) return own;
         // The buttons held after the event, as the Win32 message gives them.
         QPoint p = e->position().toPoint();
@@ -68,8 +70,7 @@ class InputFilter : public QObject {
         // moves, so it does not come round again).
         if (GetFocus() != h) SetFocus(h);
         return false;
-      default:
-        return false;
+      default: return false;
     }
   }
 };

@@ -179,7 +179,7 @@ void ActivateTopLevel(HWND h, WORD how);
 // front takes the activation, or the program becomes inactive.
 void PassActivation(HWND leaving);
 void BringToFront(HWND h);
-void DefaultActivate(HWND h, WPARAM wParam);  // DefWindowProc's WM_ACTIVATE: the focus
+void DefaultActivate(HWND h, WPARAM wParam);    // DefWindowProc's WM_ACTIVATE: the focus
 BOOL ShowDesktopState(Window* w, int command);  // SW_MINIMIZE, SW_RESTORE
 // GetSystemMetrics on the desktop; -1 for what is the same in both modes.
 int DesktopMetric(int index);

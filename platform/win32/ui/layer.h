@@ -28,8 +28,8 @@ ScreenMode GetScreenMode();
 enum class LoopKind { kMain, kDialog, kMessageBox };
 struct LoopInfo {
   LoopKind kind;
-  HWND window;              // the dialog or message box; null for a GetMessage loop
-  std::wstring description; // caption and text, for failure messages
+  HWND window;               // the dialog or message box; null for a GetMessage loop
+  std::wstring description;  // caption and text, for failure messages
 };
 // The loops running now, outermost first.
 std::vector<LoopInfo> ActiveLoops();

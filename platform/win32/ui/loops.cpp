@@ -43,8 +43,9 @@ void ProcessQt() {
 LoopInfo Describe(const Loop& loop) {
   LoopInfo info{loop.kind, loop.window, L""};
   if (Window* w = Find(loop.window)) {
-    info.description = w->kind == Kind::kMessageBox ? L"message box \"" + w->box_text + L"\" titled \"" + w->text + L"\""
-                                                     : L"dialog \"" + w->text + L"\" (" + std::to_wstring(w->template_id) + L")";
+    info.description = w->kind == Kind::kMessageBox
+                           ? L"message box \"" + w->box_text + L"\" titled \"" + w->text + L"\""
+                           : L"dialog \"" + w->text + L"\" (" + std::to_wstring(w->template_id) + L")";
   } else {
     info.description = L"the message loop";
   }

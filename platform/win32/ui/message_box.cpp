@@ -68,8 +68,8 @@ int MessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     if (!o->parent) break;
     top = o->parent;
   }
-  HWND box = CreateWindowEx(WS_EX_TOPMOST, L"#MessageBox", title.c_str(), WS_POPUP, 0, 0, kBoxWidth, 100, top, nullptr,
-                            nullptr, nullptr);
+  HWND box = CreateWindowEx(WS_EX_TOPMOST, L"#MessageBox", title.c_str(), WS_POPUP, 0, 0, kBoxWidth, 100, top,
+                            nullptr, nullptr, nullptr);
   Window* w = Find(box);
   if (!w) return 0;
   w->box_type = type;
@@ -89,7 +89,8 @@ int MessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   auto add = [&](const char* name, int id) {
     auto* b = new QPushButton(name, widget);
     b->setObjectName(QString("button%1").arg(id));
-    QObject::connect(b, &QPushButton::clicked, b, [box, id]() { PostMessage(box, kMsgBoxAnswer, static_cast<WPARAM>(id), 0); });
+    QObject::connect(b, &QPushButton::clicked, b,
+                     [box, id]() { PostMessage(box, kMsgBoxAnswer, static_cast<WPARAM>(id), 0); });
     row->addWidget(b);
   };
   switch (type & MB_TYPEMASK) {
@@ -101,12 +102,14 @@ int MessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   }
   row->addStretch();
   layout->addLayout(row);
-  int text_height = QFontMetrics(label->font()).boundingRect(QRect(0, 0, kBoxWidth - 16, 1000), Qt::TextWordWrap, shown).height();
+  int text_height = QFontMetrics(label->font())
+                        .boundingRect(QRect(0, 0, kBoxWidth - 16, 1000), Qt::TextWordWrap, shown)
+                        .height();
   int height = std::min(300, kTitleHeight + 8 + text_height + 8 + 30 + 8);
   w->widget = widget;
   AdoptTopLevel(w);  // on the desktop: a window of its own
-  SetWindowPos(box, HWND_TOPMOST, (GetSystemMetrics(SM_CXSCREEN) - kBoxWidth) / 2, (GetSystemMetrics(SM_CYSCREEN) - height) / 2,
-               kBoxWidth, height, SWP_NOREDRAW);
+  SetWindowPos(box, HWND_TOPMOST, (GetSystemMetrics(SM_CXSCREEN) - kBoxWidth) / 2,
+               (GetSystemMetrics(SM_CYSCREEN) - height) / 2, kBoxWidth, height, SWP_NOREDRAW);
   bool disabled = false;
   if (top && IsWindowEnabled(top)) {
     EnableWindow(top, FALSE);

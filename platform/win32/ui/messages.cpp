@@ -99,8 +99,9 @@ bool MessagesPending() {
 
 void ForgetMessagesOf(HWND h) {
   QueueState& s = Q();
-  s.timers.erase(std::remove_if(s.timers.begin(), s.timers.end(), [h](const Timer& t) { return t.hwnd == h; }),
-                 s.timers.end());
+  s.timers.erase(
+      std::remove_if(s.timers.begin(), s.timers.end(), [h](const Timer& t) { return t.hwnd == h; }),
+      s.timers.end());
   s.queue.erase(std::remove_if(s.queue.begin(), s.queue.end(), [h](const MSG& m) { return m.hwnd == h; }),
                 s.queue.end());
 }
@@ -210,7 +211,8 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse_ms, TIMERPROC proc) {
 
 BOOL KillTimer(HWND hwnd, UINT_PTR id) {
   auto& timers = Q().timers;
-  auto it = std::find_if(timers.begin(), timers.end(), [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
+  auto it = std::find_if(timers.begin(), timers.end(),
+                         [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
   if (it == timers.end()) return FALSE;
   timers.erase(it);
   return TRUE;

@@ -120,10 +120,12 @@ QRegion Polygon(const std::vector<QPoint>& points, bool winding) {
   for (int y = top; y < bottom; ++y) {
     double yc = y + 0.5;
     while (next < edges.size() && edges[next].y0 <= yc) active.push_back(&edges[next++]);
-    active.erase(std::remove_if(active.begin(), active.end(), [yc](const Edge* e) { return e->y1 <= yc; }), active.end());
+    active.erase(std::remove_if(active.begin(), active.end(), [yc](const Edge* e) { return e->y1 <= yc; }),
+                 active.end());
     crossings.clear();
     for (const Edge* e : active)
-      if (e->y0 <= yc) crossings.push_back({e->x0 + (yc - e->y0) * (e->x1 - e->x0) / (e->y1 - e->y0), e->direction});
+      if (e->y0 <= yc)
+        crossings.push_back({e->x0 + (yc - e->y0) * (e->x1 - e->x0) / (e->y1 - e->y0), e->direction});
     std::sort(crossings.begin(), crossings.end());
     RowBuilder::Spans spans;
     int count = 0;
@@ -159,7 +161,9 @@ int KindOf(const QRegion& region) {
 
 using namespace corvane::win32::detail;
 
-HRGN CreateRectRgn(int left, int top, int right, int bottom) { return NewRegion(QRegion(Box(left, top, right, bottom))); }
+HRGN CreateRectRgn(int left, int top, int right, int bottom) {
+  return NewRegion(QRegion(Box(left, top, right, bottom)));
+}
 
 HRGN CreateEllipticRgn(int left, int top, int right, int bottom) {
   QRect box = Box(left, top, right, bottom);

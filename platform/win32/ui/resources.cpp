@@ -33,16 +33,19 @@ QImage Render(const BitmapResource& b) {
   int cols = 0;
   for (const char* r : b.rows) cols = std::max<int>(cols, static_cast<int>(std::strlen(r)));
   int scale = std::max(1, b.scale);
-  QImage img(std::max(1, cols * scale), std::max(1, static_cast<int>(b.rows.size()) * scale), QImage::Format_ARGB32);
+  QImage img(std::max(1, cols * scale), std::max(1, static_cast<int>(b.rows.size()) * scale),
+             QImage::Format_ARGB32);
   img.fill(Qt::transparent);
   for (std::size_t y = 0; y < b.rows.size(); ++y) {
     for (int x = 0; b.rows[y][x]; ++x) {
       char key = b.rows[y][x];
-      auto it = std::find_if(b.palette.begin(), b.palette.end(), [key](const PaletteEntry& e) { return e.key == key; });
+      auto it = std::find_if(b.palette.begin(), b.palette.end(),
+                             [key](const PaletteEntry& e) { return e.key == key; });
       if (it == b.palette.end()) continue;
       QColor c = detail::ToQColor(it->color);
       for (int dy = 0; dy < scale; ++dy)
-        for (int dx = 0; dx < scale; ++dx) img.setPixelColor(x * scale + dx, static_cast<int>(y) * scale + dy, c);
+        for (int dx = 0; dx < scale; ++dx)
+          img.setPixelColor(x * scale + dx, static_cast<int>(y) * scale + dy, c);
     }
   }
   return img;
@@ -90,7 +93,9 @@ int DialogUnitsToPixelsY(int units) { return (units * 13 + 4) / 8; }
 
 using namespace corvane::win32;
 
-HINSTANCE GetModuleHandle(LPCWSTR) { return reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(0x400000)); }
+HINSTANCE GetModuleHandle(LPCWSTR) {
+  return reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(0x400000));
+}
 
 int LoadString(HINSTANCE instance, UINT id, LPWSTR buffer, int max_count) {
   const ResourceTable* t = FindResources(instance);

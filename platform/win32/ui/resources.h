@@ -70,8 +70,8 @@ struct PaletteEntry {
   COLORREF color;
 };
 struct BitmapResource {
-  int id;                // 0 when the picture is known by name only
-  const wchar_t* name;   // null when known by id only
+  int id;               // 0 when the picture is known by name only
+  const wchar_t* name;  // null when known by id only
   int scale;
   std::vector<PaletteEntry> palette;
   std::vector<const char*> rows;

@@ -2,8 +2,8 @@
 // window, and the scroll calls. The bar shows what the program set; a user's action on it
 // is posted to the window as WM_VSCROLL and moves nothing until the program sets the new
 // position, as in Win32.
-#include <QScrollBar>
 #include <QPainter>
+#include <QScrollBar>
 #include <algorithm>
 #include <map>
 
@@ -168,7 +168,8 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT*, const RECT*, HRGN, RE
     for (HWND c : w->children) {
       Window* cw = Find(c);
       if (!cw) continue;
-      SetWindowPos(c, nullptr, cw->rect.left + dx, cw->rect.top + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOREDRAW);
+      SetWindowPos(c, nullptr, cw->rect.left + dx, cw->rect.top + dy, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOREDRAW);
     }
   }
   if (update_rect) *update_rect = client;

@@ -77,8 +77,8 @@ BOOL SHCreateMenuBar(SHMENUBARINFO* info) {
   if (!bar) return FALSE;
   const MenuResource* menu = FindMenuResource(info->hInstRes, bar->menu_id);
   int top = GetSystemMetrics(SM_CYSCREEN) - kMenuBarHeight;
-  HWND h = CreateWindowEx(0, L"menu_worker", L"", WS_POPUP, 0, top, GetSystemMetrics(SM_CXSCREEN), kMenuBarHeight,
-                          info->hwndParent, nullptr, info->hInstRes, nullptr);
+  HWND h = CreateWindowEx(0, L"menu_worker", L"", WS_POPUP, 0, top, GetSystemMetrics(SM_CXSCREEN),
+                          kMenuBarHeight, info->hwndParent, nullptr, info->hInstRes, nullptr);
   Window* w = Find(h);
   if (!w) return FALSE;
   Bars()[h] = BarInfo{bar, menu};
@@ -105,8 +105,9 @@ BOOL SHCreateMenuBar(SHMENUBARINFO* info) {
           continue;
         }
         UINT command = item.command;
-        QObject::connect(popup->addAction(ToQ(item.text)), &QAction::triggered, popup,
-                         [parent, command]() { PostMessage(parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(command), 0), 0); });
+        QObject::connect(popup->addAction(ToQ(item.text)), &QAction::triggered, popup, [parent, command]() {
+          PostMessage(parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(command), 0), 0);
+        });
       }
       QObject::connect(button, &QToolButton::clicked, button, [button, popup]() {
         // The bar sits at the foot of the screen: its menus open upwards.
@@ -115,8 +116,9 @@ BOOL SHCreateMenuBar(SHMENUBARINFO* info) {
       });
     } else {
       UINT command = b.command;
-      QObject::connect(button, &QToolButton::clicked, button,
-                       [parent, command]() { PostMessage(parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(command), 0), 0); });
+      QObject::connect(button, &QToolButton::clicked, button, [parent, command]() {
+        PostMessage(parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(command), 0), 0);
+      });
     }
     layout->addWidget(button);
   }

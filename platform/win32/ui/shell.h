@@ -9,8 +9,8 @@
 
 #include "platform/win32/ui/types.h"
 
-constexpr int kMenuBarHeight = 26;     // the menu bar at the foot of the handheld screen
-constexpr int kTaskBarHeight = 26;     // the task bar at its top
+constexpr int kMenuBarHeight = 26;  // the menu bar at the foot of the handheld screen
+constexpr int kTaskBarHeight = 26;  // the task bar at its top
 
 struct SHMENUBARINFO {
   DWORD cbSize = 0;

@@ -13,11 +13,10 @@
 // Window classes and windows.
 ATOM RegisterClass(const WNDCLASS* wc);
 BOOL UnregisterClass(LPCWSTR class_name, HINSTANCE instance);
-HWND CreateWindowEx(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD style, int x, int y,
-                    int width, int height, HWND parent, HMENU menu_or_id, HINSTANCE instance,
-                    LPVOID param);
-inline HWND CreateWindow(LPCWSTR class_name, LPCWSTR title, DWORD style, int x, int y, int width,
-                         int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
+HWND CreateWindowEx(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD style, int x, int y, int width,
+                    int height, HWND parent, HMENU menu_or_id, HINSTANCE instance, LPVOID param);
+inline HWND CreateWindow(LPCWSTR class_name, LPCWSTR title, DWORD style, int x, int y, int width, int height,
+                         HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
   return CreateWindowEx(0, class_name, title, style, x, y, width, height, parent, menu, instance, param);
 }
 BOOL DestroyWindow(HWND hwnd);

@@ -94,7 +94,8 @@ void ApplyGeometry(Window* w) {
     ApplyTopLevelGeometry(w);
     return;
   }
-  w->widget->setGeometry(w->rect.left, w->rect.top, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top);
+  w->widget->setGeometry(w->rect.left, w->rect.top, w->rect.right - w->rect.left,
+                         w->rect.bottom - w->rect.top);
 }
 
 void DropFocus() {
@@ -145,7 +146,8 @@ void ResetWindows() {
   s.top_levels.clear();
   s.foreground = nullptr;
   s.focus = nullptr;
-  for (auto it = s.classes.begin(); it != s.classes.end();) it = it->second.builtin ? std::next(it) : s.classes.erase(it);
+  for (auto it = s.classes.begin(); it != s.classes.end();)
+    it = it->second.builtin ? std::next(it) : s.classes.erase(it);
 }
 
 }  // namespace corvane::win32::detail
@@ -238,7 +240,8 @@ HWND CreateWindowEx(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD sty
   }
   raw->widget = CreateWidgetFor(raw, ParentWidgetFor(raw));
   if (raw->widget) {
-    raw->widget->setProperty("corvane_hwnd", QVariant::fromValue<qulonglong>(reinterpret_cast<std::uintptr_t>(h)));
+    raw->widget->setProperty("corvane_hwnd",
+                             QVariant::fromValue<qulonglong>(reinterpret_cast<std::uintptr_t>(h)));
     AdoptTopLevel(raw);
     raw->widget->hide();
     ApplyGeometry(raw);
@@ -317,7 +320,8 @@ BOOL DestroyWindow(HWND hwnd) {
       x->widget->setParent(nullptr);
       x->widget->deleteLater();
     }
-    if (Window* p = Find(x->parent)) p->children.erase(std::remove(p->children.begin(), p->children.end(), h), p->children.end());
+    if (Window* p = Find(x->parent))
+      p->children.erase(std::remove(p->children.begin(), p->children.end(), h), p->children.end());
     W().windows.erase(h);
   };
   send_destroy(hwnd);
@@ -346,8 +350,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       buf[n] = 0;
       return static_cast<LRESULT>(n);
     }
-    case WM_GETTEXTLENGTH:
-      return static_cast<LRESULT>(w->text.size());
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
     case WM_PAINT: {
       PAINTSTRUCT ps;
       BeginPaint(hwnd, &ps);
@@ -362,14 +365,9 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       FillRect(reinterpret_cast<HDC>(wParam), &rc, brush);
       return 1;
     }
-    case WM_CLOSE:
-      DestroyWindow(hwnd);
-      return 0;
-    case WM_ACTIVATE:
-      DefaultActivate(hwnd, wParam);
-      return 0;
-    default:
-      return 0;
+    case WM_CLOSE: DestroyWindow(hwnd); return 0;
+    case WM_ACTIVATE: DefaultActivate(hwnd, wParam); return 0;
+    default: return 0;
   }
 }
 
@@ -409,8 +407,8 @@ BOOL ShowWindow(HWND hwnd, int command) {
   Window* w = Find(hwnd);
   if (!w) return FALSE;
   // On the desktop SW_SHOWNORMAL restores a minimised window, as SW_RESTORE does.
-  if (IsDesktopTopLevel(w) &&
-      (command == SW_MINIMIZE || command == SW_RESTORE || (command == SW_SHOWNORMAL && (w->style & WS_MINIMIZE))))
+  if (IsDesktopTopLevel(w) && (command == SW_MINIMIZE || command == SW_RESTORE ||
+                               (command == SW_SHOWNORMAL && (w->style & WS_MINIMIZE))))
     return ShowDesktopState(w, command == SW_MINIMIZE ? SW_MINIMIZE : SW_RESTORE);
   bool was = (w->style & WS_VISIBLE) != 0;
   bool show = command != SW_HIDE;
@@ -427,8 +425,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
     if (show) {
       InvalidateRect(hwnd, nullptr, TRUE);
       if (!w->parent) {
-        if (!DesktopMode())
-          ShowHandheldScreen();
+        if (!DesktopMode()) ShowHandheldScreen();
         if (command != SW_SHOWNA && command != SW_SHOWNOACTIVATE) SetForegroundWindow(hwnd);
       }
     } else if (IsDesktopTopLevel(w)) {
@@ -476,7 +473,8 @@ BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL erase) {
 }
 
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
-  return SetWindowPos(hwnd, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
+  return SetWindowPos(hwnd, nullptr, x, y, width, height,
+                      SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
 }
 
 BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int width, int height, UINT flags) {
@@ -536,7 +534,8 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect) {
     origin.x += client.x;
     origin.y += client.y;
   }
-  *rect = RECT{origin.x, origin.y, origin.x + (w->rect.right - w->rect.left), origin.y + (w->rect.bottom - w->rect.top)};
+  *rect = RECT{origin.x, origin.y, origin.x + (w->rect.right - w->rect.left),
+               origin.y + (w->rect.bottom - w->rect.top)};
   return TRUE;
 }
 
@@ -612,7 +611,8 @@ BOOL SetWindowText(HWND hwnd, LPCWSTR text) {
 
 int GetWindowText(HWND hwnd, LPWSTR buffer, int max_count) {
   if (!Find(hwnd) || !buffer || max_count <= 0) return 0;
-  return static_cast<int>(SendMessage(hwnd, WM_GETTEXT, static_cast<WPARAM>(max_count), reinterpret_cast<LPARAM>(buffer)));
+  return static_cast<int>(
+      SendMessage(hwnd, WM_GETTEXT, static_cast<WPARAM>(max_count), reinterpret_cast<LPARAM>(buffer)));
 }
 
 int GetWindowTextLength(HWND hwnd) { return static_cast<int>(SendMessage(hwnd, WM_GETTEXTLENGTH, 0, 0)); }

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "platform/base/settings.h"
-#include "readers/coupler/tests/subprocess.h"
 #include "platform/serial/com_port.h"
+#include "platform/testmain/benchmark.h"
 #include "readers/coupler/coupler_core.h"
 #include "readers/coupler/status_texts.h"
-#include "platform/testmain/benchmark.h"
+#include "readers/coupler/tests/subprocess.h"
 
 using namespace corvane;
 
@@ -32,7 +32,8 @@ int main() {
   constexpr int kBaud = 38400;
   const char kProgram[] = "bench_coupler_read";
   bench::StartWatchdog(kProgram, 120);
-  readers::testing::Child sim = readers::testing::Spawn({COUPLER_SIM_PROGRAM, "--model", "S001", "--pace=" + std::to_string(kBaud)});
+  readers::testing::Child sim =
+      readers::testing::Spawn({COUPLER_SIM_PROGRAM, "--model", "S001", "--pace=" + std::to_string(kBaud)});
   if (sim.pid <= 0) bench::CannotRun(kProgram, std::string("cannot start ") + COUPLER_SIM_PROGRAM);
   const std::string path = readers::testing::ReadLine(sim.out, 5000);
   if (path.empty()) bench::CannotRun(kProgram, "coupler-sim named no pseudo-terminal within 5 s");
@@ -42,7 +43,8 @@ int main() {
   if (port->Status() != 0) bench::CannotRun(kProgram, "cannot open " + path);
   readers::ComPortTransport transport(port.get());
   readers::ReaderMutex mutex;
-  readers::CouplerCore core(readers::S001Variant(readers::S011ResultText), [] { return true; }, &mutex);
+  readers::CouplerCore core(
+      readers::S001Variant(readers::S011ResultText), [] { return true; }, &mutex);
   core.SetTransport(&transport);
 
   // Seven block reads: request 8 bytes, reply 32 + 6 bytes, 10 bits a byte.
@@ -64,7 +66,8 @@ int main() {
   std::sort(ratios.begin(), ratios.end());
   std::sort(shares.begin(), shares.end());
   std::printf("ReadTagStruct 224 bytes at %d baud: wire time %.1f ms\n", kBaud, wire * 1000);
-  std::printf("wall / wire time: median %.3f, max %.3f (target <= 1.05)\n", ratios[ratios.size() / 2], ratios.back());
+  std::printf("wall / wire time: median %.3f, max %.3f (target <= 1.05)\n", ratios[ratios.size() / 2],
+              ratios.back());
   std::printf("CPU / wall time: median %.2f%%, max %.2f%% (target < 5%%)\n", 100 * shares[shares.size() / 2],
               100 * shares.back());
   port->Close();

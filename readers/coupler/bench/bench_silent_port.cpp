@@ -45,7 +45,7 @@ std::vector<std::uint8_t> VersionReply() {
 }
 
 struct Figures {
-  double silent_share = 0;   // % of one core
+  double silent_share = 0;  // % of one core
   double median_ms = 0;
 };
 
@@ -62,8 +62,7 @@ Figures Measure(const char* what, readers::CouplerCore& core, int master, int si
       bench::CannotRun(kProgram, std::string(what) + ": the silent port answered");
     // What the request put on the line is thrown away, as a coupler would take it.
     std::uint8_t sink[64];
-    while (::read(master, sink, sizeof sink) > 0) {
-    }
+    while (::read(master, sink, sizeof sink) > 0) {}
   }
   const double wall = std::chrono::duration<double>(Steady::now() - t0).count();
   const double cpu = CpuSeconds() - cpu0;
@@ -89,9 +88,10 @@ Figures Measure(const char* what, readers::CouplerCore& core, int master, int si
   }
   std::sort(lat.begin(), lat.end());
   f.median_ms = lat[lat.size() / 2];
-  std::printf("%s: silent wait %.2f s, %.6f s CPU = %.4f%% of one core (target < 0.2%%); "
-              "reply arrival to delivery median %.3f ms, p95 %.3f ms (target median < 0.2 ms)\n",
-              what, wall, cpu, f.silent_share, f.median_ms, lat[lat.size() * 95 / 100]);
+  std::printf(
+      "%s: silent wait %.2f s, %.6f s CPU = %.4f%% of one core (target < 0.2%%); "
+      "reply arrival to delivery median %.3f ms, p95 %.3f ms (target median < 0.2 ms)\n",
+      what, wall, cpu, f.silent_share, f.median_ms, lat[lat.size() * 95 / 100]);
   return f;
 }
 
@@ -110,7 +110,8 @@ int main() {
   auto port = serial::OpenComPort(0, 38400, 'N', 8, 1);
   if (port->Status() != 0) bench::CannotRun(kProgram, "cannot open " + desktop_pty.slave_path);
   readers::ComPortTransport com(port.get());
-  readers::CouplerCore desktop(readers::S001Variant(readers::S011ResultText), [] { return true; }, nullptr);
+  readers::CouplerCore desktop(
+      readers::S001Variant(readers::S011ResultText), [] { return true; }, nullptr);
   desktop.SetTransport(&com);
   const Figures d = Measure("desktop receiver (S001 profile)", desktop, desktop_pty.master, 1);
   port->Close();
@@ -118,11 +119,13 @@ int main() {
   // The handheld: 1000 ms a reply window, single-byte reads bounded by the port's time-outs.
   base::SetSettingOverride("com8", handheld_pty.slave_path);
   HANDLE h = CreateFileW(L"COM8:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) bench::CannotRun(kProgram, "cannot open COM8: on " + handheld_pty.slave_path);
+  if (h == INVALID_HANDLE_VALUE)
+    bench::CannotRun(kProgram, "cannot open COM8: on " + handheld_pty.slave_path);
   COMMTIMEOUTS t{MAXDWORD, 10, 1000, 10, 1000};
   SetCommTimeouts(h, &t);
   readers::CePortTransport ce(h);
-  readers::CouplerCore handheld(readers::HandheldVariant(), [] { return true; }, nullptr);
+  readers::CouplerCore handheld(
+      readers::HandheldVariant(), [] { return true; }, nullptr);
   handheld.SetTransport(&ce);
   const Figures hh = Measure("handheld receiver", handheld, handheld_pty.master, 5);
   CloseHandle(h);

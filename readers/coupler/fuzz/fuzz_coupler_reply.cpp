@@ -19,7 +19,8 @@ class StreamTransport : public readers::CouplerTransport {
   void Discard() override {}
   int Write(const std::uint8_t*, int, int) override { return 0; }
   int NextByte() override {
-    if (pos_ < n_ && (data_[pos_] != 0xFE || (pos_ + 1 < n_ && data_[pos_ + 1] != 0xFE))) return data_[pos_++];
+    if (pos_ < n_ && (data_[pos_] != 0xFE || (pos_ + 1 < n_ && data_[pos_ + 1] != 0xFE)))
+      return data_[pos_++];
     // A pair FE FE is a pause; past the end the line is silent.
     if (pos_ + 1 < n_) pos_ += 2;
     base::SystemClock().Idle(1);
@@ -40,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int minimum = data[0] % 130;
   {
     StreamTransport t(data + 1, size - 1);
-    readers::CouplerCore core(readers::S011Variant(), [] { return true; }, nullptr);
+    readers::CouplerCore core(
+        readers::S011Variant(), [] { return true; }, nullptr);
     core.SetTransport(&t);
     std::uint8_t buffer[readers::kFrameBufferSize];
     int count = -1;
@@ -49,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   {
     StreamTransport t(data + 1, size - 1);
-    readers::CouplerCore core(readers::S011Variant(), [] { return true; }, nullptr);
+    readers::CouplerCore core(
+        readers::S011Variant(), [] { return true; }, nullptr);
     core.SetTransport(&t);
     const std::uint8_t command[] = {0x01, 0x02, 0x10, 0x04};
     std::uint8_t reply[32];
@@ -63,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     StreamTransport t(data + 1, size - 1);
     readers::CouplerVariant v = readers::HandheldVariant();
     v.walk_attempts = 2;
-    readers::CouplerCore core(v, [] { return true; }, nullptr);
+    readers::CouplerCore core(
+        v, [] { return true; }, nullptr);
     core.SetTransport(&t);
     std::uint8_t record[225];
     core.ReadTagStruct(record, 225, data[0] % 32);

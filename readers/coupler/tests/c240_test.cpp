@@ -22,7 +22,9 @@ void FillTag(sim::C240Tag& tag) {
 }
 
 Bytes ReadBlockRequest(int block) { return {0x01, 0x02, static_cast<std::uint8_t>(block * 16), 0x04}; }
-Bytes ReadPageRequest(int block, int page) { return {0x01, 0x02, static_cast<std::uint8_t>(block * 16 + page), 0x01}; }
+Bytes ReadPageRequest(int block, int page) {
+  return {0x01, 0x02, static_cast<std::uint8_t>(block * 16 + page), 0x01};
+}
 
 TEST_F(C240Test, ReadTagStructFromPage4ReadsSevenBlocks) {
   SimCoupler sim(Reader::kS001);
@@ -50,7 +52,8 @@ TEST_F(C240Test, ReadTagStructFromTheMiddleOfABlock) {
   std::memset(buffer, 0xEE, sizeof buffer);
   sim.core->ReadTagStruct(buffer, 20, 6);
   EXPECT_EQ(sim.core->Error(), 0);
-  EXPECT_EQ(sim.Requests(), (std::vector<Bytes>{ReadPageRequest(1, 2), ReadPageRequest(1, 3), ReadBlockRequest(2)}));
+  EXPECT_EQ(sim.Requests(),
+            (std::vector<Bytes>{ReadPageRequest(1, 2), ReadPageRequest(1, 3), ReadBlockRequest(2)}));
   EXPECT_EQ(0, std::memcmp(buffer, sim.tag().memory().data() + 48, 20));
   EXPECT_EQ(buffer[20], 0xEE);
 }
@@ -167,8 +170,9 @@ TEST_F(C240Test, AccessRightsAndTheirClearing) {
   sim.firmware().ClearRequests();
   sim.core->ClearAccessRights();  // the coupler answers the login with 05 0B
   EXPECT_EQ(sim.core->Error(), 0);
-  EXPECT_EQ(sim.Requests(), (std::vector<Bytes>{{0x02, 0x09, 0x08, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A},
-                                                {0x03, 0x09, 0x01, 0, 0, 0, 0, 0, 0, 0, 0}}));
+  EXPECT_EQ(sim.Requests(),
+            (std::vector<Bytes>{{0x02, 0x09, 0x08, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A},
+                                {0x03, 0x09, 0x01, 0, 0, 0, 0, 0, 0, 0, 0}}));
   EXPECT_EQ(sim.tag().AccessRights(), 0u);
   EXPECT_EQ(sim.core->ReadAccessRights(), 0);
 
@@ -190,7 +194,7 @@ TEST_F(C240Test, PresenceCheckPerReader) {
     bool silent;  // else: no tag in the field (196)
     int expected;
   } cases[] = {
-      {Reader::kS011, false, 0}, {Reader::kS011, true, 0},     {Reader::kS001, false, 0},
+      {Reader::kS011, false, 0}, {Reader::kS011, true, 0},        {Reader::kS001, false, 0},
       {Reader::kS001, true, -8}, {Reader::kHandheld, false, 196}, {Reader::kHandheld, true, -8},
   };
   for (const Case& c : cases) {
@@ -228,7 +232,8 @@ TEST_F(C240Test, VersionTypeRfAndInputs) {
     EXPECT_FALSE(sim.firmware().rf_on);
     sim.core->TurnRFOn();
     EXPECT_TRUE(sim.firmware().rf_on);
-    EXPECT_EQ(sim.Requests(), (std::vector<Bytes>{{0x09, 0x00}, {0x00, 0x01, 0x08}, {0x0D, 0x00}, {0x0C, 0x00}}));
+    EXPECT_EQ(sim.Requests(),
+              (std::vector<Bytes>{{0x09, 0x00}, {0x00, 0x01, 0x08}, {0x0D, 0x00}, {0x0C, 0x00}}));
     sim.firmware().InjectFault(sim::Fault{sim::FaultKind::kSilence}, -1);
     // A failed version request: "0.0" on the desktop, an empty text on the handheld.
     EXPECT_EQ(sim.core->GetVersion(), r == Reader::kHandheld ? "" : "0.0");

@@ -16,7 +16,7 @@
 namespace corvane::readers::testing {
 
 struct LockRun {
-  int transactions = 0;       // whole B ... E pairs
+  int transactions = 0;        // whole B ... E pairs
   std::set<std::string> pids;  // processes that made one
 };
 

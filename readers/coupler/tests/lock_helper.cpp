@@ -53,7 +53,8 @@ int main(int argc, char** argv) {
   const int iterations = std::atoi(argv[2]);
   ReaderMutex mutex;  // the first reader mutex of this process
   SlowCoupler coupler(log);
-  CouplerCore core(S011Variant(), [] { return true; }, &mutex);
+  CouplerCore core(
+      S011Variant(), [] { return true; }, &mutex);
   core.SetTransport(&coupler);
   std::printf("%s\n", mutex.name().c_str());
   std::fflush(stdout);

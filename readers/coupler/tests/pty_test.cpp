@@ -28,7 +28,8 @@ TEST(CouplerSimPty, ReadsAndWritesATagInRealTime) {
   auto port = serial::OpenComPort(0, 38400, 'N', 8, 1);
   ASSERT_EQ(port->Status(), 0);
   ComPortTransport transport(port.get());
-  CouplerCore core(S001Variant(S011ResultText), [] { return true; }, nullptr);
+  CouplerCore core(
+      S001Variant(S011ResultText), [] { return true; }, nullptr);
   core.SetTransport(&transport);
 
   EXPECT_EQ(core.GetVersion(), "3.2");

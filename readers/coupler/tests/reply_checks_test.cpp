@@ -72,11 +72,8 @@ TEST_F(ReplyChecks, WalkRepliesOneByteShortAreRefused) {
     int error;
     std::size_t requests;
   } cases[] = {
-      {Reader::kS011, 5, 7, 197, 1},
-      {Reader::kS011, 4, 31, 197, 1},
-      {Reader::kS001, 5, 7, 197, 1},
-      {Reader::kS001, 4, 31, 197, 1},
-      {Reader::kHandheld, 4, 31, 193, 10},  // ten attempts, then "no tag"
+      {Reader::kS011, 5, 7, 197, 1},  {Reader::kS011, 4, 31, 197, 1},      {Reader::kS001, 5, 7, 197, 1},
+      {Reader::kS001, 4, 31, 197, 1}, {Reader::kHandheld, 4, 31, 193, 10},  // ten attempts, then "no tag"
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(ReaderName(c.reader)) + " from page " + std::to_string(c.linear_page));
@@ -210,7 +207,8 @@ TEST_F(ReplyChecks, TheClearingsReplyIsJudged) {
     });
     sim.core->ClearAccessRights();
     EXPECT_EQ(sim.core->Error(), c.error);
-    EXPECT_EQ(sim.core->ErrorMsg(), c.error ? "Clear Access Rights Failed!" : sim.core->variant().result_text(0));
+    EXPECT_EQ(sim.core->ErrorMsg(),
+              c.error ? "Clear Access Rights Failed!" : sim.core->variant().result_text(0));
     EXPECT_EQ(sim.Requests().size(), 2u);
   }
 }

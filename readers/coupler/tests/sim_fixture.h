@@ -72,8 +72,8 @@ class SimCoupler {
   static constexpr std::uint64_t kStart = 1000000;
 
   explicit SimCoupler(Reader reader, const std::string& name = "coupler") : name_(name) {
-    device = sim::RegisterCouplerSim(name, reader == Reader::kS001 ? sim::CouplerModel::kS001
-                                                                   : sim::CouplerModel::kS011);
+    device = sim::RegisterCouplerSim(
+        name, reader == Reader::kS001 ? sim::CouplerModel::kS001 : sim::CouplerModel::kS011);
     if (reader == Reader::kHandheld) {
       base::SetSettingOverride("com8", "inproc:" + name);
       handle_ = CreateFileW(L"COM8:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -86,7 +86,8 @@ class SimCoupler {
       port_transport_ = std::make_unique<ComPortTransport>(port_.get());
     }
     recorder = std::make_unique<RecordingTransport>(port_transport_.get());
-    core = std::make_unique<CouplerCore>(VariantOf(reader), [this] { return active; }, nullptr);
+    core = std::make_unique<CouplerCore>(
+        VariantOf(reader), [this] { return active; }, nullptr);
     core->SetTransport(recorder.get());
   }
   ~SimCoupler() {

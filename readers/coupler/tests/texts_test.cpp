@@ -8,7 +8,8 @@ namespace {
 TEST(CouplerTexts, StatusAndCommunicationTexts) {
   EXPECT_EQ(GemErrorName(193), "No Tag Detected");
   EXPECT_EQ(GemErrorName(196), "Neither A Short Nor A Long Listening Window Found");
-  EXPECT_EQ(GemErrorName(160), "Unknown or Incorrect Command - Serial Port Cannot Be Opened - Incorrect Frame Length");
+  EXPECT_EQ(GemErrorName(160),
+            "Unknown or Incorrect Command - Serial Port Cannot Be Opened - Incorrect Frame Length");
   EXPECT_EQ(GemErrorName(132), "Unknown GemplusS011 Error Code: 132");
   EXPECT_EQ(GemErrorName(55), "Unknown GemplusS011 Error Code: 55");
   EXPECT_EQ(GemErrorName(251), "Clear Access Rights Failed!");

@@ -133,7 +133,9 @@ TEST(CouplerTransaction, SilenceUnderEachProfile) {
 // A port whose writes fail.
 class RefusingDevice : public sim::CouplerSimDevice {
  public:
-  int OnHostBytes(serial::InProcessLink&, const std::uint8_t*, std::size_t) override { return serial::kErrIo; }
+  int OnHostBytes(serial::InProcessLink&, const std::uint8_t*, std::size_t) override {
+    return serial::kErrIo;
+  }
 };
 
 TEST(CouplerTransaction, FailedWrites) {
@@ -166,7 +168,8 @@ TEST(CouplerTransaction, FailedWrites) {
     HANDLE h = CreateFileW(L"COM7:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     CePortTransport ce(h);
-    CouplerCore core(HandheldVariant(), [] { return true; }, nullptr);
+    CouplerCore core(
+        HandheldVariant(), [] { return true; }, nullptr);
     core.SetTransport(&ce);
     core.TurnRFOn();
     EXPECT_GT(core.Error(), 0);

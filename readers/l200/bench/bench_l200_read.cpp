@@ -109,8 +109,9 @@ int main() {
     ratios.push_back(a / b);
   }
   const double o = Median(ours), t = Median(theirs);
-  std::printf("read of %d holding registers, CPU time per read (spacing excluded, median of %d rounds of %d):\n",
-              kCount, kRounds, kReadsPerRound);
+  std::printf(
+      "read of %d holding registers, CPU time per read (spacing excluded, median of %d rounds of %d):\n",
+      kCount, kRounds, kReadsPerRound);
   std::printf("  TGemplusL200:      %8.2f us\n", o * 1e6);
   std::printf("  libmodbus client:  %8.2f us\n", t * 1e6);
   std::printf("  ratio ours/libmodbus: %.2f (target <= 1.00)\n", Median(ratios));

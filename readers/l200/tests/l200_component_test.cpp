@@ -128,7 +128,8 @@ TEST_F(L200Test, SettingsFileHoldsThePortIndex) {
                         Case{"store over a folder", true, dir + "folder/", 5}}) {
     SCOPED_TRACE(c.label);
     other.SetCOMPort(GEML200Com4);
-    const int r = c.store ? other.StoreConfiguration(c.path, "missing") : other.RecallConfiguration(c.path, "missing");
+    const int r =
+        c.store ? other.StoreConfiguration(c.path, "missing") : other.RecallConfiguration(c.path, "missing");
     EXPECT_EQ(r, c.code);
     EXPECT_EQ(other.Error(), c.code);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(c.code));
@@ -141,8 +142,8 @@ TEST_F(L200Test, SettingsFileWriteFailuresAreReported) {
   const std::string dir = TempDir();
   reader_.SetCOMPort(GEML200Com2);
   ASSERT_EQ(reader_.StoreConfiguration(dir, "kept"), 0);
-  for (base::FileStep step : {base::FileStep::kOpen, base::FileStep::kWrite, base::FileStep::kSync,
-                              base::FileStep::kRename}) {
+  for (base::FileStep step :
+       {base::FileStep::kOpen, base::FileStep::kWrite, base::FileStep::kSync, base::FileStep::kRename}) {
     SCOPED_TRACE(static_cast<int>(step));
     base::SetFileFaultHook([step](base::FileStep s, const std::string&) { return s == step ? ENOSPC : 0; });
     reader_.SetCOMPort(GEML200Com5);

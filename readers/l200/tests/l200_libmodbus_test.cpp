@@ -64,7 +64,8 @@ TEST_F(L200LibmodbusTest, IllegalAddressExceptionForReadsAndWrites) {
   std::uint8_t buf[64] = {};
   reader_.C240_ReadBlock(16, buf, 16);
   EXPECT_EQ(reader_.Error(), 2);
-  EXPECT_EQ(reader_.ErrorMsg(), "The Modbus Address passed by the host is not recognized by the Modbus Application");
+  EXPECT_EQ(reader_.ErrorMsg(),
+            "The Modbus Address passed by the host is not recognized by the Modbus Application");
   reader_.C240_WriteBlock(16, buf, 4);
   EXPECT_EQ(reader_.Error(), 2);
   reader_.ResetTag();  // 0x1041 is there

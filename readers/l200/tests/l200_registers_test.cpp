@@ -108,17 +108,19 @@ TEST_F(L200Test, CommandsVersionAndInitRegister) {
   EXPECT_EQ(r.CouplerVersion(), "");
 
   sim_->SetRegister(0x1002, 0x0001);
-  EXPECT_EQ(r.ReadInitRegister(),
-            "DSP not detected\r\nHPI Interface detected\r\nNo checksum error\r\nThe Magic word in Backup RAM is "
-            "valid\r\nRF Channel successfully sent to DSP flash\r\nNo problems with Command State Register in HPI "
-            "command area\r\nCONT and SORT bits sent to DSP\r\n");
+  EXPECT_EQ(
+      r.ReadInitRegister(),
+      "DSP not detected\r\nHPI Interface detected\r\nNo checksum error\r\nThe Magic word in Backup RAM is "
+      "valid\r\nRF Channel successfully sent to DSP flash\r\nNo problems with Command State Register in HPI "
+      "command area\r\nCONT and SORT bits sent to DSP\r\n");
   EXPECT_EQ(r.InitRegisterStatus(), 1);
   sim_->SetRegister(0x1002, 0x01DB);
-  EXPECT_EQ(r.ReadInitRegister(),
-            "DSP not detected\r\nHPI communication error\r\nChecksum mismatch in HPI config area\r\nThe Magic word in "
-            "Backup RAM is invalid\r\nDSP reported error while Modbus tried to send the RF Channel to DSP\r\nCommand "
-            "State Register in HPI command area did NOT change to CMD_WAITING\r\nDSP reported error while Modbus "
-            "tried to write CONT and SORT bits to DSP\r\n");
+  EXPECT_EQ(
+      r.ReadInitRegister(),
+      "DSP not detected\r\nHPI communication error\r\nChecksum mismatch in HPI config area\r\nThe Magic word in "
+      "Backup RAM is invalid\r\nDSP reported error while Modbus tried to send the RF Channel to DSP\r\nCommand "
+      "State Register in HPI command area did NOT change to CMD_WAITING\r\nDSP reported error while Modbus "
+      "tried to write CONT and SORT bits to DSP\r\n");
   sim_->QueueFault({Fault::kSilence});
   EXPECT_EQ(r.ReadInitRegister(), "");
   EXPECT_EQ(r.InitRegisterStatus(), 0x01DB);  // kept after a failed read

@@ -129,10 +129,8 @@ TEST_F(L200Test, BlockArgumentChecksSendNothing) {
   std::uint8_t buf[512] = {};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.write << " " << c.first << " " << c.n);
-    if (c.write)
-      reader_.C240_WriteBlock(c.first, buf, c.n);
-    else
-      reader_.C240_ReadBlock(c.first, buf, c.n);
+    if (c.write) reader_.C240_WriteBlock(c.first, buf, c.n);
+    else reader_.C240_ReadBlock(c.first, buf, c.n);
     EXPECT_EQ(reader_.Error(), c.error);
     EXPECT_EQ(reader_.ErrorMsg(), serial::ComResultText(c.error));
   }
@@ -155,10 +153,8 @@ TEST_F(L200Test, StructRequestsPastTheTagsEndAreRefusedAndSendNothing) {
     SCOPED_TRACE(::testing::Message() << (c.write ? "write " : "read ") << c.length << " from " << c.first);
     Activate();
     std::memset(buf, 0xEE, sizeof buf);
-    if (c.write)
-      reader_.C240_WriteTagStruct(buf, c.length, c.first);
-    else
-      reader_.C240_ReadTagStruct(buf, c.length, c.first);
+    if (c.write) reader_.C240_WriteTagStruct(buf, c.length, c.first);
+    else reader_.C240_ReadTagStruct(buf, c.length, c.first);
     EXPECT_EQ(reader_.Error(), -7);
     EXPECT_EQ(reader_.ErrorMsg(), serial::ComResultText(-7));
     EXPECT_TRUE(sim_->Requests().empty());
@@ -167,10 +163,8 @@ TEST_F(L200Test, StructRequestsPastTheTagsEndAreRefusedAndSendNothing) {
     }
     // While inactive the same request does nothing, with Error 0.
     reader_.SetActive(false);
-    if (c.write)
-      reader_.C240_WriteTagStruct(buf, c.length, c.first);
-    else
-      reader_.C240_ReadTagStruct(buf, c.length, c.first);
+    if (c.write) reader_.C240_WriteTagStruct(buf, c.length, c.first);
+    else reader_.C240_ReadTagStruct(buf, c.length, c.first);
     EXPECT_EQ(reader_.Error(), 0);
     EXPECT_EQ(reader_.ErrorMsg(), "");
   }
@@ -217,7 +211,8 @@ TEST_F(L200Test, StructReadsMoveWholeBlocksAndFillOnlyWhatWasAsked) {
     EXPECT_EQ(reader_.Error(), 0);
     ASSERT_EQ(Frames().size(), 1u);
     EXPECT_EQ(Frames()[0][5], c.registers);
-    EXPECT_EQ(Bytes(dest.begin(), dest.begin() + c.copied), Bytes(mem.begin() + 2 * c.first, mem.begin() + 2 * c.first + c.copied));
+    EXPECT_EQ(Bytes(dest.begin(), dest.begin() + c.copied),
+              Bytes(mem.begin() + 2 * c.first, mem.begin() + 2 * c.first + c.copied));
     EXPECT_EQ(dest[static_cast<std::size_t>(c.copied)], 0xEE);  // nothing past what was asked
   }
 }
@@ -229,7 +224,7 @@ TEST_F(L200Test, StructWritesSendEveryByteGiven) {
   };
   const std::vector<Case> cases = {
       {225, 16, 112, 224},  // the whole user memory; byte 224 of a record stays in memory
-      {224, 16, 112, 224}, {8, 16, 4, 8},   {9, 16, 8, 9}, {17, 32, 12, 17},
+      {224, 16, 112, 224}, {8, 16, 4, 8},    {9, 16, 8, 9}, {17, 32, 12, 17},
       {8, 124, 4, 8},      {16, 120, 8, 16}, {3, 20, 4, 3},
   };
   for (const Case& c : cases) {
@@ -244,7 +239,8 @@ TEST_F(L200Test, StructWritesSendEveryByteGiven) {
     ASSERT_EQ(Frames().size(), 1u);
     EXPECT_EQ(Frames()[0][5], c.registers);
     auto mem = sim_->Memory();
-    EXPECT_EQ(Bytes(mem.begin() + 2 * c.first, mem.begin() + 2 * c.first + c.written), Bytes(src.begin(), src.begin() + c.written));
+    EXPECT_EQ(Bytes(mem.begin() + 2 * c.first, mem.begin() + 2 * c.first + c.written),
+              Bytes(src.begin(), src.begin() + c.written));
     // The rest of the last page is zero.
     for (int i = c.written; i < 2 * c.registers; ++i) EXPECT_EQ(mem[2 * c.first + i], 0) << i;
   }
@@ -267,8 +263,8 @@ TEST_F(L200Test, C220RecordFrame) {
   const char* data = "ABCDE1234";
   reader_.C220_WriteBlock(reinterpret_cast<const std::uint8_t*>(data));
   EXPECT_EQ(reader_.Error(), 0);
-  EXPECT_EQ(Frames().back(), WithCrc({0x00, 0x10, 0x00, 0x00, 0x00, 0x07, 0x0E, 0x00, 0x41, 0x42, 0x43, 0x44, 0x45,
-                                      0x00, 0x00, 0x31, 0x32, 0x33, 0x34, 0x00, 0x04}));
+  EXPECT_EQ(Frames().back(), WithCrc({0x00, 0x10, 0x00, 0x00, 0x00, 0x07, 0x0E, 0x00, 0x41, 0x42, 0x43,
+                                      0x44, 0x45, 0x00, 0x00, 0x31, 0x32, 0x33, 0x34, 0x00, 0x04}));
 }
 
 TEST_F(L200Test, ClearingAccessRights) {
@@ -283,7 +279,8 @@ TEST_F(L200Test, ClearingAccessRights) {
   EXPECT_TRUE(sim_->LoggedIn());
   auto frames = Frames();
   ASSERT_EQ(frames.size(), 2u);
-  EXPECT_EQ(frames[0], WithCrc({0x00, 0x10, 0x10, 0x42, 0x00, 0x04, 0x08, 0x5C, 0x5C, 0x5C, 0x5C, 0x5C, 0x5C, 0x5C, 0x5C}));
+  EXPECT_EQ(frames[0], WithCrc({0x00, 0x10, 0x10, 0x42, 0x00, 0x04, 0x08, 0x5C, 0x5C, 0x5C, 0x5C, 0x5C, 0x5C,
+                                0x5C, 0x5C}));
   Bytes clear{0x00, 0x10, 0x00, 0x04, 0x00, 0x0C, 0x18};
   clear.resize(clear.size() + 24, 0);
   EXPECT_EQ(frames[1], WithCrc(clear));

@@ -21,9 +21,10 @@ TEST(L200Crc, ModbusCheckValueEmptyBufferAndVersionFrame) {
 
 TEST(L200Texts, StatusTextsAndTheEnDash) {
   EXPECT_EQ(TGemplusL200::GemErrorName(80), "Logging into tag failed");
-  EXPECT_EQ(TGemplusL200::GemErrorName(35),
-            "A command meant for the DSP could not be passed to the DSP as the DSP is not ready yet to recieve the "
-            "command");
+  EXPECT_EQ(
+      TGemplusL200::GemErrorName(35),
+      "A command meant for the DSP could not be passed to the DSP as the DSP is not ready yet to recieve the "
+      "command");
   // Kept as the system's 8-bit text; UTF-8 where a caller needs it.
   const std::string dash = TGemplusL200::GemErrorName(32);
   EXPECT_NE(dash.find('\x96'), std::string::npos);
@@ -147,10 +148,10 @@ TEST_F(L200Test, ReadTransactionResultsByFunctionByte) {
       {WithCrc({0x00, 0x90, 80}), 0x1001, 80},
       {WithCrc({0x00, 0x86, 2}), 0x1001, 2},
       {WithCrc({0x00, 0x84, 3}), 0x1000, 3},
-      {WithCrc({0x00, 0x84, 5}), -8, -8},             // not an exception, and too short to carry a value
-      {WithCrc({0x00, 0x03, 0x00}), -8, -8},          // byte count 0: five bytes
-      {WithCrc({0x7F, 0x03, 0x02, 0x12, 0x34}), 0x1234, 0},  // any slave address
-      {WithCrc({0x00, 0x03, 0x04, 0, 1, 0, 2}), -8, -8},     // two registers for one asked
+      {WithCrc({0x00, 0x84, 5}), -8, -8},     // not an exception, and too short to carry a value
+      {WithCrc({0x00, 0x03, 0x00}), -8, -8},  // byte count 0: five bytes
+      {WithCrc({0x7F, 0x03, 0x02, 0x12, 0x34}), 0x1234, 0},     // any slave address
+      {WithCrc({0x00, 0x03, 0x04, 0, 1, 0, 2}), -8, -8},        // two registers for one asked
       {WithCrc({0x00, 0x06, 0x10, 0x14, 0x00, 0x01}), -8, -8},  // a write echo to a read
   };
   for (const Case& c : cases) {

@@ -28,8 +28,8 @@ class LibmodbusServer {
   LibmodbusServer(int start, int count) {
     ok_ = serial::OpenPtyPair(&client_) && serial::OpenPtyPair(&server_);
     if (!ok_) return;
-    mapping_ = modbus_mapping_new_start_address(0, 0, 0, 0, static_cast<unsigned>(start), static_cast<unsigned>(count),
-                                                0, 0);
+    mapping_ = modbus_mapping_new_start_address(0, 0, 0, 0, static_cast<unsigned>(start),
+                                                static_cast<unsigned>(count), 0, 0);
     ctx_ = modbus_new_rtu(server_.slave_path.c_str(), 19200, 'N', 8, 1);
     ok_ = mapping_ && ctx_ && modbus_set_slave(ctx_, kSlave) == 0 && modbus_connect(ctx_) == 0;
     // The server loop looks at its stop flag at least every 100 ms.

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "platform/base/settings.h"
-#include "readers/coupler/tests/subprocess.h"
 #include "platform/testmain/benchmark.h"
+#include "readers/coupler/tests/subprocess.h"
 #include "readers/s001/gemplus_s001.h"
 
 using namespace corvane;
@@ -32,7 +32,8 @@ int main() {
   constexpr int kBaud = 38400;
   const char kProgram[] = "bench_s001_read";
   bench::StartWatchdog(kProgram, 120);
-  readers::testing::Child sim = readers::testing::Spawn({COUPLER_SIM_PROGRAM, "--model", "S001", "--pace=" + std::to_string(kBaud), "--access-rights", "0"});
+  readers::testing::Child sim = readers::testing::Spawn(
+      {COUPLER_SIM_PROGRAM, "--model", "S001", "--pace=" + std::to_string(kBaud), "--access-rights", "0"});
   if (sim.pid <= 0) bench::CannotRun(kProgram, std::string("cannot start ") + COUPLER_SIM_PROGRAM);
   const std::string path = readers::testing::ReadLine(sim.out, 5000);
   if (path.empty()) bench::CannotRun(kProgram, "coupler-sim named no pseudo-terminal within 5 s");
@@ -76,9 +77,10 @@ int main() {
   }
   std::sort(ratios.begin(), ratios.end());
   std::sort(shares.begin(), shares.end());
-  std::printf("TGemplusS001 desktop read (ids, access rights, 224 bytes) at %d baud: wire time %.1f ms\n", kBaud,
-              wire * 1000);
-  std::printf("wall / wire time: median %.3f, max %.3f (target <= 1.05)\n", ratios[ratios.size() / 2], ratios.back());
+  std::printf("TGemplusS001 desktop read (ids, access rights, 224 bytes) at %d baud: wire time %.1f ms\n",
+              kBaud, wire * 1000);
+  std::printf("wall / wire time: median %.3f, max %.3f (target <= 1.05)\n", ratios[ratios.size() / 2],
+              ratios.back());
   // Three operations, each pausing 1 ms after it takes the reader mutex.
   const double pauses = 3 * 0.001;
   std::printf("wall / (wire time + the S001's three 1 ms pauses): median %.3f\n",

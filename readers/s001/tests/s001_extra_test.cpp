@@ -84,10 +84,12 @@ TEST_F(S001ExtraTest, EachOperationSendsItsFrameAndUsesItsReply) {
        {0x1C, 1, 0x0A},
        [](TGemplusS001&, S001ExtraTest&) {
          EXPECT_EQ(length, 20);
-         EXPECT_EQ(Bytes(buffer, buffer + 21), (Bytes{'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', ' ',  //
-                                                      'k', 'l', 'm', 'n', 'o', 'p', 'q', 'r', 's', ' ', 0xEE}));
+         EXPECT_EQ(Bytes(buffer, buffer + 21),
+                   (Bytes{'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', ' ',  //
+                          'k', 'l', 'm', 'n', 'o', 'p', 'q', 'r', 's', ' ', 0xEE}));
        }},
-      {"C220_WriteBlock", [](TGemplusS001& r) { r.C220_WriteBlock(reinterpret_cast<const std::uint8_t*>("ABCxxxxxxx"), 3); },
+      {"C220_WriteBlock",
+       [](TGemplusS001& r) { r.C220_WriteBlock(reinterpret_cast<const std::uint8_t*>("ABCxxxxxxx"), 3); },
        {0x1D, 12, 0x80, 'A', 'B', 'C', 0x20, 0x20, 0x00, 0x00, 0x20, 0x20, 0x20, 0x20},
        [](TGemplusS001&, S001ExtraTest& t) {
          EXPECT_EQ(t.x().c220_records, (Bytes{'A', 'B', 'C', ' ', ' ', 0, ' ', ' ', ' ', ' '}));
@@ -105,7 +107,8 @@ TEST_F(S001ExtraTest, EachOperationSendsItsFrameAndUsesItsReply) {
          EXPECT_TRUE(answer);
          EXPECT_EQ(r.TagITChipAddress, 0x12345678);
        }},
-      {"TagIT_ReadTagVersion", [](TGemplusS001& r) { answer = r.TagIT_ReadTagVersion(0x12345678); },
+      {"TagIT_ReadTagVersion",
+       [](TGemplusS001& r) { answer = r.TagIT_ReadTagVersion(0x12345678); },
        {0x19, 4, 0x12, 0x34, 0x56, 0x78},
        [](TGemplusS001& r, S001ExtraTest&) {
          EXPECT_TRUE(answer);
@@ -124,7 +127,8 @@ TEST_F(S001ExtraTest, EachOperationSendsItsFrameAndUsesItsReply) {
          EXPECT_EQ(status, 0x01);
          EXPECT_EQ(Bytes(buffer, buffer + 5), (Bytes{0x71, 0x72, 0x73, 0x74, 0xEE}));
        }},
-      {"TagIT_WriteBlock", [](TGemplusS001& r) { r.TagIT_WriteBlock(2, 0x103, protection.data()); },
+      {"TagIT_WriteBlock",
+       [](TGemplusS001& r) { r.TagIT_WriteBlock(2, 0x103, protection.data()); },
        {0x1A, 10, 0x12, 0x34, 0x56, 0x78, 2, 1, 2, 3, 4, 0x03},
        [](TGemplusS001&, S001ExtraTest& t) {
          EXPECT_EQ(t.x().tagit.blocks[2], (std::array<std::uint8_t, 5>{0, 1, 2, 3, 4}));
@@ -198,9 +202,10 @@ TEST_F(S001ExtraTest, ErrorCodesOfTheOperations) {
   EXPECT_EQ(firmware().requests()[0].command, 0x19);
   // A version reply of the wrong length is a failure too.
   extras->tagit.in_field = true;
-  firmware().SetHandler(0x19, [](sim::CouplerFirmware&, const sim::CouplerRequest&) -> std::optional<sim::CouplerReply> {
-    return sim::CouplerReply{0, {1, 2, 3}};
-  });
+  firmware().SetHandler(
+      0x19, [](sim::CouplerFirmware&, const sim::CouplerRequest&) -> std::optional<sim::CouplerReply> {
+        return sim::CouplerReply{0, {1, 2, 3}};
+      });
   reader->TagIT_WriteBlock(0, 0, buffer);
   EXPECT_EQ(reader->Error(), 197);
   EXPECT_EQ(reader->ErrorMsg(), "TagIT Get Chip Version Command Failed");

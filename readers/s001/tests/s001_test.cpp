@@ -31,8 +31,8 @@ TEST_F(S001Fixture, ActivationSetsUpTheLineAndAsksForTheVersion) {
   EXPECT_EQ(device->host_writes()[0], (Bytes{0x02, 0x00, 0x0B, 0x00, 0xE4, 0xA8}));
   const std::uint8_t rf_on[] = {0x00, 0x0C, 0x00};
   const std::uint16_t crc = TGemplusS001::CalculateCRC16(0, 3, rf_on);
-  EXPECT_EQ(device->host_writes()[1],
-            (Bytes{0x02, 0x00, 0x0C, 0x00, static_cast<std::uint8_t>(crc >> 8), static_cast<std::uint8_t>(crc)}));
+  EXPECT_EQ(device->host_writes()[1], (Bytes{0x02, 0x00, 0x0C, 0x00, static_cast<std::uint8_t>(crc >> 8),
+                                             static_cast<std::uint8_t>(crc)}));
   EXPECT_GE(Now() - t0, 52u);
 
   reader->SetActive(true);  // already active: nothing happens
@@ -69,7 +69,8 @@ TEST_F(S001Fixture, StatusReplyToTheVersionRequestFailsActivation) {
   struct Case {
     std::uint8_t status;
     const char* text;
-  } cases[] = {{160, "Unknown or Incorrect Command"}, {136, "No RF"}, {254, "Unknown GemplusS001 Error Code: 254"}};
+  } cases[] = {
+      {160, "Unknown or Incorrect Command"}, {136, "No RF"}, {254, "Unknown GemplusS001 Error Code: 254"}};
   for (const Case& c : cases) {
     sim::Fault f;
     f.kind = sim::FaultKind::kStatus;

@@ -39,7 +39,8 @@ class S001WorkerTest : public S001Fixture {
   }
   int PresenceRequests() {
     int n = 0;
-    for (const sim::CouplerRequest& r : firmware().requests()) n += r.command == 0x00 && r.data == std::vector<std::uint8_t>{0x10};
+    for (const sim::CouplerRequest& r : firmware().requests())
+      n += r.command == 0x00 && r.data == std::vector<std::uint8_t>{0x10};
     return n;
   }
 };
@@ -97,7 +98,8 @@ TEST_F(S001WorkerTest, StopDuringASlowReplyWaitsForTheCheckAndFreesThePortAndMut
   gated->open = false;
   reader->SetAutoScanning(true);
   Activate();  // the version and RF-on replies take 3 s each; then the worker checks at once
-  for (int i = 0; i < 100000 && !gated->asked; ++i) std::this_thread::sleep_for(std::chrono::microseconds(100));
+  for (int i = 0; i < 100000 && !gated->asked; ++i)
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
   ASSERT_TRUE(gated->asked);
 
   // The gate opens once deactivation has begun; the reply then takes 3 s more.

@@ -31,14 +31,15 @@ class S011Test : public ::testing::Test {
   S011Test() {
     device = sim::RegisterCouplerSim("s011", sim::CouplerModel::kS011);
     base::SetSettingOverride("com1", "inproc:s011");
-    firmware().SetHandler(0x01, [this](sim::CouplerFirmware& fw, const sim::CouplerRequest& r)
-                                    -> std::optional<sim::CouplerReply> {
-      read_times.push_back(base::NowMs());
-      read_addresses.push_back(r.data.at(0));
-      if (!fw.tag().in_field()) return sim::CouplerReply{sim::status::kNoTagDetected, {}};
-      const std::uint8_t* p = fw.tag().Page(r.data[0] >> 4, r.data[0] & 3);
-      return sim::CouplerReply{0, Bytes(p, p + 8)};
-    });
+    firmware().SetHandler(
+        0x01,
+        [this](sim::CouplerFirmware& fw, const sim::CouplerRequest& r) -> std::optional<sim::CouplerReply> {
+          read_times.push_back(base::NowMs());
+          read_addresses.push_back(r.data.at(0));
+          if (!fw.tag().in_field()) return sim::CouplerReply{sim::status::kNoTagDetected, {}};
+          const std::uint8_t* p = fw.tag().Page(r.data[0] >> 4, r.data[0] & 3);
+          return sim::CouplerReply{0, Bytes(p, p + 8)};
+        });
     reader = std::make_unique<TGemplusS011>();
     dir = corvane::testing::TestTempDir() + "/";
   }
@@ -134,9 +135,10 @@ TEST_F(S011Test, ActivationOpensAt19200AsksTheVersionAndTurnsTheFieldOn) {
   EXPECT_EQ(reader->CouplerVersion(), "0.0");
 
   // An RF-on refusal is reported, but the component stays active.
-  firmware().SetHandler(0x0C, [](sim::CouplerFirmware&, const sim::CouplerRequest&) -> std::optional<sim::CouplerReply> {
-    return sim::CouplerReply{0x87, {}};
-  });
+  firmware().SetHandler(
+      0x0C, [](sim::CouplerFirmware&, const sim::CouplerRequest&) -> std::optional<sim::CouplerReply> {
+        return sim::CouplerReply{0x87, {}};
+      });
   reader->SetActive(true);
   EXPECT_EQ(device->opens(), opens + 2) << "the failed activation closed its port";
   EXPECT_TRUE(reader->Active());
@@ -276,7 +278,8 @@ TEST_F(S011Test, SettingsFileFailuresReportTheSystemCode) {
   std::string before;
   ASSERT_TRUE(base::ReadFile(dir + "keep.cfg", &before));
 
-  base::SetFileFaultHook([](base::FileStep step, const std::string&) { return step == base::FileStep::kWrite ? ENOSPC : 0; });
+  base::SetFileFaultHook(
+      [](base::FileStep step, const std::string&) { return step == base::FileStep::kWrite ? ENOSPC : 0; });
   reader->SetScanTime(400);
   EXPECT_EQ(reader->StoreConfiguration(dir, "keep"), 112);
   EXPECT_EQ(reader->Error(), 112);
@@ -306,10 +309,11 @@ TEST_F(S011Test, AutomaticReadWaitsForTheReaderMutex) {
   });
   while (!held) std::this_thread::yield();
   bool released_at_read = false;
-  firmware().SetHandler(0x01, [&](sim::CouplerFirmware&, const sim::CouplerRequest&) -> std::optional<sim::CouplerReply> {
-    released_at_read = released.load();
-    return sim::CouplerReply{0, Bytes(8, 0x11)};
-  });
+  firmware().SetHandler(
+      0x01, [&](sim::CouplerFirmware&, const sim::CouplerRequest&) -> std::optional<sim::CouplerReply> {
+        released_at_read = released.load();
+        return sim::CouplerReply{0, Bytes(8, 0x11)};
+      });
   reader->SetAutoScanning(true);
   vc->Advance(100);
   other.join();

@@ -42,8 +42,8 @@ std::string RunSql(const std::string& connection, const std::string& sql) {
   SQLHANDLE failed = dbc;
   SQLSMALLINT failed_type = SQL_HANDLE_DBC;
   SQLHSTMT stmt = SQL_NULL_HSTMT;
-  if (SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(c.data()), SQL_NTS,
-                                     nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT))) {
+  if (SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(c.data()), SQL_NTS, nullptr, 0,
+                                     nullptr, SQL_DRIVER_NOPROMPT))) {
     SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
     const SQLRETURN r = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(s.data()), SQL_NTS);
     if (SQL_SUCCEEDED(r) || r == SQL_NO_DATA) failed = nullptr;
@@ -85,7 +85,8 @@ const TestDatabase& Db() {
       const std::string name = "corvane_vcl_" + std::to_string(::getpid());
       const std::string server =
           "Driver=PostgreSQL Unicode;Servername=127.0.0.1;Port=" + port + ";Username=postgres;Database=";
-      d.error = RunSql(server + "postgres", "CREATE DATABASE " + name + " ENCODING 'UTF8' TEMPLATE template0");
+      d.error =
+          RunSql(server + "postgres", "CREATE DATABASE " + name + " ENCODING 'UTF8' TEMPLATE template0");
       d.direct = server + name;
       const std::string keys = "Driver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=" + port +
                                "\nUsername=postgres\nCommLog=0\nDebug=0\n";

@@ -61,11 +61,10 @@ TEST(GradientColor, MixesEachByteWithBlueInTheThird) {
     int step, steps;
     TColor want;
   } cases[] = {
-      {10270150, 15724527, 0, 10, 10270150},   // the first band is the begin colour
-      {10270150, 15724527, 9, 10, 15724527},   // the last the end colour
-      {clBlue, clRed, 1, 3, 0x80007F},         // halfway: blue falls, red rises, by half
-      {0x00FF00, 0x00FF00, 5, 9, 0x00FF00},
-      {clBlack, clWhite, 0, 1, clBlack},       // one band only
+      {10270150, 15724527, 0, 10, 10270150},  // the first band is the begin colour
+      {10270150, 15724527, 9, 10, 15724527},  // the last the end colour
+      {clBlue, clRed, 1, 3, 0x80007F},        // halfway: blue falls, red rises, by half
+      {0x00FF00, 0x00FF00, 5, 9, 0x00FF00},  {clBlack, clWhite, 0, 1, clBlack},  // one band only
   };
   for (const Case& c : cases)
     EXPECT_EQ(GradientColor(c.a, c.b, c.step, c.steps), c.want) << c.a << " " << c.b << " " << c.step;
@@ -343,7 +342,8 @@ TEST_F(Packs, TheDatePickerDropsACalendarThatChoosesADay) {
 // A GIF of two 1 x 1 frames, 100 ms each.
 std::string TwoFrameGif() {
   const std::string header("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00", 19);
-  const std::string frame("!\xf9\x04\x00\x0a\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00", 23);
+  const std::string frame(
+      "!\xf9\x04\x00\x0a\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00", 23);
   return header + frame + frame + ";";
 }
 

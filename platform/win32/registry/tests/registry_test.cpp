@@ -20,9 +20,12 @@ class Registry : public ::testing::Test {
 
 TEST_F(Registry, CreateTellsNewFromExistingAndValuesKeepTypeAndBytes) {
   HKEY k = nullptr;
-  EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, L"Software\\Brennix", 0, KEY_ALL_ACCESS, &k), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, L"Software\\Brennix", 0, KEY_ALL_ACCESS, &k),
+            ERROR_FILE_NOT_FOUND);
   DWORD disp = 0;
-  ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, L"Software\\Brennix", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, &disp), 0);
+  ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, L"Software\\Brennix", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                           &k, &disp),
+            0);
   EXPECT_EQ(disp, REG_CREATED_NEW_KEY);
   const char raw[] = "I\xE9";  // 8-bit bytes in a string value, with the zero
   ASSERT_EQ(RegSetValueEx(k, L"ReaderType", 0, REG_SZ, reinterpret_cast<const BYTE*>(raw), 3), 0);
@@ -31,7 +34,9 @@ TEST_F(Registry, CreateTellsNewFromExistingAndValuesKeepTypeAndBytes) {
   RegCloseKey(k);
 
   HKEY k2 = nullptr;
-  ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, L"software\\brennix", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k2, &disp), 0);
+  ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, L"software\\brennix", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                           &k2, &disp),
+            0);
   EXPECT_EQ(disp, REG_OPENED_EXISTING_KEY);
   BYTE buf[8] = {};
   DWORD type = 0, size = sizeof buf;
@@ -57,13 +62,16 @@ TEST_F(Registry, CreateTellsNewFromExistingAndValuesKeepTypeAndBytes) {
 TEST_F(Registry, AFailedWriteKeepsTheOldFile) {
   HKEY k = nullptr;
   DWORD disp = 0;
-  ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, L"Software\\Brennix", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, &disp), 0);
+  ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, L"Software\\Brennix", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                           &k, &disp),
+            0);
   DWORD one = 1, two = 2;
   ASSERT_EQ(RegSetValueEx(k, L"ReaderID", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4), 0);
   corvane::base::SetFileFaultHook([](corvane::base::FileStep step, const std::string&) {
     return step == corvane::base::FileStep::kRename ? EIO : 0;
   });
-  EXPECT_EQ(RegSetValueEx(k, L"ReaderID", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&two), 4), ERROR_REGISTRY_IO_FAILED);
+  EXPECT_EQ(RegSetValueEx(k, L"ReaderID", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&two), 4),
+            ERROR_REGISTRY_IO_FAILED);
   corvane::base::SetFileFaultHook(nullptr);
   DWORD got = 0, size = 4, type = 0;
   ASSERT_EQ(RegQueryValueEx(k, L"ReaderID", nullptr, &type, reinterpret_cast<BYTE*>(&got), &size), 0);
@@ -78,7 +86,8 @@ std::string FileBytes() {
 }
 // Puts bytes in place as damage would: straight into the file, without the layer.
 void PutFileBytes(const std::string& data) {
-  std::ofstream(corvane::win32::RegistryFilePath(HKEY_LOCAL_MACHINE), std::ios::binary | std::ios::trunc) << data;
+  std::ofstream(corvane::win32::RegistryFilePath(HKEY_LOCAL_MACHINE), std::ios::binary | std::ios::trunc)
+      << data;
 }
 
 // What opening, reading and creating say of a damaged file (one code when they agree).
@@ -90,8 +99,8 @@ LONG Verdict() {
   LONG query = RegQueryValueEx(HKEY_LOCAL_MACHINE, L"x", nullptr, &type, buf, &size);
   DWORD disposition = 0;
   HKEY k2 = nullptr;
-  LONG create = RegCreateKeyEx(HKEY_LOCAL_MACHINE, L"Software\\Other", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k2,
-                               &disposition);
+  LONG create = RegCreateKeyEx(HKEY_LOCAL_MACHINE, L"Software\\Other", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                               &k2, &disposition);
   if (k) RegCloseKey(k);
   if (k2) RegCloseKey(k2);
   return open == query && query == create ? open : -1;
@@ -103,8 +112,8 @@ class RegistryDamage : public Registry {
     Registry::SetUp();
     HKEY k = nullptr;
     DWORD disposition = 0;
-    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, L"Software\\Brennix", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
-                             &disposition),
+    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, L"Software\\Brennix", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                             &k, &disposition),
               0);
     ASSERT_EQ(RegSetValueEx(k, L"ReaderType", 0, REG_SZ, reinterpret_cast<const BYTE*>("M\0"), 2), 0);
     DWORD id = 4711;
@@ -145,12 +154,13 @@ TEST_F(RegistryDamage, ACutOrChangedFileIsReportedNotReadShorter) {
 
 // Files of the first form have no check line: they are read, each line as strictly.
 TEST_F(RegistryDamage, FirstFormFilesAreReadWithStrictLines) {
-  const std::string key = "key 000000530000006f000000660000007400000077000000610000007200000065\n";  // "Software"
-  const std::string value_name = "000000780000006e";                                              // "xn"
+  const std::string key =
+      "key 000000530000006f000000660000007400000077000000610000007200000065\n";  // "Software"
+  const std::string value_name = "000000780000006e";                             // "xn"
   const std::string good = "# Corvane registry\n" + key + "value " + value_name + " 3 41424344\n";
   const std::string damaged[] = {
       "# Corvane registry\n" + key + "value " + value_name + " 3 4142434\n",  // cut inside a byte
-      "# Corvane registry\n" + key + "value " + value_name + " 3 4142",        // cut, no line end
+      "# Corvane registry\n" + key + "value " + value_name + " 3 4142",       // cut, no line end
       "# Corvane registry\n" + key + "value " + value_name + " 3 -1\n",
       "# Corvane registry\n" + key + "value " + value_name + " 3 0x\n",
       "# Corvane registry\n" + key + "value " + value_name + " 3x 41\n",

@@ -35,7 +35,8 @@ TEST(ShellParameters, SplitAsTheWindowsCommandLine) {
       {"\"C:\\dir\\\\\" x", V{"C:\\dir\\", "x"}},
       {"a\\\"b", V{"a\"b"}},
       {"a\\\\\\\"b", V{"a\\\"b"}},
-      {"; rm -rf / && $(reboot) `x` | y > z", V{";", "rm", "-rf", "/", "&&", "$(reboot)", "`x`", "|", "y", ">", "z"}},
+      {"; rm -rf / && $(reboot) `x` | y > z",
+       V{";", "rm", "-rf", "/", "&&", "$(reboot)", "`x`", "|", "y", ">", "z"}},
       {"\"unclosed quote", V{"unclosed quote"}},
   };
   for (const Case& c : cases) EXPECT_EQ(SplitParameters(c.text), c.args) << c.text;
@@ -70,13 +71,14 @@ class ShellExecuteDesktop : public ::testing::Test {
   // An opener and a MIME database that knows text files only.
   void InstallOpener() {
     Make(bin_ + "/xdg-open", "#!/bin/sh\nexit 0\n", 0755);
-    Make(bin_ + "/xdg-mime",
-         "#!/bin/sh\n"
-         "case \"$2\" in\n"
-         "  filetype) case \"$3\" in *.txt) echo 'text/plain; charset=utf-8' ;; *) echo application/x-xyz ;; esac ;;\n"
-         "  default) [ \"$3\" = 'text/plain; charset=utf-8' ] && echo editor.desktop ;;\n"
-         "esac\nexit 0\n",
-         0755);
+    Make(
+        bin_ + "/xdg-mime",
+        "#!/bin/sh\n"
+        "case \"$2\" in\n"
+        "  filetype) case \"$3\" in *.txt) echo 'text/plain; charset=utf-8' ;; *) echo application/x-xyz ;; esac ;;\n"
+        "  default) [ \"$3\" = 'text/plain; charset=utf-8' ] && echo editor.desktop ;;\n"
+        "esac\nexit 0\n",
+        0755);
   }
   int Run(const char* file, const char* params = nullptr, const char* directory = nullptr) {
     return ShellResult(ShellExecuteA(nullptr, nullptr, file, params, directory, 1));
@@ -147,8 +149,8 @@ TEST_F(ShellExecuteDesktop, RealStartKeepsArgumentsAndFolder) {
   corvane::win32::SetSpawner({});
   const std::string mark = dir_ + "/mark.txt";
   Make(dir_ + "/setup/mark.sh",
-       "#!/bin/sh\nprintf '%s|%s|%s|%s' \"$PWD\" \"$#\" \"$1\" \"$2\" > '" + mark + ".part'\nmv '" + mark + ".part' '" +
-           mark + "'\n",
+       "#!/bin/sh\nprintf '%s|%s|%s|%s' \"$PWD\" \"$#\" \"$1\" \"$2\" > '" + mark + ".part'\nmv '" + mark +
+           ".part' '" + mark + "'\n",
        0755);
   ::setenv("PATH", ("/usr/bin:/bin:" + bin_).c_str(), 1);
   ASSERT_EQ(Run((dir_ + "/setup/mark.sh").c_str(), "\"two words\" $(x);y", (dir_ + "/docs").c_str()),

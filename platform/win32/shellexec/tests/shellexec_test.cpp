@@ -127,8 +127,8 @@ TEST(ShellExecuteReal, StartsAProgram) {
   corvane::base::SetDeviceRoot(tmp + "/realroot");
   const std::string script = MapDevicePath("\\Program Files\\Write Mark");
   const std::string mark = tmp + "/mark.txt";
-  ASSERT_TRUE(corvane::base::WriteFileAtomic(
-      script, "#!/bin/sh\necho \"started $# $0\" > '" + mark + ".part'\nmv '" + mark + ".part' '" + mark + "'\n"));
+  ASSERT_TRUE(corvane::base::WriteFileAtomic(script, "#!/bin/sh\necho \"started $# $0\" > '" + mark +
+                                                         ".part'\nmv '" + mark + ".part' '" + mark + "'\n"));
   ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
 
   SHELLEXECUTEINFO info{};

@@ -20,8 +20,8 @@ std::string Wav() {
   std::string pcm(800, '\x80');
   auto u32 = [](std::uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
   auto u16 = [](std::uint16_t v) { return std::string(reinterpret_cast<const char*>(&v), 2); };
-  return "RIFF" + u32(36 + static_cast<std::uint32_t>(pcm.size())) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(8000) +
-         u32(8000) + u16(1) + u16(8) + "data" + u32(static_cast<std::uint32_t>(pcm.size())) + pcm;
+  return "RIFF" + u32(36 + static_cast<std::uint32_t>(pcm.size())) + "WAVEfmt " + u32(16) + u16(1) + u16(1) +
+         u32(8000) + u32(8000) + u16(1) + u16(8) + "data" + u32(static_cast<std::uint32_t>(pcm.size())) + pcm;
 }
 
 TEST(Sound, PlaysAFileBelowTheDeviceRootAndNothingForAMissingOne) {
@@ -46,8 +46,8 @@ TEST(Sound, ASinkTakesEveryRequest) {
     MessageBeep(type);
   corvane::win32::SetSoundSink(nullptr);
   EXPECT_EQ(heard, (std::vector<std::wstring>{L"\\WINDOWS\\ButtonPress.wav", L"SystemDefault", L"SystemHand",
-                                              L"SystemQuestion", L"SystemExclamation", L"SystemAsterisk", L"Beep",
-                                              L"SystemHand"}));
+                                              L"SystemQuestion", L"SystemExclamation", L"SystemAsterisk",
+                                              L"Beep", L"SystemHand"}));
 }
 
 // sndPlaySound takes paths of this machine; only a regular wave file of a sane size plays.

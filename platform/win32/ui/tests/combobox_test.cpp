@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "platform/win32/testkit/testkit.h"
-#include "platform/win32/ui/user.h"
 #include "platform/win32/ui/combobox.h"
 #include "platform/win32/ui/gdi.h"
 #include "platform/win32/ui/scrollbar.h"
+#include "platform/win32/ui/user.h"
 
 using corvane::win32::testkit::Session;
 
@@ -34,7 +34,9 @@ class ComboBoxTest : public ::testing::TestWithParam<DWORD> {
 
   bool Editable() const { return GetParam() == CBS_DROPDOWN; }
   LRESULT Send(UINT message, WPARAM w = 0, LPARAM l = 0) { return SendMessage(combo_, message, w, l); }
-  LRESULT Insert(int at, const wchar_t* text) { return Send(CB_INSERTSTRING, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(text)); }
+  LRESULT Insert(int at, const wchar_t* text) {
+    return Send(CB_INSERTSTRING, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(text));
+  }
   // Texts and data values, in order.
   std::vector<std::pair<std::wstring, LPARAM>> Items() {
     std::vector<std::pair<std::wstring, LPARAM>> items;
@@ -77,7 +79,8 @@ TEST_P(ComboBoxTest, ItemsKeepTheirPlaceDataAndTheSelection) {
   EXPECT_EQ(Send(CB_GETCURSEL), 3) << "the selection moves with its item";
   Insert(5, L"last");
   EXPECT_EQ(Send(CB_GETCURSEL), 3);
-  EXPECT_EQ(Items(), (Items_{{L"first", 0}, {L"a", 100}, {L"b", 101}, {L"c", 102}, {L"d", 103}, {L"last", 0}}));
+  EXPECT_EQ(Items(),
+            (Items_{{L"first", 0}, {L"a", 100}, {L"b", 101}, {L"c", 102}, {L"d", 103}, {L"last", 0}}));
   EXPECT_EQ(FieldText(), L"c");
 
   // The field keeps what was typed over insertions and a data value set on the current item.
@@ -131,7 +134,8 @@ TEST_P(ComboBoxTest, ManyItemsFilledOneByOne) {
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, ComboBoxTest, ::testing::Values(CBS_DROPDOWN, CBS_DROPDOWNLIST),
                          [](const ::testing::TestParamInfo<DWORD>& info) {
-                           return info.param == CBS_DROPDOWN ? std::string("DropDown") : std::string("DropDownList");
+                           return info.param == CBS_DROPDOWN ? std::string("DropDown")
+                                                             : std::string("DropDownList");
                          });
 
 }  // namespace

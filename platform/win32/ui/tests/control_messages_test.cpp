@@ -57,7 +57,8 @@ class Controls : public ::testing::Test {
     wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     wc.lpszClassName = L"Parent";
     RegisterClass(&wc);
-    parent = CreateWindowEx(0, L"Parent", L"Parent", WS_VISIBLE, 0, 26, 240, 268, nullptr, nullptr, Instance(), nullptr);
+    parent = CreateWindowEx(0, L"Parent", L"Parent", WS_VISIBLE, 0, 26, 240, 268, nullptr, nullptr,
+                            Instance(), nullptr);
     g_text = RGB(0, 0, 255);
     g_brush = CreateSolidBrush(RGB(0, 128, 0));
   }
@@ -117,7 +118,8 @@ TEST_F(Controls, ComboBoxSequences) {
 
   // The user moves the choice down with the arrow key: the parent hears of it.
   const ExpectedMessage kComboUserChoiceSeq[] = {
-      {WM_COMMAND, kSent | kParent | kWParam | kLParam, MAKEWPARAM(7, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list)},
+      {WM_COMMAND, kSent | kParent | kWParam | kLParam, MAKEWPARAM(7, CBN_SELCHANGE),
+       reinterpret_cast<LPARAM>(list)},
   };
   log.Clear();
   QTest::keyClick(win32::WidgetOf(list), Qt::Key_Down);
@@ -142,12 +144,9 @@ TEST_F(Controls, ComboBoxSequences) {
 // Clicks on the arrow and in the trough: each action and its end, through the queue; the
 // bar stays where the program put it.
 const ExpectedMessage kScrollClicksSeq[] = {
-    {WM_VSCROLL, kPosted | kWParam, SB_LINEDOWN},
-    {WM_VSCROLL, kPosted | kWParam, SB_ENDSCROLL},
-    {WM_VSCROLL, kPosted | kWParam, SB_PAGEDOWN},
-    {WM_VSCROLL, kPosted | kWParam, SB_ENDSCROLL},
-    {WM_VSCROLL, kPosted | kWParam, SB_LINEUP},
-    {WM_VSCROLL, kPosted | kWParam, SB_ENDSCROLL},
+    {WM_VSCROLL, kPosted | kWParam, SB_LINEDOWN}, {WM_VSCROLL, kPosted | kWParam, SB_ENDSCROLL},
+    {WM_VSCROLL, kPosted | kWParam, SB_PAGEDOWN}, {WM_VSCROLL, kPosted | kWParam, SB_ENDSCROLL},
+    {WM_VSCROLL, kPosted | kWParam, SB_LINEUP},   {WM_VSCROLL, kPosted | kWParam, SB_ENDSCROLL},
 };
 const ExpectedMessage kScrollDragSeq[] = {
     {WM_VSCROLL, kPosted | kWParam, MAKEWPARAM(SB_THUMBTRACK, 40)},
@@ -162,9 +161,10 @@ const ExpectedMessage kScrollWindowSeq[] = {
 };
 
 TEST_F(Controls, ScrollBarSequences) {
-  HWND h = CreateWindowEx(0, L"Parent", L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 0, 0, 200, 200, parent, nullptr,
-                          Instance(), nullptr);
-  HWND child = CreateWindowEx(0, L"Parent", L"", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, h, nullptr, Instance(), nullptr);
+  HWND h = CreateWindowEx(0, L"Parent", L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 0, 0, 200, 200, parent,
+                          nullptr, Instance(), nullptr);
+  HWND child =
+      CreateWindowEx(0, L"Parent", L"", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, h, nullptr, Instance(), nullptr);
   SCROLLINFO si;
   si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
   si.nMax = 99;
@@ -240,7 +240,8 @@ TEST_F(Controls, ColourQuestionsAreAskedOfTheParentAtEachPaintAndTheirAnswersApp
     w->repaint();
     std::vector<ExpectedMessage> asked;
     for (UINT m : c.asked)
-      asked.push_back(ExpectedMessage{m, kSent | kPainting | kParent | kLParam, 0, reinterpret_cast<LPARAM>(control)});
+      asked.push_back(
+          ExpectedMessage{m, kSent | kPainting | kParent | kLParam, 0, reinterpret_cast<LPARAM>(control)});
     EXPECT_SEQUENCE(log.Of(control), asked);
     session.Pump();  // a new answer shows from the next paint on
     EXPECT_EQ(w->palette().color(QPalette::Active, QPalette::WindowText), QColor(255, 0, 0));
@@ -261,7 +262,8 @@ TEST_F(Controls, ColourQuestionsStayOutOfOrdinaryLogs) {
   HWND control = Child(L"STATIC", SS_LEFT, 5);
   win32::WidgetOf(control)->repaint();
   session.Pump();
-  for (const auto& m : log.Of(control)) EXPECT_FALSE(m.message >= WM_CTLCOLORMSGBOX && m.message <= WM_CTLCOLORSTATIC);
+  for (const auto& m : log.Of(control))
+    EXPECT_FALSE(m.message >= WM_CTLCOLORMSGBOX && m.message <= WM_CTLCOLORSTATIC);
 }
 
 }  // namespace

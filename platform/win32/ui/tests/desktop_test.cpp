@@ -46,7 +46,8 @@ void RegisterPlain(const wchar_t* name, COLORREF background) {
 
 HWND Top(const wchar_t* title, DWORD style, int x, int y, int width, int height, DWORD ex_style = 0,
          HWND owner = nullptr, const wchar_t* cls = L"White") {
-  return CreateWindowEx(ex_style, cls, title, style, x, y, width, height, owner, nullptr, Instance(), nullptr);
+  return CreateWindowEx(ex_style, cls, title, style, x, y, width, height, owner, nullptr, Instance(),
+                        nullptr);
 }
 
 std::vector<LONG> Rect(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
@@ -196,14 +197,18 @@ struct FrameCase {
 
 const FrameCase kFrames[] = {
     {"borderless popup", WS_POPUP, 0, 0, 0, Qt::FramelessWindowHint, true},
-    {"caption with close box", WS_CAPTION | WS_SYSMENU, 0, 3, 19, Qt::WindowCloseButtonHint | Qt::WindowTitleHint, true},
-    {"tool window", WS_CAPTION | WS_SYSMENU, WS_EX_TOOLWINDOW, 3, 15, Qt::Tool | Qt::WindowCloseButtonHint, true},
+    {"caption with close box", WS_CAPTION | WS_SYSMENU, 0, 3, 19,
+     Qt::WindowCloseButtonHint | Qt::WindowTitleHint, true},
+    {"tool window", WS_CAPTION | WS_SYSMENU, WS_EX_TOOLWINDOW, 3, 15, Qt::Tool | Qt::WindowCloseButtonHint,
+     true},
     {"caption without buttons", WS_CAPTION, WS_EX_DLGMODALFRAME, 3, 19, Qt::WindowTitleHint, true},
     {"dialog frame, no caption", WS_POPUP | WS_DLGFRAME, 0, 3, 0, Qt::CustomizeWindowHint, true},
     {"thin border", WS_POPUP | WS_BORDER, 0, 1, 0, Qt::CustomizeWindowHint, true},
     {"sizing frame", WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, 0, 4, 19, Qt::WindowTitleHint, false},
-    {"always on top", WS_POPUP, WS_EX_TOPMOST, 0, 0, Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint, true},
-    {"dialog with a modal frame", WS_POPUP | DS_MODALFRAME, 0, 3, 0, Qt::Dialog | Qt::CustomizeWindowHint, true, L"#32770"},
+    {"always on top", WS_POPUP, WS_EX_TOPMOST, 0, 0, Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint,
+     true},
+    {"dialog with a modal frame", WS_POPUP | DS_MODALFRAME, 0, 3, 0, Qt::Dialog | Qt::CustomizeWindowHint,
+     true, L"#32770"},
 };
 
 TEST_F(Desktop, FramesCaptionsAndGeometryByStyle) {
@@ -220,7 +225,8 @@ TEST_F(Desktop, FramesCaptionsAndGeometryByStyle) {
     EXPECT_EQ(Rect(r), (std::vector<LONG>{0, 0, cw, ch}));
     // The client rectangle grown by AdjustWindowRectEx is the window rectangle again.
     RECT adjusted{100 + c.edge, 50 + c.edge + c.caption, 100 + c.edge + cw, 50 + c.edge + c.caption + ch};
-    AdjustWindowRectEx(&adjusted, c.style, FALSE, c.ex_style | (c.style & DS_MODALFRAME ? WS_EX_DLGMODALFRAME : 0));
+    AdjustWindowRectEx(&adjusted, c.style, FALSE,
+                       c.ex_style | (c.style & DS_MODALFRAME ? WS_EX_DLGMODALFRAME : 0));
     EXPECT_EQ(Rect(adjusted), (std::vector<LONG>{100, 50, 400, 250}));
     POINT p{0, 0};
     ClientToScreen(h, &p);
@@ -238,9 +244,11 @@ TEST_F(Desktop, FramesCaptionsAndGeometryByStyle) {
     EXPECT_EQ(w->windowTitle(), QString("Framed"));
 
     // A child's place is in the client area.
-    HWND child = CreateWindowEx(0, L"White", L"", WS_CHILD | WS_VISIBLE, 10, 20, 30, 40, h, nullptr, Instance(), nullptr);
+    HWND child = CreateWindowEx(0, L"White", L"", WS_CHILD | WS_VISIBLE, 10, 20, 30, 40, h, nullptr,
+                                Instance(), nullptr);
     GetWindowRect(child, &r);
-    EXPECT_EQ(Rect(r), (std::vector<LONG>{110 + c.edge, 70 + c.edge + c.caption, 140 + c.edge, 110 + c.edge + c.caption}));
+    EXPECT_EQ(Rect(r), (std::vector<LONG>{110 + c.edge, 70 + c.edge + c.caption, 140 + c.edge,
+                                          110 + c.edge + c.caption}));
     EXPECT_FALSE(win32::WidgetOf(child)->isWindow());
     DestroyWindow(h);
   }
@@ -270,8 +278,8 @@ TEST_F(Desktop, CaptionPlaceStackingAndScreenFollowTheProgram) {
   EXPECT_GE(sw, 800);
   EXPECT_GE(sh, 600);
   EXPECT_EQ(QSize(sw, sh), w->screen()->geometry().size());
-  HWND dflt = CreateWindowEx(0, L"White", L"", WS_CAPTION, CW_USEDEFAULT, 0, CW_USEDEFAULT, 0, nullptr, nullptr,
-                             Instance(), nullptr);
+  HWND dflt = CreateWindowEx(0, L"White", L"", WS_CAPTION, CW_USEDEFAULT, 0, CW_USEDEFAULT, 0, nullptr,
+                             nullptr, Instance(), nullptr);
   RECT r;
   GetWindowRect(dflt, &r);
   EXPECT_EQ(Rect(r), (std::vector<LONG>{32, 32, 32 + sw * 3 / 4, 32 + sh * 3 / 4}));
@@ -294,7 +302,7 @@ TEST_F(Desktop, OwnedWindowsStayWithTheirOwnerAndGiveActivationBack) {
   EXPECT_EQ(GetActiveWindow(), owned);
   ShowWindow(owned, SW_SHOWNA);  // already shown: nothing
   SetActiveWindow(other);
-  ShowWindow(owned, SW_HIDE);    // not active: the activation stays
+  ShowWindow(owned, SW_HIDE);  // not active: the activation stays
   EXPECT_EQ(GetActiveWindow(), other);
 
   MessageLog log;
@@ -308,12 +316,9 @@ TEST_F(Desktop, OwnedWindowsStayWithTheirOwnerAndGiveActivationBack) {
 }
 
 const ExpectedMessage kOwnerOfABoxSeq[] = {
-    {WM_ENABLE, kSent | kWParam, FALSE},
-    {WM_ACTIVATE, kSent | kWParam, WA_INACTIVE},
-    {WM_KILLFOCUS, kSent | kDefWinProc},
-    {WM_ENABLE, kSent | kWParam, TRUE},
-    {WM_ACTIVATE, kSent | kWParam, WA_ACTIVE},
-    {WM_SETFOCUS, kSent | kDefWinProc},
+    {WM_ENABLE, kSent | kWParam, FALSE},       {WM_ACTIVATE, kSent | kWParam, WA_INACTIVE},
+    {WM_KILLFOCUS, kSent | kDefWinProc},       {WM_ENABLE, kSent | kWParam, TRUE},
+    {WM_ACTIVATE, kSent | kWParam, WA_ACTIVE}, {WM_SETFOCUS, kSent | kDefWinProc},
 };
 
 TEST_F(Desktop, AMessageBoxTakesTheActivationAndGivesItBack) {
@@ -321,18 +326,20 @@ TEST_F(Desktop, AMessageBoxTakesTheActivationAndGivesItBack) {
   session.Pump();
   HWND box = nullptr;
   session.user()
-      .Do([&] {
-        box = win32::TopMessageBox()->hwnd;
-        QWidget* w = win32::WidgetOf(box);
-        ASSERT_TRUE(w);
-        EXPECT_TRUE(w->isWindow());
-        EXPECT_TRUE(w->isVisible());
-        EXPECT_EQ(GetActiveWindow(), box);
-        RECT r;
-        GetWindowRect(box, &r);  // centred on the screen
-        EXPECT_EQ(r.left + r.right, GetSystemMetrics(SM_CXSCREEN));
-        ClickCloseBox(main);  // disabled meanwhile: no WM_CLOSE
-      }, "look at the box")
+      .Do(
+          [&] {
+            box = win32::TopMessageBox()->hwnd;
+            QWidget* w = win32::WidgetOf(box);
+            ASSERT_TRUE(w);
+            EXPECT_TRUE(w->isWindow());
+            EXPECT_TRUE(w->isVisible());
+            EXPECT_EQ(GetActiveWindow(), box);
+            RECT r;
+            GetWindowRect(box, &r);  // centred on the screen
+            EXPECT_EQ(r.left + r.right, GetSystemMetrics(SM_CXSCREEN));
+            ClickCloseBox(main);  // disabled meanwhile: no WM_CLOSE
+          },
+          "look at the box")
       .AnswerMessageBox(L"Go on?", L"Attention...", IDYES);
   MessageLog log;
   EXPECT_EQ(MessageBox(main, L"Go on?", L"Attention...", MB_YESNO), IDYES);
@@ -408,14 +415,16 @@ TEST_F(Desktop, MinimiseAndRestore) {
 // window activates that window.
 TEST_F(Desktop, FocusFollowsActivation) {
   HWND a = Top(L"A", WS_CAPTION | WS_VISIBLE, 0, 0, 200, 200);
-  HWND field = CreateWindowEx(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE, 5, 5, 100, 20, a, nullptr, Instance(), nullptr);
+  HWND field =
+      CreateWindowEx(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE, 5, 5, 100, 20, a, nullptr, Instance(), nullptr);
   SetFocus(field);
   HWND b = Top(L"B", WS_CAPTION | WS_VISIBLE, 300, 0, 200, 200);
   EXPECT_EQ(GetFocus(), b);
   SetActiveWindow(a);
   EXPECT_EQ(GetFocus(), field);
   SetActiveWindow(b);
-  HWND other = CreateWindowEx(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE, 5, 5, 100, 20, a, nullptr, Instance(), nullptr);
+  HWND other =
+      CreateWindowEx(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE, 5, 5, 100, 20, a, nullptr, Instance(), nullptr);
   SetFocus(other);
   EXPECT_EQ(GetActiveWindow(), a);
   EXPECT_EQ(GetFocus(), other);
@@ -556,8 +565,10 @@ TEST_F(Desktop, RegionCallsRefuseWhatTheyCannotTake) {
 // --- pictures ------------------------------------------------------------------------------
 
 TEST_F(Desktop, ScreenshotsComposeTheDesktopAndCutTheShapes) {
-  HWND red = Top(L"Red", WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 100, 100, 206, 125, WS_EX_TOPMOST, nullptr, L"Red");
-  HWND green = Top(L"Green", WS_POPUP | WS_VISIBLE, 150, 150, 200, 100, 0, nullptr, L"Green");  // in front, not topmost
+  HWND red =
+      Top(L"Red", WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 100, 100, 206, 125, WS_EX_TOPMOST, nullptr, L"Red");
+  HWND green = Top(L"Green", WS_POPUP | WS_VISIBLE, 150, 150, 200, 100, 0, nullptr,
+                   L"Green");  // in front, not topmost
   SetWindowRgn(green, CreateEllipticRgn(0, 0, 200, 100), TRUE);
   std::string path = session.device_root() + "/desktop.png";
   ASSERT_TRUE(session.Screenshot(nullptr, path));
@@ -565,10 +576,10 @@ TEST_F(Desktop, ScreenshotsComposeTheDesktopAndCutTheShapes) {
   ASSERT_EQ(screen.size(), QSize(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)));
   const QColor desktop(0, 128, 128);
   EXPECT_EQ(screen.pixelColor(5, 5), desktop);
-  EXPECT_EQ(screen.pixelColor(200, 200), QColor(Qt::red));         // the topmost window over the other
-  EXPECT_EQ(screen.pixelColor(320, 200), QColor(Qt::green));       // the ellipse beside it
-  EXPECT_EQ(screen.pixelColor(151, 248), desktop);                 // cut out of the ellipse's corner
-  EXPECT_EQ(screen.pixelColor(250, 105), QColor(128, 128, 128));   // the red one's caption: inactive
+  EXPECT_EQ(screen.pixelColor(200, 200), QColor(Qt::red));        // the topmost window over the other
+  EXPECT_EQ(screen.pixelColor(320, 200), QColor(Qt::green));      // the ellipse beside it
+  EXPECT_EQ(screen.pixelColor(151, 248), desktop);                // cut out of the ellipse's corner
+  EXPECT_EQ(screen.pixelColor(250, 105), QColor(128, 128, 128));  // the red one's caption: inactive
   ASSERT_EQ(GetActiveWindow(), green);
 
   // One window: its client area, clear outside its shape.
@@ -598,7 +609,8 @@ TEST_F(Desktop, TimersScriptedUserAndStallsWorkAsOnTheHandheld) {
   KillTimer(h, 1);
   MSG msg;
   BOOL got = TRUE;
-  EXPECT_NONFATAL_FAILURE(got = GetMessage(&msg, nullptr, 0, 0), "the message loop waits with nothing scheduled");
+  EXPECT_NONFATAL_FAILURE(got = GetMessage(&msg, nullptr, 0, 0),
+                          "the message loop waits with nothing scheduled");
   EXPECT_FALSE(got);  // ended with WM_QUIT
 }
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "platform/win32/testkit/testkit.h"
+#include "platform/win32/ui/gdi.h"
 #include "platform/win32/ui/input.h"
 #include "platform/win32/ui/layer.h"
 #include "platform/win32/ui/subclass.h"
-#include "platform/win32/ui/gdi.h"
 #include "platform/win32/ui/user.h"
 
 using corvane::win32::testkit::Session;
@@ -25,13 +25,15 @@ struct Seen {
   bool operator==(const Seen&) const = default;
 };
 std::ostream& operator<<(std::ostream& os, const Seen& s) {
-  return os << "{0x" << std::hex << s.message << std::dec << " w=" << s.wParam << " " << s.x << "," << s.y << "}";
+  return os << "{0x" << std::hex << s.message << std::dec << " w=" << s.wParam << " " << s.x << "," << s.y
+            << "}";
 }
 
 std::vector<Seen> g_seen;
 
 bool IsInput(UINT m) {
-  return (m >= WM_MOUSEMOVE && m <= WM_MBUTTONDBLCLK) || m == WM_MOUSELEAVE || m == WM_SETFOCUS || m == WM_KILLFOCUS;
+  return (m >= WM_MOUSEMOVE && m <= WM_MBUTTONDBLCLK) || m == WM_MOUSELEAVE || m == WM_SETFOCUS ||
+         m == WM_KILLFOCUS;
 }
 
 LRESULT RecordingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
@@ -51,8 +53,10 @@ class Input : public ::testing::Test {
     wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     wc.lpszClassName = L"Recording";
     RegisterClass(&wc);
-    top = CreateWindowEx(0, L"Recording", L"Top", WS_VISIBLE, 0, 26, 200, 200, nullptr, nullptr, nullptr, nullptr);
-    area = CreateWindowEx(0, L"Recording", L"", WS_CHILD | WS_VISIBLE, 20, 30, 100, 80, top, nullptr, nullptr, nullptr);
+    top = CreateWindowEx(0, L"Recording", L"Top", WS_VISIBLE, 0, 26, 200, 200, nullptr, nullptr, nullptr,
+                         nullptr);
+    area = CreateWindowEx(0, L"Recording", L"", WS_CHILD | WS_VISIBLE, 20, 30, 100, 80, top, nullptr, nullptr,
+                          nullptr);
     session.Pump();
   }
   QWidget* Widget(HWND h) { return win32::WidgetOf(h); }
@@ -108,12 +112,13 @@ TEST_F(Input, AnUntrackedWindowKeepsReportingOnlyClicks) {
   QTest::mouseMove(w, QPoint(5, 6));
   QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(7, 8));
   session.Pump();
-  EXPECT_EQ(g_seen, (std::vector<Seen>{{area, WM_LBUTTONDOWN, MK_LBUTTON, 7, 8}, {area, WM_LBUTTONUP, 0, 7, 8}}));
+  EXPECT_EQ(g_seen,
+            (std::vector<Seen>{{area, WM_LBUTTONDOWN, MK_LBUTTON, 7, 8}, {area, WM_LBUTTONUP, 0, 7, 8}}));
 }
 
 TEST_F(Input, AClickOnAFieldMovesTheFocusThroughSetFocus) {
-  HWND edit = CreateWindowEx(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 150, 80, 20, top, nullptr, nullptr,
-                             nullptr);
+  HWND edit = CreateWindowEx(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 150, 80, 20, top,
+                             nullptr, nullptr, nullptr);
   LONG_PTR edit_proc = SetWindowLongPtr(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RecordingProc));
   SetFocus(area);
   win32::TrackWindowInput(edit);
@@ -154,7 +159,8 @@ TEST(Subclass, TheNewProcedureComesFirstAndForwards) {
   HWND h = CreateWindowEx(0, L"Inner", L"", 0, 0, 26, 10, 10, nullptr, nullptr, nullptr, nullptr);
   g_old = reinterpret_cast<WNDPROC>(GetWindowLongPtr(h, GWLP_WNDPROC));
   EXPECT_EQ(g_old, &Inner);
-  EXPECT_EQ(SetWindowLongPtr(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Outer)), reinterpret_cast<LONG_PTR>(Inner));
+  EXPECT_EQ(SetWindowLongPtr(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Outer)),
+            reinterpret_cast<LONG_PTR>(Inner));
   EXPECT_EQ(SendMessage(h, WM_USER + 1, 0, 0), 11);
   EXPECT_EQ(SendMessage(h, WM_USER + 2, 0, 0), 22);
   EXPECT_EQ(g_order, (std::vector<UINT>{1, WM_USER + 2}));

@@ -66,16 +66,12 @@ std::vector<std::uint64_t> g_ticks;
 
 INT_PTR TestDlgProc(HWND h, UINT m, WPARAM w, LPARAM) {
   switch (m) {
-    case WM_INITDIALOG:
-      return TRUE;
-    case WM_TIMER:
-      g_ticks.push_back(corvane::base::NowMs());
-      return TRUE;
+    case WM_INITDIALOG: return TRUE;
+    case WM_TIMER: g_ticks.push_back(corvane::base::NowMs()); return TRUE;
     case WM_COMMAND:
       if (LOWORD(w) == IDOK) EndDialog(h, 77);
       return TRUE;
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 
@@ -122,8 +118,8 @@ TEST_F(WindowLayer, CreateShowPaintDestroySequences) {
   GetWindowRect(top, &r);
   EXPECT_EQ((std::vector<LONG>{r.left, r.top, r.right, r.bottom}), (std::vector<LONG>{0, 26, 240, 320}));
 
-  HWND child = CreateWindowEx(0, L"Plain", L"", WS_CHILD | WS_VISIBLE, 10, 20, 50, 30, top, reinterpret_cast<HMENU>(5),
-                              Instance(), nullptr);
+  HWND child = CreateWindowEx(0, L"Plain", L"", WS_CHILD | WS_VISIBLE, 10, 20, 50, 30, top,
+                              reinterpret_cast<HMENU>(5), Instance(), nullptr);
   log.Clear();
   UpdateWindow(top);
   EXPECT_SEQUENCE(log.Of(top), kUpdateWindowSeq);
@@ -155,7 +151,8 @@ const ExpectedMessage kQueueOrderSeq[] = {
 };
 
 TEST_F(WindowLayer, PostedMessagesComeBeforePaintsAndTimers) {
-  HWND w = CreateWindowEx(0, L"Plain", L"W", WS_VISIBLE, 0, 26, 100, 100, nullptr, nullptr, Instance(), nullptr);
+  HWND w =
+      CreateWindowEx(0, L"Plain", L"W", WS_VISIBLE, 0, 26, 100, 100, nullptr, nullptr, Instance(), nullptr);
   SetTimer(w, 1, 10, nullptr);
   session.clock().Advance(10);
   PostMessage(w, WM_USER + 1, 0, 0);
@@ -212,10 +209,11 @@ TEST_F(WindowLayer, ModalDialogMessagesAndResult) {
 // The sequence check itself: what it lets pass and what it reports.
 TEST(SequenceCheck, MatchesByMessageDeliveryAndValuesAndSkipsOnlyOptionalEntries) {
   using corvane::win32::testkit::CheckSequence;
-  using corvane::win32::testkit::LoggedMessage;
   using corvane::win32::testkit::kOptional;
+  using corvane::win32::testkit::LoggedMessage;
   HWND h = reinterpret_cast<HWND>(0x100);
-  const std::vector<LoggedMessage> got = {{h, WM_SHOWWINDOW, TRUE, 0, kSent}, {h, WM_PAINT, 0, 0, kPosted},
+  const std::vector<LoggedMessage> got = {{h, WM_SHOWWINDOW, TRUE, 0, kSent},
+                                          {h, WM_PAINT, 0, 0, kPosted},
                                           {h, WM_ERASEBKGND, 0, 0, kSent | kDefWinProc}};
   struct Case {
     const char* what;
@@ -276,8 +274,8 @@ TEST_F(WindowLayer, EditRulesAndRadioGroups) {
   EXPECT_TRUE(drv.Checked(20));
   EXPECT_FALSE(drv.Checked(21));
   // Multi-line text keeps CR LF.
-  HWND e = CreateWindowEx(0, L"EDIT", L"", WS_CHILD | ES_MULTILINE | ES_CENTER, 0, 0, 100, 40, d, reinterpret_cast<HMENU>(30),
-                          Instance(), nullptr);
+  HWND e = CreateWindowEx(0, L"EDIT", L"", WS_CHILD | ES_MULTILINE | ES_CENTER, 0, 0, 100, 40, d,
+                          reinterpret_cast<HMENU>(30), Instance(), nullptr);
   SetWindowText(e, L"one\r\ntwo");
   EXPECT_EQ(drv.Text(30), L"one\r\ntwo");
   DestroyWindow(d);
@@ -337,7 +335,8 @@ TEST_F(WindowLayer, QuitEndsNestedLoopsAndReachesTheOuterLoop) {
 }
 
 TEST_F(WindowLayer, FindWindowAndRegisteredMessages) {
-  HWND w = CreateWindowEx(0, L"Plain", L"Corvane...", 0, 0, 26, 100, 100, nullptr, nullptr, Instance(), nullptr);
+  HWND w =
+      CreateWindowEx(0, L"Plain", L"Corvane...", 0, 0, 26, 100, 100, nullptr, nullptr, Instance(), nullptr);
   EXPECT_EQ(FindWindow(L"plain", L"Corvane..."), w);
   EXPECT_EQ(FindWindow(L"Plain", L"Other"), nullptr);
   UINT a = RegisterWindowMessage(L"FlyCAM-CF Driver Message");
@@ -349,8 +348,8 @@ TEST_F(WindowLayer, FindWindowAndRegisteredMessages) {
 }
 
 TEST_F(WindowLayer, ScreenshotOfTheScreen) {
-  HWND w = CreateWindowEx(0, L"Plain", L"Shot", WS_VISIBLE, CW_USEDEFAULT, 0, CW_USEDEFAULT, 0, nullptr, nullptr,
-                          Instance(), nullptr);
+  HWND w = CreateWindowEx(0, L"Plain", L"Shot", WS_VISIBLE, CW_USEDEFAULT, 0, CW_USEDEFAULT, 0, nullptr,
+                          nullptr, Instance(), nullptr);
   UpdateWindow(w);
   std::string path = session.device_root() + "/shot.png";
   ASSERT_TRUE(session.Screenshot(nullptr, path));

@@ -12,9 +12,9 @@
 #include "platform/testmain/test_env.h"
 #include "platform/win32/testkit/testkit.h"
 #include "platform/win32/ui/font.h"
+#include "platform/win32/ui/gdi.h"
 #include "platform/win32/ui/image_file.h"
 #include "platform/win32/ui/layer.h"
-#include "platform/win32/ui/gdi.h"
 #include "platform/win32/ui/user.h"
 
 using corvane::win32::testkit::Session;
@@ -28,7 +28,8 @@ HWND MakeParent() {
   wc.lpfnWndProc = PlainProc;
   wc.lpszClassName = L"PictureHost";
   RegisterClass(&wc);
-  return CreateWindowEx(0, L"PictureHost", L"Host", WS_VISIBLE, 0, 26, 240, 294, nullptr, nullptr, nullptr, nullptr);
+  return CreateWindowEx(0, L"PictureHost", L"Host", WS_VISIBLE, 0, 26, 240, 294, nullptr, nullptr, nullptr,
+                        nullptr);
 }
 
 std::string Folder() {
@@ -48,8 +49,8 @@ std::string SavePicture(const std::string& name, int w, int h, const char* forma
 TEST(PictureFiles, LoadIntoSelfSizingStatics) {
   Session s;
   HWND parent = MakeParent();
-  HWND picture = CreateWindowEx(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_BITMAP, 3, 2, 10, 10, parent, nullptr,
-                                nullptr, nullptr);
+  HWND picture = CreateWindowEx(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_BITMAP, 3, 2, 10, 10, parent,
+                                nullptr, nullptr, nullptr);
   struct Case {
     std::string path;
     int width, height;
@@ -65,7 +66,8 @@ TEST(PictureFiles, LoadIntoSelfSizingStatics) {
     ASSERT_EQ(GetObject(image, sizeof bm, &bm), static_cast<int>(sizeof bm));
     EXPECT_EQ(bm.bmWidth, c.width);
     EXPECT_EQ(bm.bmHeight, c.height);
-    HGDIOBJ old = reinterpret_cast<HGDIOBJ>(SendMessage(picture, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(image)));
+    HGDIOBJ old = reinterpret_cast<HGDIOBJ>(
+        SendMessage(picture, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(image)));
     if (old) DeleteObject(old);
     RECT rc;
     GetWindowRect(picture, &rc);
@@ -95,8 +97,8 @@ TEST(PictureFiles, RefuseWhatCannotBeAPicture) {
 TEST(ButtonFonts, SetAndAsked) {
   Session s;
   HWND parent = MakeParent();
-  HWND button = CreateWindowEx(0, L"BUTTON", L"Install", WS_CHILD | WS_VISIBLE, 0, 0, 100, 30, parent, nullptr,
-                               nullptr, nullptr);
+  HWND button = CreateWindowEx(0, L"BUTTON", L"Install", WS_CHILD | WS_VISIBLE, 0, 0, 100, 30, parent,
+                               nullptr, nullptr, nullptr);
   EXPECT_EQ(SendMessage(button, WM_GETFONT, 0, 0), 0);
   LOGFONT lf;
   lf.lfHeight = -11;  // 8.25 points at 96 dots per inch
