@@ -10,6 +10,7 @@
 # it to start again from the demo tag.
 set -euo pipefail
 build=${1:-build/debug}
+here=$(cd "$(dirname "$0")/.." && pwd)
 for program in desktop/corvane desktop/make-demo-desktop handheld/make-demo-device sim/coupler-sim db/corvane-db; do
   if [ ! -x "$build/$program" ]; then
     echo "$program is not built in $build: run 'make build' first."
@@ -35,24 +36,8 @@ fi
 "$build/db/corvane-db" attach-desktop --sqlite "$demo_db" --replace >/dev/null
 "$build/desktop/make-demo-desktop"
 
-pathfile=$(mktemp)
-sim_pid=""
-cleanup() {
-  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
-  rm -f "$pathfile"
-}
-trap cleanup EXIT
-"$build/sim/coupler-sim" --model S001 --pace --tag "$tag" --ignore-stdin >"$pathfile" &
-sim_pid=$!
-for _ in $(seq 100); do
-  [ -s "$pathfile" ] && break
-  sleep 0.05
-done
-port=$(head -n1 "$pathfile")
-if [ -z "$port" ]; then
-  echo "coupler-sim did not start"
-  exit 1
-fi
+. "$here/scripts/start-coupler-sim.sh"
+start_coupler_sim "$build" S001 "$tag"
 echo "Desktop tag station on coupler-sim, S001 on COM1 ($port); demo folder: $root"
 echo "The status window shows the reader and the database start, then the main window waits."
 echo "Right-click the window for its menu; close it with its close button or \"Exit\"."

@@ -37,24 +37,8 @@ if [ -f "$demo_db" ]; then
   "$db_command" attach-handheld --root "$root" --sqlite "$demo_db" >/dev/null || true
 fi
 
-pathfile=$(mktemp)
-sim_pid=""
-cleanup() {
-  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
-  rm -f "$pathfile"
-}
-trap cleanup EXIT
-"$build/sim/coupler-sim" --model S011 --pace --tag "$tag" --ignore-stdin >"$pathfile" &
-sim_pid=$!
-for _ in $(seq 100); do
-  [ -s "$pathfile" ] && break
-  sleep 0.05
-done
-port=$(head -n1 "$pathfile")
-if [ -z "$port" ]; then
-  echo "coupler-sim did not start"
-  exit 1
-fi
+. "$here/scripts/start-coupler-sim.sh"
+start_coupler_sim "$build" S011 "$tag"
 echo "Handheld program on coupler-sim ($port); demo device root: $root"
 echo "Tap 'Read Tag...' to read the demo tag (Tag ID 4242), edit the form, 'Write Tag...' writes it back."
 CORVANE_DEVICE_ROOT="$root" CORVANE_COM8="$port" "$build/handheld/inspection"
