@@ -4,13 +4,11 @@
 // camera's own messages or simply no picture, never a crash or a hang.
 #include <gtest/gtest.h>
 
-#include <csetjmp>
 #include <cstdio>
 #include <vector>
 
-#include <jpeglib.h>
-
 #include "handheld/camera/camera.h"
+#include "handheld/camera/tests/camera_fixture.h"
 #include "handheld/program/program.h"
 #include "handheld/program/resource_ids.h"
 #include "handheld/program/resources.h"
@@ -22,47 +20,15 @@
 #include "platform/camera/tests/test_frames.h"
 #include "platform/win32/testkit/testkit.h"
 
+using corvane::camera::testing::CloseCameraHost;
+using corvane::camera::testing::DecodePicture;
 using corvane::camera::testing::FakeV4l2Device;
+using corvane::camera::testing::OpenCameraHost;
+using corvane::camera::testing::Picture;
 using corvane::win32::testkit::DialogDriver;
 using corvane::win32::testkit::Session;
 
 namespace {
-
-// Luma of the stored picture at (x, y): the mean of its three bytes.
-bool PictureLuma(const std::string& path, std::vector<int>* luma, int* width, int* height) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  jpeg_decompress_struct info;
-  struct Err {
-    jpeg_error_mgr pub;
-    std::jmp_buf back;
-  } err;
-  info.err = jpeg_std_error(&err.pub);
-  err.pub.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<Err*>(c->err)->back, 1); };
-  if (setjmp(err.back)) {
-    jpeg_destroy_decompress(&info);
-    std::fclose(f);
-    return false;
-  }
-  jpeg_create_decompress(&info);
-  jpeg_stdio_src(&info, f);
-  jpeg_read_header(&info, TRUE);
-  info.out_color_space = JCS_RGB;
-  jpeg_start_decompress(&info);
-  *width = static_cast<int>(info.output_width);
-  *height = static_cast<int>(info.output_height);
-  std::vector<JSAMPLE> row(static_cast<std::size_t>(*width) * 3);
-  luma->clear();
-  while (info.output_scanline < info.output_height) {
-    JSAMPROW r = row.data();
-    jpeg_read_scanlines(&info, &r, 1);
-    for (int x = 0; x < *width; ++x) luma->push_back((row[x * 3] + row[x * 3 + 1] + row[x * 3 + 2]) / 3);
-  }
-  jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
-  std::fclose(f);
-  return true;
-}
 
 // Frames whose left half (camera columns below half the width) is dark and right half bright.
 std::vector<std::uint8_t> HalfAndHalf(const v4l2_pix_format& f, unsigned) {
@@ -73,26 +39,10 @@ std::vector<std::uint8_t> HalfAndHalf(const v4l2_pix_format& f, unsigned) {
   return frame;
 }
 
-LRESULT HostProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); }
-
 class CameraDeviceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_hInst = GetModuleHandle(nullptr);
-    corvane::handheld::RegisterInspectionResources(g_hInst);
-    WNDCLASS wc{};
-    wc.lpfnWndProc = HostProc;
-    wc.hInstance = g_hInst;
-    wc.lpszClassName = L"CameraDeviceHost";
-    RegisterClass(&wc);
-    g_hwndMain = CreateWindowEx(0, L"CameraDeviceHost", L"Corvane...", WS_VISIBLE, 0, 26, 240, 268, nullptr,
-                                nullptr, g_hInst, nullptr);
-    g_hwndForm = CreateWindowEx(0, L"CameraDeviceHost", L"", WS_CHILD | WS_VISIBLE, 0, 0, 240, 268,
-                                g_hwndMain, nullptr, g_hInst, nullptr);
-    g_PreviewFrame = CreateFrameBuffer(320, 240);
-    g_TurnedFrame = CreateFrameBuffer(240, 320);
-    corvane::camera::ResetCameraForTests();
-    ASSERT_TRUE(corvane::base::MakeDirs(corvane::base::MapDevicePath("\\Corvane")));
+    ASSERT_TRUE(OpenCameraHost(L"CameraDeviceHost"));
     device.make_frame = HalfAndHalf;
     ops = device.Ops();
     corvane::camera::SetV4l2DeviceOpsForTests(&ops);
@@ -101,11 +51,7 @@ class CameraDeviceTest : public ::testing::Test {
   void TearDown() override {
     corvane::camera::SetV4l2DeviceOpsForTests(nullptr);
     corvane::base::ClearSettingOverrides();
-    FreeFrameBuffer(g_PreviewFrame);
-    FreeFrameBuffer(g_TurnedFrame);
-    g_PreviewFrame = g_TurnedFrame = nullptr;
-    DestroyWindow(g_hwndMain);
-    g_hwndMain = g_hwndForm = nullptr;
+    CloseCameraHost();
   }
   INT_PTR RunDialog() { return DialogBox(g_hInst, MAKEINTRESOURCE(IDD_CAMERA), g_hwndMain, CameraDlgProc); }
   static std::string File(LONG id) {
@@ -128,14 +74,13 @@ TEST_F(CameraDeviceTest, ThePictureIsTheDevicesFrameTurnedUpright) {
   EXPECT_TRUE(s.message_boxes().empty());
   EXPECT_GE(corvane::camera::PreviewFramesDelivered(), 5) << "the preview showed the device's frames";
 
-  std::vector<int> luma;
-  int width = 0, height = 0;
-  ASSERT_TRUE(PictureLuma(File(31), &luma, &width, &height));
-  ASSERT_EQ(width, 480);
-  ASSERT_EQ(height, 640);
+  Picture pic;
+  ASSERT_TRUE(DecodePicture(File(31), &pic));
+  ASSERT_EQ(pic.width, 480);
+  ASSERT_EQ(pic.height, 640);
   // Stored (x, y) is camera (column y, row 478 - x): the camera's bright right half is the
   // picture's lower half.
-  auto at = [&](int x, int y) { return luma[static_cast<std::size_t>(y) * 480 + x]; };
+  auto at = [&](int x, int y) { return pic.Luma(x, y); };
   for (int x : {40, 240, 440}) {
     EXPECT_NEAR(at(x, 160), 20, 8) << x;
     EXPECT_NEAR(at(x, 480), 238, 8) << x;

@@ -3,17 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
 
-#include <jpeglib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "handheld/camera/camera.h"
+#include "handheld/camera/tests/camera_fixture.h"
 #include "handheld/program/program.h"
 #include "handheld/program/resource_ids.h"
 #include "handheld/program/resources.h"
@@ -24,82 +23,24 @@
 #include "platform/win32/testkit/testkit.h"
 
 using corvane::camera::SyntheticPixel;
+using corvane::camera::testing::CloseCameraHost;
+using corvane::camera::testing::DecodePicture;
+using corvane::camera::testing::OpenCameraHost;
+using corvane::camera::testing::Picture;
 using corvane::win32::testkit::DialogDriver;
 using corvane::win32::testkit::Session;
 
 namespace {
 
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<BYTE> rgb;
-  int At(int x, int y, int c) const { return rgb[(static_cast<std::size_t>(y) * width + x) * 3 + c]; }
-};
-
-struct DecodeError {
-  jpeg_error_mgr pub;
-  std::jmp_buf back;
-};
-
-// Decodes a JPEG file; false when it is not one.
-bool Decode(const std::string& path, Picture* out) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  jpeg_decompress_struct cinfo;
-  DecodeError err;
-  cinfo.err = jpeg_std_error(&err.pub);
-  err.pub.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<DecodeError*>(c->err)->back, 1); };
-  if (setjmp(err.back)) {
-    jpeg_destroy_decompress(&cinfo);
-    std::fclose(f);
-    return false;
-  }
-  jpeg_create_decompress(&cinfo);
-  jpeg_stdio_src(&cinfo, f);
-  jpeg_read_header(&cinfo, TRUE);
-  cinfo.out_color_space = JCS_RGB;
-  jpeg_start_decompress(&cinfo);
-  out->width = static_cast<int>(cinfo.output_width);
-  out->height = static_cast<int>(cinfo.output_height);
-  out->rgb.resize(static_cast<std::size_t>(out->width) * out->height * 3);
-  while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW row = out->rgb.data() + static_cast<std::size_t>(cinfo.output_scanline) * out->width * 3;
-    jpeg_read_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
-  std::fclose(f);
-  return true;
-}
-
-LRESULT HostProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); }
-
 class CameraTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_hInst = GetModuleHandle(nullptr);
-    corvane::handheld::RegisterInspectionResources(g_hInst);
-    WNDCLASS wc{};
-    wc.lpfnWndProc = HostProc;
-    wc.hInstance = g_hInst;
-    wc.lpszClassName = L"CameraHost";
-    RegisterClass(&wc);
-    g_hwndMain = CreateWindowEx(0, L"CameraHost", L"Corvane...", WS_VISIBLE, 0, 26, 240, 268, nullptr,
-                                nullptr, g_hInst, nullptr);
-    g_hwndForm = CreateWindowEx(0, L"CameraHost", L"", WS_CHILD | WS_VISIBLE, 0, 0, 240, 268, g_hwndMain,
-                                nullptr, g_hInst, nullptr);
-    g_PreviewFrame = CreateFrameBuffer(320, 240);
-    g_TurnedFrame = CreateFrameBuffer(240, 320);
-    corvane::camera::ResetCameraForTests();
+    ASSERT_TRUE(OpenCameraHost(L"CameraHost"));
     corvane::handheld::SetJpegRowHookForTests(nullptr);
-    ASSERT_TRUE(corvane::base::MakeDirs(corvane::base::MapDevicePath("\\Corvane")));
   }
   void TearDown() override {
     corvane::handheld::SetJpegRowHookForTests(nullptr);
-    FreeFrameBuffer(g_PreviewFrame);
-    FreeFrameBuffer(g_TurnedFrame);
-    g_PreviewFrame = g_TurnedFrame = nullptr;
-    DestroyWindow(g_hwndMain);
-    g_hwndMain = g_hwndForm = nullptr;
+    CloseCameraHost();
   }
   INT_PTR RunDialog() { return DialogBox(g_hInst, MAKEINTRESOURCE(IDD_CAMERA), g_hwndMain, CameraDlgProc); }
   // Opens the dialog, takes one picture and leaves.
@@ -197,7 +138,7 @@ TEST_F(CameraTest, TakePictureStoresTheTagsPictureAndGoesBackToPreview) {
   CurrentInspectionTagID = 0;
 
   Picture pic;
-  ASSERT_TRUE(Decode(File(4711), &pic));
+  ASSERT_TRUE(DecodePicture(File(4711), &pic));
   ASSERT_EQ(pic.width, 480);
   ASSERT_EQ(pic.height, 640);
   // Stored (x, y) is camera (column y, row 478 - x) in red, green, blue order: compare 8 x 8
@@ -280,7 +221,7 @@ TEST_F(CameraTest, WriteJpegFileFailuresLeaveNoFile) {
   EXPECT_TRUE(FolderEntries().empty());
   EXPECT_EQ(WriteJpegFile("\\Corvane\\4.jpg", 480, 640, 80, rows.data()), 1);
   Picture pic;
-  ASSERT_TRUE(Decode(File(4), &pic));
+  ASSERT_TRUE(DecodePicture(File(4), &pic));
   EXPECT_NEAR(pic.At(240, 320, 1), 128, 2);
 }
 
@@ -298,7 +239,7 @@ TEST_F(CameraTest, APictureIsNeverWrittenThroughASymbolicLink) {
     ASSERT_TRUE(corvane::base::ReadFile(outside, &data));
     EXPECT_EQ(data, "not a picture");
     Picture pic;
-    ASSERT_TRUE(Decode(File(5), &pic));
+    ASSERT_TRUE(DecodePicture(File(5), &pic));
     EXPECT_EQ(pic.width, 480);
     struct stat st {};
     ASSERT_EQ(::lstat(File(5).c_str(), &st), 0);
