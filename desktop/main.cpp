@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <exception>
 
+#include "components/qdpage/qd_page.h"
 #include "desktop/windows.h"
 #include "platform/vcl/application.h"
 #include "platform/win32/ui/layer.h"
@@ -9,6 +10,9 @@
 int main(int argc, char** argv) {
   QApplication qt(argc, argv);  // the program itself takes no arguments
   corvane::win32::SetScreenMode(corvane::win32::ScreenMode::kDesktop);
+  // The QD page unit starts with the program: its list of page controls and its 10 ms
+  // tick last for the whole run.
+  corvane::components::TLocalStarter qd_page_unit;
   corvane::vcl::TApplication app;
   try {
     app.Initialize();

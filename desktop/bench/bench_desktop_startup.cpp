@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "components/qdpage/qd_page.h"
 #include "desktop/main_window.h"
 #include "desktop/windows.h"
 #include "platform/testmain/benchmark.h"
@@ -60,6 +61,7 @@ int RunBare(int argc, char** argv) {
 int RunDesktop(int argc, char** argv) {
   QApplication qt(argc, argv);
   corvane::win32::SetScreenMode(corvane::win32::ScreenMode::kDesktop);
+  corvane::components::TLocalStarter qd_page_unit;
   corvane::vcl::TApplication app;
   app.Initialize();
   app.SetTitle("Corvane");
