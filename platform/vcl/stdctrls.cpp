@@ -1,9 +1,14 @@
 #include "platform/vcl/stdctrls.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QStringList>
 #include <QWidget>
+#include <algorithm>
+#include <cstdint>
 
 #include "platform/text/cp1252.h"
 #include "platform/win32/ui/combobox.h"
@@ -442,6 +447,36 @@ void TComboBox::SaveWndState() {
   for (int i = 0; i < items_->Count(); ++i) kept_items_.Add(items_->Get(i));
   kept_index_ = static_cast<int>(SendMessage(Handle(), CB_GETCURSEL, 0, 0));
   TControl::SetText(GetText());
+}
+
+void TComboBox::AddItems(const std::vector<std::string>& texts) {
+  auto* c = qobject_cast<QComboBox*>(Widget());
+  if (!c) {
+    for (const std::string& t : texts) items_->Add(t);
+    return;
+  }
+  if (texts.empty()) return;
+  // Each entry as its message would carry it: up to a NUL, the bytes as their code points
+  // (all in the Basic Multilingual Plane).
+  QStringList list;
+  list.reserve(static_cast<qsizetype>(texts.size()));
+  for (const std::string& t : texts) {
+    const std::size_t length = std::min(t.size(), t.find('\0'));
+    QString entry(static_cast<qsizetype>(length), Qt::Uninitialized);
+    QChar* units = entry.data();
+    for (std::size_t i = 0; i < length; ++i)
+      units[i] = QChar(static_cast<char16_t>(text::ByteToCodePoint(static_cast<std::uint8_t>(t[i]))));
+    list.push_back(std::move(entry));
+  }
+  // Qt chooses the first entry of a list that was empty; an added entry chooses nothing and
+  // leaves the field's text alone, so both are put back as they were.
+  QLineEdit* edit = c->lineEdit();
+  const QString kept = edit ? edit->text() : QString();
+  const int selected = c->currentIndex();
+  QSignalBlocker block(c);
+  c->insertItems(c->count(), list);
+  if (c->currentIndex() != selected) c->setCurrentIndex(selected);
+  if (edit && edit->text() != kept) edit->setText(kept);
 }
 
 int TComboBox::ItemIndex() const {

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/vcl/classes.h"
 #include "platform/vcl/controls.h"
@@ -205,6 +207,10 @@ class TComboBox : public TWinControl {
   ~TComboBox() override;
   // The entries of the list.
   TStrings* Items() { return items_.get(); }
+  // Appends texts as the last entries, as Items()->Add of each in turn would (a NUL ends a
+  // text there too), with the field's text and the chosen entry kept; a list of many
+  // thousand entries goes to the window's list in one step rather than one at a time.
+  void AddItems(const std::vector<std::string>& texts);
   // The chosen entry, -1 for none; an index outside the entries chooses none and empties
   // the field.
   int ItemIndex() const;

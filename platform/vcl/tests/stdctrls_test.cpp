@@ -121,6 +121,81 @@ TEST_F(StdCtrls, ComboBoxesKeepTheirEntriesAcrossTheirWindow) {
   EXPECT_EQ(list->ItemIndex(), -1);
 }
 
+// A block of entries leaves a combo as adding them one by one does: the same entries, the
+// same chosen entry (none stays none, though Qt would choose the first entry of a list that
+// was empty), the same field text, no change reported.
+TEST_F(StdCtrls, ComboBoxesTakeABlockOfEntriesAsTheyTakeThemOneByOne) {
+  struct Case {
+    const char* name;
+    TComboBoxStyle style;
+    bool before_window;
+    std::vector<std::string> earlier;
+    int chosen;         // chosen among the earlier entries first, -1 for none
+    const char* typed;  // then the field's text (a list without a field chooses by it)
+  };
+  const Case cases[] = {
+      {"empty, nothing chosen", csDropDown, false, {}, -1, ""},
+      {"empty, a typed text", csDropDown, false, {}, -1, "typed"},
+      {"an entry chosen", csDropDown, false, {"Alpha", "Beta"}, 1, nullptr},
+      {"a list without a field, empty", csDropDownList, false, {}, -1, nullptr},
+      {"a list without a field, an entry chosen", csDropDownList, false, {"Alpha", "Beta"}, 0, nullptr},
+      {"before the window, an entry chosen", csDropDownList, true, {"Alpha"}, 0, nullptr},
+      {"before the window, a typed text", csDropDown, true, {}, -1, "typed"},
+  };
+  const std::vector<std::string> block = {
+      "Carousel", "Caf\xe9 \x80", std::string("Cut\0here", 8), "\x81\x8d\x9f", "", "Tab\there", "Carousel"};
+  struct Pair {
+    TComboBox* one_by_one;
+    TComboBox* block;
+    int changes[2] = {0, 0};
+  };
+  std::vector<Pair> pairs(std::size(cases));
+  auto fill = [&](const Case& c, Pair& p) {
+    TComboBox* both[2] = {p.one_by_one, p.block};
+    for (int k = 0; k < 2; ++k) {
+      for (const std::string& e : c.earlier) both[k]->Items()->Add(e);
+      if (c.chosen >= 0) both[k]->SetItemIndex(c.chosen);
+      if (c.typed) both[k]->SetText(c.typed);
+      both[k]->OnChange = [&p, k](TComponent*) { ++p.changes[k]; };
+    }
+    for (const std::string& e : block) p.one_by_one->Items()->Add(e);
+    p.block->AddItems(block);
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    pairs[i].one_by_one = Make<TComboBox>(Bounds(10, 10, 197, 22));
+    pairs[i].block = Make<TComboBox>(Bounds(10, 40, 197, 22));
+    pairs[i].one_by_one->SetStyle(cases[i].style);
+    pairs[i].block->SetStyle(cases[i].style);
+    if (cases[i].before_window) fill(cases[i], pairs[i]);
+  }
+  form->Show();
+  s.Pump();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    Pair& p = pairs[i];
+    ASSERT_TRUE(p.block->HandleAllocated()) << c.name;
+    if (!c.before_window) fill(c, p);
+    s.Pump();
+    std::vector<std::string> entries[2];
+    TComboBox* both[2] = {p.one_by_one, p.block};
+    for (int k = 0; k < 2; ++k)
+      for (int e = 0; e < both[k]->Items()->Count(); ++e) entries[k].push_back(both[k]->Items()->Get(e));
+    EXPECT_EQ(entries[1], entries[0]) << c.name;
+    EXPECT_EQ(entries[1].size(), c.earlier.size() + block.size()) << c.name;
+    EXPECT_EQ(p.block->ItemIndex(), p.one_by_one->ItemIndex()) << c.name;
+    EXPECT_EQ(p.block->ItemIndex(), c.chosen) << c.name;
+    EXPECT_EQ(p.block->Text(), p.one_by_one->Text()) << c.name;
+    EXPECT_EQ(p.block->Text(), c.typed ? c.typed : c.chosen >= 0 ? c.earlier[c.chosen] : "") << c.name;
+    EXPECT_EQ(p.changes[1], p.changes[0]) << c.name;
+  }
+  // The texts themselves, as the list gives them back: a NUL ends a text, every other byte
+  // comes back as it went in.
+  EXPECT_EQ(pairs[0].block->Items()->Get(1), "Caf\xe9 \x80");
+  EXPECT_EQ(pairs[0].block->Items()->Get(2), "Cut");
+  EXPECT_EQ(pairs[0].block->Items()->Get(3), "\x81\x8d\x9f");
+  EXPECT_EQ(pairs[0].block->Items()->Get(5), "Tab\there");
+}
+
 TEST_F(StdCtrls, ButtonsCheckBoxesAndRadioButtonsClickAsTheUserClicksThem) {
   auto* box = Make<TCheckBox>(Bounds(10, 10, 150, 17));
   box->SetCaption("&Loop");
