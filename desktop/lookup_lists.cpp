@@ -1,12 +1,13 @@
 #include "desktop/lookup_lists.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "desktop/main_window.h"
 #include "desktop/super_message_dlg.h"
 #include "desktop/windows.h"
 #include "handheld/records/name_crc.h"
-#include "platform/text/cp1252.h"
-#include "platform/win32/ui/combobox.h"
-#include "platform/win32/ui/user.h"
 
 namespace corvane::desktop {
 
@@ -27,29 +28,12 @@ int FindNameIdSlot(const NameIdTable& table, std::uint32_t id) {
   return -1;
 }
 
-std::string ComboText(std::string_view name) {
-  std::string text(name);
-  for (char& c : text)
-    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
-  return text;
-}
-
 namespace {
 
-// Appends name as the combo's last entry (as ComboText shows it). A list of many thousand
-// names goes straight to the combo's window, one message an entry, without the two counts
-// of the list's own Add.
-void AddEntry(vcl::packs::TDBLUCombo& combo, std::string_view name, std::wstring* scratch) {
-  if (!combo.HandleAllocated()) {
-    combo.Items()->Add(ComboText(name));
-    return;
-  }
-  scratch->clear();
-  for (char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    scratch->push_back(byte < 0x20 ? L' ' : static_cast<wchar_t>(text::ByteToCodePoint(byte)));
-  }
-  SendMessage(combo.Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(scratch->c_str()));
+// A name as ComboText shows it, in place.
+void ShowAsComboText(std::string* name) {
+  for (char& c : *name)
+    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
 }
 
 // The entry to choose again after a reload: the first new entry with the id the chosen one
@@ -65,6 +49,12 @@ int Reselect(const NameIdTable& ids, int count, std::uint32_t id, const std::str
 }
 
 }  // namespace
+
+std::string ComboText(std::string_view name) {
+  std::string text(name);
+  ShowAsComboText(&text);
+  return text;
+}
 
 void TMainWindowForm::QueryTimerTimer(TComponent*) {
   QueryTimer->SetEnabled(false);
@@ -92,23 +82,32 @@ void TMainWindowForm::QueryTimerTimer(TComponent*) {
     SQLQuery->SQL().Add(SelectText);
 
     // A failure of the statement, of a fetch or of the row's field ends the load alike: the
-    // status window goes, and the refresh stops until the program starts again.
+    // status window goes, and the refresh stops until the program starts again. The names
+    // read go to the combo in one block after the walk, those before a failure too.
+    std::vector<std::string> entries;
+    bool failed = false;
+    std::string failure;
     try {
       SQLQuery->Open();
       TField* name = SQLQuery->FieldByName("Name");
-      std::wstring scratch;
       for (SQLQuery->First(); !SQLQuery->Eof(); SQLQuery->Next()) {
-        const std::string value = name->AsString();  // Windows-1252, as the tags hold names
+        std::string value = name->AsString();  // Windows-1252, as the tags hold names
         const std::size_t slot = static_cast<std::size_t>(EntryCounter);
         if (slot >= ids.size()) ids.resize(slot + 1, 0);
         ids[slot] = records::CalculateNameCRC(value);
-        AddEntry(combo, value, &scratch);
+        ShowAsComboText(&value);
+        entries.push_back(std::move(value));
         ++EntryCounter;
       }
     } catch (const EDatabaseError& e) {
+      failed = true;
+      failure = e.Message();
+    }
+    combo.AddItems(entries);
+    if (failed) {
       ShowPopup("Hide", "");
       SQLQuery->Close();
-      MessageText = list.error_prefix + SelectText + "\n\n" + e.Message();
+      MessageText = list.error_prefix + SelectText + "\n\n" + failure;
       PlayProgramSound("Error.wav");
       if (SuperMessageDlg) SuperMessageDlg->ShowSuperMessage("SQL Select Error...", MessageText);
       return;
