@@ -62,6 +62,7 @@ void TMainWindowForm::QueryTimerTimer(TComponent*) {
 
   vcl::packs::TDBLUCombo* const combos[3] = {DBDeviceName, DBDeviceMfr, DBOwner};
   NameIdTable* const tables[3] = {&DeviceNameIds, &DeviceMfrIds, &OwnerIds};
+  std::vector<std::string> entries;  // a list's names for its combo, room kept for the next
   for (int l = 0; l < 3; ++l) {
     const LookupList& list = kLookupLists[l];
     vcl::packs::TDBLUCombo& combo = *combos[l];
@@ -72,6 +73,9 @@ void TMainWindowForm::QueryTimerTimer(TComponent*) {
     const std::uint32_t chosen_id = had_choice ? ids[static_cast<std::size_t>(chosen)] : 0;
     const std::string chosen_text = had_choice ? combo.Items()->Get(chosen) : std::string();
 
+    // A reload mostly brings back as many names as the last load.
+    entries.clear();
+    entries.reserve(static_cast<std::size_t>(combo.Items()->Count()));
     EntryCounter = 0;
     combo.Items()->Clear();
     combo.SetText("");
@@ -84,7 +88,6 @@ void TMainWindowForm::QueryTimerTimer(TComponent*) {
     // A failure of the statement, of a fetch or of the row's field ends the load alike: the
     // status window goes, and the refresh stops until the program starts again. The names
     // read go to the combo in one block after the walk, those before a failure too.
-    std::vector<std::string> entries;
     bool failed = false;
     std::string failure;
     try {
