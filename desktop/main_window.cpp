@@ -3,6 +3,8 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
+#include <future>
 
 #include "db/schema_version.h"
 #include "desktop/about_form.h"
@@ -178,7 +180,7 @@ std::vector<ComponentDecl<Form>> Components() {
                 }),
       Component(&Form::VrFormShape1, "VrFormShape1",
                 [](Form& f, TVrFormShape& s) {
-                  s.Picture()->SetImage(DrawFace());
+                  // The picture arrives from DrawFace before the first paint (see the constructor).
                   s.SetMaskColor(clOlive);
                   s.SetPopupMenu(f.MainPopupMenu);
                 }),
@@ -255,12 +257,23 @@ const FormDecl<Form>& Decl() {
 }  // namespace
 
 QImage DrawFace() {
+  // The sky runs top to bottom, so each row has one colour: the gradient is drawn down one
+  // column and each row filled with its pixel (the same pixels, without a gradient step for
+  // every one of them).
+  QImage column(1, 600, QImage::Format_RGB32);
+  {
+    QPainter c(&column);
+    QLinearGradient sky(0, 0, 0, 600);
+    sky.setColorAt(0, QColor(0x10, 0x20, 0x58));
+    sky.setColorAt(1, QColor(0x04, 0x08, 0x20));
+    c.fillRect(column.rect(), sky);
+  }
   QImage face(800, 600, QImage::Format_RGB32);
+  for (int y = 0; y < face.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(face.scanLine(y));
+    std::fill(row, row + face.width(), column.pixel(0, y));
+  }
   QPainter p(&face);
-  QLinearGradient sky(0, 0, 0, 600);
-  sky.setColorAt(0, QColor(0x10, 0x20, 0x58));
-  sky.setColorAt(1, QColor(0x04, 0x08, 0x20));
-  p.fillRect(face.rect(), sky);
   p.fillRect(QRect(0, 0, 800, 40), QColor(0x30, 0x40, 0x90));  // title band
   p.setPen(Qt::white);
   QFont title("Sans", 14, QFont::Bold);
@@ -301,6 +314,10 @@ QImage DrawFace() {
 }
 
 TMainWindowForm::TMainWindowForm(TComponent* owner) : TdfsGradientForm(owner) {
+  // Drawing the face (fonts loaded, text laid out) is the longest part of making the window;
+  // it runs on a worker thread (QPainter on a QImage, no widget) while the controls are made
+  // and shown, and the first paint takes the picture.
+  face_ = std::async(std::launch::async, DrawFace);
   LoadForm(*this, Decl());
   HookRequestLoop();
   RegistryKeyPath = "Software\\Brennix\\Corvane";
@@ -311,8 +328,13 @@ TMainWindowForm::TMainWindowForm(TComponent* owner) : TdfsGradientForm(owner) {
 
 TMainWindowForm::~TMainWindowForm() = default;
 
+void TMainWindowForm::TakeFace() {
+  if (face_.valid()) VrFormShape1->Picture()->SetImage(face_.get());
+}
+
 void TMainWindowForm::Paint() {
   TdfsGradientForm::Paint();
+  TakeFace();
   VrFormShape1->Draw(Canvas());
 }
 

@@ -2,7 +2,9 @@
 // virtual clock, with the simulated S001 on COM1 and a SQLite data source "CorvaneDB".
 #include <gtest/gtest.h>
 
+#include <QLinearGradient>
 #include <QLocale>
+#include <QPainter>
 
 #include <cstdlib>
 #include <functional>
@@ -313,6 +315,21 @@ TEST_F(Desktop, MessageWindowsAndTheAboutBox) {
   s.Pump();
 }
 
+// The face's sky is Qt's top-to-bottom gradient, pixel for pixel, in the right margin where
+// nothing is written on it.
+TEST(DesktopFace, TheSkyIsTheGradient) {
+  QImage sky(800, 600, QImage::Format_RGB32);
+  QPainter p(&sky);
+  QLinearGradient g(0, 0, 0, 600);
+  g.setColorAt(0, QColor(0x10, 0x20, 0x58));
+  g.setColorAt(1, QColor(0x04, 0x08, 0x20));
+  p.fillRect(sky.rect(), g);
+  p.end();
+  const QImage face = DrawFace();
+  for (int y = 40; y < 600; ++y)
+    for (int x : {0, 797, 799}) ASSERT_EQ(face.pixel(x, y), sky.pixel(x, y)) << x << "," << y;
+}
+
 TEST_F(Desktop, ScreenshotOfTheMainWindow) {
   Settings("S011", 0);
   Start();
@@ -321,6 +338,12 @@ TEST_F(Desktop, ScreenshotOfTheMainWindow) {
   std::string path = out ? out : corvane::testing::TestTempDir() + "/desktop.png";
   ASSERT_TRUE(s.Screenshot(MainWindowForm->Handle(), path));
   EXPECT_TRUE(base::FileExists(path));
+  // The face (drawn beside the window's making) is what the window shows where no control
+  // lies: the title band, the sky at its top and its bottom, a label.
+  const QImage face = DrawFace();
+  for (QPoint p : {QPoint(650, 30), QPoint(5, 45), QPoint(20, 590), QPoint(790, 560), QPoint(200, 112)})
+    EXPECT_EQ(vcl::testkit::ShownPixel(MainWindowForm, p.x(), p.y()).rgb(), face.pixel(p))
+        << p.x() << "," << p.y();
   MainWindowForm->Close();
   s.Pump();
 }
