@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <unordered_map>
 
 #include "platform/base/files.h"
 #include "platform/text/cp1252.h"
@@ -59,6 +60,50 @@ bool KnownCopyMode(TCopyMode mode) {
   return mode == cmSrcCopy || mode == cmSrcAnd || mode == cmSrcPaint || mode == cmSrcErase;
 }
 
+// The pixel rows of an RGB32 image, for writing (a shared image detaches first).
+class Rows {
+ public:
+  explicit Rows(QImage& image) : bits_(image.bits()), stride_(image.bytesPerLine()) {}
+  QRgb* operator[](int y) const { return reinterpret_cast<QRgb*>(bits_ + y * stride_); }
+
+ private:
+  uchar* bits_;
+  qsizetype stride_;
+};
+
+// The rectangle filled with one colour, as far as it lies on the image. A shared image
+// that is filled whole gets pixels of its own without copying the old ones first.
+void FillPixels(QImage& image, const QRect& r, QRgb colour) {
+  QRect part = r & image.rect();
+  if (part.isEmpty()) return;
+  if (part == image.rect()) {
+    if (!image.isDetached()) image = QImage(image.size(), image.format());
+    image.fill(colour);
+    return;
+  }
+  Rows rows(image);
+  QRgb* first = rows[part.top()] + part.left();
+  std::fill_n(first, part.width(), colour);
+  for (int y = part.top() + 1; y <= part.bottom(); ++y)
+    std::copy_n(first, part.width(), rows[y] + part.left());
+}
+
+// source (RGB32) at x, y through the copy mode, as far as it lies on the image.
+void CopyPixels(QImage& image, int x, int y, const QImage& source, TCopyMode mode) {
+  QRect part = QRect(x, y, source.width(), source.height()) & image.rect();
+  if (part.isEmpty()) return;
+  Rows rows(image);
+  for (int iy = part.top(); iy <= part.bottom(); ++iy) {
+    const QRgb* from = reinterpret_cast<const QRgb*>(source.constScanLine(iy - y)) + (part.left() - x);
+    QRgb* to = rows[iy] + part.left();
+    if (mode == cmSrcCopy) {
+      std::copy_n(from, part.width(), to);
+    } else {
+      for (int i = 0; i < part.width(); ++i) to[i] = Combine(mode, from[i], to[i]);
+    }
+  }
+}
+
 }  // namespace
 
 TColor ColorToRGB(TColor color) {
@@ -93,6 +138,7 @@ TFont::TFont() = default;
 void TFont::SetName(const std::string& name) {
   if (name == name_) return;
   name_ = name;
+  qfont_.reset();
   Changed();
 }
 
@@ -103,6 +149,7 @@ void TFont::SetSize(int points) { SetHeight(-MulDivRound(points, kPixelsPerInch,
 void TFont::SetHeight(int pixels) {
   if (pixels == height_) return;
   height_ = pixels;
+  qfont_.reset();
   Changed();
 }
 
@@ -115,6 +162,7 @@ void TFont::SetColor(TColor color) {
 void TFont::SetStyle(TFontStyles style) {
   if (style == style_) return;
   style_ = style;
+  qfont_.reset();
   Changed();
 }
 
@@ -124,17 +172,21 @@ void TFont::Assign(const TFont& other) {
   height_ = other.height_;
   color_ = other.color_;
   style_ = other.style_;
+  qfont_ = other.qfont_;
   Changed();
 }
 
 QFont TFont::ToQFont() const {
-  QFont f(Q(name_));
-  f.setPixelSize(std::max(1, std::abs(height_)));
-  f.setBold(style_.Contains(fsBold));
-  f.setItalic(style_.Contains(fsItalic));
-  f.setUnderline(style_.Contains(fsUnderline));
-  f.setStrikeOut(style_.Contains(fsStrikeOut));
-  return f;
+  if (!qfont_) {
+    auto f = std::make_shared<QFont>(Q(name_));
+    f->setPixelSize(std::max(1, std::abs(height_)));
+    f->setBold(style_.Contains(fsBold));
+    f->setItalic(style_.Contains(fsItalic));
+    f->setUnderline(style_.Contains(fsUnderline));
+    f->setStrikeOut(style_.Contains(fsStrikeOut));
+    qfont_ = std::move(f);
+  }
+  return *qfont_;
 }
 
 void TFont::Changed() {
@@ -143,10 +195,13 @@ void TFont::Changed() {
 
 // Canvases.
 
-// One drawing: the target begun, the canvas's origin and clip set, undone at the end.
+// One drawing: the target begun, the canvas's origin and clip set, undone at the end. A
+// drawing that says where it stays (extent, canvas coordinates) and stays inside the clip
+// needs no clip: the painter's state is then set and put back by hand, without saving it
+// whole.
 class TCanvas::Scope {
  public:
-  explicit Scope(TCanvas* canvas) : canvas_(canvas) {
+  explicit Scope(TCanvas* canvas, const QRect* extent = nullptr) : canvas_(canvas) {
     bool began = canvas->Begin(&target_);
     ok_ = began && target_.painter && target_.image;
     if (!ok_) {
@@ -154,15 +209,28 @@ class TCanvas::Scope {
       return;
     }
     QPainter* p = target_.painter;
-    p->save();
+    light_ = extent && ToQRect(target_.clip).contains(*extent);
+    if (light_) {
+      antialiased_ = p->testRenderHint(QPainter::Antialiasing);
+      mode_ = p->compositionMode();
+    } else {
+      p->save();
+    }
     p->setRenderHint(QPainter::Antialiasing, false);
-    p->translate(target_.origin_x, target_.origin_y);
-    p->setClipRect(ToQRect(target_.clip), Qt::IntersectClip);
+    if (target_.origin_x || target_.origin_y) p->translate(target_.origin_x, target_.origin_y);
+    if (!light_) p->setClipRect(ToQRect(target_.clip), Qt::IntersectClip);
     p->setCompositionMode(QPainter::CompositionMode_SourceOver);
   }
   ~Scope() {
     if (!ok_) return;
-    target_.painter->restore();
+    QPainter* p = target_.painter;
+    if (light_) {
+      if (target_.origin_x || target_.origin_y) p->translate(-target_.origin_x, -target_.origin_y);
+      p->setCompositionMode(mode_);
+      p->setRenderHint(QPainter::Antialiasing, antialiased_);
+    } else {
+      p->restore();
+    }
     canvas_->End();
   }
   explicit operator bool() const { return ok_; }
@@ -182,10 +250,46 @@ class TCanvas::Scope {
   TCanvas* canvas_;
   Target target_;
   bool ok_ = false;
+  bool light_ = false;
+  bool antialiased_ = false;
+  QPainter::CompositionMode mode_ = QPainter::CompositionMode_SourceOver;
+};
+
+// The canvas font as Qt measures it, for the font's name, height and style; with the widths
+// of the texts measured in it (a page of tabs measures the same captions on every paint).
+struct TCanvas::Measure {
+  explicit Measure(const TFont& f)
+      : name(f.Name()), height(f.Height()), style(f.Style()), font(f.ToQFont()), metrics(font) {}
+  bool Fits(const TFont& f) const { return f.Name() == name && f.Height() == height && f.Style() == style; }
+  static constexpr std::size_t kWidths = 64;
+  static constexpr std::size_t kLongestKept = 256;  // longer texts are measured every time
+  std::string name;
+  int height;
+  TFontStyles style;
+  QFont font;
+  QFontMetrics metrics;
+  std::unordered_map<std::string, int> widths;
 };
 
 TCanvas::TCanvas() = default;
 TCanvas::~TCanvas() = default;
+
+TCanvas::Measure& TCanvas::Measured() {
+  if (!measure_ || !measure_->Fits(font_)) measure_ = std::make_unique<Measure>(font_);
+  return *measure_;
+}
+
+int TCanvas::MeasuredWidth(const std::string& text) {
+  Measure& m = Measured();
+  auto it = m.widths.find(text);
+  if (it != m.widths.end()) return it->second;
+  int width = m.metrics.horizontalAdvance(Q(text));
+  if (text.size() <= Measure::kLongestKept) {
+    if (m.widths.size() >= Measure::kWidths) m.widths.clear();
+    m.widths.emplace(text, width);
+  }
+  return width;
+}
 
 void TCanvas::MoveTo(int x, int y) { pen_pos_ = TPoint{x, y}; }
 
@@ -257,6 +361,7 @@ void TCanvas::Ellipse(int x1, int y1, int x2, int y2) {
 
 void TCanvas::FillRect(const TRect& r) {
   if (brush_.Style() == bsClear) return;
+  if (QImage* image = OwnImage()) return FillPixels(*image, ToQRect(r), Rgb(brush_.Color()));
   Scope s(this);
   if (s) s->fillRect(ToQRect(r), ToQColor(brush_.Color()));
 }
@@ -273,16 +378,15 @@ void TCanvas::FrameRect(const TRect& r) {
 }
 
 void TCanvas::TextOut(int x, int y, const std::string& text) {
-  QFont f = font_.ToQFont();
-  QFontMetrics fm(f);
-  QString q = Q(text);
-  int width = fm.horizontalAdvance(q);
+  int width = MeasuredWidth(text);
   pen_pos_ = TPoint{x + width, y};
   Scope s(this);
   if (!s) return;
-  QRect box(x, y, width, fm.height());
+  const Measure& m = Measured();
+  QString q = Q(text);
+  QRect box(x, y, width, m.metrics.height());
   if (brush_.Style() != bsClear) s->fillRect(box, ToQColor(brush_.Color()));
-  s->setFont(f);
+  s->setFont(m.font);
   s->setPen(ToQColor(font_.Color()));
   s->drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, q);
 }
@@ -292,8 +396,9 @@ void TCanvas::TextRect(const TRect& r, int x, int y, const std::string& text) {
   if (!s) return;
   s->setClipRect(ToQRect(r), Qt::IntersectClip);
   if (brush_.Style() != bsClear) s->fillRect(ToQRect(r), ToQColor(brush_.Color()));
-  QFont f = font_.ToQFont();
-  QFontMetrics fm(f);
+  const Measure& m = Measured();
+  const QFont& f = m.font;
+  const QFontMetrics& fm = m.metrics;
   QString q = Q(text);
   s->setFont(f);
   s->setPen(ToQColor(font_.Color()));
@@ -301,15 +406,14 @@ void TCanvas::TextRect(const TRect& r, int x, int y, const std::string& text) {
               Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, q);
 }
 
-int TCanvas::TextWidth(const std::string& text) {
-  return QFontMetrics(font_.ToQFont()).horizontalAdvance(Q(text));
-}
+int TCanvas::TextWidth(const std::string& text) { return MeasuredWidth(text); }
 
-int TCanvas::TextHeight(const std::string&) { return QFontMetrics(font_.ToQFont()).height(); }
+int TCanvas::TextHeight(const std::string&) { return Measured().metrics.height(); }
 
 int TCanvas::DrawText(const std::string& text, TRect& r, unsigned format) {
-  QFont f = font_.ToQFont();
-  QFontMetrics fm(f);
+  const Measure& m = Measured();
+  const QFont& f = m.font;
+  const QFontMetrics& fm = m.metrics;
   QString q = Q(text);
   int flags = (format & DT_NOPREFIX) ? 0 : Qt::TextShowMnemonic;
   if (format & DT_SINGLELINE) {
@@ -354,14 +458,17 @@ int TCanvas::DrawText(const std::string& text, TRect& r, unsigned format) {
 void TCanvas::Blit(const TRect& dest, const QImage& source) {
   if (!KnownCopyMode(copy_mode_)) throw EInvalidOperation("Copy mode not supported");
   if (source.isNull() || dest.Width() == 0 || dest.Height() == 0) return;
-  QImage src = source.convertToFormat(QImage::Format_RGB32);
+  QImage src =
+      source.format() == QImage::Format_RGB32 ? source : source.convertToFormat(QImage::Format_RGB32);
   int w = std::abs(dest.Width()), h = std::abs(dest.Height());
   if (src.width() != w || src.height() != h)
     src = src.scaled(w, h, Qt::IgnoreAspectRatio, Qt::FastTransformation);
   // A negative width or height mirrors, as a stretching copy does.
   if (dest.Width() < 0 || dest.Height() < 0) src = src.mirrored(dest.Width() < 0, dest.Height() < 0);
   int left = std::min(dest.Left, dest.Right), top = std::min(dest.Top, dest.Bottom);
-  Scope s(this);
+  if (QImage* image = OwnImage()) return CopyPixels(*image, left, top, src, copy_mode_);
+  QRect extent(left, top, w, h);
+  Scope s(this, copy_mode_ == cmSrcCopy ? &extent : nullptr);
   if (!s) return;
   if (copy_mode_ == cmSrcCopy) {
     s->setCompositionMode(QPainter::CompositionMode_Source);
@@ -395,9 +502,17 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas* source, const TRect& src) {
 
 QImage TCanvas::Grab(const TRect& r) {
   if (r.Width() <= 0 || r.Height() <= 0) return QImage();
+  // Outside the source counts as black, as a copy from beyond a bitmap's edge gives.
+  if (const QImage* image = OwnImage()) {
+    if (r.Left == 0 && r.Top == 0 && r.Width() == image->width() && r.Height() == image->height())
+      return *image;
+    QImage out(r.Width(), r.Height(), QImage::Format_RGB32);
+    out.fill(Qt::black);
+    CopyPixels(out, -r.Left, -r.Top, *image, cmSrcCopy);
+    return out;
+  }
   Scope s(this);
   if (!s) return QImage();
-  // Outside the source counts as black, as a copy from beyond a bitmap's edge gives.
   QImage out(r.Width(), r.Height(), QImage::Format_RGB32);
   out.fill(Qt::black);
   for (int y = 0; y < r.Height(); ++y) {
@@ -446,6 +561,7 @@ class BitmapCanvas : public TCanvas {
   void End() override {
     if (painter_.isActive()) painter_.end();
   }
+  QImage* OwnImage() override { return bitmap_->image_.isNull() ? nullptr : &bitmap_->image_; }
 
  private:
   TBitmap* bitmap_;
@@ -481,7 +597,8 @@ void TBitmap::SetSize(int width, int height) {
 }
 
 void TBitmap::SetImage(const QImage& image) {
-  image_ = image.isNull() ? QImage() : image.convertToFormat(QImage::Format_RGB32);
+  if (image.isNull()) image_ = QImage();
+  else image_ = image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
   if (OnChange) OnChange();
 }
 

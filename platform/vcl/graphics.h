@@ -72,6 +72,7 @@ class TFont {
   TFontStyles Style() const { return style_; }
   void SetStyle(TFontStyles style);
   void Assign(const TFont& other);
+  // Made once for the name, height and style, and kept until one of them changes.
   QFont ToQFont() const;
   // Called after every change.
   std::function<void()> OnChange;
@@ -82,6 +83,7 @@ class TFont {
   int height_ = -11;
   TColor color_ = clWindowText;
   TFontStyles style_;
+  mutable std::shared_ptr<const QFont> qfont_;  // shared by copies: it never changes
 };
 
 enum TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear };
@@ -199,16 +201,25 @@ class TCanvas {
   // False when there is nothing to draw on now; End follows every successful Begin.
   virtual bool Begin(Target* target) = 0;
   virtual void End() = 0;
+  // The image the canvas alone draws on (a bitmap's), canvas point x, y at its pixel x, y
+  // and all of it drawable: fills and copies then go to its pixels without a painter.
+  // Null where drawings go through a painter.
+  virtual QImage* OwnImage() { return nullptr; }
 
  private:
   class Scope;
+  struct Measure;
   void Blit(const TRect& dest, const QImage& source);
+  // The font's Qt font and metrics, and a text's width in it (kept for repeats).
+  Measure& Measured();
+  int MeasuredWidth(const std::string& text);
 
   TPen pen_;
   TBrush brush_;
   TFont font_;
   TCopyMode copy_mode_ = cmSrcCopy;
   TPoint pen_pos_;
+  std::unique_ptr<Measure> measure_;
 };
 
 // A picture in memory of Width x Height pixels, drawn through its canvas. A new bitmap is

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QPainter>
 #include <vector>
 
 #include "platform/vcl/application.h"
@@ -12,6 +13,9 @@
 #include "platform/vcl/imglist.h"
 #include "platform/vcl/testkit/vcl_testkit.h"
 #include "platform/win32/testkit/testkit.h"
+#include "platform/win32/ui/gdi.h"
+#include "platform/win32/ui/gdi_qt.h"
+#include "platform/win32/ui/user.h"
 
 namespace corvane::vcl {
 namespace {
@@ -199,6 +203,45 @@ TEST(DibRows, TurnedTextReadsUpwardsFromItsOrigin) {
   EXPECT_TRUE(ink(4, 30, 24, 70));
   EXPECT_FALSE(ink(0, 71, 40, 80));
   EXPECT_FALSE(ink(0, 0, 3, 80));
+}
+
+TEST(DcCanvas, ACopyOntoAWindowLeavesThePaintersStateAsItFoundIt) {
+  Session s{win32::ScreenMode::kDesktop};
+  TApplication app;
+  TForm* form = nullptr;
+  app.CreateForm(form);
+  form->SetClientSize(60, 40);
+  form->SetColor(clWhite);
+  form->Show();
+  s.Pump();
+  HDC dc = GetDC(form->Handle());
+  QPainter* painter = win32::PainterOfDc(dc);
+  ASSERT_NE(painter, nullptr);
+  painter->setRenderHint(QPainter::Antialiasing, true);
+  painter->setCompositionMode(QPainter::CompositionMode_Multiply);
+  const QTransform transform = painter->worldTransform();
+  const bool clipping = painter->hasClipping();
+  TBitmap red;
+  red.SetSize(10, 5);
+  red.Canvas()->Brush()->SetColor(clRed);
+  red.Canvas()->FillRect(Rect(0, 0, 10, 5));
+  TDcCanvas c;
+  c.SetHandle(dc);
+  for (auto [x, y] : {std::pair{5, 5}, {-4, -2}, {100000, 5}}) {
+    c.Draw(x, y, &red);
+    SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+    EXPECT_TRUE(painter->testRenderHint(QPainter::Antialiasing));
+    EXPECT_EQ(painter->compositionMode(), QPainter::CompositionMode_Multiply);
+    EXPECT_EQ(painter->worldTransform(), transform);
+    EXPECT_EQ(painter->hasClipping(), clipping);
+  }
+  EXPECT_EQ(c.Pixel(5, 5), clRed);
+  EXPECT_EQ(c.Pixel(14, 9), clRed);
+  EXPECT_EQ(c.Pixel(15, 9), clWhite);
+  EXPECT_EQ(c.Pixel(0, 0), clRed);
+  EXPECT_EQ(c.Pixel(6, 2), clWhite);
+  c.SetHandle(nullptr);
+  ReleaseDC(form->Handle(), dc);
 }
 
 TEST(DcCanvas, WithoutADeviceContextItDrawsNothing) {

@@ -43,6 +43,23 @@ class Spot : public TGraphicControl {
   }
 };
 
+// A graphic control that stamps a red bitmap and a blue one at its places, over its edges.
+class Stamp : public TGraphicControl {
+ public:
+  using TGraphicControl::TGraphicControl;
+  struct Place {
+    TBitmap* bitmap;
+    int x, y;
+  };
+  std::vector<Place> places;
+
+ protected:
+  void Paint() override {
+    Canvas()->FillRect(ClientRect());
+    for (const Place& p : places) Canvas()->Draw(p.x, p.y, p.bitmap);
+  }
+};
+
 struct Event {
   std::string what;
   TComponent* sender;
@@ -133,6 +150,40 @@ TEST_F(Controls, PaintReachesTheCanvasOfTheWindowAndOfGraphicControls) {
   spot->Hide();
   s.Pump();
   EXPECT_EQ(testkit::ShownPixel(form, 150, 50), QColor(Qt::white)) << "a hidden graphic control is not drawn";
+}
+
+TEST_F(Controls, BitmapsDrawnOnAGraphicControlStayInsideIt) {
+  TBitmap red, blue;
+  red.SetSize(20, 10);
+  red.Canvas()->Brush()->SetColor(clRed);
+  red.Canvas()->FillRect(Rect(0, 0, 20, 10));
+  blue.SetSize(8, 4);
+  blue.Canvas()->Brush()->SetColor(clBlue);
+  blue.Canvas()->FillRect(Rect(0, 0, 8, 4));
+  auto* stamp = new Stamp(form);
+  stamp->SetName("Stamp");
+  stamp->SetParent(form);
+  stamp->SetBounds(20, 110, 30, 20);
+  stamp->SetColor(clLime);
+  stamp->places = {{&red, 20, 5}, {&red, -5, -5}, {&blue, 2, 12}, {&blue, 20, 0}};
+  s.Pump();
+  struct Probe {
+    TControl* control;
+    int x, y;
+    QColor expected;
+  } probes[] = {
+      {stamp, 25, 8, Qt::red},                               // the first stamp, inside
+      {stamp, 29, 14, Qt::red},                              // up to the control's last column
+      {form, 55, 118, Qt::white},                            // not beyond it
+      {stamp, 0, 0, Qt::red},                                // the second, from above and left
+      {form, 18, 108, Qt::white}, {stamp, 3, 13, Qt::blue},  // the third, wholly inside, at the control's
+                                                             // place
+      {stamp, 9, 15, Qt::blue},   {stamp, 10, 16, Qt::green}, {form, 3, 13, Qt::white},
+      {stamp, 21, 1, Qt::blue},  // the fourth, placed as the third was
+  };
+  for (const auto& p : probes)
+    EXPECT_EQ(testkit::ShownPixel(p.control, p.x, p.y), p.expected)
+        << p.control->Name() << " " << p.x << "," << p.y;
 }
 
 TEST_F(Controls, MouseEventsCarryTheirButtonKeysAndPlace) {

@@ -4,12 +4,15 @@
 
 #include <QBuffer>
 #include <QFont>
+#include <QFontMetrics>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <vector>
 
 #include "platform/base/files.h"
 #include "platform/testmain/test_env.h"
+#include "platform/text/cp1252.h"
 
 namespace corvane::vcl {
 namespace {
@@ -119,6 +122,66 @@ TEST(Canvas, CopiesCombineSourceAndDestinationByTheCopyMode) {
   EXPECT_EQ(dst.Row(0, 0, 0), "r");
 }
 
+TEST(Canvas, FillsAndCopiesOnABitmapStayOnItAndLeaveCopiesOfItsPictureAlone) {
+  // Fills reaching over every edge, and the whole bitmap: only the part on it is drawn.
+  struct Fill {
+    TRect r;
+    std::vector<std::string> rows;  // rows 0 to 3, columns 0 to 4
+  } fills[] = {
+      {Rect(-3, -2, 2, 1), {"rr...", ".....", ".....", "....."}},
+      {Rect(3, 2, 9, 9), {".....", ".....", "...rr", "...rr"}},
+      {Rect(1, 1, 3, 3), {".....", ".rr..", ".rr..", "....."}},
+      {Rect(-1, -1, 6, 5), {"rrrrr", "rrrrr", "rrrrr", "rrrrr"}},
+      {Rect(3, 1, 1, 3), {".....", ".....", ".....", "....."}},  // turned round: nothing
+      {Rect(5, 0, 9, 4), {".....", ".....", ".....", "....."}},  // beside the bitmap
+  };
+  for (const Fill& f : fills) {
+    Sheet s(5, 4);
+    QImage before = s.bmp.Image();
+    s.c->Brush()->SetColor(clRed);
+    s.c->FillRect(f.r);
+    for (int y = 0; y < 4; ++y)
+      EXPECT_EQ(s.Row(y, 0, 4), f.rows[static_cast<std::size_t>(y)]) << f.r.Left << "," << f.r.Top;
+    EXPECT_EQ(before.pixel(0, 0), qRgb(255, 255, 255))
+        << "a copy of the picture taken before keeps its pixels";
+    EXPECT_EQ(s.bmp.Image().pixel(4, 3) >> 24, 0xFFu) << "pixels stay opaque";
+  }
+  // Copies in every mode over the edges: a 3 x 2 source of red and blue columns.
+  Sheet src(3, 2, clRed);
+  src.c->Brush()->SetColor(clBlue);
+  src.c->FillRect(Rect(1, 0, 2, 2));
+  struct Copy {
+    TCopyMode mode;
+    int x, y;
+    std::string row0, row1;  // columns 0 to 4
+  } copies[] = {
+      {cmSrcCopy, -1, 0, "br...", "br..."}, {cmSrcCopy, 3, 1, ".....", "...rb"},
+      {cmSrcAnd, -2, -1, "r....", "....."},  // red AND white is red
+      {cmSrcPaint, 0, 0, ".....", "....."},  // anything OR white is white
+      {cmSrcErase, 2, 0, "..kkk", "..kkk"},  // source AND NOT white is black
+  };
+  for (const Copy& c : copies) {
+    Sheet dst(5, 2);
+    QImage before = dst.bmp.Image();
+    dst.c->SetCopyMode(c.mode);
+    dst.c->Draw(c.x, c.y, &src.bmp);
+    SCOPED_TRACE(std::to_string(c.mode) + " at " + std::to_string(c.x) + "," + std::to_string(c.y));
+    EXPECT_EQ(dst.Row(0, 0, 4), c.row0);
+    EXPECT_EQ(dst.Row(1, 0, 4), c.row1);
+    EXPECT_EQ(before.pixel(2, 0), qRgb(255, 255, 255));
+  }
+  // Grabbing the whole bitmap, a part, and beyond its edge (black there).
+  QImage whole = src.c->Grab(Rect(0, 0, 3, 2)), beyond = src.c->Grab(Rect(2, 1, 4, 3));
+  ASSERT_EQ(whole.size(), QSize(3, 2));
+  EXPECT_EQ(whole.pixel(1, 1), qRgb(0, 0, 255));
+  ASSERT_EQ(beyond.size(), QSize(2, 2));
+  EXPECT_EQ(beyond.pixel(0, 0), qRgb(255, 0, 0));
+  EXPECT_EQ(beyond.pixel(1, 0), qRgb(0, 0, 0));
+  EXPECT_EQ(beyond.pixel(0, 1), qRgb(0, 0, 0));
+  src.c->FillRect(Rect(0, 0, 3, 2));
+  EXPECT_EQ(whole.pixel(1, 1), qRgb(0, 0, 255)) << "a grab keeps what it took";
+}
+
 TEST(Canvas, PixelsOutsideAndBitmapSizes) {
   Sheet s(3, 2, clRed);
   for (auto [x, y] : std::vector<std::pair<int, int>>{{-1, 0}, {3, 0}, {0, 2}, {0, -5}}) {
@@ -162,6 +225,46 @@ TEST(Canvas, TextMeasuresAndDrawTextFitsItsRectangle) {
   EXPECT_EQ(s.c->Pixel(100, 50), clLime);
 }
 
+TEST(Canvas, TextWidthsFollowEveryChangeOfTheFont) {
+  // Each width as Qt measures the text in the canvas font as it is then; the steps change
+  // the font between repeats of the same texts.
+  Sheet s(20, 20);
+  std::string long_text(3000, 'W');
+  const std::string texts[] = {"", "W", "iiii", std::string("a\0b", 3), "\t\x01\x7f", "\xe9t\xe9", long_text};
+  auto qt_width = [&](const std::string& t) {
+    std::u16string u = text::ToUtf16(t);
+    QString q = QString::fromUtf16(u.data(), static_cast<qsizetype>(u.size()));
+    return QFontMetrics(s.c->Font()->ToQFont()).horizontalAdvance(q);
+  };
+  struct Step {
+    const char* what;
+    std::function<void(TFont&)> change;
+  } steps[] = {
+      {"default", [](TFont&) {}},
+      {"bold", [](TFont& f) { f.SetStyle({fsBold}); }},
+      {"higher", [](TFont& f) { f.SetHeight(-24); }},
+      {"other name", [](TFont& f) { f.SetName("Courier New"); }},
+      {"colour only", [](TFont& f) { f.SetColor(clRed); }},
+      {"assigned back", [](TFont& f) { f.Assign(TFont()); }},
+      {"bold again", [](TFont& f) { f.SetStyle({fsBold}); }},
+  };
+  std::vector<int> seen;
+  for (const Step& step : steps) {
+    step.change(*s.c->Font());
+    SCOPED_TRACE(step.what);
+    for (int round = 0; round < 2; ++round)
+      for (const std::string& t : texts) EXPECT_EQ(s.c->TextWidth(t), qt_width(t)) << t.size() << " bytes";
+    seen.push_back(s.c->TextWidth("iiii"));
+  }
+  EXPECT_NE(seen[0], seen[2]) << "the steps do change the widths";
+  EXPECT_EQ(seen[0], seen[5]);
+  // More texts than are kept: each still measures right.
+  for (int i = 0; i < 200; ++i) {
+    std::string t(static_cast<std::size_t>(i % 40), static_cast<char>('a' + i % 26));
+    ASSERT_EQ(s.c->TextWidth(t), qt_width(t)) << i;
+  }
+}
+
 TEST(Font, SizeAndHeightAreOneSettingAndChangesAreTold) {
   TFont f;
   int changes = 0;
@@ -178,6 +281,23 @@ TEST(Font, SizeAndHeightAreOneSettingAndChangesAreTold) {
   EXPECT_EQ(changes, 4);
   EXPECT_TRUE(f.ToQFont().bold());
   EXPECT_EQ(f.ToQFont().pixelSize(), 32);
+  // The Qt font follows every later change, of the font and of its copies, on its own.
+  TFont copy = f;
+  copy.SetStyle({fsItalic});
+  EXPECT_TRUE(f.ToQFont().bold());
+  EXPECT_FALSE(f.ToQFont().italic());
+  EXPECT_TRUE(copy.ToQFont().italic());
+  EXPECT_FALSE(copy.ToQFont().bold());
+  f.SetHeight(-9);
+  f.SetName("Courier New");
+  EXPECT_EQ(f.ToQFont().pixelSize(), 9);
+  EXPECT_EQ(f.ToQFont().family(), QString("Courier New"));
+  EXPECT_EQ(copy.ToQFont().pixelSize(), 32);
+  f.Assign(copy);
+  EXPECT_TRUE(f.ToQFont().italic());
+  EXPECT_EQ(f.ToQFont().family(), QString("Comic Sans MS"));
+  copy.SetHeight(-5);
+  EXPECT_EQ(f.ToQFont().pixelSize(), 32) << "an assigned font is not changed with its source";
   // clang-format off
   struct Case {
     TColor color, rgb;
