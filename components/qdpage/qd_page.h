@@ -75,7 +75,7 @@ class TabPaintMemo {
  public:
   // True (and the buffer holds the stored result) when key was drawn on these pixels with
   // these pictures (a glyph's image and mask) as its other inputs.
-  bool Replay(vcl::TBitmap& buffer, const std::string& key, std::vector<QImage> inputs = {});
+  bool Replay(vcl::TBitmap& buffer, const std::string& key, const std::vector<QImage>& inputs = {});
   void Record(std::string key, QImage before, QImage after, std::vector<QImage> inputs = {});
 
  private:

@@ -4,6 +4,7 @@
 // flat buttons leave out. Every piece goes to the screen in one copy.
 #include <QPainter>
 #include <algorithm>
+#include <cstring>
 
 #include "components/qdpage/qd_page.h"
 #include "platform/vcl/dib.h"
@@ -32,6 +33,7 @@ std::uint32_t Mix(std::uint32_t old, std::uint32_t with, std::uint32_t m) {
 // A memo key: numbers as their bytes, texts with their length first.
 class Key {
  public:
+  Key() { s_.reserve(160); }
   Key& operator<<(long long v) {
     s_.append(reinterpret_cast<const char*>(&v), sizeof v);
     return *this;
@@ -48,11 +50,21 @@ class Key {
   std::string s_;
 };
 
+// Pixel by pixel the same (a picture shared by both is compared no further).
+bool SamePixels(const QImage& a, const QImage& b) {
+  if (a.constBits() == b.constBits()) return true;
+  if (a.size() != b.size() || a.format() != b.format()) return false;
+  std::size_t row = static_cast<std::size_t>(a.width()) * static_cast<std::size_t>(a.depth() / 8);
+  for (int y = 0; y < a.height(); ++y)
+    if (std::memcmp(a.constScanLine(y), b.constScanLine(y), row) != 0) return false;
+  return true;
+}
+
 }  // namespace
 
-bool TabPaintMemo::Replay(TBitmap& buffer, const std::string& key, std::vector<QImage> inputs) {
+bool TabPaintMemo::Replay(TBitmap& buffer, const std::string& key, const std::vector<QImage>& inputs) {
   for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-    if (it->key != key || it->inputs != inputs || it->before != buffer.Image()) continue;
+    if (it->key != key || it->inputs != inputs || !SamePixels(it->before, buffer.Image())) continue;
     buffer.SetImage(it->after);
     std::rotate(entries_.begin(), it, it + 1);
     return true;
@@ -322,8 +334,7 @@ void TQDPageControl::DrawItem(int Index, const TRect& Rect, vcl::TOwnerDrawState
     if (list->GetImages(Index, &glyph, &glyph_mask)) {
       bool outlined = hot && hot_track_glyph_style_ != dsNormal;
       std::string key = (Key() << X << Y << (outlined ? hot_track_glyph_style_ : -1)
-                               << static_cast<long long>(vcl::ToQColor(vcl::clBtnHighlight).rgb())
-                               << static_cast<long long>(vcl::ToQColor(vcl::clBtnShadow).rgb()))
+                               << vcl::ColorToRGB(vcl::clBtnHighlight) << vcl::ColorToRGB(vcl::clBtnShadow))
                             .Take();
       std::vector<QImage> inputs{glyph.Image(), glyph_mask.Image()};
       if (!memo_on_ || !glyph_memo_.Replay(tab_buffer_, key, inputs)) {
@@ -389,8 +400,7 @@ void TQDPageControl::DrawItem(int Index, const TRect& Rect, vcl::TOwnerDrawState
   caption_key << text << f->Name() << f->Height() << angle;
   for (TFontStyle fs : {vcl::fsBold, vcl::fsItalic, vcl::fsUnderline, vcl::fsStrikeOut})
     caption_key << static_cast<long long>(f->Style().Contains(fs));
-  for (const Draw& d : draws)
-    caption_key << d.x << d.y << static_cast<long long>(vcl::ToQColor(d.colour).rgb());
+  for (const Draw& d : draws) caption_key << d.x << d.y << vcl::ColorToRGB(d.colour);
   std::string key = caption_key.Take();
   if (!memo_on_ || !caption_memo_.Replay(tab_buffer_, key)) {
     QImage before = tab_buffer_.Image();
