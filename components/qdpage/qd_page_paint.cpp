@@ -33,7 +33,7 @@ std::uint32_t Mix(std::uint32_t old, std::uint32_t with, std::uint32_t m) {
 // A memo key: numbers as their bytes, texts with their length first.
 class Key {
  public:
-  Key() { s_.reserve(160); }
+  Key() { s_.reserve(256); }
   Key& operator<<(long long v) {
     s_.append(reinterpret_cast<const char*>(&v), sizeof v);
     return *this;
