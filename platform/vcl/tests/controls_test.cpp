@@ -172,14 +172,18 @@ TEST_F(Controls, BitmapsDrawnOnAGraphicControlStayInsideIt) {
     int x, y;
     QColor expected;
   } probes[] = {
-      {stamp, 25, 8, Qt::red},                               // the first stamp, inside
-      {stamp, 29, 14, Qt::red},                              // up to the control's last column
-      {form, 55, 118, Qt::white},                            // not beyond it
-      {stamp, 0, 0, Qt::red},                                // the second, from above and left
-      {form, 18, 108, Qt::white}, {stamp, 3, 13, Qt::blue},  // the third, wholly inside, at the control's
-                                                             // place
-      {stamp, 9, 15, Qt::blue},   {stamp, 10, 16, Qt::green}, {form, 3, 13, Qt::white},
-      {stamp, 21, 1, Qt::blue},  // the fourth, placed as the third was
+      // clang-format off
+      {stamp, 25, 8, Qt::red},     // the first stamp, inside
+      {stamp, 29, 14, Qt::red},    // up to the control's last column
+      {form, 55, 118, Qt::white},  // not beyond it
+      {stamp, 0, 0, Qt::red},      // the second, from above and left
+      {form, 18, 108, Qt::white},
+      {stamp, 3, 13, Qt::blue},    // the third, wholly inside, at the control's place
+      {stamp, 9, 15, Qt::blue},
+      {stamp, 10, 16, Qt::green},
+      {form, 3, 13, Qt::white},
+      {stamp, 21, 1, Qt::blue},    // the fourth, placed as the third was
+      // clang-format on
   };
   for (const auto& p : probes)
     EXPECT_EQ(testkit::ShownPixel(p.control, p.x, p.y), p.expected)
