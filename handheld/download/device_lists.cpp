@@ -1,7 +1,9 @@
 #include "handheld/download/device_lists.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 
 #include "db/schema_version.h"
 #include "handheld/odbc/odbc_connection.h"
@@ -54,6 +56,10 @@ void AppendDeviceListLine(std::string_view name, std::string* out) {
   *out += "\r\n";
 }
 
+// A new list file is written through its temporary file in blocks of about this size:
+// a list of 100,000 names never stands whole in memory.
+constexpr std::size_t kWriteBlock = 64 * 1024;
+
 ListResult DownloadList(OdbcConnection& db, const DeviceList& list,
                         const std::function<void(const std::string& text)>& status) {
   ListResult result;
@@ -63,9 +69,21 @@ ListResult DownloadList(OdbcConnection& db, const DeviceList& list,
     result.outcome = ListOutcome::kQueryFailed;
     return result;
   }
-  // The lines gather in memory and reach the file only when every row has come: a fetch
-  // that fails half-way leaves the old list whole instead of a shortened one.
-  std::string contents;
+  // The lines go to a temporary file made at the first row, which replaces the list file
+  // only when every row has come: a fetch that fails half-way leaves the old list whole
+  // instead of a shortened one. A file step that fails stops the writing, not the fetch.
+  const std::string path = base::MapDevicePath(list.list_file);
+  base::TempFile temp;
+  base::FileResult written;
+  std::string block;
+  block.reserve(kWriteBlock + 4200);  // and one more line of the longest name
+  auto write_block = [&]() {
+    if (written && !block.empty()) {
+      written = base::WriteTempFile(&temp, block, path);
+      if (!written) base::DiscardTempFile(&temp);
+    }
+    block.clear();
+  };
   std::string name;  // after the loop: the last row's name
   int row = 1;
   int shown_row = 0;
@@ -74,6 +92,7 @@ ListResult DownloadList(OdbcConnection& db, const DeviceList& list,
     const int fetched = db.Fetch();
     if (fetched == 100) break;
     if (fetched != 0 || db.GetData(1, &name) != 1) {
+      base::DiscardTempFile(&temp);
       result.outcome = ListOutcome::kQueryFailed;
       result.total = row - 1;
       return result;
@@ -84,8 +103,21 @@ ListResult DownloadList(OdbcConnection& db, const DeviceList& list,
       shown_row = row;
       shown_at = now;
     }
+    if (row == 1) {
+      const std::size_t slash = path.find_last_of('/');
+      if (slash != std::string::npos && slash > 0 && !base::MakeDirs(path.substr(0, slash))) {
+        const int error = errno;
+        written =
+            base::FileResult{false, error, "cannot create folder for " + path + ": " + std::strerror(error)};
+      } else {
+        written = base::CreateTempFile(path, &temp);
+      }
+    }
     ++row;
-    AppendDeviceListLine(name, &contents);
+    if (written) {
+      AppendDeviceListLine(name, &block);
+      if (block.size() >= kWriteBlock) write_block();
+    }
   }
   result.total = row - 1;
   if (result.total > 0 && shown_row != result.total) ShowRow(list, result.total, name, status);
@@ -93,7 +125,8 @@ ListResult DownloadList(OdbcConnection& db, const DeviceList& list,
     result.outcome = ListOutcome::kNoRows;
     return result;
   }
-  const base::FileResult written = base::WriteFileAtomic(base::MapDevicePath(list.list_file), contents);
+  write_block();
+  if (written) written = base::CommitTempFile(&temp, path);
   if (!written) {
     result.outcome = ListOutcome::kWriteFailed;
     result.write_error = written.message;

@@ -66,7 +66,7 @@ int WriteSome(int fd, const char* p, size_t n) {
 
 // Writes all of data to fd in two halves, so that the fault hook can stop a write
 // part-way; 0 or errno.
-int WriteAll(int fd, const std::string& data, const std::string& path) {
+int WriteAll(int fd, std::string_view data, const std::string& path) {
   if (int e = Fault(FileStep::kWrite, path)) return e;
   const size_t half = data.size() >= 2 ? data.size() / 2 : data.size();
   if (int e = WriteSome(fd, data.data(), half)) return e;
@@ -211,6 +211,12 @@ FileResult CommitTempFile(TempFile* temp, const std::string& path) {
     return Fail(e, "cannot replace", path);
   }
   SyncFolder(Parent(path));  // makes the rename itself durable
+  return {};
+}
+
+FileResult WriteTempFile(TempFile* temp, std::string_view data, const std::string& path) {
+  if (temp->fd < 0) return Fail(EBADF, "cannot write", path);
+  if (int e = WriteAll(temp->fd, data, path)) return Fail(e, "cannot write", path);
   return {};
 }
 

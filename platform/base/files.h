@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace corvane::base {
 
@@ -71,6 +72,9 @@ FileResult CreateTempFile(const std::string& path, TempFile* temp);
 // Syncs and closes the temporary file and renames it over path (mode kFileMode). On
 // failure the temporary file is removed and path keeps its old content.
 FileResult CommitTempFile(TempFile* temp, const std::string& path);
+// Writes data at the end of a temporary file that is to replace path (path names the
+// failure). On failure the temporary file stays open for DiscardTempFile.
+FileResult WriteTempFile(TempFile* temp, std::string_view data, const std::string& path);
 // Closes and removes an unfinished temporary file.
 void DiscardTempFile(TempFile* temp);
 

@@ -268,6 +268,53 @@ TEST_F(DownloadTest, RowsReachTheStatusWindowAtMostEvery50Ms) {
   EXPECT_EQ(list.substr(list.size() - Line("n200").size()), Line("n200"));
 }
 
+// A list far longer than one write to the file: the file gets every line in order, and a
+// write that fails part-way through leaves the old list and nothing beside it.
+TEST_F(DownloadTest, ALongListReachesItsFileWholeOrNotAtAll) {
+  constexpr int kNames = 20000;
+  Sql(kPostgres ? "INSERT INTO DeviceNames (Name) SELECT 'DEVICE NAME ' || lpad(x::text, 5, '0') "
+                  "FROM generate_series(1, 20000) AS x"
+                : "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 20000) "
+                  "INSERT INTO DeviceNames (Name) SELECT printf('DEVICE NAME %05d', x) FROM n");
+  std::string lines;
+  for (int i = 1; i <= kNames; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "DEVICE NAME %05d", i);
+    lines += Line(name);
+  }
+  ASSERT_GT(lines.size(), 4u * 64 * 1024);
+  const auto download = [&]() {
+    EXPECT_TRUE(corvane::download::ConnectDatabase(*g_Database));
+    const corvane::download::ListResult result = corvane::download::DownloadList(
+        *g_Database, corvane::download::kDeviceLists[0], [](const std::string&) {});
+    corvane::download::CloseDatabase(*g_Database);
+    EXPECT_EQ(result.total, kNames);
+    return result;
+  };
+  struct Case {
+    FileStep step;
+    int nth;  // the failing one of the list file's steps of this kind
+  };
+  for (const Case& c :
+       {Case{FileStep::kWrite, 1}, Case{FileStep::kWrite, 3}, Case{FileStep::kPartWrite, 2}}) {
+    SCOPED_TRACE(static_cast<int>(c.step) * 100 + c.nth);
+    int seen = 0;
+    corvane::base::SetFileFaultHook([&](FileStep s, const std::string& path) {
+      return s == c.step && path.find("DeviceNames") != std::string::npos && ++seen == c.nth ? 28 : 0;
+    });
+    const corvane::download::ListResult result = download();
+    corvane::base::SetFileFaultHook(nullptr);
+    EXPECT_EQ(seen, c.nth);
+    EXPECT_EQ(result.outcome, corvane::download::ListOutcome::kWriteFailed);
+    EXPECT_NE(result.write_error.find("DeviceNames.csv"), std::string::npos) << result.write_error;
+    EXPECT_EQ(ReadList("DeviceNames.csv"), kOldNames);
+    EXPECT_TRUE(corvane::testing::TemporaryFilesIn(ListPath("")).empty());
+  }
+  EXPECT_EQ(download().outcome, corvane::download::ListOutcome::kReplaced);
+  EXPECT_TRUE(ReadList("DeviceNames.csv") == lines) << "the list file is not the list";
+  EXPECT_TRUE(corvane::testing::TemporaryFilesIn(ListPath("")).empty());
+}
+
 TEST_F(DownloadTest, EmptyTablesKeepTheirListFiles) {
   // Names come; manufacturers are empty with an old file; owners are empty and have none.
   Sql("INSERT INTO DeviceNames (Name) VALUES ('abc')");
