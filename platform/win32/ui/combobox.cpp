@@ -27,12 +27,17 @@ constexpr int kDataRole = Qt::UserRole;
 // thousand names are filled item by item (CB_INSERTSTRING, CB_SETITEMDATA); the standard
 // item model takes several times as long for each item. A data value is not shown, so
 // setting it tells the views nothing, as on the system whose calls these are.
+//
+// Items added at the end wait there unannounced: the views learn of a whole run of them
+// at once (Announce), since telling them of each item of a long list (signals, the views'
+// bookkeeping and timers) costs more than the rest of the insertion. The Qt side sees only
+// the announced rows; the messages see every item.
 class ComboItems : public QAbstractListModel {
  public:
   using QAbstractListModel::QAbstractListModel;
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override {
-    return parent.isValid() ? 0 : static_cast<int>(items_.size());
+    return parent.isValid() ? 0 : announced_;
   }
   QVariant data(const QModelIndex& index, int role) const override {
     if (!Valid(index)) return QVariant();
@@ -56,25 +61,50 @@ class ComboItems : public QAbstractListModel {
   Qt::ItemFlags flags(const QModelIndex& index) const override {
     return Valid(index) ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags;
   }
+  // Qt changes announced rows only: it is given none while items wait (Announce first).
   bool insertRows(int row, int count, const QModelIndex& parent = QModelIndex()) override {
-    if (parent.isValid() || row < 0 || row > rowCount() || count < 1) return false;
+    if (parent.isValid() || row < 0 || row > rowCount() || count < 1 || Waiting()) return false;
     beginInsertRows(QModelIndex(), row, row + count - 1);
     items_.insert(items_.begin() + row, static_cast<std::size_t>(count), Item{});
+    announced_ += count;
     endInsertRows();
     return true;
   }
   bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override {
-    if (parent.isValid() || row < 0 || count < 1 || row + count > rowCount()) return false;
+    if (parent.isValid() || row < 0 || count < 1 || row + count > rowCount() || Waiting()) return false;
     beginRemoveRows(QModelIndex(), row, row + count - 1);
     items_.erase(items_.begin() + row, items_.begin() + row + count);
+    announced_ -= count;
     endRemoveRows();
     return true;
   }
 
-  // One item with the data value 0, in one step.
+  // Every item, announced or waiting.
+  int Count() const { return static_cast<int>(items_.size()); }
+  bool Waiting() const { return announced_ < Count(); }
+  qlonglong Value(int row) const { return items_[static_cast<std::size_t>(row)].value; }
+  void SetValue(int row, qlonglong value) { items_[static_cast<std::size_t>(row)].value = value; }
+
+  // One item with the data value 0 at an announced row or at the end, told at once;
+  // the items waiting are announced first.
   void Insert(int row, QString text) {
+    Announce();
     beginInsertRows(QModelIndex(), row, row);
     items_.insert(items_.begin() + row, Item{std::move(text), 0});
+    ++announced_;
+    endInsertRows();
+  }
+  // One item with the data value 0 at the end, told with the next Announce. Returns
+  // true for the first item of a run, whose announcement the caller arranges.
+  bool Append(QString text) {
+    items_.push_back(Item{std::move(text), 0});
+    return announced_ == Count() - 1;
+  }
+  // Tells the views of the items waiting, in one step.
+  void Announce() {
+    if (!Waiting()) return;
+    beginInsertRows(QModelIndex(), announced_, Count() - 1);
+    announced_ = Count();
     endInsertRows();
   }
 
@@ -87,6 +117,7 @@ class ComboItems : public QAbstractListModel {
     return index.isValid() && !index.parent().isValid() && index.row() < rowCount() && index.column() == 0;
   }
   std::vector<Item> items_;
+  int announced_ = 0;  // items_[0, announced_) are the rows the views know
 };
 
 ComboItems* ItemsOf(QComboBox* c) { return c ? static_cast<ComboItems*>(c->model()) : nullptr; }
@@ -108,7 +139,29 @@ void Notify(Window* w, WORD code) {
 
 bool ValidIndex(QComboBox* c, WPARAM index) {
   auto i = static_cast<std::intptr_t>(index);
-  return c && i >= 0 && i < c->count();
+  return c && i >= 0 && i < ItemsOf(c)->Count();
+}
+
+// Announces the items waiting at the end of the box. Adding items keeps the field's text
+// and the selection, as the list box below it does; Qt would select the first item of an
+// empty box.
+void AnnounceItems(QComboBox* c) {
+  ComboItems* items = ItemsOf(c);
+  if (!items || !items->Waiting()) return;
+  QLineEdit* edit = c->lineEdit();
+  const QString kept = edit ? edit->text() : QString();
+  const int selected = c->currentIndex();
+  QSignalBlocker block(c);
+  items->Announce();
+  if (c->currentIndex() != selected) c->setCurrentIndex(selected);
+  if (edit && edit->text() != kept) edit->setText(kept);
+}
+
+// The messages that leave the items waiting: adding at the end, the count and the data
+// values. Every other message sees the box with all its items announced.
+bool LeavesItemsWaiting(UINT message) {
+  return message == CB_ADDSTRING || message == CB_INSERTSTRING || message == CB_GETCOUNT ||
+         message == CB_SETITEMDATA || message == CB_GETITEMDATA;
 }
 
 std::wstring ItemText(QComboBox* c, int index) { return FromQ(c->itemText(index)); }
@@ -166,6 +219,7 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* c = qobject_cast<QComboBox*>(w->widget.data());
   ComboState& state = States()[hwnd];
   QLineEdit* edit = c ? c->lineEdit() : nullptr;
+  if (c && !LeavesItemsWaiting(message)) AnnounceItems(c);
   switch (message) {
     case WM_SIZE: {
       int height = HIWORD(static_cast<std::uintptr_t>(lParam));
@@ -202,15 +256,25 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case CB_ADDSTRING:
     case CB_INSERTSTRING: {
       if (!c) return CB_ERR;
+      ComboItems* items = ItemsOf(c);
       auto index = message == CB_ADDSTRING ? -1 : static_cast<std::intptr_t>(wParam);
-      if (index < 0) index = c->count();
-      if (index > c->count()) return CB_ERR;
+      if (index < 0) index = items->Count();
+      if (index > items->Count()) return CB_ERR;
+      if (index == items->Count()) {
+        // At the end: the item waits with any added before it, and is announced by the
+        // next other message to the box or, failing that, from the event loop.
+        if (items->Append(NewItemText(lParam)))
+          QMetaObject::invokeMethod(
+              c, [c]() { AnnounceItems(c); }, Qt::QueuedConnection);
+        return static_cast<LRESULT>(index);
+      }
       // Inserting keeps the field's text and the selection, as the list box below it does;
       // both are touched only when the insertion moved them.
+      AnnounceItems(c);
       QString kept = edit ? edit->text() : QString();
       int selected = c->currentIndex();
       QSignalBlocker block(c);
-      ItemsOf(c)->Insert(static_cast<int>(index), NewItemText(lParam));
+      items->Insert(static_cast<int>(index), NewItemText(lParam));
       const int keep = selected < 0 ? -1 : (selected >= index ? selected + 1 : selected);
       if (c->currentIndex() != keep) c->setCurrentIndex(keep);
       if (edit && edit->text() != kept) edit->setText(kept);
@@ -220,7 +284,7 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (!ValidIndex(c, wParam)) return CB_ERR;
       c->removeItem(static_cast<int>(wParam));
       return c->count();
-    case CB_GETCOUNT: return c ? c->count() : 0;
+    case CB_GETCOUNT: return c ? ItemsOf(c)->Count() : 0;
     case CB_SETCURSEL: {
       if (!c) return CB_ERR;
       QSignalBlocker block(c);
@@ -247,11 +311,11 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case CB_SETITEMDATA:
       if (!ValidIndex(c, wParam)) return CB_ERR;
-      c->setItemData(static_cast<int>(wParam), QVariant::fromValue<qlonglong>(lParam), kDataRole);
+      ItemsOf(c)->SetValue(static_cast<int>(wParam), static_cast<qlonglong>(lParam));
       return CB_OKAY;
     case CB_GETITEMDATA:
       if (!ValidIndex(c, wParam)) return CB_ERR;
-      return static_cast<LRESULT>(c->itemData(static_cast<int>(wParam), kDataRole).toLongLong());
+      return static_cast<LRESULT>(ItemsOf(c)->Value(static_cast<int>(wParam)));
     case CB_LIMITTEXT:
       state.text_limit = static_cast<int>(wParam);
       if (edit) edit->setMaxLength(wParam ? static_cast<int>(wParam) : 32767);

@@ -2,12 +2,17 @@
 // field's text across insertions and deletions, in both kinds of combo.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLineEdit>
+
 #include <string>
 #include <vector>
 
 #include "platform/win32/testkit/testkit.h"
 #include "platform/win32/ui/combobox.h"
 #include "platform/win32/ui/gdi.h"
+#include "platform/win32/ui/layer.h"
 #include "platform/win32/ui/scrollbar.h"
 #include "platform/win32/ui/user.h"
 
@@ -130,6 +135,67 @@ TEST_P(ComboBoxTest, ManyItemsFilledOneByOne) {
     EXPECT_EQ(Send(CB_GETITEMDATA, static_cast<WPARAM>(i)), i * 3);
   }
   EXPECT_EQ(FieldText(), L"NAME 0");
+}
+
+// Items added at the end reach the Qt widget in runs; every message sees them at once, and
+// the widget has them all once the event loop has run, with the selection and the field
+// left as they were.
+TEST_P(ComboBoxTest, ItemsAddedAtTheEndAreThereForEveryMessageAndForTheWidget) {
+  using Items_ = std::vector<std::pair<std::wstring, LPARAM>>;
+  auto* widget = qobject_cast<QComboBox*>(corvane::win32::WidgetOf(combo_));
+  ASSERT_NE(widget, nullptr);
+  if (Editable()) SetWindowText(combo_, L"typed");
+  const std::wstring field = Editable() ? L"typed" : L"";
+  session.Pump();  // the messages of the window's making
+
+  // An empty box filled at its end selects nothing: not on reads right after the adds,
+  // not once the widget has the items.
+  EXPECT_EQ(Send(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"a")), 0);
+  EXPECT_EQ(Insert(1, L"b"), 1);
+  EXPECT_EQ(Send(CB_SETITEMDATA, 1, 11), CB_OKAY);
+  EXPECT_EQ(Send(CB_GETITEMDATA, 1), 11);
+  EXPECT_EQ(Send(CB_GETCOUNT), 2);
+  EXPECT_EQ(Insert(3, L"beyond"), CB_ERR);
+  EXPECT_EQ(Send(CB_SETITEMDATA, 2, 1), CB_ERR);
+  session.Pump();  // no other message: the event loop gives the widget its items
+  EXPECT_EQ(widget->count(), 2);
+  EXPECT_EQ(widget->currentIndex(), -1);
+  if (Editable()) {
+    EXPECT_EQ(widget->lineEdit()->text(), QString("typed"));
+  }
+  EXPECT_EQ(Send(CB_GETCURSEL), CB_ERR);
+  EXPECT_EQ(FieldText(), field);
+
+  // Each other message sees the items just added: a text, a selection, an insertion
+  // before them, a deletion among them, the drop-down list.
+  Send(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"c"));
+  wchar_t text[8] = {};
+  EXPECT_EQ(Send(CB_GETLBTEXTLEN, 2), 1);
+  EXPECT_EQ(Send(CB_GETLBTEXT, 2, reinterpret_cast<LPARAM>(text)), 1);
+  EXPECT_EQ(std::wstring(text), L"c");
+  Send(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"d"));
+  EXPECT_EQ(Send(CB_SETCURSEL, 3), 3);
+  EXPECT_EQ(FieldText(), L"d");
+  Send(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"e"));
+  EXPECT_EQ(Insert(1, L"a2"), 1);
+  EXPECT_EQ(Send(CB_GETCURSEL), 4) << "the selection moves with its item";
+  Send(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"f"));
+  Send(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"g"));
+  EXPECT_EQ(Send(CB_DELETESTRING, 6), 7);
+  EXPECT_EQ(Items(), (Items_{{L"a", 0}, {L"a2", 0}, {L"b", 11}, {L"c", 0}, {L"d", 0}, {L"e", 0}, {L"g", 0}}));
+  Send(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"h"));
+  Send(CB_SHOWDROPDOWN, TRUE);
+  EXPECT_EQ(widget->view()->model()->rowCount(), 8);
+  Send(CB_SHOWDROPDOWN, FALSE);
+  EXPECT_EQ(Send(CB_GETCURSEL), 4);
+  EXPECT_EQ(FieldText(), L"d");
+
+  // Emptied while items wait: nothing of them is left on either side.
+  Send(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"i"));
+  EXPECT_EQ(Send(CB_RESETCONTENT), CB_OKAY);
+  EXPECT_EQ(Send(CB_GETCOUNT), 0);
+  session.Pump();
+  EXPECT_EQ(widget->count(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, ComboBoxTest, ::testing::Values(CBS_DROPDOWN, CBS_DROPDOWNLIST),
