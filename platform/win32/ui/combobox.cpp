@@ -217,13 +217,13 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   Window* w = Find(hwnd);
   if (!w) return 0;
   auto* c = qobject_cast<QComboBox*>(w->widget.data());
-  ComboState& state = States()[hwnd];
   QLineEdit* edit = c ? c->lineEdit() : nullptr;
   if (c && !LeavesItemsWaiting(message)) AnnounceItems(c);
   switch (message) {
     case WM_SIZE: {
       int height = HIWORD(static_cast<std::uintptr_t>(lParam));
       if (height != kComboFieldHeight) {
+        ComboState& state = States()[hwnd];
         state.drop_height = height;
         w->rect.bottom = w->rect.top + kComboFieldHeight;
         if (w->widget) w->widget->resize(w->rect.right - w->rect.left, kComboFieldHeight);
@@ -317,7 +317,7 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (!ValidIndex(c, wParam)) return CB_ERR;
       return static_cast<LRESULT>(ItemsOf(c)->Value(static_cast<int>(wParam)));
     case CB_LIMITTEXT:
-      state.text_limit = static_cast<int>(wParam);
+      States()[hwnd].text_limit = static_cast<int>(wParam);
       if (edit) edit->setMaxLength(wParam ? static_cast<int>(wParam) : 32767);
       return TRUE;
     case CB_SETEDITSEL:
