@@ -1,11 +1,9 @@
 #include "platform/vcl/stdctrls.h"
 
 #include <QAbstractButton>
-#include <QComboBox>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QStringList>
 #include <QWidget>
 #include <algorithm>
 #include <cstdint>
@@ -450,33 +448,20 @@ void TComboBox::SaveWndState() {
 }
 
 void TComboBox::AddItems(const std::vector<std::string>& texts) {
-  auto* c = qobject_cast<QComboBox*>(Widget());
-  if (!c) {
+  if (!HandleAllocated()) {
     for (const std::string& t : texts) items_->Add(t);
     return;
   }
-  if (texts.empty()) return;
-  // Each entry as its message would carry it: up to a NUL, the bytes as their code points
-  // (all in the Basic Multilingual Plane).
-  QStringList list;
-  list.reserve(static_cast<qsizetype>(texts.size()));
+  // Each entry straight to the window, as its message carries it: up to a NUL, the bytes as
+  // their code points. The box tells its views of a run of added entries at once, and an
+  // added entry neither chooses one nor touches the field's text.
+  std::wstring entry;
   for (const std::string& t : texts) {
-    const std::size_t length = std::min(t.size(), t.find('\0'));
-    QString entry(static_cast<qsizetype>(length), Qt::Uninitialized);
-    QChar* units = entry.data();
-    for (std::size_t i = 0; i < length; ++i)
-      units[i] = QChar(static_cast<char16_t>(text::ByteToCodePoint(static_cast<std::uint8_t>(t[i]))));
-    list.push_back(std::move(entry));
+    entry.clear();
+    for (char c : t)
+      entry.push_back(static_cast<wchar_t>(text::ByteToCodePoint(static_cast<std::uint8_t>(c))));
+    SendMessage(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
   }
-  // Qt chooses the first entry of a list that was empty; an added entry chooses nothing and
-  // leaves the field's text alone, so both are put back as they were.
-  QLineEdit* edit = c->lineEdit();
-  const QString kept = edit ? edit->text() : QString();
-  const int selected = c->currentIndex();
-  QSignalBlocker block(c);
-  c->insertItems(c->count(), list);
-  if (c->currentIndex() != selected) c->setCurrentIndex(selected);
-  if (edit && edit->text() != kept) edit->setText(kept);
 }
 
 int TComboBox::ItemIndex() const {

@@ -208,8 +208,8 @@ class TComboBox : public TWinControl {
   // The entries of the list.
   TStrings* Items() { return items_.get(); }
   // Appends texts as the last entries, as Items()->Add of each in turn would (a NUL ends a
-  // text there too), with the field's text and the chosen entry kept; a list of many
-  // thousand entries goes to the window's list in one step rather than one at a time.
+  // text there too), with the field's text and the chosen entry kept; the entries go
+  // straight to the window, whose views learn of the whole run at once.
   void AddItems(const std::vector<std::string>& texts);
   // The chosen entry, -1 for none; an index outside the entries chooses none and empties
   // the field.

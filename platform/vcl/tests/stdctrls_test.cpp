@@ -137,6 +137,7 @@ TEST_F(StdCtrls, ComboBoxesTakeABlockOfEntriesAsTheyTakeThemOneByOne) {
       {"empty, nothing chosen", csDropDown, false, {}, -1, ""},
       {"empty, a typed text", csDropDown, false, {}, -1, "typed"},
       {"an entry chosen", csDropDown, false, {"Alpha", "Beta"}, 1, nullptr},
+      {"entries added just before", csDropDown, false, {"Alpha", "Beta"}, -1, nullptr},
       {"a list without a field, empty", csDropDownList, false, {}, -1, nullptr},
       {"a list without a field, an entry chosen", csDropDownList, false, {"Alpha", "Beta"}, 0, nullptr},
       {"before the window, an entry chosen", csDropDownList, true, {"Alpha"}, 0, nullptr},
