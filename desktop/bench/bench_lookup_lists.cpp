@@ -15,6 +15,7 @@
 #include "desktop/lookup_lists.h"
 #include "desktop/main_window.h"
 #include "desktop/windows.h"
+#include "handheld/odbc/tests/list_tables.h"
 #include "handheld/odbc/tests/test_database.h"
 #include "platform/base/files.h"
 #include "platform/testmain/benchmark.h"
@@ -24,34 +25,11 @@
 using namespace corvane;
 using Steady = std::chrono::steady_clock;
 
-// bench_plain_select.cpp (the ODBC headers and the window layer's cannot meet in one unit).
-double PlainSelect(const std::string& dsn, long* rows, std::string* error);
-
 namespace {
 
 const char kProgram[] = "bench_lookup_lists";
 constexpr int kNames = 100000;
 constexpr int kRuns = 5;
-
-const char* const kTables[3] = {"DeviceNames", "DeviceManufacturers", "DeviceOwners"};
-const char* const kKinds[3] = {"FERRIS WHEEL", "SELLNER MFG", "MIDWAY SHOWS INC"};
-
-// 100,000 names a table, in no order (the queries sort them).
-bool FillTables(const testing::CentralDatabase& db, bool postgres, std::string* error) {
-  for (int t = 0; t < 3; ++t) {
-    const std::string kind = kKinds[t];
-    const std::string n = std::to_string(kNames);
-    const std::string sql =
-        postgres
-            ? "INSERT INTO " + std::string(kTables[t]) + " (Name) SELECT '" + kind +
-                  " ' || lpad(((x * 7919) % 100003)::text, 6, '0') FROM generate_series(1, " + n + ") AS x"
-            : "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < " + n +
-                  ") INSERT INTO " + kTables[t] + " (Name) SELECT printf('" + kind +
-                  " %06d', (x * 7919) % 100003) FROM n";
-    if (!testing::RunSql(db.direct_connection, sql, error)) return false;
-  }
-  return true;
-}
 
 // The data source's lines of a database made by CreateCentralDatabase.
 std::string DsnKeys(const testing::CentralDatabase& db, bool postgres) {
@@ -61,6 +39,14 @@ std::string DsnKeys(const testing::CentralDatabase& db, bool postgres) {
 }
 
 double Best(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+// The look-up's three queries, for the plain SELECT: on a connection that has run them
+// before, as the load runs on the program's open connection.
+std::vector<std::string> Queries() {
+  std::vector<std::string> queries;
+  for (const desktop::LookupList& list : desktop::kLookupLists) queries.push_back(list.select);
+  return queries;
+}
 
 }  // namespace
 
@@ -73,11 +59,12 @@ int main(int argc, char** argv) {
   // Both databases first: the driver manager reads odbc.ini once.
   std::string error;
   testing::CentralDatabase sqlite, postgres;
-  if (!testing::CreateCentralDatabase(false, &sqlite, &error) || !FillTables(sqlite, false, &error))
+  if (!testing::CreateCentralDatabase(false, &sqlite, &error) ||
+      !testing::FillListTables(sqlite, false, kNames, &error))
     bench::CannotRun(kProgram, "SQLite: " + error);
   std::string pg_error;
-  const bool have_pg =
-      testing::CreateCentralDatabase(true, &postgres, &pg_error) && FillTables(postgres, true, &pg_error);
+  const bool have_pg = testing::CreateCentralDatabase(true, &postgres, &pg_error) &&
+                       testing::FillListTables(postgres, true, kNames, &pg_error);
   std::string ini = "[CorvaneDB]\n" + DsnKeys(sqlite, false);
   if (have_pg) ini += "[CorvaneDBPostgres]\n" + DsnKeys(postgres, true);
   if (auto r = base::WriteFileAtomic(tmp + "/odbc.ini", ini); !r) bench::CannotRun(kProgram, r.message);
@@ -112,7 +99,8 @@ int main(int argc, char** argv) {
         bench::CannotRun(kProgram,
                          std::string(e.id) + ": the load gave " + std::to_string(shown) + " entries");
       long rows = 0;
-      const double ms = PlainSelect(e.dsn, &rows, &error);
+      const double ms =
+          testing::PlainSelect(std::string("DSN=") + e.dsn, Queries(), {.warm = true}, &rows, &error);
       if (ms < 0 || rows != 3 * kNames) bench::CannotRun(kProgram, std::string(e.id) + ": " + error);
       plain.push_back(ms);
     }

@@ -17,6 +17,7 @@
 #include "handheld/download/download_lists.h"
 #include "handheld/form/form.h"
 #include "handheld/odbc/message_sink.h"
+#include "handheld/odbc/tests/list_tables.h"
 #include "handheld/odbc/tests/test_database.h"
 #include "handheld/program/database_object.h"
 #include "handheld/program/program.h"
@@ -33,10 +34,6 @@
 using namespace corvane;
 using Steady = std::chrono::steady_clock;
 
-// The plain SELECT of the three lists, in bench_plain_select.cpp (the ODBC headers and the
-// window layer's cannot meet in one unit): ms, or < 0 with error.
-double PlainSelect(const std::string& connection, long* rows, std::string* error);
-
 namespace {
 
 const char kProgram[] = "bench_download";
@@ -44,28 +41,15 @@ constexpr int kNames = 100000;
 constexpr int kRuns = 5;
 constexpr double kPausesMs = 4 * 250;
 
-const char* const kTables[3] = {"DeviceNames", "DeviceManufacturers", "DeviceOwners"};
-const char* const kKinds[3] = {"FERRIS WHEEL", "SELLNER MFG", "MIDWAY SHOWS INC"};
-
 double Ms(Steady::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 double Best(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
-// 100,000 names a table, in no order (the queries sort them): "<kind> <number>".
-bool FillTables(const testing::CentralDatabase& db, bool postgres, std::string* error) {
-  for (int t = 0; t < 3; ++t) {
-    const std::string kind = kKinds[t];
-    const std::string n = std::to_string(kNames);
-    const std::string sql =
-        postgres
-            ? "INSERT INTO " + std::string(kTables[t]) + " (Name) SELECT '" + kind +
-                  " ' || lpad(((x * 7919) % 100003)::text, 6, '0') FROM generate_series(1, " + n + ") AS x"
-            : "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < " + n +
-                  ") INSERT INTO " + kTables[t] + " (Name) SELECT printf('" + kind +
-                  " %06d', (x * 7919) % 100003) FROM n";
-    if (!testing::RunSql(db.direct_connection, sql, error)) return false;
-  }
-  return true;
+// The download's three queries, for the plain SELECT (which connects, as the download does).
+std::vector<std::string> Queries() {
+  std::vector<std::string> queries;
+  for (const download::DeviceList& list : download::kDeviceLists) queries.push_back(list.query);
+  return queries;
 }
 
 // The form's controls on a plain window, as the shell builds them.
@@ -128,7 +112,7 @@ double Measure(bool postgres, std::string* error) {
   const char* engine = postgres ? "PostgreSQL" : "SQLite";
   testing::CentralDatabase db;
   if (!testing::CreateCentralDatabase(postgres, &db, error)) return -1;
-  if (!FillTables(db, postgres, error)) return -1;
+  if (!testing::FillListTables(db, postgres, kNames, error)) return -1;
   for (const char* file : {"DeviceNames", "DeviceManufacturers", "DeviceOwners", "InspectionTypes"})
     base::WriteFileAtomic(base::MapDevicePath(std::string("\\Corvane\\") + file + ".csv"), "0|OLD\r\n");
   g_Database = handheld::MakeDatabaseObject();
@@ -138,7 +122,8 @@ double Measure(bool postgres, std::string* error) {
   std::vector<double> plain, downloads;
   for (int run = 0; run < kRuns; ++run) {
     long rows = 0;
-    const double p = PlainSelect(db.direct_connection, &rows, error);
+    const double p =
+        testing::PlainSelect(db.direct_connection, Queries(), {.with_connect = true}, &rows, error);
     if (p < 0) return -1;
     if (rows != 3L * kNames) {
       *error = "the plain SELECT gave " + std::to_string(rows) + " rows";
