@@ -4,7 +4,6 @@
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
-#include <future>
 
 #include "db/schema_version.h"
 #include "desktop/about_form.h"
@@ -180,7 +179,7 @@ std::vector<ComponentDecl<Form>> Components() {
                 }),
       Component(&Form::VrFormShape1, "VrFormShape1",
                 [](Form& f, TVrFormShape& s) {
-                  // The picture arrives from DrawFace before the first paint (see the constructor).
+                  s.Picture()->SetImage(DrawFace());
                   s.SetMaskColor(clOlive);
                   s.SetPopupMenu(f.MainPopupMenu);
                 }),
@@ -314,10 +313,6 @@ QImage DrawFace() {
 }
 
 TMainWindowForm::TMainWindowForm(TComponent* owner) : TdfsGradientForm(owner) {
-  // Drawing the face (fonts loaded, text laid out) is the longest part of making the window;
-  // it runs on a worker thread (QPainter on a QImage, no widget) while the controls are made
-  // and shown, and the first paint takes the picture.
-  face_ = std::async(std::launch::async, DrawFace);
   LoadForm(*this, Decl());
   HookRequestLoop();
   RegistryKeyPath = "Software\\Brennix\\Corvane";
@@ -328,13 +323,8 @@ TMainWindowForm::TMainWindowForm(TComponent* owner) : TdfsGradientForm(owner) {
 
 TMainWindowForm::~TMainWindowForm() = default;
 
-void TMainWindowForm::TakeFace() {
-  if (face_.valid()) VrFormShape1->Picture()->SetImage(face_.get());
-}
-
 void TMainWindowForm::Paint() {
   TdfsGradientForm::Paint();
-  TakeFace();
   VrFormShape1->Draw(Canvas());
 }
 

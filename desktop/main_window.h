@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cstdint>
-#include <future>
 #include <memory>
 #include <string>
 
@@ -169,10 +168,6 @@ class TMainWindowForm : public vcl::packs::TdfsGradientForm {
   std::string scroll_text_;
   int slide_steps_left_ = 0;
   vcl::TTimer* status_slide_ = nullptr;
-
-  // The face while DrawFace runs; TakeFace moves it into VrFormShape1's picture.
-  std::future<QImage> face_;
-  void TakeFace();
 
   int startup_step_ = 0;
   bool closed_ = false;  // the window closed: the start-up ends where it is
