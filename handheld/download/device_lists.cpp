@@ -1,9 +1,7 @@
 #include "handheld/download/device_lists.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
 
 #include "db/schema_version.h"
 #include "handheld/odbc/odbc_connection.h"
@@ -104,14 +102,8 @@ ListResult DownloadList(OdbcConnection& db, const DeviceList& list,
       shown_at = now;
     }
     if (row == 1) {
-      const std::size_t slash = path.find_last_of('/');
-      if (slash != std::string::npos && slash > 0 && !base::MakeDirs(path.substr(0, slash))) {
-        const int error = errno;
-        written =
-            base::FileResult{false, error, "cannot create folder for " + path + ": " + std::strerror(error)};
-      } else {
-        written = base::CreateTempFile(path, &temp);
-      }
+      written = base::MakeParentDirs(path);
+      if (written) written = base::CreateTempFile(path, &temp);
     }
     ++row;
     if (written) {

@@ -162,6 +162,11 @@ bool MakeDirs(const std::string& path) {
   return false;
 }
 
+FileResult MakeParentDirs(const std::string& path) {
+  if (!MakeDirs(Parent(path))) return Fail(errno, "cannot create folder for", path);
+  return {};
+}
+
 bool FileExists(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -228,7 +233,7 @@ void DiscardTempFile(TempFile* temp) {
 }
 
 FileResult WriteFileAtomic(const std::string& path, const std::string& data) {
-  if (!MakeDirs(Parent(path))) return Fail(errno, "cannot create folder for", path);
+  if (FileResult r = MakeParentDirs(path); !r) return r;
   TempFile temp;
   if (FileResult r = CreateTempFile(path, &temp); !r) return r;
   if (int e = WriteAll(temp.fd, data, path)) {
@@ -239,7 +244,7 @@ FileResult WriteFileAtomic(const std::string& path, const std::string& data) {
 }
 
 FileResult AppendFile(const std::string& path, const std::string& data) {
-  if (!MakeDirs(Parent(path))) return Fail(errno, "cannot create folder for", path);
+  if (FileResult r = MakeParentDirs(path); !r) return r;
   RemoveStaleTemps(path);
   if (int e = Fault(FileStep::kOpen, path)) return Fail(e, "cannot open", path);
   // Never through a symbolic link, never waiting on a pipe; a file made here goes again

@@ -59,6 +59,9 @@ bool FileExists(const std::string& path);
 // Creates path and its missing parents; true when the folder exists afterwards. On
 // failure errno tells why (ENOTDIR: a file stands where a folder should be).
 bool MakeDirs(const std::string& path);
+// Creates the folder that the file path lies in, and its missing parents; the failure
+// names path ("cannot create folder for ...") with the system's reason.
+FileResult MakeParentDirs(const std::string& path);
 
 // For writers that need a descriptor of their own (a library writing through stdio): a
 // temporary file beside path, created exclusively (O_EXCL | O_NOFOLLOW, a unique name
