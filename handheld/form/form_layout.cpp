@@ -1,7 +1,5 @@
 // The inspection form's controls, built once into the form control table, and the loading
 // of a list combo from its list file.
-#include <algorithm>
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -193,30 +191,20 @@ void LoadListCombo(const std::string& list_file, HWND combo) {
     return;
   }
   SendMessage(combo, CB_RESETCONTENT, 0, 0);
-  using corvane::records::kFieldSeparator;
   std::wstring text;  // one buffer for every item's text
   int count = 0;
   for (std::string_view rest(contents); !rest.empty();) {
     const std::size_t end = rest.find('\n');
-    std::string_view line = rest.substr(0, end);
+    const std::string_view line = rest.substr(0, end);
     rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
     // A line is read through a buffer of kLineBuffer bytes: when the text before its first
     // control character does not fit, the line is skipped whole.
-    line = corvane::records::CutAtControl(line);
-    if (line.size() > static_cast<std::size_t>(kLineBuffer - 1)) continue;
-    // Field 0 read as a number is the id, field 1 the name (ParseListFileLine), both read
-    // where they stand: a list of many thousand names makes no strings of its own.
-    const std::size_t bar = line.find(kFieldSeparator);
-    std::string_view name = bar == std::string_view::npos ? std::string_view() : line.substr(bar + 1);
-    name = name.substr(0, std::min(name.find(kFieldSeparator), kItemTextRoom - 1));
-    text.resize(name.size());
-    for (std::size_t i = 0; i < name.size(); ++i) {
-      const auto byte = static_cast<std::uint8_t>(name[i]);
-      text[i] = static_cast<wchar_t>(byte < 0x80 ? byte : corvane::text::ByteToCodePoint(byte));
-    }
+    if (corvane::records::CutAtControl(line).size() > static_cast<std::size_t>(kLineBuffer - 1)) continue;
+    // The name read where it stands: a list of many thousand names makes no strings of its own.
+    const corvane::records::ListEntryView entry = corvane::records::ParseListFileLineView(line);
+    corvane::text::ToWide(entry.name.substr(0, kItemTextRoom - 1), &text);
     SendMessage(combo, CB_INSERTSTRING, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(text.c_str()));
-    SendMessage(combo, CB_SETITEMDATA, static_cast<WPARAM>(count),
-                static_cast<LPARAM>(corvane::records::ParseListId(line.substr(0, bar))));
+    SendMessage(combo, CB_SETITEMDATA, static_cast<WPARAM>(count), static_cast<LPARAM>(entry.id));
     ++count;
   }
   SendMessage(combo, CB_SETCURSEL, 0, 0);

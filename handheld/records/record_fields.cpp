@@ -49,8 +49,20 @@ uint32_t ParseListId(std::string_view field) {
 }
 
 ListEntry ParseListFileLine(std::string_view line) {
-  line = CutAtControl(line);
-  return ListEntry{ParseListId(RecordField(line, 0)), RecordField(line, 1)};
+  const ListEntryView view = ParseListFileLineView(line);
+  return ListEntry{view.id, std::string(view.name)};
+}
+
+ListEntryView ParseListFileLineView(std::string_view line) {
+  line = CutAtControl(line);  // no NUL is left to end a field early
+  const size_t bar = line.find(kFieldSeparator);
+  ListEntryView view;
+  view.id = ParseListId(line.substr(0, bar));
+  if (bar != std::string_view::npos) {
+    view.name = line.substr(bar + 1);
+    view.name = view.name.substr(0, view.name.find(kFieldSeparator));
+  }
+  return view;
 }
 
 std::vector<ListEntry> ParseListFile(std::string_view contents) {

@@ -39,6 +39,12 @@ struct ListEntry {
 // One list-file line read as the form loads it: cut at the first control character; field 0
 // read as a number is the id, field 1 is the name.
 ListEntry ParseListFileLine(std::string_view line);
+// The same with the name where it stands in line, for a caller reading many lines.
+struct ListEntryView {
+  uint32_t id = 0;
+  std::string_view name;
+};
+ListEntryView ParseListFileLineView(std::string_view line);
 
 // Every line of a list file's contents, in file order. Lines end at LF (a CR before it, or a
 // second one, is cut off with the rest of the line's control characters); a last line without

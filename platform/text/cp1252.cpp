@@ -80,9 +80,14 @@ std::string FromWide(std::wstring_view text) {
 
 std::wstring ToWide(std::string_view text) {
   std::wstring out;
-  out.reserve(text.size());
-  for (char c : text) out += static_cast<wchar_t>(ByteToCodePoint(static_cast<uint8_t>(c)));
+  ToWide(text, &out);
   return out;
+}
+
+void ToWide(std::string_view text, std::wstring* out) {
+  out->resize(text.size());
+  for (size_t i = 0; i < text.size(); ++i)
+    (*out)[i] = static_cast<wchar_t>(ByteToCodePoint(static_cast<uint8_t>(text[i])));
 }
 
 std::string FromUtf8(std::string_view text) {

@@ -34,6 +34,8 @@ std::u16string ToUtf16(std::string_view text);
 // wchar_t texts (32-bit code points on Linux) <-> 8-bit.
 std::string FromWide(std::wstring_view text);
 std::wstring ToWide(std::string_view text);
+// The same into *out (its room kept), for callers converting many texts in turn.
+void ToWide(std::string_view text, std::wstring* out);
 
 // UTF-8 (the database boundary) <-> 8-bit. Each malformed UTF-8 sequence narrows to one '?'.
 std::string FromUtf8(std::string_view text);

@@ -457,9 +457,7 @@ void TComboBox::AddItems(const std::vector<std::string>& texts) {
   // added entry neither chooses one nor touches the field's text.
   std::wstring entry;
   for (const std::string& t : texts) {
-    entry.clear();
-    for (char c : t)
-      entry.push_back(static_cast<wchar_t>(text::ByteToCodePoint(static_cast<std::uint8_t>(c))));
+    text::ToWide(t, &entry);
     SendMessage(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
   }
 }
