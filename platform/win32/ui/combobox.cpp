@@ -142,19 +142,28 @@ bool ValidIndex(QComboBox* c, WPARAM index) {
   return c && i >= 0 && i < ItemsOf(c)->Count();
 }
 
-// Announces the items waiting at the end of the box. Adding items keeps the field's text
-// and the selection, as the list box below it does; Qt would select the first item of an
-// empty box.
-void AnnounceItems(QComboBox* c) {
-  ComboItems* items = ItemsOf(c);
-  if (!items || !items->Waiting()) return;
+// Adds items with the field's text and the selection kept, as the list box below it keeps
+// them (Qt would select the first item of an empty box): add gets the selected index and
+// returns where the selection moved. Both are touched only when the adding moved them.
+template <class Add>
+void AddKeepingChoice(QComboBox* c, Add add) {
   QLineEdit* edit = c->lineEdit();
   const QString kept = edit ? edit->text() : QString();
   const int selected = c->currentIndex();
   QSignalBlocker block(c);
-  items->Announce();
-  if (c->currentIndex() != selected) c->setCurrentIndex(selected);
+  const int keep = add(selected);
+  if (c->currentIndex() != keep) c->setCurrentIndex(keep);
   if (edit && edit->text() != kept) edit->setText(kept);
+}
+
+// Announces the items waiting at the end of the box.
+void AnnounceItems(QComboBox* c) {
+  ComboItems* items = ItemsOf(c);
+  if (!items || !items->Waiting()) return;
+  AddKeepingChoice(c, [items](int selected) {
+    items->Announce();
+    return selected;
+  });
 }
 
 // The messages that leave the items waiting: adding at the end, the count and the data
@@ -268,16 +277,12 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
               c, [c]() { AnnounceItems(c); }, Qt::QueuedConnection);
         return static_cast<LRESULT>(index);
       }
-      // Inserting keeps the field's text and the selection, as the list box below it does;
-      // both are touched only when the insertion moved them.
+      // Among the items: those waiting are announced first, then the item goes in.
       AnnounceItems(c);
-      QString kept = edit ? edit->text() : QString();
-      int selected = c->currentIndex();
-      QSignalBlocker block(c);
-      items->Insert(static_cast<int>(index), NewItemText(lParam));
-      const int keep = selected < 0 ? -1 : (selected >= index ? selected + 1 : selected);
-      if (c->currentIndex() != keep) c->setCurrentIndex(keep);
-      if (edit && edit->text() != kept) edit->setText(kept);
+      AddKeepingChoice(c, [&](int selected) {
+        items->Insert(static_cast<int>(index), NewItemText(lParam));
+        return selected < 0 ? -1 : (selected >= index ? selected + 1 : selected);
+      });
       return static_cast<LRESULT>(index);
     }
     case CB_DELETESTRING:
