@@ -458,8 +458,7 @@ int TCanvas::DrawText(const std::string& text, TRect& r, unsigned format) {
 void TCanvas::Blit(const TRect& dest, const QImage& source) {
   if (!KnownCopyMode(copy_mode_)) throw EInvalidOperation("Copy mode not supported");
   if (source.isNull() || dest.Width() == 0 || dest.Height() == 0) return;
-  QImage src =
-      source.format() == QImage::Format_RGB32 ? source : source.convertToFormat(QImage::Format_RGB32);
+  QImage src = source.convertToFormat(QImage::Format_RGB32);  // the same image when it is RGB32
   int w = std::abs(dest.Width()), h = std::abs(dest.Height());
   if (src.width() != w || src.height() != h)
     src = src.scaled(w, h, Qt::IgnoreAspectRatio, Qt::FastTransformation);
@@ -597,8 +596,7 @@ void TBitmap::SetSize(int width, int height) {
 }
 
 void TBitmap::SetImage(const QImage& image) {
-  if (image.isNull()) image_ = QImage();
-  else image_ = image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
+  image_ = image.isNull() ? QImage() : image.convertToFormat(QImage::Format_RGB32);
   if (OnChange) OnChange();
 }
 
