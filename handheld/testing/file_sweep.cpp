@@ -20,6 +20,7 @@ const char* StepName(base::FileStep step) {
     case base::FileStep::kClose: return "close";
     case base::FileStep::kRename: return "rename";
     case base::FileStep::kRead: return "read";
+    case base::FileStep::kSyncFolder: return "folder sync";
   }
   return "?";
 }

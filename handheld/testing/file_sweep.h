@@ -22,8 +22,8 @@
 namespace corvane::testing {
 
 // Fails the n-th step that the file layer's fault hook sees (1-based; opens, writes, the
-// half-way point of a write, syncs, closes, renames and reads all count), once, with
-// error. n = 0 fails nothing and only counts.
+// half-way point of a write, syncs, closes, renames, folder syncs and reads all count),
+// once, with error. n = 0 fails nothing and only counts.
 class FailNthFileStep {
  public:
   explicit FailNthFileStep(int n, int error = 5 /* EIO */);

@@ -78,7 +78,7 @@ int WriteAll(int fd, std::string_view data, const std::string& path) {
 void SyncFolder(const std::string& dir) {
   int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
-    ::fsync(dfd);
+    if (Fault(FileStep::kSyncFolder, dir) == 0) ::fsync(dfd);
     ::close(dfd);
   }
 }

@@ -29,8 +29,9 @@ struct FileResult {
 
 // Steps that the fault hook can fail. kPartWrite comes after the first half of a write
 // of two or more bytes is on the file: failing it leaves a short write, as a full disk
-// does.
-enum class FileStep { kOpen, kWrite, kPartWrite, kSync, kClose, kRename, kRead };
+// does. kSyncFolder is the flush of the folder after a replacement's rename (its path is
+// the folder's); the file is already replaced then, so a failed flush is not reported.
+enum class FileStep { kOpen, kWrite, kPartWrite, kSync, kClose, kRename, kRead, kSyncFolder };
 
 // Called before each step; returning a non-zero errno makes that step fail with it.
 using FileFaultHook = std::function<int(FileStep step, const std::string& path)>;

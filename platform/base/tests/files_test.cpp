@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -377,6 +378,167 @@ TEST_F(FilesTest, TemporaryFilesForOwnWriters) {
   EXPECT_EQ(Contents(path), "jpeg");
   EXPECT_EQ(Entries(dir), std::vector<std::string>{"7.jpg"});
   EXPECT_EQ(OpenDescriptors(), descriptors);
+}
+
+// At the layer's close step, closes the descriptor that the layer holds on dir/name or on
+// its temporary file, so that the layer's own close() really fails (EBADF).
+void CloseBehindTheLayersBack(const std::string& dir, const std::string& name) {
+  char real[PATH_MAX];
+  ASSERT_NE(realpath(dir.c_str(), real), nullptr);
+  const std::string target = std::string(real) + "/" + name;
+  SetFileFaultHook([target](FileStep step, const std::string&) {
+    if (step != FileStep::kClose) return 0;
+    for (const std::string& fd : Entries("/proc/self/fd")) {
+      char link[PATH_MAX];
+      const ssize_t n = readlink(("/proc/self/fd/" + fd).c_str(), link, sizeof link);
+      if (n > 0 && std::string(link, static_cast<std::size_t>(n)).rfind(target, 0) == 0) close(std::stoi(fd));
+    }
+    return 0;
+  });
+}
+
+// A close() that fails after the bytes went out (the data may not be on the disk): the
+// caller is told, and the file is left as it was.
+TEST_F(FilesTest, AFailedCloseIsAnErrorTheCallerSees) {
+  struct Case {
+    const char* what;
+    bool rewrite;
+    bool existed;
+  } cases[] = {
+      {"rewrite", true, true},
+      {"append to a file", false, true},
+      {"append that makes the file", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string dir = TempDir();
+    std::string path = dir + "/TagDatabase.csv";
+    if (c.existed) {
+      ASSERT_TRUE(WriteFileAtomic(path, "<TAG>|1|A\r\n").ok);
+    }
+    const int descriptors = OpenDescriptors();
+    CloseBehindTheLayersBack(dir, "TagDatabase.csv");
+    FileResult r = c.rewrite ? WriteFileAtomic(path, "<TAG>|2|B\r\n") : AppendFile(path, "<TAG>|2|B\r\n");
+    SetFileFaultHook({});
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, EBADF);
+    EXPECT_NE(r.message.find(path), std::string::npos) << r.message;
+    EXPECT_EQ(Contents(path), c.existed ? "<TAG>|1|A\r\n" : "<No such file or directory>");
+    EXPECT_EQ(Entries(dir),
+              c.existed ? std::vector<std::string>{"TagDatabase.csv"} : std::vector<std::string>{});
+    EXPECT_EQ(OpenDescriptors(), descriptors);
+  }
+}
+
+// Runs the tests' cases from a folder of their own as the working folder.
+class InFolder {
+ public:
+  explicit InFolder(const std::string& dir) {
+    if (getcwd(old_, sizeof old_) == nullptr) old_[0] = 0;
+    EXPECT_EQ(chdir(dir.c_str()), 0);
+  }
+  ~InFolder() {
+    if (old_[0]) {
+      EXPECT_EQ(chdir(old_), 0);
+    }
+  }
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+
+ private:
+  char old_[PATH_MAX];
+};
+
+struct Step {
+  FileStep step;
+  std::string path;
+  bool operator==(const Step& o) const { return step == o.step && path == o.path; }
+};
+
+// Records every step the layer takes; fails the folder flush with fail_folder_sync.
+std::vector<Step>* RecordSteps(int fail_folder_sync = 0) {
+  static std::vector<Step> steps;
+  steps.clear();
+  SetFileFaultHook([fail_folder_sync](FileStep step, const std::string& path) {
+    steps.push_back({step, path});
+    return step == FileStep::kSyncFolder ? fail_folder_sync : 0;
+  });
+  return &steps;
+}
+
+// A replacement is made durable by flushing the folder that holds the file, after the
+// rename: for an absolute path, a relative one and a bare name in the working folder, and
+// for a writer's own temporary file. A folder that cannot be flushed leaves the file
+// replaced.
+TEST_F(FilesTest, AReplacementFlushesItsFolderAfterTheRename) {
+  std::string dir = TempDir();
+  InFolder in(dir);
+  using Write = std::function<FileResult(const std::string&, const std::string&)>;
+  const Write atomic = [](const std::string& p, const std::string& d) { return WriteFileAtomic(p, d); };
+  const Write own = [](const std::string& p, const std::string& d) {
+    TempFile temp;
+    if (FileResult r = MakeParentDirs(p); !r) return r;
+    if (FileResult r = CreateTempFile(p, &temp); !r) return r;
+    if (FileResult r = WriteTempFile(&temp, d, p); !r) return r;
+    return CommitTempFile(&temp, p);
+  };
+  struct Case {
+    std::string path;
+    std::string folder;
+    const Write* write;
+    int fail_folder_sync;
+  } cases[] = {
+      {dir + "/a/list.csv", dir + "/a", &atomic, 0},
+      {"sub/dir/list.csv", "sub/dir", &atomic, 0},
+      {"list.csv", ".", &atomic, 0},
+      {"7.jpg", ".", &own, 0},
+      {dir + "/b/7.jpg", dir + "/b", &own, 0},
+      {"list.csv", ".", &atomic, EIO},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + (c.write == &own ? " (own writer)" : "") +
+                 (c.fail_folder_sync ? " (folder flush fails)" : ""));
+    std::vector<Step>* steps = RecordSteps(c.fail_folder_sync);
+    const std::string data = "contents of " + c.path;
+    FileResult r = (*c.write)(c.path, data);
+    SetFileFaultHook({});
+    EXPECT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(Contents(c.path), data);
+    ASSERT_GE(steps->size(), 2u);
+    EXPECT_EQ((*steps)[steps->size() - 2], (Step{FileStep::kRename, c.path}));
+    EXPECT_EQ(steps->back(), (Step{FileStep::kSyncFolder, c.folder}));
+    EXPECT_EQ(std::count_if(steps->begin(), steps->end(),
+                            [](const Step& s) { return s.step == FileStep::kSyncFolder; }),
+              1);
+  }
+}
+
+// A file directly in the working folder or in the root: its folder is "." or "/", which
+// exist, so the write goes ahead (and clears what a crash left beside the file there).
+TEST_F(FilesTest, FilesDirectlyInTheWorkingFolderOrTheRoot) {
+  std::string dir = TempDir();
+  InFolder in(dir);
+  ASSERT_TRUE(WriteFileAtomic("left.csv.tmpA1b2C3", "half").ok);
+  ASSERT_TRUE(WriteFileAtomic("left.csv", "one").ok);
+  ASSERT_TRUE(AppendFile("log.txt", "a").ok);
+  ASSERT_TRUE(AppendFile("log.txt", "b").ok);
+  EXPECT_EQ(Contents("left.csv"), "one");
+  EXPECT_EQ(Contents("log.txt"), "ab");
+  EXPECT_EQ(Entries(dir), (std::vector<std::string>{"left.csv", "log.txt"}));
+
+  // In the root the folder step passes and the file's own opening is what fails (the
+  // hook keeps the test from writing there).
+  const std::string rooted = "/corvane-files-test-" + std::to_string(getpid()) + ".csv";
+  FailStep(FileStep::kOpen, EROFS);
+  const FileResult results[] = {WriteFileAtomic(rooted, "x"), AppendFile(rooted, "x"),
+                                MakeParentDirs(rooted)};
+  SetFileFaultHook({});
+  EXPECT_EQ(results[0].error, EROFS) << results[0].message;
+  EXPECT_EQ(results[1].error, EROFS) << results[1].message;
+  EXPECT_TRUE(results[2].ok) << results[2].message;
+  struct stat st {};
+  EXPECT_NE(lstat(rooted.c_str(), &st), 0) << rooted << " was made";
+  if (lstat(rooted.c_str(), &st) == 0) rmdir(rooted.c_str());
 }
 
 }  // namespace
