@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "readers/coupler/frame.h"
@@ -28,11 +29,63 @@ TEST(CouplerFrame, VersionRequestOnTheWire) {
   }
 }
 
-TEST(CouplerFrame, CommandTooLongForTheBufferIsRefused) {
-  std::uint8_t command[130] = {0x01, 125};
-  std::uint8_t frame[kFrameBufferSize];
-  EXPECT_EQ(BuildRequestFrame(command, 125, frame), serial::kErrBufferTooSmall);
-  EXPECT_EQ(BuildRequestFrame(command, 124, frame), 128);
+// A command buffer holds at least the command byte and LEN and fits the 128-byte frame;
+// any other is refused before anything goes to the coupler.
+TEST(CouplerFrame, CommandsThatMakeNoRequestFrameAreRefused) {
+  struct Case {
+    int length;
+    int frame_length;
+  } cases[] = {{0, serial::kErrBufferTooSmall},
+               {1, serial::kErrBufferTooSmall},
+               {2, 6},
+               {124, 128},
+               {125, serial::kErrBufferTooSmall}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    base::ScopedVirtualClock vc(SimCoupler::kStart);
+    SimCoupler sim(Reader::kS011);
+    std::uint8_t command[130] = {0x0B, static_cast<std::uint8_t>(std::max(c.length - 2, 0))};
+    std::uint8_t frame[kFrameBufferSize];
+    EXPECT_EQ(BuildRequestFrame(command, c.length, frame), c.frame_length);
+    if (c.frame_length > 0) continue;
+    std::uint8_t reply[kFrameBufferSize];
+    int reply_length = 0;
+    EXPECT_EQ(sim.core->WriteCMDReadResponse(command, c.length, reply, &reply_length), c.frame_length);
+    EXPECT_TRUE(sim.device->host_writes().empty());
+  }
+}
+
+// Noise before a reply: the receiver keeps it at the front, collects the whole frame after
+// it (its LEN counted from its own start byte) and ends the wait with the frame's last
+// byte; such a frame is never complete, so the check finds a CRC fault.
+TEST(CouplerFrame, AFrameAfterNoiseIsCollectedWholeButNeverComplete) {
+  const std::uint8_t read_ids[] = {0x01, 0x02, 0x00, 0x01};
+  const Bytes noises[] = {{}, {0x55}, {0x00, 0x00, 0x00}, {0xFF, 0x08, 0x00, 0x04, 0x00}};
+  for (const Bytes& noise : noises) {
+    SCOPED_TRACE(::testing::PrintToString(noise));
+    base::ScopedVirtualClock vc(SimCoupler::kStart);
+    SimCoupler sim(Reader::kS011);
+    sim.tag().SetIds(0x11223344, 0x55667788);
+    std::uint8_t request[kFrameBufferSize];
+    const int request_length = BuildRequestFrame(read_ids, 4, request);
+    std::uint8_t buffer[kFrameBufferSize];
+    // The reply as it comes without noise: 14 bytes.
+    ASSERT_EQ(sim.recorder->Write(request, request_length, 250), 0);
+    const ReceiveOutcome clean = ReceiveFrame(*sim.recorder, buffer, 0, 250);
+    ASSERT_TRUE(clean.complete);
+    ASSERT_EQ(clean.count, 14);
+    Bytes expected = noise;
+    expected.insert(expected.end(), buffer, buffer + clean.count);
+
+    if (!noise.empty()) sim.firmware().InjectFault(sim::Fault{sim::FaultKind::kStrayBytes, 0, noise});
+    ASSERT_EQ(sim.recorder->Write(request, request_length, 250), 0);
+    const ReceiveOutcome r = ReceiveFrame(*sim.recorder, buffer, 0, 250);
+    EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(Bytes(buffer, buffer + r.count), expected);
+    EXPECT_EQ(r.complete, noise.empty());
+    EXPECT_EQ(base::NowMs(), SimCoupler::kStart);
+    EXPECT_EQ(CheckReply(buffer, r, nullptr, 0, nullptr), noise.empty() ? 0 : kReplyCrcMismatch);
+  }
 }
 
 }  // namespace

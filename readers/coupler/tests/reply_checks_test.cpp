@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <functional>
+#include <optional>
 
 #include "readers/coupler/tests/sim_fixture.h"
 
@@ -151,6 +152,7 @@ TEST_F(ReplyChecks, LongRepliesStayInsideTheirBuffers) {
   int reply_length = 0;
   EXPECT_EQ(sim.core->WriteCMDReadResponse(read_page, 4, space.buffer, &reply_length, 8), 0);
   EXPECT_EQ(reply_length, 40);
+  EXPECT_EQ(0, std::memcmp(space.buffer, sim.tag().Page(3, 0), 8));  // cut to the buffer
   for (std::uint8_t g : space.guard) ASSERT_EQ(g, 0xA5);
 
   std::int32_t first = -1, second = -1;
@@ -192,23 +194,32 @@ TEST_F(ReplyChecks, APortFailureWhileWaitingIsReportedAsItself) {
   }
 }
 
-// The clearing's second reply is judged as the login's: refused after a good login is 251.
-TEST_F(ReplyChecks, TheClearingsReplyIsJudged) {
+// The clearing's second step after a good login: its reply is judged as the login's
+// (refused is 251), and a clearing that fails as a transaction is that failure.
+TEST_F(ReplyChecks, AFailedClearingIsReported) {
   struct Case {
-    Bytes clearing_reply;
+    const char* what;
+    std::optional<CouplerReply> clearing_reply;  // nullopt: the coupler does not answer
     int error;
-  } cases[] = {{{0x05, 0x0A}, 251}, {{0x05, 0x0B}, 0}, {{0x00, 0x0A}, 0}};
+  } cases[] = {
+      {"refused 05 0A", CouplerReply{0, {0x05, 0x0A}}, 251},
+      {"passed 05 0B", CouplerReply{0, {0x05, 0x0B}}, 0},
+      {"passed 00 0A", CouplerReply{0, {0x00, 0x0A}}, 0},
+      {"no tag", CouplerReply{0xC1, {}}, 193},
+      {"silence", std::nullopt, -8},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.clearing_reply[1]));
+    SCOPED_TRACE(c.what);
     SimCoupler sim(Reader::kS011);
     sim.tag().SetAccessRights(7);
-    sim.firmware().SetHandler(0x03, [&c](sim::CouplerFirmware&, const CouplerRequest&) {
-      return std::optional<CouplerReply>(CouplerReply{0, c.clearing_reply});
-    });
+    sim.firmware().SetHandler(
+        0x03, [&c](sim::CouplerFirmware&, const CouplerRequest&) { return c.clearing_reply; });
     sim.core->ClearAccessRights();
     EXPECT_EQ(sim.core->Error(), c.error);
-    EXPECT_EQ(sim.core->ErrorMsg(),
-              c.error ? "Clear Access Rights Failed!" : sim.core->variant().result_text(0));
+    EXPECT_EQ(sim.core->ErrorMsg(), sim.core->variant().result_text(c.error));
+    if (c.error == 251) {
+      EXPECT_EQ(sim.core->ErrorMsg(), "Clear Access Rights Failed!");
+    }
     EXPECT_EQ(sim.Requests().size(), 2u);
   }
 }
