@@ -17,10 +17,13 @@
 #include "db/setup/odbc_session.h"
 #include "db/setup/setup.h"
 #include "db/setup/sql_script.h"
+#include "handheld/download/device_lists.h"
 #include "handheld/odbc/message_sink.h"
 #include "handheld/odbc/odbc_connection.h"
 #include "handheld/odbc/tests/test_database.h"
 #include "handheld/queues/record_lines.h"
+#include "handheld/records/record_fields.h"
+#include "handheld/records/tag_record.h"
 #include "handheld/testing/sample_line.h"
 #include "handheld/upload/upload_reports.h"
 #include "platform/base/files.h"
@@ -338,9 +341,8 @@ TEST_F(SetupCommandTest, TwoHandheldsAttachAndUploadIntoOneDatabaseWithNoRowTwic
     ASSERT_EQ(c.ExecDirect("SELECT Name FROM DeviceOwners ORDER BY Name ASC"), 1) << c.ErrorMessage;
     std::vector<std::string> owners;
     for (std::string name; c.Fetch() == 0 && c.GetData(1, &name) == 1;) owners.push_back(name);
-    EXPECT_EQ(owners, (std::vector<std::string>{"Blue Sky Shows", "Coastal Fair Association",
-                                                "M\xFCller & S\xF6hne Schausteller", "North County Fair",
-                                                "Starlight Midways"}));
+    EXPECT_EQ(owners, (std::vector<std::string>{"COUNTY FAIR", "FUN FAIR INC", "MIDWAY",
+                                                "M\xDCLLER & S\xD6HNE SCHAUSTELLER", "STARLIGHT SHOWS"}));
   }
 
   auto done = [](int n) {
@@ -356,6 +358,50 @@ TEST_F(SetupCommandTest, TwoHandheldsAttachAndUploadIntoOneDatabaseWithNoRowTwic
   EXPECT_EQ(Value(db_, "SELECT COUNT(DISTINCT TagID) FROM INSPECTIONS"), "5");
   EXPECT_EQ(Value(db_, "SELECT SUM(TagID) FROM INSPECTIONS"), std::to_string(101 + 102 + 201 + 202 + 203));
   EXPECT_EQ(Value(other, "SELECT COUNT(*) FROM INSPECTIONS"), "0");
+}
+
+// One set of demo lists: the demo database's lists come down to the handheld as the demo
+// device wrote its own, and the demo tag's names stand in them.
+TEST_F(SetupCommandTest, TheDemoTagsNamesComeDownWithTheDemoLists) {
+  ASSERT_EQ(Command({"create", "--demo"}, &db_).status, 0);
+  ASSERT_EQ(Command({"attach-handheld", "--root", handheld_root_}, &db_).status, 0);
+  const std::string demo = dir_ + "/demo-device";
+  const Result made = RunProgram(CORVANE_DEMO_DEVICE, {demo, dir_ + "/demo-tag.bin"}, {});
+  ASSERT_EQ(made.status, 0) << made.output;
+
+  corvane::base::SetDeviceRoot(handheld_root_);
+  if (kPostgres) corvane::base::SetSettingOverride("db_server", "127.0.0.1");
+  OdbcConnection c;
+  ASSERT_EQ(c.Connect(), 1) << c.ErrorMessage;
+  for (const corvane::download::DeviceList& list : corvane::download::kDeviceLists)
+    ASSERT_EQ(corvane::download::DownloadList(c, list, [](const std::string&) {}).outcome,
+              corvane::download::ListOutcome::kReplaced)
+        << list.file_name;
+
+  std::string image;
+  ASSERT_TRUE(corvane::base::ReadFile(dir_ + "/demo-tag.bin", &image));
+  ASSERT_EQ(image.size(), 256u);
+  const auto tag = corvane::records::TTagRecord::Unpack(
+      std::span(reinterpret_cast<const uint8_t*>(image.data()) + 32, corvane::records::kTagUserAreaSize));
+  struct Case {
+    const char* file;
+    uint16_t crc;
+    const char* name;
+  };
+  const Case cases[] = {{"DeviceNames.csv", tag.DeviceNameCRC, "TILT-A-WHIRL"},
+                        {"DeviceManufacturers.csv", tag.DeviceMfrCRC, "SELLNER"},
+                        {"DeviceOwners.csv", tag.OwnerCRC, "MIDWAY"}};
+  for (const Case& k : cases) {
+    std::string downloaded, written;
+    ASSERT_TRUE(corvane::base::ReadFile(handheld_root_ + "/Corvane/" + k.file, &downloaded)) << k.file;
+    ASSERT_TRUE(corvane::base::ReadFile(demo + "/Corvane/" + k.file, &written)) << k.file;
+    std::string found;
+    for (const auto& entry : corvane::records::ParseListFile(downloaded))
+      if (entry.id == k.crc) found = entry.name;
+    EXPECT_EQ(found, k.name) << k.file << ": the demo tag's entry after a Download";
+    // The same lines in the same order: the database's list is ordered by name.
+    EXPECT_EQ(downloaded, written) << k.file;
+  }
 }
 
 TEST_F(SetupCommandTest, AttachRefusesWhatTheHandheldCouldNotUse) {
@@ -674,10 +720,9 @@ TEST_F(SetupCommandTest, AttachDesktopWritesItsDataSourceAndTheDesktopConnects) 
 
   r = RunProgram(CORVANE_DESKTOP_PROBE, {}, BaseEnv());
   EXPECT_EQ(r.status, 0) << r.output;
-  EXPECT_EQ(
-      r.output,
-      "schema: ok\nBlue Sky Shows\nCoastal Fair Association\nM\xC3\xBCller & S\xC3\xB6hne Schausteller\n"
-      "North County Fair\nStarlight Midways\n");
+  EXPECT_EQ(r.output,
+            "schema: ok\nCOUNTY FAIR\nFUN FAIR INC\nMIDWAY\nM\xC3\x9CLLER & S\xC3\x96HNE SCHAUSTELLER\n"
+            "STARLIGHT SHOWS\n");
 
   r = Command({"attach-desktop"}, &db_);
   EXPECT_EQ(r.status, 0) << r.output;
