@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -205,16 +206,73 @@ std::string ConnectFix(const Target& t, const std::string& error, const std::str
   return odbc::ConnectFailureHint(DirectFacts(t, database), error);
 }
 
-// Tables of any schema but the engine's own; -1 when the catalog cannot be read.
-long UserTables(OdbcSession& s, bool postgres) {
-  const char* sql = postgres ? "SELECT COUNT(*) FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n "
-                               "ON n.oid = c.relnamespace WHERE c.relkind IN ('r', 'p', 'v', 'm', 'f') "
-                               "AND n.nspname NOT IN ('pg_catalog', 'information_schema') "
-                               "AND n.nspname NOT LIKE 'pg\\_toast%'"
-                             : "SELECT COUNT(*) FROM sqlite_master WHERE type IN ('table', 'view')";
+// Tables of any schema but the engine's own, in one text ("a, b, c"); -1 when the catalog
+// cannot be read.
+long UserTables(OdbcSession& s, bool postgres, std::string* names = nullptr) {
+  const char* count = postgres ? "SELECT COUNT(*) FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n "
+                                 "ON n.oid = c.relnamespace WHERE c.relkind IN ('r', 'p', 'v', 'm', 'f') "
+                                 "AND n.nspname NOT IN ('pg_catalog', 'information_schema') "
+                                 "AND n.nspname NOT LIKE 'pg\\_toast%'"
+                               : "SELECT COUNT(*) FROM sqlite_master WHERE type IN ('table', 'view')";
+  // The first few names, for a message.
+  const char* list = postgres
+                         ? "SELECT string_agg(name, ', ') FROM (SELECT n.nspname || '.' || c.relname AS name "
+                           "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n "
+                           "ON n.oid = c.relnamespace WHERE c.relkind IN ('r', 'p', 'v', 'm', 'f') "
+                           "AND n.nspname NOT IN ('pg_catalog', 'information_schema') "
+                           "AND n.nspname NOT LIKE 'pg\\_toast%' ORDER BY 1 LIMIT 8) t"
+                         : "SELECT group_concat(name, ', ') FROM (SELECT name FROM sqlite_master "
+                           "WHERE type IN ('table', 'view') ORDER BY name LIMIT 8)";
   std::string value;
-  if (!s.Value(sql, &value)) return -1;
-  return std::atol(value.c_str());
+  if (!s.Value(count, &value)) return -1;
+  const long tables = std::atol(value.c_str());
+  if (names && !s.Value(list, names)) names->clear();
+  return tables;
+}
+
+// Whether names (as UserTables gives them) hold a table of this system's schema.
+bool HoldsOurTables(const std::string& names) {
+  std::string lower;
+  for (char c : names) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* table : {"schemaversion", "inspections"}) {
+    for (size_t at = lower.find(table); at != std::string::npos; at = lower.find(table, at + 1)) {
+      const bool starts = at == 0 || lower[at - 1] == ' ' || lower[at - 1] == '.';
+      const size_t end = at + std::strlen(table);
+      if (starts && (end == lower.size() || lower[end] == ',')) return true;
+    }
+  }
+  return false;
+}
+
+// The same command for a database of another name, beside this one.
+std::string ElsewhereCommand(const Command& o) {
+  Target other = o.target;
+  if (other.sqlite()) {
+    const fs::path file(other.sqlite_file);
+    other.sqlite_file = (file.parent_path() / (file.stem().string() + "-inspections.sqlite")).string();
+  } else {
+    other.dbname = other.dbname == "corvane_inspections" ? "corvane_inspections_2" : "corvane_inspections";
+  }
+  return "corvane-db create " + TargetOptions(other) + (o.demo ? " --demo" : "");
+}
+
+// A database that holds tables of something else: what was found and the way out.
+int RefuseForeign(const Command& o, long tables, const std::string& names, Report& report) {
+  return report.Fail(Describe(o.target) + " holds " + std::to_string(tables) + " tables of something else (" +
+                         names + (tables > 8 ? ", ..." : "") +
+                         "), and no schema version of the inspection system. Nothing was changed.",
+                     "give the inspection system a database of its own: " + ElsewhereCommand(o) +
+                         " (then attach the handhelds and desktops to that one).");
+}
+
+// "" when the PostgreSQL database on s stores UTF-8; else its encoding.
+std::string ForeignEncoding(OdbcSession& s) {
+  std::string encoding;
+  if (!s.Value("SELECT pg_encoding_to_char(encoding) FROM pg_catalog.pg_database "
+               "WHERE datname = current_database()",
+               &encoding))
+    return "";
+  return encoding == "UTF8" ? "" : encoding;
 }
 
 // Runs the schema (and the demo lists) in one transaction on an empty database.
@@ -248,7 +306,8 @@ int Fill(OdbcSession& s, const Command& o, Report& report) {
 
 // The database on s exists: fill it only when it holds no table at all.
 int FillIfEmpty(OdbcSession& s, const Command& o, Report& report) {
-  const long tables = UserTables(s, o.target.postgres());
+  std::string names;
+  const long tables = UserTables(s, o.target.postgres(), &names);
   if (tables < 0) {
     if (o.target.sqlite())
       return report.Fail(o.target.sqlite_file + " exists and is not an SQLite database (" + s.error() +
@@ -258,12 +317,24 @@ int FillIfEmpty(OdbcSession& s, const Command& o, Report& report) {
   }
   if (tables > 0) {
     const SchemaVersion v = ReadSchemaVersion(s.handle());
+    if (!v.known() && !HoldsOurTables(names)) return RefuseForeign(o, tables, names, report);
     const std::string what =
         v.known() ? "schema version " + std::to_string(v.version) : "no schema version that can be read";
     return report.Fail(Describe(o.target) + " exists already and holds " + std::to_string(tables) +
                            " tables (" + what + "). Nothing was changed.",
                        AttachAdvice(o.target));
   }
+  // A database of another encoding would change the lists' names on the way in and out.
+  if (o.target.postgres())
+    if (const std::string encoding = ForeignEncoding(s); !encoding.empty())
+      return report.Fail(
+          Describe(o.target) + " stores texts in the encoding " + encoding +
+              ", not UTF8, so names with letters beyond ASCII would not come back as "
+              "they were written. Nothing was changed.",
+          "have the database made again in UTF8 by the server's administrator "
+          "(CREATE DATABASE " +
+              o.target.dbname + " OWNER " + o.target.user +
+              " ENCODING 'UTF8' TEMPLATE template0), or create one of another name: " + ElsewhereCommand(o));
   return Fill(s, o, report);
 }
 
@@ -295,12 +366,19 @@ int CreatePostgres(const Command& o, Report& report) {
     return report.FailConnect("the server refused the connection: " + s.error(), ConnectFix(t, s.error()));
 
   OdbcSession server;
-  if (!server.Connect(DirectConnection(t, "postgres")))
+  if (!server.Connect(DirectConnection(t, "postgres"))) {
+    std::string hint = ConnectFix(t, server.error(), "postgres");
+    if (server.error().find("password") != std::string::npos)
+      hint += "\n(create connects to the server's database postgres to create " + t.dbname +
+              ", so the password file needs a line for the database postgres too, or one with * as "
+              "its database: " +
+              t.server + ":" + t.port + ":*:" + t.user + ":<password>.)";
     return report.FailConnect("the database " + t.dbname +
                                   " does not exist, and the server's "
                                   "database postgres cannot be reached to create it: " +
                                   server.error(),
-                              ConnectFix(t, server.error(), "postgres"));
+                              hint);
+  }
   // The name is a checked identifier (CheckTarget); a name cannot be a bound parameter.
   if (!server.Exec("CREATE DATABASE \"" + t.dbname + "\" ENCODING 'UTF8' TEMPLATE template0")) {
     if (server.state() == "42501" ||
@@ -328,7 +406,16 @@ int Upgrade(const Command& o, Report& report) {
     return report.FailConnect(Describe(o.target) + " cannot be reached: " + s.error(),
                               ConnectFix(o.target, s.error()));
   const SchemaVersion v = ReadSchemaVersion(s.handle());
-  if (!v.known()) return report.Fail(text::ToUtf8(v.error) + " Nothing was changed.");
+  if (!v.known()) {
+    std::string names;
+    const long tables = UserTables(s, o.target.postgres(), &names);
+    if (tables > 0 && !HoldsOurTables(names)) return RefuseForeign(o, tables, names, report);
+    if (tables == 0)
+      return report.Fail(
+          Describe(o.target) + " holds no tables: there is nothing to upgrade. Nothing was changed.",
+          "fill it with the schema: corvane-db create " + TargetOptions(o.target));
+    return report.Fail(text::ToUtf8(v.error) + " Nothing was changed.");
+  }
   if (v.version > kSchemaVersion)
     return report.Fail(Describe(o.target) + " has schema version " + std::to_string(v.version) +
                            ", newer than this command knows (" + std::to_string(kSchemaVersion) +

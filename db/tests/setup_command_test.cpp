@@ -678,6 +678,101 @@ TEST_F(SetupCommandTest, CheckNamesTheFixOfEachFailure) {
   }
 }
 
+// What a verb cannot use is named with what was found, and the command it suggests carries
+// every option of the one that failed: pasted as it stands, it works.
+TEST_F(SetupCommandTest, ARefusalSaysWhatWasFoundAndItsSuggestedCommandWorksAsPasted) {
+  auto suggested = [](const std::string& output, const std::string& after) {
+    const size_t at = output.find(after);
+    if (at == std::string::npos) return std::vector<std::string>{};
+    std::istringstream words(
+        output.substr(at + after.size(), output.find_first_of(",\n(", at) - at - after.size()));
+    std::vector<std::string> args;
+    for (std::string w; words >> w;) args.push_back(w);
+    return args;
+  };
+  // A database of another program: create and upgrade both say so and point elsewhere.
+  const Db foreign = Database("foreign");
+  if (kPostgres) Sql(Server("postgres") + ";Database=postgres", "CREATE DATABASE " + foreign.name);
+  Sql(foreign.direct, "CREATE TABLE Customers (Id INTEGER)");
+  Sql(foreign.direct, "INSERT INTO Customers (Id) VALUES (1)");
+  std::vector<std::string> way_out;
+  for (const std::string verb : {"create", "upgrade"}) {
+    const Result r = Command({verb}, &foreign);
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_TRUE(Has(r.output, "holds 1 tables of something else (" +
+                                  std::string(kPostgres ? "public.customers" : "Customers") +
+                                  "), and no schema version of the inspection system. Nothing was changed."))
+        << r.output;
+    way_out = suggested(r.output, "Fix: give the inspection system a database of its own: corvane-db ");
+    ASSERT_FALSE(way_out.empty()) << r.output;
+  }
+  EXPECT_EQ(Value(foreign, "SELECT COUNT(*) FROM Customers"), "1");
+  Result r = RunProgram(CORVANE_DB_COMMAND, way_out, BaseEnv());
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(Has(r.output, "with schema version 2")) << r.output;
+  EXPECT_EQ(Value(foreign, "SELECT COUNT(*) FROM Customers"), "1");
+
+  if (!kPostgres) return;
+  // A missing database: upgrade's fix is a create with the port and role it was given.
+  const Db missing = Database("missing");
+  r = Command({"upgrade"}, &missing);
+  EXPECT_EQ(r.status, 1) << r.output;
+  const std::vector<std::string> create = suggested(r.output, "Fix: create it with: corvane-db ");
+  EXPECT_EQ(create, (std::vector<std::string>{"create", "--server", "127.0.0.1", "--port", port_, "--user",
+                                              "postgres", "--dbname", missing.name}))
+      << r.output;
+  r = RunProgram(CORVANE_DB_COMMAND, create, BaseEnv());
+  EXPECT_EQ(r.status, 0) << r.output;
+
+  // An empty database of another encoding is not filled.
+  const Db latin = Database("latin");
+  Sql(Server("postgres") + ";Database=postgres",
+      "CREATE DATABASE " + latin.name + " ENCODING 'LATIN1' LC_COLLATE 'C' LC_CTYPE 'C' TEMPLATE template0");
+  r = Command({"create", "--demo"}, &latin);
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_TRUE(Has(r.output, "stores texts in the encoding LATIN1, not UTF8")) << r.output;
+  EXPECT_TRUE(
+      Has(r.output, "(CREATE DATABASE " + latin.name + " OWNER postgres ENCODING 'UTF8' TEMPLATE template0)"))
+      << r.output;
+  EXPECT_FALSE(TableExists(latin, "inspections"));
+}
+
+// The server answers a role it does not know as a wrong password, so the hint names the role;
+// create's first connect is to the database postgres, whose password line is named too.
+TEST_F(SetupCommandTest, PasswordFailuresNameTheRoleAndTheLineCreateNeeds) {
+  if (!kPostgres) GTEST_SKIP() << "an SQLite file has no roles";
+  EnsureRole("corvane_password", "LOGIN");
+  Sql(Server("postgres") + ";Database=postgres", "ALTER ROLE corvane_password LOGIN PASSWORD 'Pw-4-tests'");
+  ASSERT_TRUE(corvane::base::WriteFileAtomic(
+      pgpass_, "127.0.0.1:" + port_ + ":" + db_.name + ":corvane_nosuchrole:Pw-4-tests\n127.0.0.1:" + port_ +
+                   ":" + db_.name + ":corvane_password:Pw-4-tests\n"));
+  ASSERT_EQ(::chmod(pgpass_.c_str(), 0600), 0);
+  for (const std::string role : {"corvane_nosuchrole", "corvane_password"}) {
+    const Result r =
+        RunProgram(CORVANE_DB_COMMAND,
+                   {"create", "--server", "127.0.0.1", "--port", port_, "--user", role, "--dbname", db_.name},
+                   BaseEnv());
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_FALSE(Has(r.output, "Pw-4-tests")) << r.output;
+    if (role == "corvane_nosuchrole") {
+      EXPECT_TRUE(Has(r.output,
+                      "Fix: correct that line, or the role's password on the server. (Or the role "
+                      "corvane_nosuchrole does not exist there: the server answers alike. Create "
+                      "it: CREATE ROLE corvane_nosuchrole LOGIN.)"))
+          << r.output;
+    } else {
+      EXPECT_TRUE(
+          Has(r.output, "Fix: add the line 127.0.0.1:" + port_ + ":postgres:corvane_password:<password>"))
+          << r.output;
+      EXPECT_TRUE(Has(r.output,
+                      "the password file needs a line for the database postgres too, or one with * as "
+                      "its database: 127.0.0.1:" +
+                          port_ + ":*:corvane_password:<password>."))
+          << r.output;
+    }
+  }
+}
+
 TEST_F(SetupCommandTest, CreateNamesWhatARoleWithoutCreatedbNeeds) {
   if (!kPostgres) GTEST_SKIP() << "an SQLite file has no roles";
   EnsureRole("corvane_nocreate", "LOGIN NOCREATEDB");

@@ -87,6 +87,13 @@ std::string PasswordFile() {
   return std::string(home && *home ? home : "") + "/.pgpass";
 }
 
+// A server that asks for a password gives the same answer for a role it does not know, so a
+// password hint also names the role.
+std::string UnknownRole(const ConnectFacts& f) {
+  return " (Or the role " + f.user +
+         " does not exist there: the server answers alike. Create it: CREATE ROLE " + f.user + " LOGIN.)";
+}
+
 std::string PasswordHint(const ConnectFacts& f, bool refused) {
   const std::string host = f.server.empty() ? "localhost" : f.server;
   const std::string port = f.port.empty() ? "5432" : f.port;
@@ -145,7 +152,7 @@ std::string PasswordHint(const ConnectFacts& f, bool refused) {
                " holds no password. Fix: complete it: " + line + ".";
       if (refused)
         return "The server refused the password that " + file + " holds for " + what +
-               ". Fix: correct that line, or the role's password on the server.";
+               ". Fix: correct that line, or the role's password on the server." + UnknownRole(f);
       return "";
     }
     if (rest && !other_host) {
@@ -157,7 +164,7 @@ std::string PasswordHint(const ConnectFacts& f, bool refused) {
   if (other_host)
     hint += " Its line for host \"" + other_host_text +
             "\" does not serve: the host must be written exactly as " + f.server_from + " gives it.";
-  return hint + " Fix: add the line " + line + " to " + file + ".";
+  return hint + " Fix: add the line " + line + " to " + file + "." + UnknownRole(f);
 }
 
 }  // namespace
@@ -230,7 +237,8 @@ std::string ConnectFailureHint(const ConnectFacts& f, const std::string& message
   }
   if (Has(message, "database \"") && Has(message, "does not exist")) {
     return "The database " + f.database + " does not exist on the server " + f.server +
-           ". Fix: create it with: corvane-db create --server " + f.server + " --dbname " + f.database +
+           ". Fix: create it with: corvane-db create --server " + f.server + " --port " +
+           (f.port.empty() ? std::string("5432") : f.port) + " --user " + f.user + " --dbname " + f.database +
            ", or correct " + f.database_from + ".";
   }
   if (Has(message, "Connection refused") || Has(message, "could not translate host name") ||
