@@ -471,12 +471,15 @@ int AttachHandheld(const Command& o, Report& report) {
   const std::string path = base::MapDevicePath(kHandheldDsn);
   if (path.empty()) return report.Fail("the device root \"" + root + "\" cannot be used.");
   // The handheld opens a database file only below its own device root.
-  if (o.target.sqlite() && base::RealPathBelowDeviceRoot(o.target.sqlite_file).empty())
-    return report.Fail(
-        "the SQLite database file " + o.target.sqlite_file + " does not lie below the device root " + root +
-            ", the only place where the handheld opens one. Nothing was written.",
-        "create the database below the device root (corvane-db create --sqlite " + root +
-            "/CorvaneDB.sqlite); handhelds that share one database use a server (--server HOST).");
+  if (o.target.sqlite())
+    if (const std::string problem = base::OwnFileBelowDeviceRootProblem(o.target.sqlite_file);
+        !problem.empty())
+      return report.Fail("the SQLite database file cannot be this handheld's own: " + problem +
+                             ". The handheld opens only a file of its own below its device root. Nothing was "
+                             "written.",
+                         "create the database below the device root (corvane-db create --sqlite " + root +
+                             "/CorvaneDB.sqlite), one file for each handheld; handhelds that share one "
+                             "database use a server (--server HOST).");
   const auto keys = HandheldDsnKeys(o.target);
 
   struct stat st {};

@@ -282,7 +282,24 @@ TEST_F(SetupCommandTest, TwoHandheldsAttachAndUploadIntoOneDatabaseWithNoRowTwic
     EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_TRUE(Has(r.output, "does not lie below the device root " + b)) << r.output;
     EXPECT_TRUE(Has(r.output, "Fix: create the database below the device root")) << r.output;
+    // Nor through a link in b to a's file: a symbolic one is named, a hard one refused.
+    ASSERT_TRUE(corvane::base::MakeDirs(b));
+    ASSERT_EQ(::symlink(db_.name.c_str(), (b + "/soft.sqlite").c_str()), 0);
+    ASSERT_EQ(::link(db_.name.c_str(), (b + "/hard.sqlite").c_str()), 0);
+    for (const auto& [file, why] :
+         {std::pair<std::string, std::string>{
+              b + "/soft.sqlite", "\"" + b + "/soft.sqlite\" is a symbolic link to \"" + db_.name +
+                                      "\", which does not lie below the device root " + b},
+          {b + "/hard.sqlite",
+           "\"" + b +
+               "/hard.sqlite\" has 2 names (hard links), so another device root may hold the same file"}}) {
+      r = Command({"attach-handheld", "--root", b, "--sqlite", file});
+      EXPECT_EQ(r.status, 1) << r.output;
+      EXPECT_TRUE(Has(r.output, why)) << r.output;
+      EXPECT_TRUE(Has(r.output, "Fix: create the database below the device root")) << r.output;
+    }
     EXPECT_FALSE(corvane::base::FileExists(b + "/Corvane/CorvaneDB.dsn"));
+    ASSERT_EQ(::unlink((b + "/hard.sqlite").c_str()), 0);
   }
   const std::vector<std::string> roots =
       kPostgres ? std::vector<std::string>{a, b} : std::vector<std::string>{a};
