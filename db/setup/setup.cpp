@@ -579,6 +579,54 @@ std::string OptionsOf(const std::map<std::string, std::string>& keys, const std:
          key("username") + " --dbname " + key("database");
 }
 
+// The rights the upload and the download use, each checked on the handheld's connection;
+// a missing one is named with its GRANT. 0 when all are there.
+int CheckRights(OdbcConnection& c, const std::map<std::string, std::string>& keys, Report& report) {
+  auto value = [&c](const std::string& sql, std::string* out) {
+    const bool ok = c.ExecDirect(sql) == 1 && c.Fetch() == 0 && c.GetData(1, out) == 1;
+    c.CloseStatement();
+    return ok;
+  };
+  const auto driver = keys.find("driver");
+  if (driver == keys.end() || !odbc::IsPostgresDriver(driver->second)) {
+    // An SQLite file: the upload writes the file and its journal beside it.
+    const auto database = keys.find("database");
+    if (database == keys.end()) return 0;
+    const std::string folder = fs::path(database->second).parent_path().string();
+    for (const std::string& path : {database->second, folder})
+      if (::access(path.c_str(), W_OK) != 0)
+        return report.Fail(path + " may not be written by this user (" + std::strerror(errno) +
+                               "): the upload writes the database file and its journal in its folder.",
+                           "give this user the right to write " + path + ".");
+    return 0;
+  }
+  std::string role;
+  if (!value("SELECT current_user", &role)) role = "<role>";
+  // The names are constants of this program, never data.
+  static const std::pair<const char*, const char*> kRights[] = {
+      {"SELECT", "SCHEMAVERSION"},       {"SELECT", "UPLOADLOG"},    {"SELECT", "DeviceNames"},
+      {"SELECT", "DeviceManufacturers"}, {"SELECT", "DeviceOwners"}, {"INSERT", "INSPECTIONS"},
+      {"INSERT", "INSPECTIONPICTURES"},  {"INSERT", "UPLOADLOG"}};
+  std::string grants;
+  for (const auto& [right, table] : kRights) {
+    std::string has;
+    // A table of a later schema version is not there yet: the version check names the upgrade.
+    const std::string sql = std::string("SELECT CASE WHEN to_regclass('") + table +
+                            "') IS NULL THEN 'yes' WHEN has_table_privilege('" + table + "', '" + right +
+                            "') THEN 'yes' ELSE 'no' END";
+    if (!value(sql, &has))
+      return report.Fail(std::string("the rights on ") + table +
+                         " cannot be read: " + text::ToUtf8(c.ErrorMessage));
+    if (has != "yes") grants += std::string("\n  GRANT ") + right + " ON " + table + " TO " + role + ";";
+  }
+  if (grants.empty()) {
+    report.Say("the role " + role + " has the rights of the upload and the download.");
+    return 0;
+  }
+  return report.Fail("the role " + role + " lacks rights the upload or the download needs.",
+                     "as the owner of the tables, run:" + grants);
+}
+
 int Check(const Command& o, Report& report) {
   const HandheldRoot handheld = TheHandheldsRoot();
   std::string root = handheld.path;
@@ -634,6 +682,7 @@ int Check(const Command& o, Report& report) {
   report.Say("schema version " + std::to_string(v.version) + " (the upload needs " +
              std::to_string(kUploadNeedsVersion) + ", the download " + std::to_string(kDownloadNeedsVersion) +
              ").");
+  if (const int missing = CheckRights(c, keys, report); missing != 0) return missing;
   std::string counts;
   // Only what the handheld reads: a role for the devices may not read INSPECTIONS.
   for (const char* table : {"DeviceNames", "DeviceManufacturers", "DeviceOwners"}) {

@@ -660,6 +660,7 @@ TEST_F(SetupCommandTest, CheckNamesTheFixOfEachFailure) {
                      {"connected.", "OK: this handheld can upload and download."}, line_host + "Pw-4-tests\n"});
     // clang-format on
     Sql(db_.direct, "GRANT SELECT ON ALL TABLES IN SCHEMA public TO corvane_password");
+    Sql(db_.direct, "GRANT INSERT ON INSPECTIONS, INSPECTIONPICTURES, UPLOADLOG TO corvane_password");
     const std::vector<std::string> as_password = {"--server", "127.0.0.1",        "--port",   port_,
                                                   "--user",   "corvane_password", "--dbname", db_.name};
     std::vector<std::string> attach = {"attach-handheld", "--root", dir_ + "/password-root"};
@@ -788,6 +789,55 @@ TEST_F(SetupCommandTest, PasswordFailuresNameTheRoleAndTheLineCreateNeeds) {
           << r.output;
     }
   }
+}
+
+// A role that may read the lists but not upload: check names each missing GRANT, the upload
+// names the one it met and keeps its line; the README's two GRANT lines let both through.
+TEST_F(SetupCommandTest, CheckNamesEachMissingRightAndTheUploadTheOneItMet) {
+  if (!kPostgres) GTEST_SKIP() << "an SQLite file has no rights";
+  ASSERT_EQ(Command({"create", "--demo"}, &db_).status, 0);
+  EnsureRole("corvane_reader", "LOGIN");
+  Sql(db_.direct,
+      "GRANT SELECT ON SCHEMAVERSION, DeviceNames, DeviceManufacturers, DeviceOwners TO corvane_reader");
+  const std::string root = dir_ + "/reader-root";
+  ASSERT_EQ(RunProgram(CORVANE_DB_COMMAND,
+                       {"attach-handheld", "--root", root, "--server", "127.0.0.1", "--port", port_, "--user",
+                        "corvane_reader", "--dbname", db_.name},
+                       BaseEnv())
+                .status,
+            0);
+  Result r = Command({"check"}, nullptr, {{"CORVANE_DEVICE_ROOT", root}});
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_FALSE(Has(r.output, "OK: this handheld can upload")) << r.output;
+  EXPECT_TRUE(Has(r.output,
+                  "the role corvane_reader lacks rights the upload or the download needs.\n"
+                  "Fix: as the owner of the tables, run:\n"
+                  "  GRANT SELECT ON UPLOADLOG TO corvane_reader;\n"
+                  "  GRANT INSERT ON INSPECTIONS TO corvane_reader;\n"
+                  "  GRANT INSERT ON INSPECTIONPICTURES TO corvane_reader;\n"
+                  "  GRANT INSERT ON UPLOADLOG TO corvane_reader;\n"))
+      << r.output;
+
+  const std::string line = SampleInspectionLine(401);
+  const std::vector<std::string> boxes = Upload(root, {line});
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_TRUE(Has(boxes.back(),
+                  "The Database Role Lacks A Right: SELECT ON UPLOADLOG Is Not Granted. Fix: GRANT "
+                  "SELECT ON UPLOADLOG TO corvane_reader;"))
+      << boxes.back();
+  std::string queue;
+  ASSERT_TRUE(corvane::base::ReadFile(root + "/Corvane/TagDatabase.csv", &queue));
+  EXPECT_TRUE(Has(queue, line.substr(0, line.size() - 2))) << "the line stays queued";
+
+  Sql(db_.direct,
+      "GRANT SELECT ON SCHEMAVERSION, UPLOADLOG, DeviceNames, DeviceManufacturers, DeviceOwners TO corvane_reader");
+  Sql(db_.direct, "GRANT INSERT ON INSPECTIONS, INSPECTIONPICTURES, UPLOADLOG TO corvane_reader");
+  r = Command({"check"}, nullptr, {{"CORVANE_DEVICE_ROOT", root}});
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(Has(r.output, "the role corvane_reader has the rights of the upload and the download."))
+      << r.output;
+  EXPECT_EQ(Upload(root, {}),
+            std::vector<std::string>{"All Data Has Been Processed:\n\nTotal Reports Uploaded: 1"});
 }
 
 TEST_F(SetupCommandTest, CreateNamesWhatARoleWithoutCreatedbNeeds) {
