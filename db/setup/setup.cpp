@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "db/schema_version.h"
+#include "db/setup/desktop_connect.h"
 #include "db/setup/embedded_sql.h"
 #include "db/setup/odbc_ini.h"
 #include "db/setup/odbc_session.h"
@@ -45,14 +46,18 @@ constexpr const char* kUsage =
     "      Writes the handheld's data source file DIR/Corvane/CorvaneDB.dsn. A different\n"
     "      file there is kept unless --replace is given. The database is not touched.\n"
     "  corvane-db attach-desktop DATABASE [--replace]\n"
-    "      Writes the desktop's user data source \"CorvaneDB\" into odbc.ini ($ODBCINI,\n"
-    "      else ~/.odbc.ini). A different one is kept unless --replace is given.\n"
+    "      Writes the desktop's user data source \"CorvaneDB\" into the odbc.ini the driver\n"
+    "      manager reads ($ODBCINI, else .odbc.ini in the account's home folder). A\n"
+    "      different one is kept unless --replace is given.\n"
     "  corvane-db upgrade DATABASE\n"
     "      Brings the database to the current schema version, one step at a time, each\n"
     "      in one transaction.\n"
     "  corvane-db check [--root DIR]\n"
     "      Connects exactly as the handheld does (its device root, data source file,\n"
     "      settings and driver) and prints what it sees, or what to fix.\n"
+    "  corvane-db check --desktop\n"
+    "      The same for the desktop: its data source \"CorvaneDB\" in the odbc.ini that\n"
+    "      the driver manager reads for this user, through the desktop's own connection.\n"
     "\n"
     "DATABASE is --sqlite FILE, or --server HOST [--port 5432] [--user corvane]\n"
     "[--dbname corvane] for PostgreSQL (a password comes from ~/.pgpass, never from here).\n"
@@ -88,6 +93,7 @@ struct Command {
   std::optional<std::string> root;
   bool demo = false;
   bool replace = false;
+  bool desktop = false;
 };
 
 // Parses args into options; "" or the usage error.
@@ -99,7 +105,7 @@ std::string Parse(const std::vector<std::string>& args, Command* o) {
       {"attach-handheld", {"database", "--root", "--replace"}},
       {"attach-desktop", {"database", "--replace"}},
       {"upgrade", {"database"}},
-      {"check", {"--root"}},
+      {"check", {"--root", "--desktop"}},
   };
   auto verb = allowed.find(o->verb);
   if (verb == allowed.end()) return "unknown verb \"" + o->verb + "\"";
@@ -120,6 +126,10 @@ std::string Parse(const std::vector<std::string>& args, Command* o) {
     }
     if (a == "--replace") {
       o->replace = true;
+      continue;
+    }
+    if (a == "--desktop") {
+      o->desktop = true;
       continue;
     }
     if (i + 1 >= args.size()) return a + " needs a value";
@@ -150,6 +160,7 @@ std::string Parse(const std::vector<std::string>& args, Command* o) {
   if (may("database") && o->target.kind == Target::Kind::kNone)
     return o->verb + " needs the database: --sqlite FILE or --server HOST";
   if (o->verb == "attach-handheld" && !o->root) return "attach-handheld needs --root DIR";
+  if (o->desktop && o->root) return "check --desktop takes no --root: the desktop has no device root";
   return "";
 }
 
@@ -522,15 +533,28 @@ int AttachHandheld(const Command& o, Report& report) {
   return 0;
 }
 
-std::string UserOdbcIni() {
-  if (const char* p = std::getenv("ODBCINI"); p && *p) return p;
+// Where the desktop's data source file is, and why there: the driver manager takes the
+// account's home folder, so $HOME/.odbc.ini is not read when HOME points elsewhere.
+void SayOdbcIni(const std::string& ini, Report& report) {
+  const char* odbcini = std::getenv("ODBCINI");
+  if (odbcini && *odbcini) {
+    report.Say("the desktop's data sources: " + ini + " (ODBCINI).");
+    return;
+  }
+  report.Say("the desktop's data sources: " + ini +
+             " (.odbc.ini in this account's home folder, as the driver "
+             "manager reads it).");
   const char* home = std::getenv("HOME");
-  return std::string(home && *home ? home : "") + "/.odbc.ini";
+  if (home && *home && !SamePath(std::string(home) + "/.odbc.ini", ini)) {
+    const std::string other = std::string(home) + "/.odbc.ini";
+    report.Say("note: HOME is " + std::string(home) + ", but the driver manager reads " + ini + ", not " +
+               other + (base::FileExists(other) ? ", which it never reads." : "."));
+  }
 }
 
 int AttachDesktop(const Command& o, Report& report) {
   if (o.target.sqlite() && RefuseMissingSqlite(o.target, report)) return 1;
-  const std::string ini = UserOdbcIni();
+  const std::string ini = odbc::UserDataSourceFile();
   // A symbolic link (a file kept elsewhere) is followed: its target is rewritten.
   struct stat st {};
   std::error_code ec;
@@ -563,6 +587,8 @@ int AttachDesktop(const Command& o, Report& report) {
     return report.Fail(ini + " could not be written: " + r.message);
   report.Say("wrote the data source CorvaneDB into " + ini + ": the desktop uses " + Describe(o.target) +
              ".");
+  SayOdbcIni(ini, report);
+  report.Say("check it with: corvane-db check --desktop");
   return 0;
 }
 
@@ -627,7 +653,59 @@ int CheckRights(OdbcConnection& c, const std::map<std::string, std::string>& key
                      "as the owner of the tables, run:" + grants);
 }
 
+// Connects as the desktop does and tells what it sees or what to fix.
+int CheckDesktop(Report& report) {
+  const std::string ini = odbc::UserDataSourceFile();
+  SayOdbcIni(ini, report);
+  const auto keys = odbc::ReadDataSourceSection(ini, kDesktopDsn);
+  if (!keys)
+    return report.Fail(
+        ini + " holds no data source CorvaneDB" +
+            (base::FileExists(ini) ? std::string(".") : std::string(" (the file does not exist).")),
+        "attach this desktop: corvane-db attach-desktop --sqlite FILE (or --server HOST ...).");
+  report.Say("data source CorvaneDB: " + DescribeKeys(*keys) + ".");
+  auto key = [&keys](const char* name) {
+    auto it = keys->find(name);
+    return it == keys->end() ? std::string() : it->second;
+  };
+  const std::string in = " of [CorvaneDB] in " + ini;
+  odbc::ConnectFacts facts;
+  facts.driver = key("driver");
+  facts.server = key("servername");
+  facts.server_from = "Servername=" + in;
+  facts.port = key("port");
+  facts.port_from = "Port=" + in;
+  facts.database = key("database");
+  facts.database_from = "Database=" + in;
+  facts.user = key("username");
+  facts.user_from = "Username=" + in;
+  facts.server_fix =
+      "add Servername=<server address> to [CorvaneDB] in " + ini +
+      " (or write the data source again with corvane-db attach-desktop --server HOST ... --replace)";
+  struct stat st {};
+  // The SQLite driver would create a missing file, empty; the check writes nothing.
+  if (!odbc::IsPostgresDriver(facts.driver) && !facts.database.empty() &&
+      ::stat(facts.database.c_str(), &st) != 0)
+    return report.Fail(
+        "the SQLite database file " + facts.database + " (Database=" + in + ") does not exist.",
+        "create it: corvane-db create --sqlite " + facts.database + ", or correct Database=" + in + ".");
+  const DesktopConnection d = ConnectAsDesktop();
+  if (!d.connected)
+    return report.FailConnect("the desktop cannot connect: " + d.error,
+                              odbc::ConnectFailureHint(facts, d.error));
+  report.Say("connected.");
+  if (!d.schema.empty()) return report.Fail(d.schema);
+  if (!d.error.empty()) return report.Fail(d.error);
+  std::string counts;
+  for (const auto& [table, rows] : d.rows)
+    counts += (counts.empty() ? "" : ", ") + std::to_string(rows) + " in " + table;
+  report.Say("rows: " + counts + ".");
+  report.Say("OK: this desktop can connect and read its lists.");
+  return 0;
+}
+
 int Check(const Command& o, Report& report) {
+  if (o.desktop) return CheckDesktop(report);
   const HandheldRoot handheld = TheHandheldsRoot();
   std::string root = handheld.path;
   if (o.root) {

@@ -880,6 +880,15 @@ TEST_F(SetupCommandTest, AttachDesktopWritesItsDataSourceAndTheDesktopConnects) 
   ASSERT_TRUE(corvane::base::ReadFile(kept, &text));
   EXPECT_EQ(text.rfind(others + "\n[CorvaneDB]\n", 0), 0u) << text;
 
+  EXPECT_TRUE(Has(r.output, "check it with: corvane-db check --desktop")) << r.output;
+  r = Command({"check", "--desktop"});
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(Has(r.output, "the desktop's data sources: " + ini_ + " (ODBCINI).")) << r.output;
+  EXPECT_TRUE(Has(r.output,
+                  "rows: 7 in DeviceNames, 5 in DeviceManufacturers, 5 in DeviceOwners.\n"
+                  "corvane-db check: OK: this desktop can connect and read its lists."))
+      << r.output;
+
   r = RunProgram(CORVANE_DESKTOP_PROBE, {}, BaseEnv());
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(r.output,
@@ -910,6 +919,64 @@ TEST_F(SetupCommandTest, AttachDesktopWritesItsDataSourceAndTheDesktopConnects) 
   r = Command({"attach-desktop", "--replace"}, &db_);
   EXPECT_EQ(r.status, 1) << r.output;
   EXPECT_TRUE(Has(r.output, "more than once")) << r.output;
+}
+
+// The desktop's data source file is the one the driver manager reads (as odbcinst -j tells
+// it), whatever HOME says; check --desktop names it and what to fix in it.
+TEST_F(SetupCommandTest, CheckDesktopNamesTheFileTheDriverManagerReadsAndWhatToFix) {
+  auto user_file = [](const Env& env) {
+    const Result r = RunProgram("/usr/bin/odbcinst", {"-j"}, env);
+    const std::string mark = "USER DATA SOURCES..: ";
+    const size_t at = r.output.find(mark);
+    return at == std::string::npos
+               ? std::string()
+               : r.output.substr(at + mark.size(), r.output.find('\n', at) - at - mark.size());
+  };
+  const std::string home = dir_ + "/other-home";
+  ASSERT_TRUE(
+      corvane::base::WriteFileAtomic(home + "/.odbc.ini", "[CorvaneDB]\nDriver=SQLite3\nDatabase=/x\n"));
+  const Env other_home = {{"ODBCINI", std::nullopt}, {"HOME", home}};
+  const std::string read = user_file(other_home);
+  ASSERT_FALSE(read.empty());
+  ASSERT_NE(read, home + "/.odbc.ini") << "the driver manager takes the account's home, not HOME";
+  Result r = Command({"check", "--desktop"}, nullptr, other_home);
+  EXPECT_TRUE(
+      Has(r.output, "the desktop's data sources: " + read + " (.odbc.ini in this account's home folder"))
+      << r.output;
+  EXPECT_TRUE(Has(r.output, "note: HOME is " + home + ", but the driver manager reads " + read + ", not " +
+                                home + "/.odbc.ini, which it never reads."))
+      << r.output;
+  EXPECT_EQ(user_file({{"ODBCINI", ini_}}), ini_);
+
+  ASSERT_EQ(Command({"create"}, &db_).status, 0);
+  struct Case {
+    std::string ini;  // the user's odbc.ini
+    std::vector<std::string> parts;
+  };
+  const std::string missing_db = kPostgres ? "corvane_nowhere" : handheld_root_ + "/nowhere.sqlite";
+  const std::string source =
+      kPostgres ? "[CorvaneDB]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=" + port_ +
+                      "\nUsername=postgres\nDatabase=" + missing_db + "\n"
+                : "[CorvaneDB]\nDriver=SQLite3\nDatabase=" + missing_db + "\n";
+  const std::vector<Case> cases = {
+      {"[Other]\nDriver=SQLite3\n",
+       {ini_ + " holds no data source CorvaneDB.", "Fix: attach this desktop: corvane-db attach-desktop"}},
+      {source,
+       kPostgres
+           ? std::vector<std::string>{"the desktop cannot connect: ", "does not exist",
+                                      "Fix: create it with: corvane-db create --server 127.0.0.1 --port " +
+                                          port_ + " --user postgres --dbname " + missing_db}
+           : std::vector<std::string>{"the SQLite database file " + missing_db +
+                                          " (Database= of [CorvaneDB] in " + ini_ + ") does not exist.",
+                                      "Fix: create it: corvane-db create --sqlite " + missing_db}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(corvane::base::WriteFileAtomic(ini_, c.ini));
+    r = Command({"check", "--desktop"});
+    EXPECT_EQ(r.status, 1) << r.output;
+    for (const std::string& part : c.parts) EXPECT_TRUE(Has(r.output, part)) << part << "\n" << r.output;
+  }
+  EXPECT_FALSE(corvane::base::FileExists(handheld_root_ + "/nowhere.sqlite")) << "the check creates nothing";
 }
 
 #if !CORVANE_TEST_POSTGRES  // no database involved: once is enough

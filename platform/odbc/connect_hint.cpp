@@ -1,6 +1,8 @@
 #include "platform/odbc/connect_hint.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdlib>
@@ -181,6 +183,35 @@ std::map<std::string, std::string> ReadDataSourceKeys(const std::string& path) {
     const size_t eq = line.find('=');
     if (eq == std::string::npos) continue;
     keys.emplace(Lower(Trim(line.substr(0, eq))), Trim(line.substr(eq + 1)));
+  }
+  return keys;
+}
+
+std::string UserDataSourceFile() {
+  if (const char* ini = std::getenv("ODBCINI"); ini && *ini) return ini;
+  std::string home;
+  if (const passwd* account = ::getpwuid(::getuid()); account && account->pw_dir) home = account->pw_dir;
+  else if (const char* h = std::getenv("HOME"); h) home = h;
+  return home + "/.odbc.ini";
+}
+
+std::optional<std::map<std::string, std::string>> ReadDataSourceSection(const std::string& path,
+                                                                        const std::string& name) {
+  std::string text;
+  if (!ReadHead(path, &text)) return std::nullopt;
+  std::optional<std::map<std::string, std::string>> keys;
+  bool inside = false;
+  for (const std::string& raw : Lines(text)) {
+    const std::string line = Trim(raw);
+    if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+      // The first section of the name is the one read.
+      inside = !keys && Lower(Trim(line.substr(1, line.size() - 2))) == Lower(name);
+      if (inside) keys.emplace();
+      continue;
+    }
+    if (!inside || line.empty() || line[0] == ';' || line[0] == '#') continue;
+    const size_t eq = line.find('=');
+    if (eq != std::string::npos) keys->emplace(Lower(Trim(line.substr(0, eq))), Trim(line.substr(eq + 1)));
   }
   return keys;
 }
