@@ -311,7 +311,9 @@ int Fill(OdbcSession& s, const Command& o, Report& report) {
              (o.demo ? " and the demo lists." : "."));
   report.Say("next: attach each handheld (corvane-db attach-handheld --root <device root> " +
              TargetOptions(o.target) + ") and each desktop (corvane-db attach-desktop " +
-             TargetOptions(o.target) + "), then check each handheld (corvane-db check).");
+             TargetOptions(o.target) +
+             "), then check each handheld (corvane-db check) and each desktop "
+             "(corvane-db check --desktop).");
   return 0;
 }
 
@@ -524,9 +526,8 @@ int AttachHandheld(const Command& o, Report& report) {
   if (!SamePath(handheld.path, root))
     report.Say("note: the handheld on this machine uses the device root " + handheld.path + " (" +
                handheld.from + "), not " + root +
-               "; a handheld that is to use this file needs "
-               "device_root=" +
-               root + ".");
+               "; a handheld that is to use this file needs the line device_root=" + root +
+               " in its settings file (" + base::SettingsFilePath() + " here).");
   report.Say(SamePath(handheld.path, root) ? std::string("check it with: corvane-db check")
                                            : "check it with the handheld's settings: CORVANE_DEVICE_ROOT=" +
                                                  root + " corvane-db check");
@@ -755,12 +756,13 @@ int Check(const Command& o, Report& report) {
     return report.Fail("the handheld cannot connect (SQLSTATE " + c.SqlState +
                        "): " + text::ToUtf8(c.ErrorMessage));
   report.Say("connected.");
+  // The rights first: without them not even the schema version can be read.
+  if (const int missing = CheckRights(c, keys, report); missing != 0) return missing;
   const SchemaVersion v = ReadSchemaVersion(c.ConnectionHandle);
   if (!v.known()) return report.Fail(text::ToUtf8(v.error));
   report.Say("schema version " + std::to_string(v.version) + " (the upload needs " +
              std::to_string(kUploadNeedsVersion) + ", the download " + std::to_string(kDownloadNeedsVersion) +
              ").");
-  if (const int missing = CheckRights(c, keys, report); missing != 0) return missing;
   std::string counts;
   // Only what the handheld reads: a role for the devices may not read INSPECTIONS.
   for (const char* table : {"DeviceNames", "DeviceManufacturers", "DeviceOwners"}) {

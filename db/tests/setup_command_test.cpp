@@ -998,6 +998,7 @@ TEST_F(SetupCommandTest, UsageAndUnsafeOptionsAreRefusedBeforeAnythingHappens) {
       {{"create"}, 2, "create needs the database"},
       {{"create", "--sqlite"}, 2, "--sqlite needs a value"},
       {{"attach-handheld", "--sqlite", "x"}, 2, "attach-handheld needs --root DIR"},
+      {{"check", "--desktop", "--root", "/x"}, 2, "check --desktop takes no --root"},
       {{"create", "--server", "h;Database=x"}, 1, "holds ';'"},
       {{"create", "--server", "h", "--dbname", "x\"; DROP DATABASE corvane; --"}, 1, "must start with a letter"},
       {{"create", "--server", "h", "--port", "99999"}, 1, "not a number from 1 to 65535"},
