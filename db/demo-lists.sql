@@ -1,18 +1,20 @@
--- Demo entries of the three lists (UTF-8). Loaded by create-demo-db.sh after the schema.
-INSERT INTO DeviceNames (Name) VALUES ('Bumper Cars');
-INSERT INTO DeviceNames (Name) VALUES ('Carousel');
-INSERT INTO DeviceNames (Name) VALUES ('Ferris Wheel');
-INSERT INTO DeviceNames (Name) VALUES ('Giant Slide');
-INSERT INTO DeviceNames (Name) VALUES ('Kiddie Train');
-INSERT INTO DeviceNames (Name) VALUES ('Swing Ride');
-INSERT INTO DeviceNames (Name) VALUES ('Tilt Cups');
-INSERT INTO DeviceManufacturers (Name) VALUES ('Alder Rides');
-INSERT INTO DeviceManufacturers (Name) VALUES ('Bräuning Fahrgeschäfte');
-INSERT INTO DeviceManufacturers (Name) VALUES ('Castell Amusements');
-INSERT INTO DeviceManufacturers (Name) VALUES ('Dunmore Engineering');
-INSERT INTO DeviceManufacturers (Name) VALUES ('Estrada Atracciones');
-INSERT INTO DeviceOwners (Name) VALUES ('Blue Sky Shows');
-INSERT INTO DeviceOwners (Name) VALUES ('Coastal Fair Association');
-INSERT INTO DeviceOwners (Name) VALUES ('Müller & Söhne Schausteller');
-INSERT INTO DeviceOwners (Name) VALUES ('North County Fair');
-INSERT INTO DeviceOwners (Name) VALUES ('Starlight Midways');
+-- The demo lists (UTF-8): `corvane-db create --demo` loads them after the schema, and the
+-- demo device writes the same names into its list files. The demo tag carries
+-- TILT-A-WHIRL, SELLNER and MIDWAY, so each of them stands here.
+INSERT INTO DeviceNames (Name) VALUES ('BIG WHEEL');
+INSERT INTO DeviceNames (Name) VALUES ('CAROUSEL');
+INSERT INTO DeviceNames (Name) VALUES ('GIANT SLIDE');
+INSERT INTO DeviceNames (Name) VALUES ('KIDDIE TRAIN');
+INSERT INTO DeviceNames (Name) VALUES ('O''LEARY COASTER');
+INSERT INTO DeviceNames (Name) VALUES ('SCRAMBLER');
+INSERT INTO DeviceNames (Name) VALUES ('TILT-A-WHIRL');
+INSERT INTO DeviceManufacturers (Name) VALUES ('BRÄUNING FAHRGESCHÄFTE');
+INSERT INTO DeviceManufacturers (Name) VALUES ('CHANCE');
+INSERT INTO DeviceManufacturers (Name) VALUES ('ELI BRIDGE');
+INSERT INTO DeviceManufacturers (Name) VALUES ('SELLNER');
+INSERT INTO DeviceManufacturers (Name) VALUES ('ZAMPERLA');
+INSERT INTO DeviceOwners (Name) VALUES ('COUNTY FAIR');
+INSERT INTO DeviceOwners (Name) VALUES ('FUN FAIR INC');
+INSERT INTO DeviceOwners (Name) VALUES ('MIDWAY');
+INSERT INTO DeviceOwners (Name) VALUES ('MÜLLER & SÖHNE SCHAUSTELLER');
+INSERT INTO DeviceOwners (Name) VALUES ('STARLIGHT SHOWS');

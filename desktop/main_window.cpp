@@ -11,6 +11,8 @@
 #include "desktop/popup_message_dlg.h"
 #include "desktop/windows.h"
 #include "platform/base/clock.h"
+#include "platform/odbc/connect_hint.h"
+#include "platform/text/cp1252.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/formtable.h"
@@ -362,18 +364,45 @@ void TMainWindowForm::StartupTimerTimer(TComponent*) {
   StartupTimer->SetEnabled(true);
 }
 
+namespace {
+
+// The engine's message and the data source that was tried: its name, the file it was read
+// from and the database it names, so that the user sees what to mend.
+std::string ConnectionFailureDetails(const std::string& engine_message) {
+  const std::string file = odbc::UserDataSourceFile();
+  const auto keys = odbc::ReadDataSourceSection(file, "CorvaneDB");
+  std::string source = "Data Source: CorvaneDB in " + file;
+  if (!keys) {
+    source += " (the file holds no such data source)";
+  } else {
+    auto key = [&keys](const char* name) {
+      auto it = keys->find(name);
+      return it == keys->end() ? std::string() : it->second;
+    };
+    const std::string server = key("servername");
+    source += "\nDatabase: " + (key("database").empty() ? std::string("(none named)") : key("database"));
+    if (!server.empty()) source += " on " + server + (key("port").empty() ? "" : ":" + key("port"));
+  }
+  return (engine_message.empty() ? std::string() : "\n\n" + engine_message) + "\n\n" + text::FromUtf8(source);
+}
+
+}  // namespace
+
 void TMainWindowForm::DatabaseStep() {
   std::string failure;
   if (!CorvaneDB->Connected()) {
-    // An engine error while connecting counts as a connection not made.
+    // An engine error while connecting counts as a connection not made; its text is shown.
     try {
       CorvaneDB->SetConnected(true);
-    } catch (const EDatabaseError&) {}
+    } catch (const EDatabaseError& e) {
+      failure = e.Message();
+    }
   }
   if (!CorvaneDB->Connected()) {
     MessageDlg(
         "Database Connection Error!\n\nPlease Check The BDE Administration Under The Control\nPanel For Proper "
-        "Configuration...",
+        "Configuration..." +
+            ConnectionFailureDetails(failure),
         mtError, {mbOK}, 0);
     Close();
     return;

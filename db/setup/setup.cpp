@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <sstream>
 
 #include "db/schema_version.h"
+#include "db/setup/desktop_connect.h"
 #include "db/setup/embedded_sql.h"
 #include "db/setup/odbc_ini.h"
 #include "db/setup/odbc_session.h"
@@ -44,14 +46,18 @@ constexpr const char* kUsage =
     "      Writes the handheld's data source file DIR/Corvane/CorvaneDB.dsn. A different\n"
     "      file there is kept unless --replace is given. The database is not touched.\n"
     "  corvane-db attach-desktop DATABASE [--replace]\n"
-    "      Writes the desktop's user data source \"CorvaneDB\" into odbc.ini ($ODBCINI,\n"
-    "      else ~/.odbc.ini). A different one is kept unless --replace is given.\n"
+    "      Writes the desktop's user data source \"CorvaneDB\" into the odbc.ini the driver\n"
+    "      manager reads ($ODBCINI, else .odbc.ini in the account's home folder). A\n"
+    "      different one is kept unless --replace is given.\n"
     "  corvane-db upgrade DATABASE\n"
     "      Brings the database to the current schema version, one step at a time, each\n"
     "      in one transaction.\n"
     "  corvane-db check [--root DIR]\n"
     "      Connects exactly as the handheld does (its device root, data source file,\n"
     "      settings and driver) and prints what it sees, or what to fix.\n"
+    "  corvane-db check --desktop\n"
+    "      The same for the desktop: its data source \"CorvaneDB\" in the odbc.ini that\n"
+    "      the driver manager reads for this user, through the desktop's own connection.\n"
     "\n"
     "DATABASE is --sqlite FILE, or --server HOST [--port 5432] [--user corvane]\n"
     "[--dbname corvane] for PostgreSQL (a password comes from ~/.pgpass, never from here).\n"
@@ -87,6 +93,7 @@ struct Command {
   std::optional<std::string> root;
   bool demo = false;
   bool replace = false;
+  bool desktop = false;
 };
 
 // Parses args into options; "" or the usage error.
@@ -98,7 +105,7 @@ std::string Parse(const std::vector<std::string>& args, Command* o) {
       {"attach-handheld", {"database", "--root", "--replace"}},
       {"attach-desktop", {"database", "--replace"}},
       {"upgrade", {"database"}},
-      {"check", {"--root"}},
+      {"check", {"--root", "--desktop"}},
   };
   auto verb = allowed.find(o->verb);
   if (verb == allowed.end()) return "unknown verb \"" + o->verb + "\"";
@@ -119,6 +126,10 @@ std::string Parse(const std::vector<std::string>& args, Command* o) {
     }
     if (a == "--replace") {
       o->replace = true;
+      continue;
+    }
+    if (a == "--desktop") {
+      o->desktop = true;
       continue;
     }
     if (i + 1 >= args.size()) return a + " needs a value";
@@ -149,6 +160,7 @@ std::string Parse(const std::vector<std::string>& args, Command* o) {
   if (may("database") && o->target.kind == Target::Kind::kNone)
     return o->verb + " needs the database: --sqlite FILE or --server HOST";
   if (o->verb == "attach-handheld" && !o->root) return "attach-handheld needs --root DIR";
+  if (o->desktop && o->root) return "check --desktop takes no --root: the desktop has no device root";
   return "";
 }
 
@@ -205,16 +217,73 @@ std::string ConnectFix(const Target& t, const std::string& error, const std::str
   return odbc::ConnectFailureHint(DirectFacts(t, database), error);
 }
 
-// Tables of any schema but the engine's own; -1 when the catalog cannot be read.
-long UserTables(OdbcSession& s, bool postgres) {
-  const char* sql = postgres ? "SELECT COUNT(*) FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n "
-                               "ON n.oid = c.relnamespace WHERE c.relkind IN ('r', 'p', 'v', 'm', 'f') "
-                               "AND n.nspname NOT IN ('pg_catalog', 'information_schema') "
-                               "AND n.nspname NOT LIKE 'pg\\_toast%'"
-                             : "SELECT COUNT(*) FROM sqlite_master WHERE type IN ('table', 'view')";
+// Tables of any schema but the engine's own, in one text ("a, b, c"); -1 when the catalog
+// cannot be read.
+long UserTables(OdbcSession& s, bool postgres, std::string* names = nullptr) {
+  const char* count = postgres ? "SELECT COUNT(*) FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n "
+                                 "ON n.oid = c.relnamespace WHERE c.relkind IN ('r', 'p', 'v', 'm', 'f') "
+                                 "AND n.nspname NOT IN ('pg_catalog', 'information_schema') "
+                                 "AND n.nspname NOT LIKE 'pg\\_toast%'"
+                               : "SELECT COUNT(*) FROM sqlite_master WHERE type IN ('table', 'view')";
+  // The first few names, for a message.
+  const char* list = postgres
+                         ? "SELECT string_agg(name, ', ') FROM (SELECT n.nspname || '.' || c.relname AS name "
+                           "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n "
+                           "ON n.oid = c.relnamespace WHERE c.relkind IN ('r', 'p', 'v', 'm', 'f') "
+                           "AND n.nspname NOT IN ('pg_catalog', 'information_schema') "
+                           "AND n.nspname NOT LIKE 'pg\\_toast%' ORDER BY 1 LIMIT 8) t"
+                         : "SELECT group_concat(name, ', ') FROM (SELECT name FROM sqlite_master "
+                           "WHERE type IN ('table', 'view') ORDER BY name LIMIT 8)";
   std::string value;
-  if (!s.Value(sql, &value)) return -1;
-  return std::atol(value.c_str());
+  if (!s.Value(count, &value)) return -1;
+  const long tables = std::atol(value.c_str());
+  if (names && !s.Value(list, names)) names->clear();
+  return tables;
+}
+
+// Whether names (as UserTables gives them) hold a table of this system's schema.
+bool HoldsOurTables(const std::string& names) {
+  std::string lower;
+  for (char c : names) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* table : {"schemaversion", "inspections"}) {
+    for (size_t at = lower.find(table); at != std::string::npos; at = lower.find(table, at + 1)) {
+      const bool starts = at == 0 || lower[at - 1] == ' ' || lower[at - 1] == '.';
+      const size_t end = at + std::strlen(table);
+      if (starts && (end == lower.size() || lower[end] == ',')) return true;
+    }
+  }
+  return false;
+}
+
+// The same command for a database of another name, beside this one.
+std::string ElsewhereCommand(const Command& o) {
+  Target other = o.target;
+  if (other.sqlite()) {
+    const fs::path file(other.sqlite_file);
+    other.sqlite_file = (file.parent_path() / (file.stem().string() + "-inspections.sqlite")).string();
+  } else {
+    other.dbname = other.dbname == "corvane_inspections" ? "corvane_inspections_2" : "corvane_inspections";
+  }
+  return "corvane-db create " + TargetOptions(other) + (o.demo ? " --demo" : "");
+}
+
+// A database that holds tables of something else: what was found and the way out.
+int RefuseForeign(const Command& o, long tables, const std::string& names, Report& report) {
+  return report.Fail(Describe(o.target) + " holds " + std::to_string(tables) + " tables of something else (" +
+                         names + (tables > 8 ? ", ..." : "") +
+                         "), and no schema version of the inspection system. Nothing was changed.",
+                     "give the inspection system a database of its own: " + ElsewhereCommand(o) +
+                         " (then attach the handhelds and desktops to that one).");
+}
+
+// "" when the PostgreSQL database on s stores UTF-8; else its encoding.
+std::string ForeignEncoding(OdbcSession& s) {
+  std::string encoding;
+  if (!s.Value("SELECT pg_encoding_to_char(encoding) FROM pg_catalog.pg_database "
+               "WHERE datname = current_database()",
+               &encoding))
+    return "";
+  return encoding == "UTF8" ? "" : encoding;
 }
 
 // Runs the schema (and the demo lists) in one transaction on an empty database.
@@ -242,13 +311,16 @@ int Fill(OdbcSession& s, const Command& o, Report& report) {
              (o.demo ? " and the demo lists." : "."));
   report.Say("next: attach each handheld (corvane-db attach-handheld --root <device root> " +
              TargetOptions(o.target) + ") and each desktop (corvane-db attach-desktop " +
-             TargetOptions(o.target) + "), then check each handheld (corvane-db check).");
+             TargetOptions(o.target) +
+             "), then check each handheld (corvane-db check) and each desktop "
+             "(corvane-db check --desktop).");
   return 0;
 }
 
 // The database on s exists: fill it only when it holds no table at all.
 int FillIfEmpty(OdbcSession& s, const Command& o, Report& report) {
-  const long tables = UserTables(s, o.target.postgres());
+  std::string names;
+  const long tables = UserTables(s, o.target.postgres(), &names);
   if (tables < 0) {
     if (o.target.sqlite())
       return report.Fail(o.target.sqlite_file + " exists and is not an SQLite database (" + s.error() +
@@ -258,12 +330,24 @@ int FillIfEmpty(OdbcSession& s, const Command& o, Report& report) {
   }
   if (tables > 0) {
     const SchemaVersion v = ReadSchemaVersion(s.handle());
+    if (!v.known() && !HoldsOurTables(names)) return RefuseForeign(o, tables, names, report);
     const std::string what =
         v.known() ? "schema version " + std::to_string(v.version) : "no schema version that can be read";
     return report.Fail(Describe(o.target) + " exists already and holds " + std::to_string(tables) +
                            " tables (" + what + "). Nothing was changed.",
                        AttachAdvice(o.target));
   }
+  // A database of another encoding would change the lists' names on the way in and out.
+  if (o.target.postgres())
+    if (const std::string encoding = ForeignEncoding(s); !encoding.empty())
+      return report.Fail(
+          Describe(o.target) + " stores texts in the encoding " + encoding +
+              ", not UTF8, so names with letters beyond ASCII would not come back as "
+              "they were written. Nothing was changed.",
+          "have the database made again in UTF8 by the server's administrator "
+          "(CREATE DATABASE " +
+              o.target.dbname + " OWNER " + o.target.user +
+              " ENCODING 'UTF8' TEMPLATE template0), or create one of another name: " + ElsewhereCommand(o));
   return Fill(s, o, report);
 }
 
@@ -295,12 +379,19 @@ int CreatePostgres(const Command& o, Report& report) {
     return report.FailConnect("the server refused the connection: " + s.error(), ConnectFix(t, s.error()));
 
   OdbcSession server;
-  if (!server.Connect(DirectConnection(t, "postgres")))
+  if (!server.Connect(DirectConnection(t, "postgres"))) {
+    std::string hint = ConnectFix(t, server.error(), "postgres");
+    if (server.error().find("password") != std::string::npos)
+      hint += "\n(create connects to the server's database postgres to create " + t.dbname +
+              ", so the password file needs a line for the database postgres too, or one with * as "
+              "its database: " +
+              t.server + ":" + t.port + ":*:" + t.user + ":<password>.)";
     return report.FailConnect("the database " + t.dbname +
                                   " does not exist, and the server's "
                                   "database postgres cannot be reached to create it: " +
                                   server.error(),
-                              ConnectFix(t, server.error(), "postgres"));
+                              hint);
+  }
   // The name is a checked identifier (CheckTarget); a name cannot be a bound parameter.
   if (!server.Exec("CREATE DATABASE \"" + t.dbname + "\" ENCODING 'UTF8' TEMPLATE template0")) {
     if (server.state() == "42501" ||
@@ -328,7 +419,16 @@ int Upgrade(const Command& o, Report& report) {
     return report.FailConnect(Describe(o.target) + " cannot be reached: " + s.error(),
                               ConnectFix(o.target, s.error()));
   const SchemaVersion v = ReadSchemaVersion(s.handle());
-  if (!v.known()) return report.Fail(text::ToUtf8(v.error) + " Nothing was changed.");
+  if (!v.known()) {
+    std::string names;
+    const long tables = UserTables(s, o.target.postgres(), &names);
+    if (tables > 0 && !HoldsOurTables(names)) return RefuseForeign(o, tables, names, report);
+    if (tables == 0)
+      return report.Fail(
+          Describe(o.target) + " holds no tables: there is nothing to upgrade. Nothing was changed.",
+          "fill it with the schema: corvane-db create " + TargetOptions(o.target));
+    return report.Fail(text::ToUtf8(v.error) + " Nothing was changed.");
+  }
   if (v.version > kSchemaVersion)
     return report.Fail(Describe(o.target) + " has schema version " + std::to_string(v.version) +
                            ", newer than this command knows (" + std::to_string(kSchemaVersion) +
@@ -384,12 +484,15 @@ int AttachHandheld(const Command& o, Report& report) {
   const std::string path = base::MapDevicePath(kHandheldDsn);
   if (path.empty()) return report.Fail("the device root \"" + root + "\" cannot be used.");
   // The handheld opens a database file only below its own device root.
-  if (o.target.sqlite() && base::RealPathBelowDeviceRoot(o.target.sqlite_file).empty())
-    return report.Fail(
-        "the SQLite database file " + o.target.sqlite_file + " does not lie below the device root " + root +
-            ", the only place where the handheld opens one. Nothing was written.",
-        "create the database below the device root (corvane-db create --sqlite " + root +
-            "/CorvaneDB.sqlite); handhelds that share one database use a server (--server HOST).");
+  if (o.target.sqlite())
+    if (const std::string problem = base::OwnFileBelowDeviceRootProblem(o.target.sqlite_file);
+        !problem.empty())
+      return report.Fail("the SQLite database file cannot be this handheld's own: " + problem +
+                             ". The handheld opens only a file of its own below its device root. Nothing was "
+                             "written.",
+                         "create the database below the device root (corvane-db create --sqlite " + root +
+                             "/CorvaneDB.sqlite), one file for each handheld; handhelds that share one "
+                             "database use a server (--server HOST).");
   const auto keys = HandheldDsnKeys(o.target);
 
   struct stat st {};
@@ -423,24 +526,36 @@ int AttachHandheld(const Command& o, Report& report) {
   if (!SamePath(handheld.path, root))
     report.Say("note: the handheld on this machine uses the device root " + handheld.path + " (" +
                handheld.from + "), not " + root +
-               "; a handheld that is to use this file needs "
-               "device_root=" +
-               root + ".");
+               "; a handheld that is to use this file needs the line device_root=" + root +
+               " in its settings file (" + base::SettingsFilePath() + " here).");
   report.Say(SamePath(handheld.path, root) ? std::string("check it with: corvane-db check")
                                            : "check it with the handheld's settings: CORVANE_DEVICE_ROOT=" +
                                                  root + " corvane-db check");
   return 0;
 }
 
-std::string UserOdbcIni() {
-  if (const char* p = std::getenv("ODBCINI"); p && *p) return p;
+// Where the desktop's data source file is, and why there: the driver manager takes the
+// account's home folder, so $HOME/.odbc.ini is not read when HOME points elsewhere.
+void SayOdbcIni(const std::string& ini, Report& report) {
+  const char* odbcini = std::getenv("ODBCINI");
+  if (odbcini && *odbcini) {
+    report.Say("the desktop's data sources: " + ini + " (ODBCINI).");
+    return;
+  }
+  report.Say("the desktop's data sources: " + ini +
+             " (.odbc.ini in this account's home folder, as the driver "
+             "manager reads it).");
   const char* home = std::getenv("HOME");
-  return std::string(home && *home ? home : "") + "/.odbc.ini";
+  if (home && *home && !SamePath(std::string(home) + "/.odbc.ini", ini)) {
+    const std::string other = std::string(home) + "/.odbc.ini";
+    report.Say("note: HOME is " + std::string(home) + ", but the driver manager reads " + ini + ", not " +
+               other + (base::FileExists(other) ? ", which it never reads." : "."));
+  }
 }
 
 int AttachDesktop(const Command& o, Report& report) {
   if (o.target.sqlite() && RefuseMissingSqlite(o.target, report)) return 1;
-  const std::string ini = UserOdbcIni();
+  const std::string ini = odbc::UserDataSourceFile();
   // A symbolic link (a file kept elsewhere) is followed: its target is rewritten.
   struct stat st {};
   std::error_code ec;
@@ -473,6 +588,8 @@ int AttachDesktop(const Command& o, Report& report) {
     return report.Fail(ini + " could not be written: " + r.message);
   report.Say("wrote the data source CorvaneDB into " + ini + ": the desktop uses " + Describe(o.target) +
              ".");
+  SayOdbcIni(ini, report);
+  report.Say("check it with: corvane-db check --desktop");
   return 0;
 }
 
@@ -489,7 +606,107 @@ std::string OptionsOf(const std::map<std::string, std::string>& keys, const std:
          key("username") + " --dbname " + key("database");
 }
 
+// The rights the upload and the download use, each checked on the handheld's connection;
+// a missing one is named with its GRANT. 0 when all are there.
+int CheckRights(OdbcConnection& c, const std::map<std::string, std::string>& keys, Report& report) {
+  auto value = [&c](const std::string& sql, std::string* out) {
+    const bool ok = c.ExecDirect(sql) == 1 && c.Fetch() == 0 && c.GetData(1, out) == 1;
+    c.CloseStatement();
+    return ok;
+  };
+  const auto driver = keys.find("driver");
+  if (driver == keys.end() || !odbc::IsPostgresDriver(driver->second)) {
+    // An SQLite file: the upload writes the file and its journal beside it.
+    const auto database = keys.find("database");
+    if (database == keys.end()) return 0;
+    const std::string folder = fs::path(database->second).parent_path().string();
+    for (const std::string& path : {database->second, folder})
+      if (::access(path.c_str(), W_OK) != 0)
+        return report.Fail(path + " may not be written by this user (" + std::strerror(errno) +
+                               "): the upload writes the database file and its journal in its folder.",
+                           "give this user the right to write " + path + ".");
+    return 0;
+  }
+  std::string role;
+  if (!value("SELECT current_user", &role)) role = "<role>";
+  // The names are constants of this program, never data.
+  static const std::pair<const char*, const char*> kRights[] = {
+      {"SELECT", "SCHEMAVERSION"},       {"SELECT", "UPLOADLOG"},    {"SELECT", "DeviceNames"},
+      {"SELECT", "DeviceManufacturers"}, {"SELECT", "DeviceOwners"}, {"INSERT", "INSPECTIONS"},
+      {"INSERT", "INSPECTIONPICTURES"},  {"INSERT", "UPLOADLOG"}};
+  std::string grants;
+  for (const auto& [right, table] : kRights) {
+    std::string has;
+    // A table of a later schema version is not there yet: the version check names the upgrade.
+    const std::string sql = std::string("SELECT CASE WHEN to_regclass('") + table +
+                            "') IS NULL THEN 'yes' WHEN has_table_privilege('" + table + "', '" + right +
+                            "') THEN 'yes' ELSE 'no' END";
+    if (!value(sql, &has))
+      return report.Fail(std::string("the rights on ") + table +
+                         " cannot be read: " + text::ToUtf8(c.ErrorMessage));
+    if (has != "yes") grants += std::string("\n  GRANT ") + right + " ON " + table + " TO " + role + ";";
+  }
+  if (grants.empty()) {
+    report.Say("the role " + role + " has the rights of the upload and the download.");
+    return 0;
+  }
+  return report.Fail("the role " + role + " lacks rights the upload or the download needs.",
+                     "as the owner of the tables, run:" + grants);
+}
+
+// Connects as the desktop does and tells what it sees or what to fix.
+int CheckDesktop(Report& report) {
+  const std::string ini = odbc::UserDataSourceFile();
+  SayOdbcIni(ini, report);
+  const auto keys = odbc::ReadDataSourceSection(ini, kDesktopDsn);
+  if (!keys)
+    return report.Fail(
+        ini + " holds no data source CorvaneDB" +
+            (base::FileExists(ini) ? std::string(".") : std::string(" (the file does not exist).")),
+        "attach this desktop: corvane-db attach-desktop --sqlite FILE (or --server HOST ...).");
+  report.Say("data source CorvaneDB: " + DescribeKeys(*keys) + ".");
+  auto key = [&keys](const char* name) {
+    auto it = keys->find(name);
+    return it == keys->end() ? std::string() : it->second;
+  };
+  const std::string in = " of [CorvaneDB] in " + ini;
+  odbc::ConnectFacts facts;
+  facts.driver = key("driver");
+  facts.server = key("servername");
+  facts.server_from = "Servername=" + in;
+  facts.port = key("port");
+  facts.port_from = "Port=" + in;
+  facts.database = key("database");
+  facts.database_from = "Database=" + in;
+  facts.user = key("username");
+  facts.user_from = "Username=" + in;
+  facts.server_fix =
+      "add Servername=<server address> to [CorvaneDB] in " + ini +
+      " (or write the data source again with corvane-db attach-desktop --server HOST ... --replace)";
+  struct stat st {};
+  // The SQLite driver would create a missing file, empty; the check writes nothing.
+  if (!odbc::IsPostgresDriver(facts.driver) && !facts.database.empty() &&
+      ::stat(facts.database.c_str(), &st) != 0)
+    return report.Fail(
+        "the SQLite database file " + facts.database + " (Database=" + in + ") does not exist.",
+        "create it: corvane-db create --sqlite " + facts.database + ", or correct Database=" + in + ".");
+  const DesktopConnection d = ConnectAsDesktop();
+  if (!d.connected)
+    return report.FailConnect("the desktop cannot connect: " + d.error,
+                              odbc::ConnectFailureHint(facts, d.error));
+  report.Say("connected.");
+  if (!d.schema.empty()) return report.Fail(d.schema);
+  if (!d.error.empty()) return report.Fail(d.error);
+  std::string counts;
+  for (const auto& [table, rows] : d.rows)
+    counts += (counts.empty() ? "" : ", ") + std::to_string(rows) + " in " + table;
+  report.Say("rows: " + counts + ".");
+  report.Say("OK: this desktop can connect and read its lists.");
+  return 0;
+}
+
 int Check(const Command& o, Report& report) {
+  if (o.desktop) return CheckDesktop(report);
   const HandheldRoot handheld = TheHandheldsRoot();
   std::string root = handheld.path;
   if (o.root) {
@@ -539,6 +756,8 @@ int Check(const Command& o, Report& report) {
     return report.Fail("the handheld cannot connect (SQLSTATE " + c.SqlState +
                        "): " + text::ToUtf8(c.ErrorMessage));
   report.Say("connected.");
+  // The rights first: without them not even the schema version can be read.
+  if (const int missing = CheckRights(c, keys, report); missing != 0) return missing;
   const SchemaVersion v = ReadSchemaVersion(c.ConnectionHandle);
   if (!v.known()) return report.Fail(text::ToUtf8(v.error));
   report.Say("schema version " + std::to_string(v.version) + " (the upload needs " +

@@ -17,10 +17,13 @@
 #include "db/setup/odbc_session.h"
 #include "db/setup/setup.h"
 #include "db/setup/sql_script.h"
+#include "handheld/download/device_lists.h"
 #include "handheld/odbc/message_sink.h"
 #include "handheld/odbc/odbc_connection.h"
 #include "handheld/odbc/tests/test_database.h"
 #include "handheld/queues/record_lines.h"
+#include "handheld/records/record_fields.h"
+#include "handheld/records/tag_record.h"
 #include "handheld/testing/sample_line.h"
 #include "handheld/upload/upload_reports.h"
 #include "platform/base/files.h"
@@ -279,7 +282,24 @@ TEST_F(SetupCommandTest, TwoHandheldsAttachAndUploadIntoOneDatabaseWithNoRowTwic
     EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_TRUE(Has(r.output, "does not lie below the device root " + b)) << r.output;
     EXPECT_TRUE(Has(r.output, "Fix: create the database below the device root")) << r.output;
+    // Nor through a link in b to a's file: a symbolic one is named, a hard one refused.
+    ASSERT_TRUE(corvane::base::MakeDirs(b));
+    ASSERT_EQ(::symlink(db_.name.c_str(), (b + "/soft.sqlite").c_str()), 0);
+    ASSERT_EQ(::link(db_.name.c_str(), (b + "/hard.sqlite").c_str()), 0);
+    for (const auto& [file, why] :
+         {std::pair<std::string, std::string>{
+              b + "/soft.sqlite", "\"" + b + "/soft.sqlite\" is a symbolic link to \"" + db_.name +
+                                      "\", which does not lie below the device root " + b},
+          {b + "/hard.sqlite",
+           "\"" + b +
+               "/hard.sqlite\" has 2 names (hard links), so another device root may hold the same file"}}) {
+      r = Command({"attach-handheld", "--root", b, "--sqlite", file});
+      EXPECT_EQ(r.status, 1) << r.output;
+      EXPECT_TRUE(Has(r.output, why)) << r.output;
+      EXPECT_TRUE(Has(r.output, "Fix: create the database below the device root")) << r.output;
+    }
     EXPECT_FALSE(corvane::base::FileExists(b + "/Corvane/CorvaneDB.dsn"));
+    ASSERT_EQ(::unlink((b + "/hard.sqlite").c_str()), 0);
   }
   const std::vector<std::string> roots =
       kPostgres ? std::vector<std::string>{a, b} : std::vector<std::string>{a};
@@ -338,9 +358,8 @@ TEST_F(SetupCommandTest, TwoHandheldsAttachAndUploadIntoOneDatabaseWithNoRowTwic
     ASSERT_EQ(c.ExecDirect("SELECT Name FROM DeviceOwners ORDER BY Name ASC"), 1) << c.ErrorMessage;
     std::vector<std::string> owners;
     for (std::string name; c.Fetch() == 0 && c.GetData(1, &name) == 1;) owners.push_back(name);
-    EXPECT_EQ(owners, (std::vector<std::string>{"Blue Sky Shows", "Coastal Fair Association",
-                                                "M\xFCller & S\xF6hne Schausteller", "North County Fair",
-                                                "Starlight Midways"}));
+    EXPECT_EQ(owners, (std::vector<std::string>{"COUNTY FAIR", "FUN FAIR INC", "MIDWAY",
+                                                "M\xDCLLER & S\xD6HNE SCHAUSTELLER", "STARLIGHT SHOWS"}));
   }
 
   auto done = [](int n) {
@@ -356,6 +375,50 @@ TEST_F(SetupCommandTest, TwoHandheldsAttachAndUploadIntoOneDatabaseWithNoRowTwic
   EXPECT_EQ(Value(db_, "SELECT COUNT(DISTINCT TagID) FROM INSPECTIONS"), "5");
   EXPECT_EQ(Value(db_, "SELECT SUM(TagID) FROM INSPECTIONS"), std::to_string(101 + 102 + 201 + 202 + 203));
   EXPECT_EQ(Value(other, "SELECT COUNT(*) FROM INSPECTIONS"), "0");
+}
+
+// One set of demo lists: the demo database's lists come down to the handheld as the demo
+// device wrote its own, and the demo tag's names stand in them.
+TEST_F(SetupCommandTest, TheDemoTagsNamesComeDownWithTheDemoLists) {
+  ASSERT_EQ(Command({"create", "--demo"}, &db_).status, 0);
+  ASSERT_EQ(Command({"attach-handheld", "--root", handheld_root_}, &db_).status, 0);
+  const std::string demo = dir_ + "/demo-device";
+  const Result made = RunProgram(CORVANE_DEMO_DEVICE, {demo, dir_ + "/demo-tag.bin"}, {});
+  ASSERT_EQ(made.status, 0) << made.output;
+
+  corvane::base::SetDeviceRoot(handheld_root_);
+  if (kPostgres) corvane::base::SetSettingOverride("db_server", "127.0.0.1");
+  OdbcConnection c;
+  ASSERT_EQ(c.Connect(), 1) << c.ErrorMessage;
+  for (const corvane::download::DeviceList& list : corvane::download::kDeviceLists)
+    ASSERT_EQ(corvane::download::DownloadList(c, list, [](const std::string&) {}).outcome,
+              corvane::download::ListOutcome::kReplaced)
+        << list.file_name;
+
+  std::string image;
+  ASSERT_TRUE(corvane::base::ReadFile(dir_ + "/demo-tag.bin", &image));
+  ASSERT_EQ(image.size(), 256u);
+  const auto tag = corvane::records::TTagRecord::Unpack(
+      std::span(reinterpret_cast<const uint8_t*>(image.data()) + 32, corvane::records::kTagUserAreaSize));
+  struct Case {
+    const char* file;
+    uint16_t crc;
+    const char* name;
+  };
+  const Case cases[] = {{"DeviceNames.csv", tag.DeviceNameCRC, "TILT-A-WHIRL"},
+                        {"DeviceManufacturers.csv", tag.DeviceMfrCRC, "SELLNER"},
+                        {"DeviceOwners.csv", tag.OwnerCRC, "MIDWAY"}};
+  for (const Case& k : cases) {
+    std::string downloaded, written;
+    ASSERT_TRUE(corvane::base::ReadFile(handheld_root_ + "/Corvane/" + k.file, &downloaded)) << k.file;
+    ASSERT_TRUE(corvane::base::ReadFile(demo + "/Corvane/" + k.file, &written)) << k.file;
+    std::string found;
+    for (const auto& entry : corvane::records::ParseListFile(downloaded))
+      if (entry.id == k.crc) found = entry.name;
+    EXPECT_EQ(found, k.name) << k.file << ": the demo tag's entry after a Download";
+    // The same lines in the same order: the database's list is ordered by name.
+    EXPECT_EQ(downloaded, written) << k.file;
+  }
 }
 
 TEST_F(SetupCommandTest, AttachRefusesWhatTheHandheldCouldNotUse) {
@@ -597,6 +660,7 @@ TEST_F(SetupCommandTest, CheckNamesTheFixOfEachFailure) {
                      {"connected.", "OK: this handheld can upload and download."}, line_host + "Pw-4-tests\n"});
     // clang-format on
     Sql(db_.direct, "GRANT SELECT ON ALL TABLES IN SCHEMA public TO corvane_password");
+    Sql(db_.direct, "GRANT INSERT ON INSPECTIONS, INSPECTIONPICTURES, UPLOADLOG TO corvane_password");
     const std::vector<std::string> as_password = {"--server", "127.0.0.1",        "--port",   port_,
                                                   "--user",   "corvane_password", "--dbname", db_.name};
     std::vector<std::string> attach = {"attach-handheld", "--root", dir_ + "/password-root"};
@@ -630,6 +694,150 @@ TEST_F(SetupCommandTest, CheckNamesTheFixOfEachFailure) {
     EXPECT_FALSE(corvane::base::FileExists(dir_ + "/gone/central.sqlite")) << c.what;
     EXPECT_FALSE(Has(r.output, "Pw-4-tests")) << "a password is never shown: " << r.output;
   }
+}
+
+// What a verb cannot use is named with what was found, and the command it suggests carries
+// every option of the one that failed: pasted as it stands, it works.
+TEST_F(SetupCommandTest, ARefusalSaysWhatWasFoundAndItsSuggestedCommandWorksAsPasted) {
+  auto suggested = [](const std::string& output, const std::string& after) {
+    const size_t at = output.find(after);
+    if (at == std::string::npos) return std::vector<std::string>{};
+    std::istringstream words(
+        output.substr(at + after.size(), output.find_first_of(",\n(", at) - at - after.size()));
+    std::vector<std::string> args;
+    for (std::string w; words >> w;) args.push_back(w);
+    return args;
+  };
+  // A database of another program: create and upgrade both say so and point elsewhere.
+  const Db foreign = Database("foreign");
+  if (kPostgres) Sql(Server("postgres") + ";Database=postgres", "CREATE DATABASE " + foreign.name);
+  Sql(foreign.direct, "CREATE TABLE Customers (Id INTEGER)");
+  Sql(foreign.direct, "INSERT INTO Customers (Id) VALUES (1)");
+  std::vector<std::string> way_out;
+  for (const std::string verb : {"create", "upgrade"}) {
+    const Result r = Command({verb}, &foreign);
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_TRUE(Has(r.output, "holds 1 tables of something else (" +
+                                  std::string(kPostgres ? "public.customers" : "Customers") +
+                                  "), and no schema version of the inspection system. Nothing was changed."))
+        << r.output;
+    way_out = suggested(r.output, "Fix: give the inspection system a database of its own: corvane-db ");
+    ASSERT_FALSE(way_out.empty()) << r.output;
+  }
+  EXPECT_EQ(Value(foreign, "SELECT COUNT(*) FROM Customers"), "1");
+  Result r = RunProgram(CORVANE_DB_COMMAND, way_out, BaseEnv());
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(Has(r.output, "with schema version 2")) << r.output;
+  EXPECT_EQ(Value(foreign, "SELECT COUNT(*) FROM Customers"), "1");
+
+  if (!kPostgres) return;
+  // A missing database: upgrade's fix is a create with the port and role it was given.
+  const Db missing = Database("missing");
+  r = Command({"upgrade"}, &missing);
+  EXPECT_EQ(r.status, 1) << r.output;
+  const std::vector<std::string> create = suggested(r.output, "Fix: create it with: corvane-db ");
+  EXPECT_EQ(create, (std::vector<std::string>{"create", "--server", "127.0.0.1", "--port", port_, "--user",
+                                              "postgres", "--dbname", missing.name}))
+      << r.output;
+  r = RunProgram(CORVANE_DB_COMMAND, create, BaseEnv());
+  EXPECT_EQ(r.status, 0) << r.output;
+
+  // An empty database of another encoding is not filled.
+  const Db latin = Database("latin");
+  Sql(Server("postgres") + ";Database=postgres",
+      "CREATE DATABASE " + latin.name + " ENCODING 'LATIN1' LC_COLLATE 'C' LC_CTYPE 'C' TEMPLATE template0");
+  r = Command({"create", "--demo"}, &latin);
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_TRUE(Has(r.output, "stores texts in the encoding LATIN1, not UTF8")) << r.output;
+  EXPECT_TRUE(
+      Has(r.output, "(CREATE DATABASE " + latin.name + " OWNER postgres ENCODING 'UTF8' TEMPLATE template0)"))
+      << r.output;
+  EXPECT_FALSE(TableExists(latin, "inspections"));
+}
+
+// The server answers a role it does not know as a wrong password, so the hint names the role;
+// create's first connect is to the database postgres, whose password line is named too.
+TEST_F(SetupCommandTest, PasswordFailuresNameTheRoleAndTheLineCreateNeeds) {
+  if (!kPostgres) GTEST_SKIP() << "an SQLite file has no roles";
+  EnsureRole("corvane_password", "LOGIN");
+  Sql(Server("postgres") + ";Database=postgres", "ALTER ROLE corvane_password LOGIN PASSWORD 'Pw-4-tests'");
+  ASSERT_TRUE(corvane::base::WriteFileAtomic(
+      pgpass_, "127.0.0.1:" + port_ + ":" + db_.name + ":corvane_nosuchrole:Pw-4-tests\n127.0.0.1:" + port_ +
+                   ":" + db_.name + ":corvane_password:Pw-4-tests\n"));
+  ASSERT_EQ(::chmod(pgpass_.c_str(), 0600), 0);
+  for (const std::string role : {"corvane_nosuchrole", "corvane_password"}) {
+    const Result r =
+        RunProgram(CORVANE_DB_COMMAND,
+                   {"create", "--server", "127.0.0.1", "--port", port_, "--user", role, "--dbname", db_.name},
+                   BaseEnv());
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_FALSE(Has(r.output, "Pw-4-tests")) << r.output;
+    if (role == "corvane_nosuchrole") {
+      EXPECT_TRUE(Has(r.output,
+                      "Fix: correct that line, or the role's password on the server. (Or the role "
+                      "corvane_nosuchrole does not exist there: the server answers alike. Create "
+                      "it: CREATE ROLE corvane_nosuchrole LOGIN.)"))
+          << r.output;
+    } else {
+      EXPECT_TRUE(
+          Has(r.output, "Fix: add the line 127.0.0.1:" + port_ + ":postgres:corvane_password:<password>"))
+          << r.output;
+      EXPECT_TRUE(Has(r.output,
+                      "the password file needs a line for the database postgres too, or one with * as "
+                      "its database: 127.0.0.1:" +
+                          port_ + ":*:corvane_password:<password>."))
+          << r.output;
+    }
+  }
+}
+
+// A role that may read the lists but not upload: check names each missing GRANT, the upload
+// names the one it met and keeps its line; the README's two GRANT lines let both through.
+TEST_F(SetupCommandTest, CheckNamesEachMissingRightAndTheUploadTheOneItMet) {
+  if (!kPostgres) GTEST_SKIP() << "an SQLite file has no rights";
+  ASSERT_EQ(Command({"create", "--demo"}, &db_).status, 0);
+  EnsureRole("corvane_reader", "LOGIN");
+  Sql(db_.direct,
+      "GRANT SELECT ON SCHEMAVERSION, DeviceNames, DeviceManufacturers, DeviceOwners TO corvane_reader");
+  const std::string root = dir_ + "/reader-root";
+  ASSERT_EQ(RunProgram(CORVANE_DB_COMMAND,
+                       {"attach-handheld", "--root", root, "--server", "127.0.0.1", "--port", port_, "--user",
+                        "corvane_reader", "--dbname", db_.name},
+                       BaseEnv())
+                .status,
+            0);
+  Result r = Command({"check"}, nullptr, {{"CORVANE_DEVICE_ROOT", root}});
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_FALSE(Has(r.output, "OK: this handheld can upload")) << r.output;
+  EXPECT_TRUE(Has(r.output,
+                  "the role corvane_reader lacks rights the upload or the download needs.\n"
+                  "Fix: as the owner of the tables, run:\n"
+                  "  GRANT SELECT ON UPLOADLOG TO corvane_reader;\n"
+                  "  GRANT INSERT ON INSPECTIONS TO corvane_reader;\n"
+                  "  GRANT INSERT ON INSPECTIONPICTURES TO corvane_reader;\n"
+                  "  GRANT INSERT ON UPLOADLOG TO corvane_reader;\n"))
+      << r.output;
+
+  const std::string line = SampleInspectionLine(401);
+  const std::vector<std::string> boxes = Upload(root, {line});
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_TRUE(Has(boxes.back(),
+                  "The Database Role Lacks A Right: SELECT ON UPLOADLOG Is Not Granted. Fix: GRANT "
+                  "SELECT ON UPLOADLOG TO corvane_reader;"))
+      << boxes.back();
+  std::string queue;
+  ASSERT_TRUE(corvane::base::ReadFile(root + "/Corvane/TagDatabase.csv", &queue));
+  EXPECT_TRUE(Has(queue, line.substr(0, line.size() - 2))) << "the line stays queued";
+
+  Sql(db_.direct,
+      "GRANT SELECT ON SCHEMAVERSION, UPLOADLOG, DeviceNames, DeviceManufacturers, DeviceOwners TO corvane_reader");
+  Sql(db_.direct, "GRANT INSERT ON INSPECTIONS, INSPECTIONPICTURES, UPLOADLOG TO corvane_reader");
+  r = Command({"check"}, nullptr, {{"CORVANE_DEVICE_ROOT", root}});
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(Has(r.output, "the role corvane_reader has the rights of the upload and the download."))
+      << r.output;
+  EXPECT_EQ(Upload(root, {}),
+            std::vector<std::string>{"All Data Has Been Processed:\n\nTotal Reports Uploaded: 1"});
 }
 
 TEST_F(SetupCommandTest, CreateNamesWhatARoleWithoutCreatedbNeeds) {
@@ -672,12 +880,20 @@ TEST_F(SetupCommandTest, AttachDesktopWritesItsDataSourceAndTheDesktopConnects) 
   ASSERT_TRUE(corvane::base::ReadFile(kept, &text));
   EXPECT_EQ(text.rfind(others + "\n[CorvaneDB]\n", 0), 0u) << text;
 
+  EXPECT_TRUE(Has(r.output, "check it with: corvane-db check --desktop")) << r.output;
+  r = Command({"check", "--desktop"});
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(Has(r.output, "the desktop's data sources: " + ini_ + " (ODBCINI).")) << r.output;
+  EXPECT_TRUE(Has(r.output,
+                  "rows: 7 in DeviceNames, 5 in DeviceManufacturers, 5 in DeviceOwners.\n"
+                  "corvane-db check: OK: this desktop can connect and read its lists."))
+      << r.output;
+
   r = RunProgram(CORVANE_DESKTOP_PROBE, {}, BaseEnv());
   EXPECT_EQ(r.status, 0) << r.output;
-  EXPECT_EQ(
-      r.output,
-      "schema: ok\nBlue Sky Shows\nCoastal Fair Association\nM\xC3\xBCller & S\xC3\xB6hne Schausteller\n"
-      "North County Fair\nStarlight Midways\n");
+  EXPECT_EQ(r.output,
+            "schema: ok\nCOUNTY FAIR\nFUN FAIR INC\nMIDWAY\nM\xC3\x9CLLER & S\xC3\x96HNE SCHAUSTELLER\n"
+            "STARLIGHT SHOWS\n");
 
   r = Command({"attach-desktop"}, &db_);
   EXPECT_EQ(r.status, 0) << r.output;
@@ -705,6 +921,64 @@ TEST_F(SetupCommandTest, AttachDesktopWritesItsDataSourceAndTheDesktopConnects) 
   EXPECT_TRUE(Has(r.output, "more than once")) << r.output;
 }
 
+// The desktop's data source file is the one the driver manager reads (as odbcinst -j tells
+// it), whatever HOME says; check --desktop names it and what to fix in it.
+TEST_F(SetupCommandTest, CheckDesktopNamesTheFileTheDriverManagerReadsAndWhatToFix) {
+  auto user_file = [](const Env& env) {
+    const Result r = RunProgram("/usr/bin/odbcinst", {"-j"}, env);
+    const std::string mark = "USER DATA SOURCES..: ";
+    const size_t at = r.output.find(mark);
+    return at == std::string::npos
+               ? std::string()
+               : r.output.substr(at + mark.size(), r.output.find('\n', at) - at - mark.size());
+  };
+  const std::string home = dir_ + "/other-home";
+  ASSERT_TRUE(
+      corvane::base::WriteFileAtomic(home + "/.odbc.ini", "[CorvaneDB]\nDriver=SQLite3\nDatabase=/x\n"));
+  const Env other_home = {{"ODBCINI", std::nullopt}, {"HOME", home}};
+  const std::string read = user_file(other_home);
+  ASSERT_FALSE(read.empty());
+  ASSERT_NE(read, home + "/.odbc.ini") << "the driver manager takes the account's home, not HOME";
+  Result r = Command({"check", "--desktop"}, nullptr, other_home);
+  EXPECT_TRUE(
+      Has(r.output, "the desktop's data sources: " + read + " (.odbc.ini in this account's home folder"))
+      << r.output;
+  EXPECT_TRUE(Has(r.output, "note: HOME is " + home + ", but the driver manager reads " + read + ", not " +
+                                home + "/.odbc.ini, which it never reads."))
+      << r.output;
+  EXPECT_EQ(user_file({{"ODBCINI", ini_}}), ini_);
+
+  ASSERT_EQ(Command({"create"}, &db_).status, 0);
+  struct Case {
+    std::string ini;  // the user's odbc.ini
+    std::vector<std::string> parts;
+  };
+  const std::string missing_db = kPostgres ? "corvane_nowhere" : handheld_root_ + "/nowhere.sqlite";
+  const std::string source =
+      kPostgres ? "[CorvaneDB]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=" + port_ +
+                      "\nUsername=postgres\nDatabase=" + missing_db + "\n"
+                : "[CorvaneDB]\nDriver=SQLite3\nDatabase=" + missing_db + "\n";
+  const std::vector<Case> cases = {
+      {"[Other]\nDriver=SQLite3\n",
+       {ini_ + " holds no data source CorvaneDB.", "Fix: attach this desktop: corvane-db attach-desktop"}},
+      {source,
+       kPostgres
+           ? std::vector<std::string>{"the desktop cannot connect: ", "does not exist",
+                                      "Fix: create it with: corvane-db create --server 127.0.0.1 --port " +
+                                          port_ + " --user postgres --dbname " + missing_db}
+           : std::vector<std::string>{"the SQLite database file " + missing_db +
+                                          " (Database= of [CorvaneDB] in " + ini_ + ") does not exist.",
+                                      "Fix: create it: corvane-db create --sqlite " + missing_db}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(corvane::base::WriteFileAtomic(ini_, c.ini));
+    r = Command({"check", "--desktop"});
+    EXPECT_EQ(r.status, 1) << r.output;
+    for (const std::string& part : c.parts) EXPECT_TRUE(Has(r.output, part)) << part << "\n" << r.output;
+  }
+  EXPECT_FALSE(corvane::base::FileExists(handheld_root_ + "/nowhere.sqlite")) << "the check creates nothing";
+}
+
 #if !CORVANE_TEST_POSTGRES  // no database involved: once is enough
 TEST_F(SetupCommandTest, UsageAndUnsafeOptionsAreRefusedBeforeAnythingHappens) {
   struct Case {
@@ -724,6 +998,7 @@ TEST_F(SetupCommandTest, UsageAndUnsafeOptionsAreRefusedBeforeAnythingHappens) {
       {{"create"}, 2, "create needs the database"},
       {{"create", "--sqlite"}, 2, "--sqlite needs a value"},
       {{"attach-handheld", "--sqlite", "x"}, 2, "attach-handheld needs --root DIR"},
+      {{"check", "--desktop", "--root", "/x"}, 2, "check --desktop takes no --root"},
       {{"create", "--server", "h;Database=x"}, 1, "holds ';'"},
       {{"create", "--server", "h", "--dbname", "x\"; DROP DATABASE corvane; --"}, 1, "must start with a letter"},
       {{"create", "--server", "h", "--port", "99999"}, 1, "not a number from 1 to 65535"},

@@ -202,7 +202,8 @@ TEST(ConnectHint, NamesTheFixOfTheDriversOtherFailures) {
        "The role inspect does not exist on the server db.example.org. Fix: create it there (CREATE ROLE "
        "inspect LOGIN), or name another role in Username= in /r/Corvane/CorvaneDB.dsn."},
       {&server, "FATAL:  database \"corvane\" does not exist",
-       "Fix: create it with: corvane-db create --server db.example.org --dbname corvane, or correct "
+       "Fix: create it with: corvane-db create --server db.example.org --port 5433 --user inspect --dbname "
+       "corvane, or correct "
        "Database= in /r/Corvane/CorvaneDB.dsn."},
       {&server, "connection to server at \"db.example.org\", port 5433 failed: Connection refused",
        "No database server answers at \"db.example.org\", port 5433. Fix: check the setting db_server "

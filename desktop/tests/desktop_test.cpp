@@ -24,6 +24,7 @@
 #include "platform/base/settings.h"
 #include "platform/serial/line.h"
 #include "platform/testmain/test_env.h"
+#include "platform/text/cp1252.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/registry.h"
 #include "platform/vcl/testkit/vcl_testkit.h"
@@ -221,6 +222,22 @@ TEST_F(Desktop, AFailedDatabaseClosesTheProgramAndStopsTheStartUp) {
   EXPECT_FALSE(MainWindowForm->StartupTimer->Enabled()) << "never re-armed after the close";
   EXPECT_FALSE(MainWindowForm->ScannerTimer->Enabled());
   EXPECT_FALSE(MainWindowForm->GemplusS001->Active()) << "the close switched the reader off";
+  // The fixed text, then the engine's own message and the data source it tried.
+  ASSERT_EQ(BoxTexts().size(), 1u);
+  const std::string box = text::FromWide(BoxTexts()[0]);
+  const std::string ini = std::getenv("ODBCINI");
+  EXPECT_EQ(
+      box.rfind("Database Connection Error!\n\nPlease Check The BDE Administration Under The Control\nPanel "
+                "For Proper Configuration...\n\n",
+                0),
+      0u)
+      << box;
+  EXPECT_NE(box.find("\n\nData Source: CorvaneDB in " + ini + "\nDatabase: " + ini.substr(0, ini.rfind('/')) +
+                     "/no-such-folder/x.db"),
+            std::string::npos)
+      << box;
+  const size_t engine = box.find("Configuration...\n\n") + 18;
+  EXPECT_LT(engine + 2, box.find("\n\nData Source:")) << "the engine's message stands between: " << box;
 }
 
 TEST_F(Desktop, MessageWindowsAndTheAboutBox) {

@@ -42,13 +42,15 @@ void AddConnectHint(const std::string& path, const std::string& server, std::str
   message->resize(std::min(message->size(), room));
 }
 
+// The connection string of the setting db_server as it stands now.
+std::string FormConnectionString() {
+  return "RASOrLAN=RAS;RemoteHost=" + corvane::base::GetSetting(corvane::odbc::kServerSetting, "") +
+         ";CONFIG=\\Corvane\\CorvaneDB.dsn";
+}
+
 }  // namespace
 
-OdbcConnection::OdbcConnection() {
-  ConnectionString =
-      "RASOrLAN=RAS;RemoteHost=" + corvane::base::GetSetting(corvane::odbc::kServerSetting, "") +
-      ";CONFIG=\\Corvane\\CorvaneDB.dsn";
-}
+OdbcConnection::OdbcConnection() { ConnectionString = formed_ = FormConnectionString(); }
 
 OdbcConnection::~OdbcConnection() { Disconnect(); }
 
@@ -80,6 +82,8 @@ void OdbcConnection::StoreDiagnostics(SQLSMALLINT handle_type, SQLHANDLE handle)
 int OdbcConnection::Connect() {
   LastNativeError = 0;
   Disconnect();  // a second connect first frees what the first one holds
+  // A setting changed since the start counts from this connect on.
+  if (ConnectionString == formed_) ConnectionString = formed_ = FormConnectionString();
 
   const auto mapped = corvane::odbc::MapConnectionString(ConnectionString);
   if (!mapped.ok) {

@@ -24,7 +24,8 @@ struct OdbcParameter {
 
 class OdbcConnection {
  public:
-  // Forms ConnectionString from the server address setting ("db_server").
+  // Forms ConnectionString from the server address setting ("db_server"). Connect forms it
+  // again from the setting as it is then, unless ConnectionString was set to another one.
   OdbcConnection();
   ~OdbcConnection();
   OdbcConnection(const OdbcConnection&) = delete;
@@ -97,6 +98,7 @@ class OdbcConnection {
   void FreeKept();
   std::vector<Prepared> kept_;
 
+  std::string formed_;           // the ConnectionString formed from the setting
   bool connected_ = false;       // SQLDriverConnect succeeded on ConnectionHandle
   bool in_transaction_ = false;  // autocommit is off
 };

@@ -1,6 +1,7 @@
 #include "handheld/shell/shell.h"
 
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <string>
 
@@ -16,6 +17,8 @@
 #include "handheld/scan/scan.h"
 #include "handheld/upload/upload_window.h"
 #include "platform/base/clock.h"
+#include "platform/base/paths.h"
+#include "platform/base/settings.h"
 #include "platform/camera/flycam.h"
 #include "platform/text/cp1252.h"
 #include "platform/win32/com/com.h"
@@ -165,6 +168,23 @@ void OnDestroy() {
   PostQuitMessage(0);
 }
 
+// "" when the device root is absolute; else the message that names the setting, where it
+// was read and its fix. A relative root would put every file below the folder the program
+// happens to start in.
+std::wstring RelativeDeviceRootMessage() {
+  const std::string root = corvane::base::DeviceRoot();
+  if (!root.empty() && root[0] == '/') return L"";
+  const std::string source = corvane::base::SettingSource("device_root");
+  std::string from = source.empty() || source[0] != '/' ? source : "the file " + source;
+  std::error_code ec;
+  const std::string absolute = std::filesystem::absolute(root, ec).lexically_normal().string();
+  return corvane::text::ToWide(corvane::text::FromUtf8(
+      "The setting device_root is \"" + root + "\" (from " + from +
+      "), a relative path: the files would be looked for below whatever folder the program "
+      "starts in.\r\n\r\nSet device_root to an absolute path there, e.g. device_root=" +
+      (ec ? "/" + root : absolute) + "."));
+}
+
 }  // namespace
 
 int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int show_command) {
@@ -173,6 +193,11 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int show_command) {
   wchar_t class_name[100] = {};
   LoadString(instance, IDS_APP_TITLE, title, 100);
   LoadString(instance, IDS_APP_CLASS, class_name, 100);
+
+  if (const std::wstring bad_root = RelativeDeviceRootMessage(); !bad_root.empty()) {
+    MessageBox(nullptr, bad_root.c_str(), L"Settings Error...", MB_OK | MB_ICONERROR | kBoxFlags);
+    return 0;
+  }
 
   // One copy only: a second start brings the running one to the front.
   if (HWND running = FindWindow(class_name, title)) {

@@ -3,6 +3,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "platform/base/clock.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
+#include "platform/odbc/connect_hint.h"
 #include "platform/text/cp1252.h"
 
 namespace corvane::upload {
@@ -46,6 +48,54 @@ struct Failure {
 // no retry makes the server take the line. Every other failure (the connection, a time-out,
 // the server's state, a table missing) may pass, so the line waits in the queue.
 bool IsDataError(const std::string& state) { return state.starts_with("22") || state.starts_with("23"); }
+
+// The connection went while the upload ran (the server stopped, the network broke): the
+// driver says so in many words, some of them about the statement it could not send.
+bool IsLostConnection(const Failure& f) {
+  if (f.state.starts_with("08")) return true;
+  for (const char* words : {"SAVEPOINT failed", "server closed the connection", "no connection to the server",
+                            "could not send data to server", "could not receive data from server",
+                            "terminating connection", "connection to server was lost"})
+    if (f.message.find(words) != std::string::npos) return true;
+  return false;
+}
+
+// "GRANT INSERT ON UPLOADLOG TO corvane" for a statement refused for want of a right (SQL
+// state 42501); "" for any other failure. The right is the statement's verb, the table the
+// one the server names, the role the data source file's.
+std::string MissingGrant(const Failure& f) {
+  if (f.state != "42501") return "";
+  std::string table;
+  for (const char* words : {"permission denied for table ", "permission denied for relation "}) {
+    const size_t at = f.message.find(words);
+    if (at == std::string::npos) continue;
+    for (size_t i = at + std::strlen(words); i < f.message.size(); ++i) {
+      const char c = f.message[i];
+      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '.') break;
+      table += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+  }
+  std::string verb;
+  for (char c : f.statement.substr(0, f.statement.find(' ')))
+    verb += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (table.empty() || (verb != "INSERT" && verb != "SELECT")) return "";
+  const auto keys = odbc::ReadDataSourceKeys(base::MapDevicePath("\\Corvane\\CorvaneDB.dsn"));
+  const auto user = keys.find("username");
+  return "GRANT " + verb + " ON " + table + " TO " +
+         (user == keys.end() || user->second.empty() ? std::string("<role>") : user->second);
+}
+
+// The words of the upload's failure box for what stopped it.
+std::wstring UploadErrorText(const Failure& f) {
+  if (const std::string grant = MissingGrant(f); !grant.empty())
+    return L"There Was An Error Uploading Data To The Server.\r\n\r\nThe Database Role Lacks A Right: " +
+           text::ToWide(grant.substr(6, grant.find(" TO ") - 6)) + L" Is Not Granted. Fix: " +
+           text::ToWide(grant) + L";\r\n\r\nThe Reports Stay In The Upload Queue.";
+  if (IsLostConnection(f))
+    return L"There Was An Error Uploading Data To The Server.\r\n\r\nThe Connection To The Server Was Lost. "
+           L"The Reports Not Yet Uploaded Stay In The Upload Queue.\r\n\r\nPlease Try Again.";
+  return kUploadError;
+}
 
 // A text made fit for one field of a line of the rejects file.
 std::string OneField(std::string text) {
@@ -277,7 +327,9 @@ void Upload::PictureRefused(const Failure& failure) {
 void Upload::ShowFailure(const Failure& failure) {
   db_.SqlState = failure.state;
   db_.NativeError = failure.native;
-  db_.ErrorMessage = failure.message;
+  db_.ErrorMessage = IsLostConnection(failure) && failure.message.find("connection") == std::string::npos
+                         ? "The connection to the server was lost (" + failure.message + ")."
+                         : failure.message;
   db_.LastStatement = failure.statement;
   db_.ShowSqlError();
 }
@@ -435,7 +487,7 @@ void Upload::Finish() {
       L"\r\n\r\nThey Are Not Complete Reports And Stay In \\Corvane\\TagDatabase.csv.";
   if (stopped_) {
     if (not_records > 0) ui_.message(not_records_text, L"Error...");
-    ui_.message(kUploadError, L"Error...");
+    ui_.message(UploadErrorText(stop_failure_), L"Error...");
   } else if (not_records > 0) {
     ui_.message(L"Total Reports Uploaded: " + std::to_wstring(uploaded) + L"\r\n\r\n" + not_records_text,
                 L"Error...");

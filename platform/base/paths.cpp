@@ -58,12 +58,13 @@ std::string Real(const std::string& path) {
 
 }  // namespace
 
-std::string RealPathBelowDeviceRoot(const std::string& path) {
+namespace {
+
+// The real location of an absolute path, through its nearest existing folder for parts that
+// do not exist yet; "" when it cannot be resolved or a missing part is "." or "..", which
+// would move the place once it exists.
+std::string Resolved(const std::string& path) {
   if (path.empty() || path[0] != '/') return "";
-  const std::string root = Real(DeviceRoot());
-  if (root.empty()) return "";
-  // The nearest folder that exists, resolved; the parts below it may not contain "." or
-  // "..", which would move the place once they exist.
   std::string head = path;
   std::vector<std::string> missing;
   std::string real = Real(head);
@@ -80,9 +81,40 @@ std::string RealPathBelowDeviceRoot(const std::string& path) {
     real = Real(head);
   }
   for (auto it = missing.rbegin(); it != missing.rend(); ++it) real += (real == "/" ? "" : "/") + *it;
+  return real;
+}
+
+}  // namespace
+
+std::string RealPathBelowDeviceRoot(const std::string& path) {
+  const std::string root = Real(DeviceRoot());
+  if (root.empty()) return "";
+  const std::string real = Resolved(path);
   const std::string below = root == "/" ? root : root + "/";
   if (real.size() <= below.size() || real.compare(0, below.size(), below) != 0) return "";
   return real;
+}
+
+std::string OwnFileBelowDeviceRootProblem(const std::string& path) {
+  const std::string root = DeviceRoot();
+  if (!RealPathBelowDeviceRoot(path).empty()) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1)
+      return "\"" + path + "\" has " + std::to_string(st.st_nlink) +
+             " names (hard links), so another device root may hold the same file";
+    return "";
+  }
+  // Below the root as written, but not once the links are followed: a link leads out.
+  const std::string below = root.size() > 1 && root.back() == '/' ? root : root + "/";
+  if (path.compare(0, below.size(), below) == 0) {
+    struct stat st {};
+    const bool link = ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    const std::string real = Resolved(path);
+    return "\"" + path + (link ? "\" is a symbolic link" : "\" passes through a symbolic link") + " to \"" +
+           (real.empty() ? std::string("a place that cannot be resolved") : real) +
+           "\", which does not lie below the device root " + root;
+  }
+  return "\"" + path + "\" does not lie below the device root " + root;
 }
 
 }  // namespace corvane::base

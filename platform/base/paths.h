@@ -22,4 +22,9 @@ std::string MapDevicePath(const std::string& device_path);
 // device root; an empty string otherwise, also for a relative path.
 std::string RealPathBelowDeviceRoot(const std::string& path);
 
+// Why the file at path cannot be a file of this device root alone, or "" when it can: it
+// does not lie below the root, or only through a symbolic link (named with where it leads),
+// or it has more than one name (a hard link), so another device root may hold it too.
+std::string OwnFileBelowDeviceRootProblem(const std::string& path);
+
 }  // namespace corvane::base

@@ -61,6 +61,19 @@ std::optional<std::string> GetSetting(const std::string& key) {
   return std::nullopt;
 }
 
+std::string SettingSource(const std::string& key) {
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (g_overrides.count(key)) return "an override of the program";
+  }
+  std::string env = "CORVANE_";
+  for (char c : key) env += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (std::getenv(env.c_str())) return "the environment variable " + env;
+  std::string text;
+  if (ReadFile(SettingsFilePath(), &text) && ParseFile(text).count(key)) return SettingsFilePath();
+  return "";
+}
+
 std::string GetSetting(const std::string& key, const std::string& fallback) {
   auto v = GetSetting(key);
   return v ? *v : fallback;

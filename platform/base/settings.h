@@ -20,6 +20,10 @@ void ClearSettingOverrides();
 // Path of the settings file in use.
 std::string SettingsFilePath();
 
+// Where GetSetting(key) takes its value from, for messages: "an override of the program",
+// "the environment variable CORVANE_<KEY>", the settings file's path; "" when it is unset.
+std::string SettingSource(const std::string& key);
+
 // Stores key=value in the settings file (atomically), replacing an earlier value.
 bool StoreSetting(const std::string& key, const std::string& value, std::string* error = nullptr);
 

@@ -1,6 +1,8 @@
 #include "platform/odbc/connect_hint.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdlib>
@@ -87,6 +89,13 @@ std::string PasswordFile() {
   return std::string(home && *home ? home : "") + "/.pgpass";
 }
 
+// A server that asks for a password gives the same answer for a role it does not know, so a
+// password hint also names the role.
+std::string UnknownRole(const ConnectFacts& f) {
+  return " (Or the role " + f.user +
+         " does not exist there: the server answers alike. Create it: CREATE ROLE " + f.user + " LOGIN.)";
+}
+
 std::string PasswordHint(const ConnectFacts& f, bool refused) {
   const std::string host = f.server.empty() ? "localhost" : f.server;
   const std::string port = f.port.empty() ? "5432" : f.port;
@@ -145,7 +154,7 @@ std::string PasswordHint(const ConnectFacts& f, bool refused) {
                " holds no password. Fix: complete it: " + line + ".";
       if (refused)
         return "The server refused the password that " + file + " holds for " + what +
-               ". Fix: correct that line, or the role's password on the server.";
+               ". Fix: correct that line, or the role's password on the server." + UnknownRole(f);
       return "";
     }
     if (rest && !other_host) {
@@ -157,7 +166,7 @@ std::string PasswordHint(const ConnectFacts& f, bool refused) {
   if (other_host)
     hint += " Its line for host \"" + other_host_text +
             "\" does not serve: the host must be written exactly as " + f.server_from + " gives it.";
-  return hint + " Fix: add the line " + line + " to " + file + ".";
+  return hint + " Fix: add the line " + line + " to " + file + "." + UnknownRole(f);
 }
 
 }  // namespace
@@ -174,6 +183,35 @@ std::map<std::string, std::string> ReadDataSourceKeys(const std::string& path) {
     const size_t eq = line.find('=');
     if (eq == std::string::npos) continue;
     keys.emplace(Lower(Trim(line.substr(0, eq))), Trim(line.substr(eq + 1)));
+  }
+  return keys;
+}
+
+std::string UserDataSourceFile() {
+  if (const char* ini = std::getenv("ODBCINI"); ini && *ini) return ini;
+  std::string home;
+  if (const passwd* account = ::getpwuid(::getuid()); account && account->pw_dir) home = account->pw_dir;
+  else if (const char* h = std::getenv("HOME"); h) home = h;
+  return home + "/.odbc.ini";
+}
+
+std::optional<std::map<std::string, std::string>> ReadDataSourceSection(const std::string& path,
+                                                                        const std::string& name) {
+  std::string text;
+  if (!ReadHead(path, &text)) return std::nullopt;
+  std::optional<std::map<std::string, std::string>> keys;
+  bool inside = false;
+  for (const std::string& raw : Lines(text)) {
+    const std::string line = Trim(raw);
+    if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+      // The first section of the name is the one read.
+      inside = !keys && Lower(Trim(line.substr(1, line.size() - 2))) == Lower(name);
+      if (inside) keys.emplace();
+      continue;
+    }
+    if (!inside || line.empty() || line[0] == ';' || line[0] == '#') continue;
+    const size_t eq = line.find('=');
+    if (eq != std::string::npos) keys->emplace(Lower(Trim(line.substr(0, eq))), Trim(line.substr(eq + 1)));
   }
   return keys;
 }
@@ -230,7 +268,8 @@ std::string ConnectFailureHint(const ConnectFacts& f, const std::string& message
   }
   if (Has(message, "database \"") && Has(message, "does not exist")) {
     return "The database " + f.database + " does not exist on the server " + f.server +
-           ". Fix: create it with: corvane-db create --server " + f.server + " --dbname " + f.database +
+           ". Fix: create it with: corvane-db create --server " + f.server + " --port " +
+           (f.port.empty() ? std::string("5432") : f.port) + " --user " + f.user + " --dbname " + f.database +
            ", or correct " + f.database_from + ".";
   }
   if (Has(message, "Connection refused") || Has(message, "could not translate host name") ||

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 
 namespace corvane::odbc {
@@ -32,6 +33,16 @@ std::string ConnectFailureHint(const ConnectFacts& facts, const std::string& dri
 // The keys of a data source file ("[ODBC]" and key=value lines; keys in lower case, values
 // trimmed). Only the first 64 KiB are looked at; a file that cannot be read gives no keys.
 std::map<std::string, std::string> ReadDataSourceKeys(const std::string& path);
+
+// The user data source file (odbc.ini) the driver manager reads for this process: $ODBCINI
+// when set, else .odbc.ini in the home folder of the account as the password database gives
+// it (not $HOME: under sudo or a service account the two differ).
+std::string UserDataSourceFile();
+
+// The keys of the section [name] of the odbc.ini at path (name matched without regard to
+// case; keys in lower case, values trimmed); nullopt when the file holds no such section.
+std::optional<std::map<std::string, std::string>> ReadDataSourceSection(const std::string& path,
+                                                                        const std::string& name);
 
 // The facts of the handheld's connection: its data source file at dsn_path and its server
 // address setting.

@@ -168,10 +168,10 @@ DriverConnectString MapDataSourceFile(const std::string& config, const std::stri
                           "driver is named by its entry there, never by a library path");
   if (NamesADatabaseFile(installed->second)) {
     if (auto database = seen.find("database"); database != seen.end()) {
-      if (base::RealPathBelowDeviceRoot(database->second).empty())
-        return RefuseFile(config, path,
-                          "names the database file \"" + database->second +
-                              "\", which does not lie below the device root " + base::DeviceRoot());
+      // The file is this handheld's alone: below its root, reached through no link that
+      // leads elsewhere, and with no second name another root could hold.
+      if (const std::string problem = base::OwnFileBelowDeviceRootProblem(database->second); !problem.empty())
+        return RefuseFile(config, path, "names a database file that is not this handheld's own: " + problem);
     }
   }
 

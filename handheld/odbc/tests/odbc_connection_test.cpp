@@ -352,6 +352,24 @@ TEST_F(OdbcConnectionTest, ServerAddressThatWouldAddConnectionKeysIsRefused) {
   EXPECT_FALSE(corvane::base::FileExists(other));
 }
 
+// A program keeps its connection object from the start; the setting counts as it is when a
+// connect is made.
+TEST_F(OdbcConnectionTest, TheServerSettingIsReadAtEachConnect) {
+  if (!kPostgres) GTEST_SKIP() << "an SQLite file has no server";
+  const std::string server = corvane::base::GetSetting("db_server", "");
+  ASSERT_FALSE(server.empty());
+  corvane::base::SetSettingOverride("db_server", "no-such-host.invalid");
+  OdbcConnection c;
+  EXPECT_EQ(c.Connect(), 0);
+  EXPECT_NE(c.ErrorMessage.find("no-such-host.invalid"), std::string::npos) << c.ErrorMessage;
+  corvane::base::SetSettingOverride("db_server", server);
+  EXPECT_EQ(c.Connect(), 1) << c.ErrorMessage;
+  c.Disconnect();
+  // A connection string set by the program itself stays as it was set.
+  c.ConnectionString = "RASOrLAN=RAS;RemoteHost=no-such-host.invalid;CONFIG=\\Corvane\\CorvaneDB.dsn";
+  EXPECT_EQ(c.Connect(), 0);
+}
+
 TEST_F(OdbcConnectionTest, AccentedTextsReachTheDatabaseAsUtf8AndComeBack) {
   // "Müller & Söhne – Fahrgeschäfte €" in Windows-1252.
   const std::string name =

@@ -1,15 +1,18 @@
 // Writes a demo device for `make run`: the four list files below the device root and a demo
-// tag image (an inspection tag open to every handheld) for coupler-sim. Files that exist
-// are kept, so what the demo wrote last time stays.
+// tag image (an inspection tag open to every handheld) for coupler-sim. The device lists are
+// the demo lists of the demo database, so the tag's names stand in them before and after a
+// Download. Files that exist are kept, so what the demo wrote last time stays.
 //   make-demo-device DEVICE_ROOT TAG_IMAGE
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "db/setup/demo_lists.h"
 #include "handheld/records/name_crc.h"
 #include "handheld/records/record_fields.h"
 #include "handheld/records/tag_record.h"
 #include "platform/base/files.h"
+#include "platform/text/cp1252.h"
 
 using namespace corvane;
 
@@ -22,9 +25,13 @@ bool WriteIfMissing(const std::string& path, const std::string& data) {
   return r.ok;
 }
 
+// The list file of names (UTF-8) as the download writes it: 8-bit names, each with its CRC.
 std::string ListFile(const std::vector<std::string>& names) {
   std::string data;
-  for (const std::string& n : names) data += records::ListFileLine(records::CalculateNameCRC(n), n);
+  for (const std::string& utf8 : names) {
+    const std::string n = text::FromUtf8(utf8);
+    data += records::ListFileLine(records::CalculateNameCRC(n), n);
+  }
   return data;
 }
 
@@ -36,11 +43,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string root = argv[1], folder = root + "/Corvane/";
-  bool ok = WriteIfMissing(folder + "DeviceNames.csv",
-                           ListFile({"BIG WHEEL", "TILT-A-WHIRL", "SCRAMBLER", "GIANT SLIDE"}));
-  ok &= WriteIfMissing(folder + "DeviceManufacturers.csv", ListFile({"CHANCE", "SELLNER", "ELI BRIDGE"}));
-  ok &=
-      WriteIfMissing(folder + "DeviceOwners.csv", ListFile({"FUN FAIR INC", "MIDWAY SHOWS", "COUNTY FAIR"}));
+  const db::DemoLists& lists = db::TheDemoLists();
+  bool ok = WriteIfMissing(folder + "DeviceNames.csv", ListFile(lists.names));
+  ok &= WriteIfMissing(folder + "DeviceManufacturers.csv", ListFile(lists.manufacturers));
+  ok &= WriteIfMissing(folder + "DeviceOwners.csv", ListFile(lists.owners));
   std::string types;
   int id = 1;
   for (const char* t : {"ANNUAL", "RE-INSPECTION", "ACCIDENT"})
@@ -53,9 +59,9 @@ int main(int argc, char** argv) {
   r.OwnerReaderID = records::kOpenOwnerReaderID;
   r.StateNumber.SetText("10001");
   r.DatedTagNumber.SetText("D-0001");
-  r.DeviceNameCRC = records::CalculateNameCRC("TILT-A-WHIRL");
-  r.DeviceMfrCRC = records::CalculateNameCRC("SELLNER");
-  r.OwnerCRC = records::CalculateNameCRC("MIDWAY SHOWS");
+  r.DeviceNameCRC = records::CalculateNameCRC(db::kDemoTagDeviceName);
+  r.DeviceMfrCRC = records::CalculateNameCRC(db::kDemoTagManufacturer);
+  r.OwnerCRC = records::CalculateNameCRC(db::kDemoTagOwner);
   r.Capacity.SetText("24");
   r.Speed.SetText("8 RPM");
   r.DateInspected.SetText("06/01/2026");

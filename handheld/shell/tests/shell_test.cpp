@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "handheld/camera/camera.h"
@@ -187,6 +188,44 @@ TEST_F(Shell, AnExistingKeyIsReadAndNeverRewritten) {
     EXPECT_EQ(ReaderID, c.reader_id);
     EXPECT_TRUE(s.message_boxes().empty());
   }
+}
+
+TEST_F(Shell, ARelativeDeviceRootIsRefusedAtStartNamingTheSettingAndWhereItWasRead) {
+  const std::string root = getenv("CORVANE_DEVICE_ROOT"), settings = corvane::base::SettingsFilePath();
+  std::string settings_text;
+  corvane::base::ReadFile(settings, &settings_text);
+  const std::string cwd = std::filesystem::current_path().string();
+  struct Case {
+    bool in_file;  // else the environment variable
+    std::wstring text;
+  };
+  const Case cases[] = {
+      {false,
+       L"The setting device_root is \"rel/dir\" (from the environment variable CORVANE_DEVICE_ROOT), a "
+       L"relative path: the files would be looked for below whatever folder the program starts in."
+       L"\r\n\r\nSet device_root to an absolute path there, e.g. device_root=" +
+           corvane::text::ToWide(cwd) + L"/rel/dir."},
+      {true, L"The setting device_root is \"rel/dir\" (from the file " + corvane::text::ToWide(settings) +
+                 L"), a relative path*"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in_file ? "settings file" : "environment");
+    if (c.in_file) {
+      ::unsetenv("CORVANE_DEVICE_ROOT");
+      ASSERT_TRUE(corvane::base::StoreSetting("device_root", "rel/dir"));
+    } else {
+      ::setenv("CORVANE_DEVICE_ROOT", "rel/dir", 1);
+    }
+    Session s;
+    corvane::base::ClearSettingOverrides();  // the session's own device root
+    s.user().AnswerMessageBox(c.text, L"Settings Error...", IDOK);
+    FreeLeftovers();
+    EXPECT_EQ(WinMain(GetModuleHandle(nullptr), nullptr, nullptr, SW_SHOW), 0);
+    EXPECT_EQ(g_hwndMain, nullptr) << "no window was made";
+    EXPECT_FALSE(std::filesystem::exists("rel")) << "nothing was written below the folder it started in";
+  }
+  ::setenv("CORVANE_DEVICE_ROOT", root.c_str(), 1);
+  ASSERT_TRUE(corvane::base::WriteFileAtomic(settings, settings_text));
 }
 
 TEST_F(Shell, PrintingObjectsDecideWhetherTheProgramRuns) {

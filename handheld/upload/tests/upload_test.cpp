@@ -291,6 +291,34 @@ TEST_F(UploadTest, AFailedInsertKeepsItsLineAndThoseAfterAndTheNextUploadResumes
   EXPECT_FALSE(QueueExists());
 }
 
+// The server drops the upload's connection while it runs: the boxes say the connection was
+// lost, and what had not gone in stays queued.
+TEST_F(UploadTest, ALostConnectionIsReportedAsOneAndTheRestStaysQueued) {
+  if (!kPostgres) GTEST_SKIP() << "an SQLite file has no connection to lose";
+  const std::string l1 = Inspection(501), l2 = Inspection(502), l3 = Inspection(503);
+  WriteDevice(kQueue, l1 + l2 + l3);
+  const auto status = ui_.status;
+  ui_.status = [this, status](char mode, const std::string& text) {
+    status(mode, text);
+    if (text == "Inserting Report Number: 2")
+      Sql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() "
+          "AND pid <> pg_backend_pid()");
+  };
+  Upload(1);
+  ASSERT_GE(boxes_.size(), 2u);
+  EXPECT_EQ(boxes_[0].caption, L"SQL Error...");
+  EXPECT_NE(boxes_[0].text.find(L"connection"), std::wstring::npos)
+      << corvane::text::FromWide(boxes_[0].text);
+  EXPECT_EQ(boxes_.back().text,
+            L"There Was An Error Uploading Data To The Server.\r\n\r\nThe Connection To The Server Was Lost. "
+            L"The Reports Not Yet Uploaded Stay In The Upload Queue.\r\n\r\nPlease Try Again.");
+  ui_.status = status;
+  const std::string inserted = Count("INSPECTIONS");
+  Upload();
+  EXPECT_EQ(Count("INSPECTIONS"), "3") << "after " << inserted << " before the loss: each line once";
+  EXPECT_FALSE(QueueExists());
+}
+
 TEST_F(UploadTest, ValuesAreBoundNeverSplicedAndANonNumberIsSetAside) {
   struct Case {
     const char* label;

@@ -56,8 +56,10 @@ case "$cmd" in
     as_owner "$bindir/initdb" -D "$dir/data" -U postgres -A trust -E UTF8 --no-locale --no-sync \
       >"$dir/initdb.log" 2>&1 || { cat "$dir/initdb.log" >&2; exit 1; }
     # Every role is trusted but corvane_password, which must give its password over TCP
-    # (the tests of the password file ~/.pgpass). The first matching line wins.
-    as_owner sed -i '1i host all corvane_password 127.0.0.1/32 scram-sha-256' "$dir/data/pg_hba.conf"
+    # (the tests of the password file ~/.pgpass), and corvane_nosuchrole, never created, for
+    # which the server answers as for a wrong password. The first matching line wins.
+    as_owner sed -i '1i host all corvane_password,corvane_nosuchrole 127.0.0.1/32 scram-sha-256' \
+      "$dir/data/pg_hba.conf"
     for attempt in $(seq 1 20); do
       port=$((20000 + RANDOM % 30000))
       if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then continue; fi

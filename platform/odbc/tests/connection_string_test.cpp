@@ -119,11 +119,15 @@ TEST_F(ConnectionStringTest, DataSourceFilesThatReachOutsideAreRefused) {
   const std::string outside = tmp_ + "/outside";
   ASSERT_TRUE(base::MakeDirs(outside));
   ASSERT_EQ(::symlink(outside.c_str(), (root_ + "/Link").c_str()), 0);
+  // Another root's file, reached by a link of either kind.
+  ASSERT_TRUE(base::WriteFileAtomic(outside + "/shared.db", ""));
+  ASSERT_EQ(::symlink((outside + "/shared.db").c_str(), (root_ + "/Soft.db").c_str()), 0);
+  ASSERT_EQ(::link((outside + "/shared.db").c_str(), (root_ + "/Hard.db").c_str()), 0);
   const std::string fifo = root_ + "/Corvane/Fifo.dsn";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   struct Case {
     std::string dsn;
-    const char* why;
+    std::string why;
     const char* config = "\\Corvane\\CorvaneDB.dsn";
   } cases[] = {
       {"[ODBC]\nDriver=" + library + "\n", "never by a library path"},
@@ -132,7 +136,11 @@ TEST_F(ConnectionStringTest, DataSourceFilesThatReachOutsideAreRefused) {
        "would load a library"},
       {"[ODBC]\nDriver=SQLite3\nDatabase=" + outside + "/central.db\n", "does not lie below the device root"},
       {"[ODBC]\nDriver=SQLite3\nDatabase=" + root_ + "/Link/central.db\n",
-       "does not lie below the device root"},
+       "passes through a symbolic link to \"" + outside +
+           "/central.db\", which does not lie below the device root"},
+      {"[ODBC]\nDriver=SQLite3\nDatabase=" + root_ + "/Soft.db\n",
+       "is a symbolic link to \"" + outside + "/shared.db\", which does not lie below the device root"},
+      {"[ODBC]\nDriver=SQLite3\nDatabase=" + root_ + "/Hard.db\n", "has 2 names (hard links)"},
       {"[ODBC]\nDriver=SQLite3\nDatabase=" + root_ + "/Database/../../outside/central.db\n",
        "does not lie below the device root"},
       {"[ODBC]\nDriver=SQLite3\nDatabase=central.db\n", "does not lie below the device root"},
