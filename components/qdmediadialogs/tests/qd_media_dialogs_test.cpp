@@ -80,15 +80,26 @@ class MediaDialogs : public ::testing::Test {
         },
         "select " + name);
   }
-  // Lets real and virtual time pass (50 ms steps) until done, then goes on with then.
-  void WaitFor(std::function<bool()> done, std::function<void()> then, int tries = 300) {
-    s.user().Wait(50).Do([this, done, then, tries] {
-      if (done() || tries == 0) {
+  // Lets virtual time pass in 50 ms steps, and the player's threads 5 real ms between
+  // them, until done holds; then runs then. The steps re-queue themselves, so a step queued
+  // after this call could run before done holds: queue what follows from inside then. A
+  // state that does not come within 30 real seconds fails the test and cancels the dialog.
+  void WaitFor(std::function<bool()> done, std::function<void()> then,
+               std::chrono::steady_clock::time_point deadline = {}) {
+    if (deadline == std::chrono::steady_clock::time_point{})
+      deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    s.user().Wait(50).Do([this, done, then, deadline] {
+      if (done()) {
         then();
         return;
       }
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "the awaited state never came";
+        Cancel();
+        return;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      WaitFor(done, then, tries - 1);
+      WaitFor(done, then, deadline);
     });
   }
   void Cancel() {
@@ -153,24 +164,25 @@ TEST_F(MediaDialogs, PlaysASoundFromAPrivateCopyAfterTheRestAndLoopsIt) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(static_cast<std::uintmax_t>(st.st_size), fs::file_size(root_ + "/tone.wav"));
   });
+  // Loop plays it again whenever it stops (three plays); once Loop is off and the player
+  // has stopped, it stays stopped.
   WaitFor([&] { return impl()->MediaPlayer->Plays() >= 3; },
           [&] {
-            EXPECT_GE(impl()->MediaPlayer->Plays(), 3) << "Loop plays it again whenever it stops";
             impl()->LoopCheckBox->SetChecked(false);
-          });
-  WaitFor([&] { return impl()->MediaPlayer->Mode() == vcl::mpStopped; },
-          [&] {
-            int plays = impl()->MediaPlayer->Plays();
-            s.user().Wait(500).Do([&, plays] {
-              EXPECT_EQ(impl()->MediaPlayer->Plays(), plays) << "without Loop it stays stopped";
-              // Unchecking "Show preview" disables "Loop"; checking it plays again.
-              impl()->ShowCheckBox->SetChecked(false);
-              EXPECT_FALSE(impl()->LoopCheckBox->Enabled());
-              impl()->ShowCheckBox->SetChecked(true);
-              EXPECT_TRUE(impl()->LoopCheckBox->Enabled());
-              EXPECT_EQ(impl()->MediaPlayer->Plays(), plays + 1);
-              Cancel();
-            });
+            WaitFor([&] { return impl()->MediaPlayer->Mode() == vcl::mpStopped; },
+                    [&] {
+                      int plays = impl()->MediaPlayer->Plays();
+                      s.user().Wait(500).Do([&, plays] {
+                        EXPECT_EQ(impl()->MediaPlayer->Plays(), plays) << "without Loop it stays stopped";
+                        // Unchecking "Show preview" disables "Loop"; checking it plays again.
+                        impl()->ShowCheckBox->SetChecked(false);
+                        EXPECT_FALSE(impl()->LoopCheckBox->Enabled());
+                        impl()->ShowCheckBox->SetChecked(true);
+                        EXPECT_TRUE(impl()->LoopCheckBox->Enabled());
+                        EXPECT_EQ(impl()->MediaPlayer->Plays(), plays + 1);
+                        Cancel();
+                      });
+                    });
           });
   EXPECT_FALSE(dialog->Execute());
   EXPECT_TRUE(s.user().Done()) << s.user().Pending();
