@@ -21,7 +21,9 @@
 #include "components/qdmediadialogs/qd_media_dialogs.h"
 #include "platform/testmain/test_env.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/hint.h"
 #include "platform/vcl/testkit/media_samples.h"
+#include "platform/vcl/testkit/vcl_testkit.h"
 #include "platform/win32/testkit/testkit.h"
 
 namespace corvane::components {
@@ -191,6 +193,26 @@ TEST_F(MediaDialogs, PlaysASoundFromAPrivateCopyAfterTheRestAndLoopsIt) {
   EXPECT_EQ(std::ifstream(tmp + "/victim").rdbuf()->sgetc(), 'k');
   EXPECT_EQ(fs::file_size(tmp + "/victim"), 4u) << "the link's target is untouched";
   EXPECT_TRUE(Exists(tmp + "/QDMD0.wav"));
+}
+
+// The preview button's hint shows when the pointer rests on it (disabled as it is before a
+// video is chosen), and goes with the dialog.
+TEST_F(MediaDialogs, ThePreviewButtonShowsItsHintUntilTheDialogCloses) {
+  auto shown = [] { return vcl::hint::Window() && vcl::hint::Window()->Visible(); };
+  s.user().Wait(100).Do([&] {
+    ASSERT_FALSE(impl()->PreviewButton->Enabled());
+    vcl::testkit::MouseMove(impl()->PicturePanel, 1, 1);
+    vcl::testkit::MouseMove(impl()->PreviewButton, 5, 5);
+  });
+  s.user().Wait(500).Do([&] {
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(vcl::hint::ShownFor(), impl()->PreviewButton);
+    EXPECT_EQ(shown() ? vcl::hint::Window()->Caption() : "", "Show Preview");
+    Cancel();
+  });
+  EXPECT_FALSE(dialog->Execute());
+  EXPECT_TRUE(s.user().Done()) << s.user().Pending();
+  EXPECT_FALSE(shown()) << "the dialog took its hint with it";
 }
 
 // A video: its size in the label, fitted into the frame, the preview button enabled; the
