@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/vcl/application.h"
+
 namespace corvane::components {
 namespace {
 
@@ -135,6 +137,8 @@ TQDMediaDialogImpl::TQDMediaDialogImpl(TOpenDialog* dialog) : vcl::TComponent(di
   PreviewButton->SetParent(PicturePanel);
   PreviewButton->SetBounds(77, 1, 23, 22);
   PreviewButton->SetEnabled(false);
+  PreviewButton->SetHint("Show Preview");
+  PreviewButton->SetShowHint(true);
   DrawPreviewGlyph(PreviewButton->Glyph());
   PreviewButton->OnClick = [this](vcl::TComponent* s) { PreviewClick(s); };
 
@@ -459,6 +463,7 @@ void TQDMediaDialogImpl::OnPreviewShow(vcl::TComponent*) {}
   void Class::DoClose() {                                                             \
     impl_->DoClose();                                                                 \
     Base::DoClose();                                                                  \
+    if (vcl::Application) vcl::Application->HideHint();                               \
   }                                                                                   \
   void Class::DoSelectionChange() {                                                   \
     impl_->DoSelectionChange();                                                       \

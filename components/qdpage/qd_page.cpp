@@ -257,7 +257,7 @@ void TQDPageControl::InvalidateTab(int tab_index, bool shrink_top) {
   r.Right -= 2;
   if (shrink_top) {
     r.Bottom -= 2;
-    if (TabIndex() != tab_index) r.Top += 2;
+    if (TabFocus() != tab_index) r.Top += 2;
   }
   RECT rc = ToRECT(r);
   InvalidateRect(Handle(), &rc, FALSE);
@@ -413,8 +413,9 @@ void TQDPageControl::UpdateGlyphs() {
     vcl::TTabSheet* page = Pages(i);
     if (!page->TabVisible()) continue;
     auto* sheet = dynamic_cast<TQDTabSheet*>(page);
-    if (!sheet || !sheet->GlyphCopy(0)) {
-      // Not a QD sheet (or one being freed): an empty glyph keeps the indexes in step.
+    if (sheet && !sheet->GlyphCopy(0)) continue;  // a sheet being freed has no images
+    if (!sheet) {
+      // Not a QD sheet: an empty glyph keeps the indexes in step.
       vcl::TBitmap black;
       black.SetSize(16, 16);
       for (auto& l : lists_) l->AddMasked(&black, vcl::clBlack);
@@ -766,8 +767,9 @@ void TQDTabSheet::DrawBkg(HDC dc) {
 }
 
 void TQDTabSheet::WndProc(vcl::TMessage& m) {
-  // Erasing goes through Dispatch, where the sheet paints its background.
-  if (m.Msg == WM_ERASEBKGND) {
+  // Painting and erasing go through Dispatch, where the sheet keeps the page control's
+  // border around it fresh and paints its background.
+  if (m.Msg == WM_ERASEBKGND || m.Msg == WM_PAINT) {
     Dispatch(m);
     return;
   }
@@ -786,6 +788,10 @@ void TQDTabSheet::Dispatch(vcl::TMessage& m) {
     case WM_SIZE:
       if (!background_.Empty()) Invalidate();
       vcl::TTabSheet::Dispatch(m);
+      return;
+    case WM_PAINT:
+      InvalidateParentBorder();
+      vcl::TTabSheet::WndProc(m);
       return;
     case WM_ERASEBKGND:
       InvalidateParentBorder();

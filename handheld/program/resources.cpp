@@ -65,10 +65,11 @@ const ResourceTable kTable{
              {L"BUTTON", L"OK", IDOK, 55, 140, 50, 16, kPush | BS_DEFPUSHBUTTON},
          }},
         {IDD_FORM, WS_CHILD | WS_VSCROLL | DS_SETFONT, 0, nullptr, L"Tahoma", 8, 0, 0, 161, 166, {}},
-        {IDD_SCAN, kPopup | DS_CENTER, 0, L"Scanning...", L"Times New Roman", 14, 0, 0, 120, 70,
+        // Its units follow Times New Roman 14 (2.5 pixels across): 90 of them fit the screen.
+        {IDD_SCAN, kPopup | DS_CENTER, 0, L"Scanning...", L"Times New Roman", 14, 0, 0, 90, 70,
          {
-             {L"STATIC", L"Searching For Tag", IDC_SCAN_TEXT, 5, 10, 110, 16, kCentred},
-             {L"BUTTON", L"Cancel", IDCANCEL, 30, 40, 60, 20, kPush},
+             {L"STATIC", L"Searching For Tag", IDC_SCAN_TEXT, 5, 10, 80, 16, kCentred},
+             {L"BUTTON", L"Cancel", IDCANCEL, 22, 40, 46, 20, kPush},
          }},
         {IDD_STATUS, kPopup, 0, L"Performing Operation...", L"MS Sans Serif", 8, 0, 0, 145, 39,
          {

@@ -420,7 +420,9 @@ INT_PTR AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
       shidi.dwFlags = SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN | SHIDIF_FULLSCREENNOMENUBAR;
       SHInitDialog(&shidi);
       SetDlgItemText(dialog, IDC_ABOUT_VERSION, L"v1.4");
-      if (EnsureReaderOpen() == 0) {
+      // A port that opened shows what the coupler answers, nothing when it is silent (its
+      // silence also fails the opening's RF-on); a port that did not open leaves the line.
+      if (EnsureReaderOpen() == 0 || (g_Reader && g_Reader->Active())) {
         std::wstring line = L"Coupler Version: " + g_Reader->GetVersion();
         SetDlgItemText(dialog, IDC_ABOUT_COUPLER, line.c_str());
       }

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "platform/text/cp1252.h"
+#include "platform/vcl/hint.h"
 #include "platform/win32/ui/gdi.h"
 #include "platform/win32/ui/layer.h"
 #include "platform/win32/ui/user.h"
@@ -66,6 +67,13 @@ TApplication::~TApplication() {
   SetTimerService(nullptr);
   Application = nullptr;
 }
+
+void TApplication::SetShowHint(bool value) {
+  show_hint_ = value;
+  if (!value) HideHint();
+}
+
+void TApplication::HideHint() { hint::Cancel(); }
 
 void TApplication::Dispatch(const MSG& msg) {
   TranslateMessage(&msg);

@@ -49,6 +49,18 @@ class TApplication : public TComponent {
   // Minimises the program's windows.
   void Minimize();
 
+  // Hints (platform/vcl/hint.h): whether any shows, how long the pointer rests before one
+  // shows and how long it then shows (0: until the pointer leaves), in milliseconds.
+  bool ShowHint() const { return show_hint_; }
+  void SetShowHint(bool value);
+  unsigned HintPause() const { return hint_pause_; }
+  void SetHintPause(unsigned ms) { hint_pause_ = ms; }
+  unsigned HintHidePause() const { return hint_hide_pause_; }
+  void SetHintHidePause(unsigned ms) { hint_hide_pause_ = ms; }
+  // Hides the hint window (and stops a hint that is about to show).
+  void HideHint();
+  void CancelHint() { HideHint(); }
+
   // A message box in front of the program's forms, which take no input while it waits.
   // Returns the button chosen (IDOK, IDYES, ...).
   int MessageBox(const std::string& text, const std::string& caption, UINT flags);
@@ -75,6 +87,9 @@ class TApplication : public TComponent {
 
   TForm* main_form_ = nullptr;
   bool terminated_ = false;
+  bool show_hint_ = true;
+  unsigned hint_pause_ = 500;
+  unsigned hint_hide_pause_ = 2500;
   std::string title_;
   std::unique_ptr<TimerService> timers_;
 };

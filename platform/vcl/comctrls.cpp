@@ -78,6 +78,7 @@ void TPageControl::InsertPage(TTabSheet* page) {
 
 void TPageControl::RemovePage(TTabSheet* page) {
   pages_.erase(std::remove(pages_.begin(), pages_.end(), page), pages_.end());
+  if (focus_ == page) focus_ = nullptr;
   if (active_ == page) {
     active_ = nullptr;
     page->SetVisible(false);
@@ -97,6 +98,7 @@ void TPageControl::SetActivePage(TTabSheet* page) {
   if (!CanChange()) return;
   TTabSheet* old = active_;
   active_ = page;
+  focus_ = nullptr;
   if (page) page->SetVisible(true);
   if (old) old->SetVisible(false);
   Invalidate();
@@ -139,6 +141,22 @@ void TPageControl::SetOwnerDraw(bool value) {
 int TPageControl::TabCount() const {
   return static_cast<int>(
       std::count_if(pages_.begin(), pages_.end(), [](TTabSheet* s) { return s->tab_visible_; }));
+}
+
+int TPageControl::TabFocus() const {
+  if (focus_ && focus_->TabIndex() >= 0) return focus_->TabIndex();
+  return TabIndex();
+}
+
+void TPageControl::SetTabFocus(int tab_index) {
+  TTabSheet* s = PageOfTab(tab_index);
+  if (!s) return;
+  if (style_ == tsTabs) {
+    SelectTab(tab_index);
+    return;
+  }
+  focus_ = s == active_ ? nullptr : s;
+  Invalidate();
 }
 
 TTabSheet* TPageControl::PageOfTab(int tab_index) const {

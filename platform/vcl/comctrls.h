@@ -90,6 +90,10 @@ class TPageControl : public TCustomControl {
   // rectangle (empty for a tab that does not exist), the tab at a point (-1 none).
   int TabCount() const;
   int TabIndex() const { return active_ ? active_->TabIndex() : -1; }
+  // The tab with the focus: the selected one, unless buttons moved it elsewhere. Setting
+  // it selects that tab, except in the button styles, where it only moves the focus.
+  int TabFocus() const;
+  void SetTabFocus(int tab_index);
   TRect TabRect(int tab_index);
   int IndexOfTabAt(int x, int y);
   // The page of a tab index, and back; null / -1 when there is none.
@@ -121,6 +125,7 @@ class TPageControl : public TCustomControl {
 
   std::vector<TTabSheet*> pages_;
   TTabSheet* active_ = nullptr;
+  TTabSheet* focus_ = nullptr;  // null: the focus is on the selected tab
   TTabPosition tab_position_ = tpTop;
   TTabStyle style_ = tsTabs;
   bool multi_line_ = false;

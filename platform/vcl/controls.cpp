@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "platform/text/cp1252.h"
+#include "platform/vcl/hint.h"
 #include "platform/win32/ui/gdi.h"
 #include "platform/win32/ui/gdi_qt.h"
 #include "platform/win32/ui/input.h"
@@ -107,6 +108,7 @@ TControl::TControl(TComponent* owner) : TComponent(owner) {
 
 TControl::~TControl() {
   *alive_ = false;
+  hint::ControlGone(this);
   if (g_mouse.hover == this) g_mouse.hover = nullptr;
   if (g_mouse.capture == this) g_mouse.capture = nullptr;
   if (parent_) {
@@ -173,6 +175,16 @@ void TControl::SetColor(TColor color) {
   color_ = color;
   parent_color_ = false;
   Perform(CM_COLORCHANGED);
+}
+
+bool TControl::ShowHint() const {
+  if (parent_show_hint_ && parent_) return parent_->ShowHint();
+  return show_hint_;
+}
+
+void TControl::SetShowHint(bool value) {
+  show_hint_ = value;
+  parent_show_hint_ = false;
 }
 
 void TControl::SetParentColor(bool value) {
@@ -573,6 +585,22 @@ void TWinControl::WndProc(TMessage& m) {
     }
     SetHover(target);
     if (!*alive) return;
+    {
+      // Hints show for disabled graphic controls too.
+      TControl* hinted = g_mouse.capture && g_mouse.capture->parent_ == this ? g_mouse.capture : this;
+      if (hinted == this) {
+        for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
+          TControl* c = *it;
+          if (!dynamic_cast<TWinControl*>(c) && c->visible_ && c->BoundsRect().Contains(x, y)) {
+            hinted = c;
+            break;
+          }
+        }
+      }
+      POINT screen{x, y};
+      ClientToScreen(handle_, &screen);
+      hint::PointerAt(hinted, m.Msg, screen);
+    }
     bool press = m.Msg == WM_LBUTTONDOWN || m.Msg == WM_RBUTTONDOWN || m.Msg == WM_MBUTTONDOWN ||
                  m.Msg == WM_LBUTTONDBLCLK || m.Msg == WM_RBUTTONDBLCLK || m.Msg == WM_MBUTTONDBLCLK;
     if (target != this) {
@@ -592,6 +620,7 @@ void TWinControl::WndProc(TMessage& m) {
   }
   switch (m.Msg) {
     case WM_MOUSELEAVE:
+      hint::PointerLeft(this);
       if (g_mouse.hover == this ||
           (g_mouse.hover && g_mouse.hover->parent_ == this && !dynamic_cast<TWinControl*>(g_mouse.hover)))
         SetHover(nullptr);

@@ -109,6 +109,16 @@ class TControl : public TComponent {
   bool ParentFont() const { return parent_font_; }
   void SetParentFont(bool value);
 
+  // The hint: a short text that a hint window shows once the pointer rests on the control.
+  const std::string& Hint() const { return hint_; }
+  void SetHint(const std::string& hint) { hint_ = hint; }
+  // Whether the hint shows: with ParentShowHint (the default) as the parent's does, else
+  // the control's own setting, which setting ShowHint gives it.
+  bool ShowHint() const;
+  void SetShowHint(bool value);
+  bool ParentShowHint() const { return parent_show_hint_; }
+  void SetParentShowHint(bool value) { parent_show_hint_ = value; }
+
   // Caption and Text are the same text, as in the class library.
   std::string Caption() const { return GetText(); }
   void SetCaption(const std::string& text) { SetText(text); }
@@ -182,6 +192,9 @@ class TControl : public TComponent {
   bool parent_font_ = true;
   bool font_from_parent_ = false;  // the font is being copied from the parent
   std::string text_;
+  std::string hint_;
+  bool show_hint_ = false;
+  bool parent_show_hint_ = true;
   bool left_pressed_ = false;  // the left button went down in the control
 };
 

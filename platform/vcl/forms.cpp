@@ -4,6 +4,7 @@
 
 #include "platform/vcl/application.h"
 #include "platform/vcl/formtable.h"
+#include "platform/vcl/hint.h"
 #include "platform/win32/ui/gdi.h"
 #include "platform/win32/ui/user.h"
 
@@ -169,6 +170,7 @@ void TForm::SetVisible(bool visible) {
     ShowWindow(handle_, SW_SHOW);
   } else {
     visible_ = false;
+    hint::FormHidden(this);
     // A modal form that is hidden without a result ends as cancelled, so no loop is left
     // waiting for a window nobody can see.
     if (modal_ && modal_result_ == mrNone) SetModalResult(mrCancel);

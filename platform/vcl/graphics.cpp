@@ -120,6 +120,8 @@ TColor ColorToRGB(TColor color) {
     case 17: return clGray;    // grey text
     case 18: return clBlack;   // button text
     case 20: return clWhite;   // button highlight
+    case 23: return clBlack;   // hint text
+    case 24: return 0xE1FFFF;  // hint background (pale yellow)
     default: return clBlack;
   }
 }

@@ -49,6 +49,8 @@ constexpr TColor clBtnShadow = static_cast<TColor>(0x80000010u);
 constexpr TColor clGrayText = static_cast<TColor>(0x80000011u);
 constexpr TColor clBtnText = static_cast<TColor>(0x80000012u);
 constexpr TColor clBtnHighlight = static_cast<TColor>(0x80000014u);
+constexpr TColor clInfoText = static_cast<TColor>(0x80000017u);
+constexpr TColor clInfoBk = static_cast<TColor>(0x80000018u);
 
 // The plain colour of a system colour (the classic grey scheme); a plain colour as it is.
 TColor ColorToRGB(TColor color);

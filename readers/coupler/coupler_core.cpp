@@ -289,7 +289,13 @@ std::int32_t CouplerCore::ReadAccessRights() {
   Hold hold(*this);
   OperationBuffers& op = ops_.read_access_rights;
   SetResult(Transact(op, {kCmdRead, 2, Address(0, 1), kOnePage}));
-  if (Error() == 0 && op.reply_length == kPageBytes) return BigEndian32(op.reply + 4);
+  if (Error() != 0) return 0;
+  // A cut reply must not pass for a tag without rights: that tag would skip its unlock.
+  if (op.reply_length < kPageBytes) {
+    SetResult(kReplyCrcMismatch);
+    return 0;
+  }
+  if (op.reply_length == kPageBytes) return BigEndian32(op.reply + 4);
   return 0;
 }
 

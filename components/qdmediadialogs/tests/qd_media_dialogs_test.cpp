@@ -21,7 +21,9 @@
 #include "components/qdmediadialogs/qd_media_dialogs.h"
 #include "platform/testmain/test_env.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/hint.h"
 #include "platform/vcl/testkit/media_samples.h"
+#include "platform/vcl/testkit/vcl_testkit.h"
 #include "platform/win32/testkit/testkit.h"
 
 namespace corvane::components {
@@ -80,15 +82,26 @@ class MediaDialogs : public ::testing::Test {
         },
         "select " + name);
   }
-  // Lets real and virtual time pass (50 ms steps) until done, then goes on with then.
-  void WaitFor(std::function<bool()> done, std::function<void()> then, int tries = 300) {
-    s.user().Wait(50).Do([this, done, then, tries] {
-      if (done() || tries == 0) {
+  // Lets virtual time pass in 50 ms steps, and the player's threads 5 real ms between
+  // them, until done holds; then runs then. The steps re-queue themselves, so a step queued
+  // after this call could run before done holds: queue what follows from inside then. A
+  // state that does not come within 30 real seconds fails the test and cancels the dialog.
+  void WaitFor(std::function<bool()> done, std::function<void()> then,
+               std::chrono::steady_clock::time_point deadline = {}) {
+    if (deadline == std::chrono::steady_clock::time_point{})
+      deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    s.user().Wait(50).Do([this, done, then, deadline] {
+      if (done()) {
         then();
         return;
       }
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "the awaited state never came";
+        Cancel();
+        return;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      WaitFor(done, then, tries - 1);
+      WaitFor(done, then, deadline);
     });
   }
   void Cancel() {
@@ -153,24 +166,25 @@ TEST_F(MediaDialogs, PlaysASoundFromAPrivateCopyAfterTheRestAndLoopsIt) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(static_cast<std::uintmax_t>(st.st_size), fs::file_size(root_ + "/tone.wav"));
   });
+  // Loop plays it again whenever it stops (three plays); once Loop is off and the player
+  // has stopped, it stays stopped.
   WaitFor([&] { return impl()->MediaPlayer->Plays() >= 3; },
           [&] {
-            EXPECT_GE(impl()->MediaPlayer->Plays(), 3) << "Loop plays it again whenever it stops";
             impl()->LoopCheckBox->SetChecked(false);
-          });
-  WaitFor([&] { return impl()->MediaPlayer->Mode() == vcl::mpStopped; },
-          [&] {
-            int plays = impl()->MediaPlayer->Plays();
-            s.user().Wait(500).Do([&, plays] {
-              EXPECT_EQ(impl()->MediaPlayer->Plays(), plays) << "without Loop it stays stopped";
-              // Unchecking "Show preview" disables "Loop"; checking it plays again.
-              impl()->ShowCheckBox->SetChecked(false);
-              EXPECT_FALSE(impl()->LoopCheckBox->Enabled());
-              impl()->ShowCheckBox->SetChecked(true);
-              EXPECT_TRUE(impl()->LoopCheckBox->Enabled());
-              EXPECT_EQ(impl()->MediaPlayer->Plays(), plays + 1);
-              Cancel();
-            });
+            WaitFor([&] { return impl()->MediaPlayer->Mode() == vcl::mpStopped; },
+                    [&] {
+                      int plays = impl()->MediaPlayer->Plays();
+                      s.user().Wait(500).Do([&, plays] {
+                        EXPECT_EQ(impl()->MediaPlayer->Plays(), plays) << "without Loop it stays stopped";
+                        // Unchecking "Show preview" disables "Loop"; checking it plays again.
+                        impl()->ShowCheckBox->SetChecked(false);
+                        EXPECT_FALSE(impl()->LoopCheckBox->Enabled());
+                        impl()->ShowCheckBox->SetChecked(true);
+                        EXPECT_TRUE(impl()->LoopCheckBox->Enabled());
+                        EXPECT_EQ(impl()->MediaPlayer->Plays(), plays + 1);
+                        Cancel();
+                      });
+                    });
           });
   EXPECT_FALSE(dialog->Execute());
   EXPECT_TRUE(s.user().Done()) << s.user().Pending();
@@ -179,6 +193,26 @@ TEST_F(MediaDialogs, PlaysASoundFromAPrivateCopyAfterTheRestAndLoopsIt) {
   EXPECT_EQ(std::ifstream(tmp + "/victim").rdbuf()->sgetc(), 'k');
   EXPECT_EQ(fs::file_size(tmp + "/victim"), 4u) << "the link's target is untouched";
   EXPECT_TRUE(Exists(tmp + "/QDMD0.wav"));
+}
+
+// The preview button's hint shows when the pointer rests on it (disabled as it is before a
+// video is chosen), and goes with the dialog.
+TEST_F(MediaDialogs, ThePreviewButtonShowsItsHintUntilTheDialogCloses) {
+  auto shown = [] { return vcl::hint::Window() && vcl::hint::Window()->Visible(); };
+  s.user().Wait(100).Do([&] {
+    ASSERT_FALSE(impl()->PreviewButton->Enabled());
+    vcl::testkit::MouseMove(impl()->PicturePanel, 1, 1);
+    vcl::testkit::MouseMove(impl()->PreviewButton, 5, 5);
+  });
+  s.user().Wait(500).Do([&] {
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(vcl::hint::ShownFor(), impl()->PreviewButton);
+    EXPECT_EQ(shown() ? vcl::hint::Window()->Caption() : "", "Show Preview");
+    Cancel();
+  });
+  EXPECT_FALSE(dialog->Execute());
+  EXPECT_TRUE(s.user().Done()) << s.user().Pending();
+  EXPECT_FALSE(shown()) << "the dialog took its hint with it";
 }
 
 // A video: its size in the label, fitted into the frame, the preview button enabled; the

@@ -256,6 +256,64 @@ TEST_F(PageControl, HoverFlashesInFourPhasesWithItsSounds) {
   EXPECT_EQ(pc->HotTabIndex(), -1);
 }
 
+// A flash step repaints the hot tab shrunk by 2 on three sides, and on top too unless the
+// hot tab has the tab control's focus. In button style the focus can sit on a tab that is
+// not the selected one: the focus decides, not the selection.
+TEST_F(PageControl, AFlashStepKeepsTheTopOfTheFocusedTab) {
+  struct {
+    vcl::TTabStyle style;
+    int selected, focus, hot;
+    bool top_kept;
+  } cases[] = {
+      {vcl::tsTabs, 1, 1, 1, true},     {vcl::tsTabs, 0, 0, 2, false},   {vcl::tsButtons, 0, 2, 2, true},
+      {vcl::tsButtons, 2, 0, 2, false}, {vcl::tsButtons, 1, 3, 3, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("hot " + std::to_string(c.hot) + " focus " + std::to_string(c.focus));
+    pc->SetStyle(c.style);
+    pc->SetActivePage(sheets[static_cast<std::size_t>(c.selected)]);
+    pc->SetTabFocus(c.focus);
+    ASSERT_EQ(pc->TabIndex(), c.selected);
+    ASSERT_EQ(pc->TabFocus(), c.focus);
+    vcl::testkit::MouseMove(form, 1, 1);
+    s.Pump();
+    HoverTab(c.hot);
+    ASSERT_TRUE(pc->Painted());
+    RECT pending;
+    ASSERT_FALSE(GetUpdateRect(pc->Handle(), &pending, FALSE)) << "all painted before the step";
+    int phase = pc->FlashPhase();
+    while (pc->FlashPhase() == phase) pc->UpdateHighlighted();
+    vcl::TRect tab = pc->TabRect(c.hot);
+    RECT r;
+    ASSERT_TRUE(GetUpdateRect(pc->Handle(), &r, FALSE));
+    EXPECT_EQ(r.left, tab.Left + 2);
+    EXPECT_EQ(r.right, tab.Right - 2);
+    EXPECT_EQ(r.bottom, tab.Bottom - 2);
+    EXPECT_EQ(r.top, c.top_kept ? tab.Top : tab.Top + 2);
+  }
+}
+
+// Painting a sheet (without erasing it) asks the page control to repaint the border
+// strips around the sheet, as erasing it does.
+TEST_F(PageControl, PaintingASheetRefreshesTheBorderAroundIt) {
+  s.Pump();
+  TQDTabSheet* sheet = sheets[0];
+  RECT r;
+  ASSERT_FALSE(GetUpdateRect(pc->Handle(), &r, FALSE));
+  InvalidateRect(sheet->Handle(), nullptr, FALSE);
+  UpdateWindow(sheet->Handle());
+  ASSERT_TRUE(GetUpdateRect(pc->Handle(), &r, FALSE));
+  const int L = sheet->Left(), T = sheet->Top(), H = sheet->Height(), PW = pc->Width();
+  EXPECT_EQ(r.left, L - 2);
+  EXPECT_EQ(r.top, T - 2);
+  EXPECT_EQ(r.right, PW - 2);
+  EXPECT_EQ(r.bottom, T + H + 2);
+  // The page control's repaint does not come back to the sheet: the screen settles.
+  s.Pump();
+  EXPECT_FALSE(GetUpdateRect(pc->Handle(), &r, FALSE));
+  EXPECT_FALSE(GetUpdateRect(sheet->Handle(), &r, FALSE));
+}
+
 TEST_F(PageControl, SheetSoundsOverrideTheControlsAndAPageChangeFallsBackToThePulse) {
   pc->SetHighlightSound(new FileSound(form, L"control.wav"));
   pc->SetPulseSound(new FileSound(form, L"pulse.wav"));

@@ -361,6 +361,22 @@ TEST_F(DriverTest, PresenceCheckKeepsEveryResult) {
   EXPECT_TRUE(Requests().empty());
 }
 
+// A rights reply cut short fails with 197 and gives no rights, so a locked tag is never
+// taken for an unlocked one; a whole reply gives the word.
+TEST_F(DriverTest, ACutAccessRightsReplyIsAFailure) {
+  Activate();
+  for (int length : {0, 4, 8}) {
+    SCOPED_TRACE(length);
+    sim->firmware().SetHandler(0x01, [length](sim::CouplerFirmware&, const sim::CouplerRequest&) {
+      Bytes page = {0, 0, 0, 0, 0x40, 0, 0, 0x03};
+      page.resize(static_cast<std::size_t>(length));
+      return std::optional<sim::CouplerReply>(sim::CouplerReply{0, page});
+    });
+    EXPECT_EQ(driver->ReadAccessRights(), length == 8 ? 0x40000003 : 0);
+    EXPECT_EQ(driver->Error(), length == 8 ? 0 : 197);
+  }
+}
+
 TEST_F(DriverTest, VersionOfAnsweringAndSilentCoupler) {
   EXPECT_EQ(driver->GetVersion(), L"");  // inactive
   EXPECT_EQ(driver->Error(), 0);

@@ -162,14 +162,22 @@ TEST_F(SmallDialogs, DialogsInAFontOfTheirOwnShowTheirTextsWhole) {
     const auto columns = InkColumns(shot, text);
     EXPECT_GT(columns.first, std::max<LONG>(text.left, 0));
     EXPECT_LT(columns.second, std::min<LONG>(text.right, 240) - 1);
-    if (c.id != IDD_SCAN) {
-      // The notices and the question fit the screen; the scan dialog's 120 units of
-      // Times New Roman are wider than it, centred so that its text and button show.
-      EXPECT_GE(dialog.left, 0);
-      EXPECT_LE(dialog.right, 240);
+    // The whole dialog, its text and its button lie on the 240 x 320 screen, and a centred
+    // dialog sits in its middle.
+    for (const RECT& r : {dialog, text, button}) {
+      EXPECT_GE(r.left, 0);
+      EXPECT_LE(r.right, 240);
+      EXPECT_GE(r.top, 0);
+      EXPECT_LE(r.bottom, 320);
     }
-    EXPECT_GE(button.left, 0);
-    EXPECT_LE(button.right, 240);
+    for (const RECT& r : {text, button}) {
+      EXPECT_GE(r.left, dialog.left);
+      EXPECT_LE(r.right, dialog.right);
+      EXPECT_LE(r.bottom, dialog.bottom);
+    }
+    if (c.id == IDD_SCAN) {
+      EXPECT_LE(std::abs(dialog.left + dialog.right - 240), 1) << "centred";
+    }
   }
 
   // The status window: both lines of a two-line text inside its field.

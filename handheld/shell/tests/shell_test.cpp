@@ -363,13 +363,18 @@ TEST_F(Shell, ASecondProgramFindsTheRunningOneAcrossProcesses) {
 }
 
 TEST_F(Shell, AboutBoxShowsTheCouplersVersion) {
-  enum Mode { kAnswers, kSilent, kUnopenable };
+  // A port that opens gives the line with what the coupler answers (nothing when it is
+  // silent, also on the very first look, when its silence fails the opening's RF-on);
+  // only a port that does not open leaves the line as it stands.
+  enum Mode { kAnswers, kSilent, kSilentFromTheStart, kUnopenable };
   struct Case {
     Mode mode;
     const wchar_t* line;
   };
-  for (const Case& c : {Case{kAnswers, L"Coupler Version: 2.10"}, Case{kSilent, L"Coupler Version: "},
-                        Case{kUnopenable, L"Coupler Version"}}) {
+  for (const Case& c :
+       {Case{kAnswers, L"Coupler Version: 2.10"}, Case{kSilent, L"Coupler Version: "},
+        Case{kSilentFromTheStart, L"Coupler Version: "}, Case{kUnopenable, L"Coupler Version"}}) {
+    SCOPED_TRACE(c.mode);
     Session s;
     WriteKey(nullptr, nullptr);
     coupler->held_elsewhere = c.mode == kUnopenable;
@@ -389,6 +394,7 @@ TEST_F(Shell, AboutBoxShowsTheCouplersVersion) {
           .Do([this]() { coupler->firmware().InjectFault(corvane::sim::Fault{}, -1); },
               "silence the coupler");
     }
+    if (c.mode == kSilentFromTheStart) coupler->firmware().InjectFault(corvane::sim::Fault{}, -1);
     s.user()
         .Do([this]() { Command(IDM_ABOUT); }, "choose About")
         .OnDialog(IDD_ABOUT, read_box)

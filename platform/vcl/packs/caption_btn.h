@@ -17,8 +17,6 @@ class TCoolCaptionBtn : public TGraphicControl {
   TCaptionBtnKind Kind() const { return kind_; }
   // clang-format off
   void SetKind(TCaptionBtnKind kind) { kind_ = kind; Invalidate(); }
-  const std::string& Hint() const { return hint_; }
-  void SetHint(const std::string& hint) { hint_ = hint; }
   // clang-format on
 
  protected:
@@ -26,7 +24,6 @@ class TCoolCaptionBtn : public TGraphicControl {
 
  private:
   TCaptionBtnKind kind_ = cbClose;
-  std::string hint_;
 };
 
 }  // namespace corvane::vcl::packs

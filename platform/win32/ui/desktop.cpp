@@ -93,7 +93,8 @@ void DeactivateProgram() {
 bool CanTakeActivation(HWND h, HWND leaving) {
   Window* x = Find(h);
   return x && h != leaving && !x->parent && !x->destroying && !x->leaving && (x->style & WS_VISIBLE) &&
-         !(x->style & (WS_DISABLED | WS_MINIMIZE)) && x->kind != Kind::kMenuBar;
+         !(x->style & (WS_DISABLED | WS_MINIMIZE)) && !(x->ex_style & WS_EX_NOACTIVATE) &&
+         x->kind != Kind::kMenuBar;
 }
 
 // The owner of the window that leaves, else the front-most window that can be active.
@@ -276,7 +277,11 @@ void ApplyTopLevelFlags(Window* w) {
   QWidget* widget = w->widget;
   if (!widget) return;
   Qt::WindowFlags flags;
-  if (w->ex_style & WS_EX_TOOLWINDOW) {
+  if (w->ex_style & WS_EX_NOACTIVATE) {
+    // A window that shows beside the active one and never takes the focus (hints): the
+    // window manager leaves it alone.
+    flags = Qt::ToolTip;
+  } else if (w->ex_style & WS_EX_TOOLWINDOW) {
     flags = Qt::Tool;
   } else if (w->kind == Kind::kDialog || w->kind == Kind::kMessageBox) {
     flags = Qt::Dialog;

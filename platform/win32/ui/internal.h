@@ -45,6 +45,7 @@ struct Window {
   QImage surface;
   bool needs_paint = false;
   bool needs_erase = false;
+  RECT update{};  // what was invalidated since the last paint (client coordinates)
   bool destroying = false;
   std::vector<HWND> children;  // creation order
   // The shape set by SetWindowRgn, in window coordinates.

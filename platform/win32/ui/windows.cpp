@@ -453,10 +453,36 @@ BOOL UpdateWindow(HWND hwnd) {
   return TRUE;
 }
 
-BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL erase) {
+namespace {
+// Adds a rectangle (null: the whole client area) to the window's update rectangle, clipped
+// to its client area; a window with nothing pending starts afresh.
+void AddToUpdate(Window* w, const RECT* rect) {
+  RECT client{};
+  GetClientRect(w->handle, &client);
+  RECT r = rect ? *rect : client;
+  r.left = std::max(r.left, client.left);
+  r.top = std::max(r.top, client.top);
+  r.right = std::min(r.right, client.right);
+  r.bottom = std::min(r.bottom, client.bottom);
+  if (r.right <= r.left || r.bottom <= r.top) r = RECT{};
+  RECT& u = w->update;
+  bool had = w->needs_paint && u.right > u.left && u.bottom > u.top;
+  if (!had) {
+    u = r;
+  } else if (r.right > r.left) {
+    u.left = std::min(u.left, r.left);
+    u.top = std::min(u.top, r.top);
+    u.right = std::max(u.right, r.right);
+    u.bottom = std::max(u.bottom, r.bottom);
+  }
+}
+}  // namespace
+
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
   if (!hwnd) {
     // Every window on the screen.
     for (auto& [h, w] : W().windows) {
+      AddToUpdate(w.get(), nullptr);
       w->needs_paint = true;
       w->needs_erase = w->needs_erase || erase;
       if (w->widget) w->widget->update();
@@ -466,10 +492,20 @@ BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL erase) {
   }
   Window* w = Find(hwnd);
   if (!w) return FALSE;
+  AddToUpdate(w, rect);
   w->needs_paint = true;
   w->needs_erase = w->needs_erase || erase;
   if (w->widget) w->widget->update();
   return TRUE;
+}
+
+// The bounding rectangle of what waits to be painted; erase is not done here.
+BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL) {
+  Window* w = Find(hwnd);
+  RECT r{};
+  if (w && w->needs_paint) r = w->update;
+  if (rect) *rect = r;
+  return r.right > r.left && r.bottom > r.top ? TRUE : FALSE;
 }
 
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {

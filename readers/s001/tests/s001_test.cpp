@@ -279,6 +279,29 @@ TEST_F(S001Fixture, DesktopReadAndWriteOfTheUserArea) {
   EXPECT_EQ(reader->ErrorMsg(), "No Tag Detected");
 }
 
+// A rights reply cut short fails with 197 and gives no rights; the id read of the same
+// length stays a quiet "no ids".
+TEST_F(S001Fixture, ACutAccessRightsReplyIsAFailure) {
+  Activate();
+  for (int length : {0, 4, 8}) {
+    SCOPED_TRACE(length);
+    firmware().SetHandler(0x01, [length](sim::CouplerFirmware&, const sim::CouplerRequest&) {
+      std::vector<std::uint8_t> page = {0, 0, 0, 0x11, 0, 0, 0, 0x22};
+      page.resize(static_cast<std::size_t>(length));
+      return std::optional<sim::CouplerReply>(sim::CouplerReply{0, page});
+    });
+    EXPECT_EQ(reader->C240_ReadAccessRights(), length == 8 ? 0x22 : 0);
+    EXPECT_EQ(reader->Error(), length == 8 ? 0 : 197);
+    if (length < 8) {
+      EXPECT_EQ(reader->ErrorMsg(), "Failure When Reading The Chip");
+    }
+    std::int32_t first = -1, second = -1;
+    reader->C210_C240_ReadTagIDs(first, second);
+    EXPECT_EQ(reader->Error(), 0);
+    EXPECT_EQ(first, length == 8 ? 0x11 : 0);
+  }
+}
+
 TEST_F(S001Fixture, AccessRightsReadAndCleared) {
   Activate();
   tag().SetAccessRights(0x80000001u);

@@ -146,6 +146,32 @@ TEST_F(S011Test, ActivationOpensAt19200AsksTheVersionAndTurnsTheFieldOn) {
   EXPECT_EQ(reader->ErrorMsg(), "Synchronization Time Out: RF Is Not Turned On!");
 }
 
+// A rights reply cut short fails with 197 and gives no rights, whatever its data held; a
+// whole reply gives the word. An id reply of the same length keeps its own rule: no ids,
+// no error.
+TEST_F(S011Test, ACutAccessRightsReplyIsAFailure) {
+  Activate();
+  struct {
+    int length;
+    int error;
+    std::int32_t rights;
+  } cases[] = {{0, 197, 0}, {4, 197, 0}, {7, 197, 0}, {8, 0, 0x7F000001}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    firmware().SetHandler(0x01, [&](sim::CouplerFirmware&, const sim::CouplerRequest&) {
+      Bytes page = {0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0x00, 0x00, 0x01};
+      page.resize(static_cast<std::size_t>(c.length));
+      return std::optional<sim::CouplerReply>(sim::CouplerReply{0, page});
+    });
+    EXPECT_EQ(reader->ReadAccessRights(), c.rights);
+    EXPECT_EQ(reader->Error(), c.error);
+    std::int32_t first = -1, second = -1;
+    reader->ReadTagIDs(first, second);
+    EXPECT_EQ(reader->Error(), 0);
+    EXPECT_EQ(second, c.length == 8 ? 0x7F000001 : 0);
+  }
+}
+
 TEST_F(S011Test, ScanTimerReadsThePageAtExactTimes) {
   Activate();
   std::uint8_t* page = device->tag().Page(2, 3);

@@ -141,6 +141,29 @@ TEST_F(WindowLayer, CreateShowPaintDestroySequences) {
   EXPECT_FALSE(IsWindow(child));
 }
 
+// The update rectangle gathers what was invalidated since the last paint, within the
+// client area, and is gone once the window was painted.
+TEST_F(WindowLayer, TheUpdateRectangleGathersInvalidationsUntilThePaint) {
+  HWND w =
+      CreateWindowEx(0, L"Plain", L"W", WS_VISIBLE, 0, 26, 100, 80, nullptr, nullptr, Instance(), nullptr);
+  UpdateWindow(w);
+  RECT r;
+  EXPECT_FALSE(GetUpdateRect(w, &r, FALSE));
+  const RECT a{10, 10, 20, 20}, b{50, 5, 300, 15};
+  InvalidateRect(w, &a, FALSE);
+  ASSERT_TRUE(GetUpdateRect(w, &r, FALSE));
+  EXPECT_EQ((std::vector<LONG>{r.left, r.top, r.right, r.bottom}), (std::vector<LONG>{10, 10, 20, 20}));
+  InvalidateRect(w, &b, FALSE);
+  GetUpdateRect(w, &r, FALSE);
+  EXPECT_EQ((std::vector<LONG>{r.left, r.top, r.right, r.bottom}), (std::vector<LONG>{10, 5, 100, 20}));
+  UpdateWindow(w);
+  EXPECT_FALSE(GetUpdateRect(w, &r, FALSE));
+  InvalidateRect(w, nullptr, FALSE);
+  GetUpdateRect(w, &r, FALSE);
+  EXPECT_EQ((std::vector<LONG>{r.left, r.top, r.right, r.bottom}), (std::vector<LONG>{0, 0, 100, 80}));
+  DestroyWindow(w);
+}
+
 // GetMessage's order: posted messages, then paints, then due timers.
 const ExpectedMessage kQueueOrderSeq[] = {
     {WM_USER + 1, kPosted},
