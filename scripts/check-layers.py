@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Checks that every dependency of the tree points down: the includes of the C++ files
-(quoted and in angle brackets) and the CMake files' link lines and source lists.
+(quoted and in angle brackets) and the CMake files' link lines, source lists and include
+paths.
 
   check-layers.py [ROOT]      (ROOT defaults to the top of this tree)
 
@@ -17,7 +18,9 @@ Rules, for includes and links alike:
   - sim/ (the simulators) and test code (tests/, bench/, fuzz/, testing/ and demo/
     folders, the test kits) are for tests: production code uses neither;
   - a program's shell (handheld/shell) is its top: no other unit of production code uses it;
-  - no circle between the units of production code, and none between libraries.
+  - no circle between the units of production code, and none between libraries;
+  - includes are written from the top of the tree: no folder's CMake file puts a folder
+    of the tree on the include path.
 Test code may also use the simulators, the test kits and any part of its own top folder;
 tests/ (tests that span folders) may use anything. A CMake target stands in the folder
 of its CMake file, or in the sub-folder there that holds its first source; a target made
@@ -126,6 +129,7 @@ VARIABLE = re.compile(r'\$\{([A-Za-z0-9_]+)\}')
 LINK_KEYWORDS = {"PUBLIC", "PRIVATE", "INTERFACE", "LINK_PUBLIC", "LINK_PRIVATE",
                  "LINK_INTERFACE_LIBRARIES", "debug", "optimized", "general"}
 # The tree's test functions: NAME name SOURCES ... LIBS ..., each a test binary.
+INCLUDE_KEYWORDS = {"SYSTEM", "BEFORE", "AFTER", "PUBLIC", "PRIVATE", "INTERFACE"}
 TEST_FUNCTIONS = {"corvane_add_test", "corvane_add_db_test", "corvane_add_fuzzer"}
 # What the top of the source tree expands to in a CMake file.
 TOP_MARK = "<top>"
@@ -257,14 +261,15 @@ def strip_cmake_comments(text):
 
 
 def scan_cmake(rel, text):
-    """Targets and links of one CMake file: ([(line, name, kind, [sources])],
-    [(line, target, library)]). Sources are paths relative to the root; variables set in
-    the file are expanded, commands inside function bodies skipped."""
+    """Targets, links and more sources of one CMake file, and its problems:
+    ([(line, name, kind, [sources])], [(line, target, library)], [(line, target, [sources])],
+    [problem]). Sources are paths relative to the root; variables set in the file are
+    expanded, commands inside function bodies skipped."""
     folder = os.path.dirname(rel)
     here = TOP_MARK + "/" + folder
     variables = {"CMAKE_SOURCE_DIR": TOP_MARK, "PROJECT_SOURCE_DIR": TOP_MARK,
                  "CMAKE_CURRENT_SOURCE_DIR": here, "CMAKE_CURRENT_LIST_DIR": here}
-    targets, links = [], []
+    targets, links, more_sources, problems = [], [], [], []
     depth = 0
     text = strip_cmake_comments(text)
 
@@ -279,14 +284,19 @@ def scan_cmake(rel, text):
             words.extend(value.split(";") if "${" not in value else [value])
         return [w for w in words if w]
 
-    def source_path(word):
-        if "${" in word or "$<" in word or not word.endswith(SOURCE_SUFFIXES):
+    def tree_path(word):
+        if "${" in word or "$<" in word:
+            return None
+        if word == TOP_MARK:
             return None
         if word.startswith(TOP_MARK + "/"):
             return normalize(word[len(TOP_MARK) + 1:])
         if word.startswith("/"):
             return None  # outside the tree
         return normalize(folder + "/" + word)
+
+    def source_path(word):
+        return tree_path(word) if word.endswith(SOURCE_SUFFIXES) else None
 
     for m in CMAKE_COMMAND.finditer(text):
         command = m.group(1).lower()
@@ -326,7 +336,19 @@ def scan_cmake(rel, text):
             links.extend((line, name, lib) for lib in args.get("LIBS", []))
         elif command == "target_link_libraries":
             links.extend((line, words[0], lib) for lib in words[1:] if lib not in LINK_KEYWORDS)
-    return targets, links
+        elif command == "target_sources":
+            sources = [p for p in (source_path(w) for w in words[1:]) if p]
+            more_sources.append((line, words[0], sources))
+        elif command in ("include_directories", "target_include_directories"):
+            # Includes are written from the top of the tree; a folder of the tree on the
+            # include path would let "shell.h" name another unit's header unseen.
+            paths = words[1:] if command == "target_include_directories" else words
+            for path in paths:
+                found = tree_path(path) if path not in INCLUDE_KEYWORDS else None
+                if found:
+                    problems.append(f"{rel}:{line}: adds {found} to the include path: "
+                                    "includes are written from the top of the tree")
+    return targets, links, more_sources, problems
 
 
 def collect(root):
@@ -361,8 +383,10 @@ def collect(root):
 
     targets = {}  # name -> (path standing for the target, is test, CMake file, line)
     all_links = []
+    all_sources = []
     for rel, text in cmake_files:
-        file_targets, file_links = scan_cmake(rel, text)
+        file_targets, file_links, file_sources, file_problems = scan_cmake(rel, text)
+        problems.extend(file_problems)
         folder = os.path.dirname(rel)
         for line, name, kind, sources in file_targets:
             # A target stands where its CMake file is, or in the sub-folder that holds its
@@ -371,11 +395,17 @@ def collect(root):
             where = sources[0] if inside else folder + "/CMakeLists.txt"
             test = kind == "test" or is_test(where)
             targets[name] = (where, test, rel, line)
-            for src in sources:
-                if unit_of(src) != unit_of(where) and top_of(src) in tops:
-                    uses.append(("source", rel, line, ("source", rel, src), where, test, src,
-                                 is_test(src), f"{name} is built from {src}"))
+            all_sources.append((rel, line, name, sources))
+        all_sources.extend((rel, line, name, sources) for line, name, sources in file_sources)
         all_links.extend((rel, line, lib, dep) for line, lib, dep in file_links)
+    for rel, line, name, sources in all_sources:
+        if name not in targets:
+            continue
+        where, test, _, _ = targets[name]
+        for src in sources:
+            if unit_of(src) != unit_of(where) and top_of(src) in tops:
+                uses.append(("source", rel, line, ("source", rel, src), where, test, src,
+                             is_test(src), f"{name} is built from {src}"))
     link_graph = {}
     for rel, line, lib, dep in all_links:
         if lib not in targets or dep not in targets or lib == dep:

@@ -194,6 +194,16 @@ class SmallTrees(unittest.TestCase):
                                              "  ${CMAKE_SOURCE_DIR}/handheld/scan/scan.cpp)\n"},
              "desktop/main/CMakeLists.txt:1: station is built from handheld/scan/scan.cpp: "
              "no program uses another program"),
+            ("source added to a library from the shell",
+             {"handheld/form/CMakeLists.txt": "add_library(hh_form STATIC form.cpp)\n"
+                                              "target_sources(hh_form PRIVATE ../shell/shell.cpp)\n"},
+             "handheld/form/CMakeLists.txt:2: hh_form is built from handheld/shell/shell.cpp: "
+             "handheld/shell/ is the program's top"),
+            ("a folder on the include path",
+             {"readers/coupler/CMakeLists.txt": "add_library(coupler STATIC core.cpp)\n"
+                                                "target_include_directories(coupler PRIVATE\n"
+                                                "  ${CMAKE_SOURCE_DIR}/handheld/shell)\n"},
+             "readers/coupler/CMakeLists.txt:2: adds handheld/shell to the include path"),
             ("circle between libraries",
              {"handheld/program/CMakeLists.txt": "target_link_libraries(hh_program PUBLIC hh_scan)\n"},
              "circle between libraries: hh_program -> hh_scan -> hh_program"),
