@@ -1,122 +1,425 @@
 #!/usr/bin/env python3
-"""Checks the include graph of the tree: every dependency points down.
+"""Checks that every dependency of the tree points down: the includes of the C++ files
+(quoted and in angle brackets) and the CMake files' link lines, source lists and include
+paths.
 
   check-layers.py [ROOT]      (ROOT defaults to the top of this tree)
 
 A unit is a folder below a top folder (platform/base, readers/s001, handheld/scan; the
-window layer's parts, platform/win32/ui and the like, are units of their own). Rules:
-  - platform/ includes only platform/;
-  - components/ only platform/ and components/; readers/ only those and readers/;
-  - launcher/ and automenu/ only platform/ and themselves;
-  - the programs (handheld/, desktop/) only what lies below them, their own folder, and
-    for the desktop the shared tag records (handheld/records);
-  - sim/ (the simulators) is for tests: no other production code includes it;
-  - a program's shell (handheld/shell) is its top: no other unit includes it, and no
-    library of another unit links the shell's libraries;
-  - no circle between units, and none between the libraries of the CMake files.
-Tests, benchmarks and fuzz targets (tests/, bench/, fuzz/ folders) may include anything
-below them and the simulators; they take no part in the circle check. Only libraries
-(add_library) count in the link rules: executables and test binaries link what they like.
-Exits 1 and names every offending include and link.
+parts of the window layer and of the class library, platform/win32/ui or platform/vcl/db,
+are units of their own); a file directly in a top folder belongs to the top folder.
+
+Rules, for includes and links alike:
+  - every top folder that holds code has a row in LAYERS and uses only the folders its
+    row names: platform below components below readers below the programs; db/ (the
+    central database's set-up) on platform/ only; no program uses another program;
+  - inside platform/ each unit has a level in PLATFORM_ORDER and uses only units of a
+    lower level;
+  - sim/ (the simulators) and test code (tests/, bench/, fuzz/, testing/ and demo/
+    folders, the test kits) are for tests: production code uses neither;
+  - a program's shell (handheld/shell) is its top: no other unit of production code uses it;
+  - no circle between the units of production code, and none between libraries;
+  - includes are written from the top of the tree: no folder's CMake file puts a folder
+    of the tree on the include path.
+Test code may also use the simulators, the test kits and any part of its own top folder;
+tests/ (tests that span folders) may use anything. A CMake target stands in the folder
+of its CMake file, or in the sub-folder there that holds its first source; a target made
+by a test function or from test sources is test code.
+
+The tree today has violations that are being moved away; each is an exact pair in
+EXCEPTIONS. An exception that no longer matches anything is a problem too, so that the
+list shrinks with the tree. Exits 1 and names every problem: file, line, the rule broken.
 """
 import os
 import re
+import stat
 import sys
 
-TOPS = ["platform", "components", "readers", "sim", "handheld", "desktop", "launcher",
-        "automenu", "tests"]
-ALLOWED = {
-    "platform": {"platform"},
-    "components": {"platform", "components"},
-    "readers": {"platform", "components", "readers"},
-    "sim": {"platform", "sim", "readers"},
-    "launcher": {"platform", "launcher"},
-    "automenu": {"platform", "automenu"},
-    "handheld": {"platform", "components", "readers", "handheld"},
-    "desktop": {"platform", "components", "readers", "desktop"},
+# The folders each top folder may use, besides itself.
+LAYERS = {
+    "platform": set(),
+    "components": {"platform"},
+    "readers": {"platform", "components"},
+    "db": {"platform"},
+    "handheld": {"platform", "components", "readers"},
+    "desktop": {"platform", "components", "readers"},
+    "launcher": {"platform"},
+    "automenu": {"platform"},
+    "sim": {"platform", "readers"},
+    "tests": None,  # anything
 }
-# Single units a program may use from another program's folder.
-SHARED_UNITS = {"desktop": {"handheld/records"}}
+PROGRAMS = {"handheld", "desktop", "launcher", "automenu"}
+
+# The platform layers from the bottom up: a unit uses only units of the levels below its own.
+PLATFORM_ORDER = [
+    ["platform/base", "platform/text", "platform/testmain"],
+    ["platform/win32/kernel", "platform/odbc"],
+    ["platform/win32/ui", "platform/win32/shellexec", "platform/serial", "platform/camera"],
+    ["platform/win32/com", "platform/win32/registry", "platform/win32/sound"],
+    ["platform/vcl", "platform/printing", "platform/win32/testkit"],
+    ["platform/vcl/db", "platform/vcl/packs", "platform/vcl/testkit"],
+]
+PLATFORM_LEVEL = {unit: level for level, units in enumerate(PLATFORM_ORDER) for unit in units}
+
+# Units that are test code as a whole: the test main and the test kits.
+TEST_UNITS = {"platform/testmain", "platform/win32/testkit", "platform/vcl/testkit"}
+# Folder names that hold test code wherever they are.
+TEST_PARTS = {"tests", "bench", "fuzz", "testing", "demo"}
 # The unit at the top of each program: it sits on the program's units, never below one.
 TOP_UNITS = {"handheld/shell"}
-TEST_PARTS = {"tests", "bench", "fuzz", "testing", "demo"}
-INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]+"([^"]+)"', re.M)
-ADD_LIBRARY = re.compile(r'\badd_library\s*\(\s*([A-Za-z0-9_.+-]+)', re.I)
-LINK_LIBRARIES = re.compile(r'\btarget_link_libraries\s*\(([^)]*)\)', re.I | re.S)
+
+# Violations present in the tree, each while it moves to a folder of its own. Keys:
+#   ("include", file, included path)
+#   ("link", target, linked library)
+#   ("source", CMake file, source file of another folder)
+EXCEPTIONS = {
+    # The schema version check moves out of db/ into a folder that both programs use.
+    ("include", "desktop/main_window.cpp", "db/schema_version.h"),
+    ("include", "handheld/download/device_lists.cpp", "db/schema_version.h"),
+    ("include", "handheld/upload/upload_reports.cpp", "db/schema_version.h"),
+    ("link", "corvane_desktop", "corvane_db_schema"),
+    ("link", "corvane_handheld_download", "corvane_db_schema"),
+    ("link", "corvane_handheld_upload", "corvane_db_schema"),
+    # The set-up command's session moves onto the platform's one ODBC layer.
+    ("include", "db/setup/setup.cpp", "handheld/odbc/odbc_connection.h"),
+    ("link", "corvane_db_setup", "corvane_odbc_connection"),
+    # Moves with the shared record library (the record layout both programs write).
+    ("include", "desktop/lookup_lists.cpp", "handheld/records/name_crc.h"),
+    ("include", "desktop/main_window.h", "handheld/records/tag_record.h"),
+    ("include", "desktop/tag_record.h", "handheld/records/tag_record.h"),
+    ("include", "desktop/bench/bench_desktop_read.cpp", "handheld/records/tag_record.h"),
+    ("include", "desktop/tests/lookup_lists_test.cpp", "handheld/records/name_crc.h"),
+    ("include", "desktop/tests/station_fixture.h", "handheld/records/name_crc.h"),
+    ("include", "desktop/tests/station_fixture.h", "handheld/records/tag_record.h"),
+    ("link", "corvane_desktop", "corvane_records"),
+    ("link", "desktop_round_trip_tests", "corvane_records"),
+    # The database test helper becomes one library that every database test links.
+    ("include", "desktop/bench/bench_lookup_lists.cpp", "handheld/odbc/tests/list_tables.h"),
+    ("include", "desktop/bench/bench_lookup_lists.cpp", "handheld/odbc/tests/test_database.h"),
+    ("include", "desktop/tests/lookup_lists_test.cpp", "handheld/odbc/tests/test_database.h"),
+    ("include", "db/tests/setup_command_test.cpp", "handheld/odbc/tests/test_database.h"),
+    ("source", "desktop/CMakeLists.txt", "handheld/odbc/tests/list_tables.cpp"),
+    ("source", "desktop/CMakeLists.txt", "handheld/odbc/tests/test_database.cpp"),
+    ("source", "db/tests/CMakeLists.txt", "handheld/odbc/tests/test_database.cpp"),
+    # The set-up command's tests upload through the handheld onto the databases they set
+    # up: they move to tests/ with the other tests that span folders.
+    ("include", "db/tests/setup_command_test.cpp", "handheld/odbc/message_sink.h"),
+    ("include", "db/tests/setup_command_test.cpp", "handheld/odbc/odbc_connection.h"),
+    ("include", "db/tests/setup_command_test.cpp", "handheld/queues/record_lines.h"),
+    ("include", "db/tests/setup_command_test.cpp", "handheld/testing/sample_line.h"),
+    ("include", "db/tests/setup_command_test.cpp", "handheld/upload/upload_reports.h"),
+    ("link", "db_setup_sqlite_tests", "corvane_handheld_queues"),
+    ("link", "db_setup_sqlite_tests", "corvane_handheld_upload"),
+    ("link", "db_setup_postgres_tests", "corvane_handheld_queues"),
+    ("link", "db_setup_postgres_tests", "corvane_handheld_upload"),
+    # The round trip runs the handheld's road beside the desktop: it moves to tests/ too.
+    ("include", "desktop/tests/round_trip_test.cpp", "handheld/queues/record_queues.h"),
+    ("include", "desktop/tests/round_trip_test.cpp", "handheld/scan/tests/real_time_road.h"),
+    ("include", "desktop/tests/round_trip_test.cpp", "handheld/tagio/tag_io.h"),
+    ("link", "desktop_round_trip_tests", "corvane_handheld_form"),
+    ("link", "desktop_round_trip_tests", "corvane_handheld_scan"),
+    ("link", "desktop_round_trip_tests", "corvane_handheld_shell"),
+}
+
+SOURCE_SUFFIXES = (".h", ".hh", ".hpp", ".c", ".cc", ".cpp", ".cxx", ".inc", ".ipp")
+INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*(?:"([^"\n]+)"|<([^>\n]+)>)', re.M)
+CMAKE_COMMAND = re.compile(r'\b([A-Za-z_][A-Za-z0-9_]*)[ \t]*\(([^()]*)\)', re.S)
+CMAKE_COMMENT = re.compile(r'"(?:\\.|[^"\\])*"|#[^\n]*')
+VARIABLE = re.compile(r'\$\{([A-Za-z0-9_]+)\}')
 LINK_KEYWORDS = {"PUBLIC", "PRIVATE", "INTERFACE", "LINK_PUBLIC", "LINK_PRIVATE",
-                 "LINK_INTERFACE_LIBRARIES"}
+                 "LINK_INTERFACE_LIBRARIES", "debug", "optimized", "general"}
+# The tree's test functions: NAME name SOURCES ... LIBS ..., each a test binary.
+INCLUDE_KEYWORDS = {"SYSTEM", "BEFORE", "AFTER", "PUBLIC", "PRIVATE", "INTERFACE"}
+TEST_FUNCTIONS = {"corvane_add_test", "corvane_add_db_test", "corvane_add_fuzzer"}
+# What the top of the source tree expands to in a CMake file.
+TOP_MARK = "<top>"
+TEST_FUNCTION_KEYWORDS = {"NAME", "SOURCES", "LIBS", "LABELS", "ENV", "PROPERTIES", "QT",
+                          "POSTGRES"}
 
 
 def unit_of(path):
     parts = path.split("/")
-    if parts[0] == "platform" and len(parts) > 2 and parts[1] == "win32":
+    if (parts[0] == "platform" and len(parts) > 3 and parts[1] in ("win32", "vcl")
+            and parts[2] not in TEST_PARTS):
         return "/".join(parts[:3])
     if len(parts) > 2:
         return "/".join(parts[:2])
     return parts[0]
 
 
+def top_of(path):
+    return path.split("/")[0]
+
+
 def is_test(path):
     parts = path.split("/")
-    return parts[0] == "tests" or any(p in TEST_PARTS for p in parts[1:-1])
+    return (parts[0] == "tests" or unit_of(path) in TEST_UNITS
+            or any(p in TEST_PARTS for p in parts[1:-1]))
 
 
-def scan(root):
-    edges = []  # (file, line number, included path)
-    for top in TOPS:
-        for dirpath, dirnames, filenames in os.walk(os.path.join(root, top)):
-            dirnames[:] = [d for d in dirnames if not d.startswith(".")]
-            for name in filenames:
-                if not name.endswith((".h", ".hpp", ".cpp", ".cc")):
-                    continue
-                full = os.path.join(dirpath, name)
-                rel = os.path.relpath(full, root).replace(os.sep, "/")
-                with open(full, encoding="utf-8", errors="replace") as f:
-                    text = f.read()
-                for m in INCLUDE.finditer(text):
-                    target = m.group(1)
-                    if target.split("/")[0] in TOPS and "/" in target:
-                        line = text.count("\n", 0, m.start()) + 1
-                        edges.append((rel, line, target))
-    return edges
+def normalize(path):
+    """A path relative to the root without . and .. parts, or None when it leaves the root."""
+    parts = []
+    for p in path.replace("\\", "/").split("/"):
+        if p in ("", "."):
+            continue
+        if p == "..":
+            if not parts:
+                return None
+            parts.pop()
+        else:
+            parts.append(p)
+    return "/".join(parts) if parts else None
+
+
+def broken_rule(src, src_test, dst, dst_test):
+    """The rule that a use of dst (a path in the tree) from src breaks, or None."""
+    src_unit, dst_unit = unit_of(src), unit_of(dst)
+    src_top, dst_top = top_of(src), top_of(dst)
+    if src_unit == dst_unit or src_top == "tests":
+        return None
+    if dst_top not in LAYERS:
+        return None  # reported once as a folder without a row
+    if dst_top == "sim" and not src_test and src_top != "sim":
+        return "sim/ is for tests: production code does not use the simulators"
+    if dst_test and not src_test:
+        return f"{dst_unit}/ is test code: production code does not use it"
+    # The test kits are libraries: they keep the platform order like the units they serve.
+    ordered = not src_test or src_unit in TEST_UNITS
+    if src_test and (dst_top == "sim" or dst_unit in TEST_UNITS
+                     or (dst_top == src_top and not ordered)):
+        return None
+    allowed = LAYERS.get(src_top)
+    if dst_top != src_top and allowed is not None and dst_top not in allowed:
+        if src_top in PROGRAMS and dst_top in PROGRAMS:
+            return f"no program uses another program: {src_top}/ may not use {dst_top}/"
+        return f"{src_top}/ may not use {dst_top}/ (it uses only {', '.join(sorted(allowed)) or 'itself'})"
+    if src_top == dst_top == "platform" and ordered:
+        src_level, dst_level = PLATFORM_LEVEL.get(src_unit), PLATFORM_LEVEL.get(dst_unit)
+        if src_level is not None and dst_level is not None and dst_level >= src_level:
+            return (f"the platform order puts {dst_unit} (level {dst_level}) "
+                    f"{'beside' if dst_level == src_level else 'above'} {src_unit} (level {src_level})")
+    if dst_unit in TOP_UNITS and not src_test:
+        return f"{dst_unit}/ is the program's top: no other unit uses it"
+    return None
+
+
+def source_files(root):
+    """Yields (path relative to root, full path) of every C++ file and CMake file, outside
+    hidden folders and build trees."""
+    for dirpath, dirnames, filenames in os.walk(root):
+        dirnames[:] = sorted(d for d in dirnames if not d.startswith(".")
+                             and not os.path.exists(os.path.join(dirpath, d, "CMakeCache.txt"))
+                             and not (dirpath == root and d == "build"))
+        for name in sorted(filenames):
+            if not (name.endswith(SOURCE_SUFFIXES) or name == "CMakeLists.txt"):
+                continue
+            full = os.path.join(dirpath, name)
+            try:
+                if not stat.S_ISREG(os.stat(full).st_mode):
+                    continue  # a device or a link to one: nothing to read
+            except OSError:
+                continue  # a dangling link
+            rel = os.path.relpath(full, root).replace(os.sep, "/")
+            if "/" in rel:  # the top CMakeLists.txt adds folders, it uses none
+                yield rel, full
+
+
+def read_text(full):
+    with open(full, "rb") as f:
+        return f.read().decode("utf-8", errors="replace")
+
+
+def line_of(text, offset):
+    return text.count("\n", 0, offset) + 1
+
+
+def scan_includes(rel, text, tops, exists):
+    """[(line, included path)] of the includes of the tree's own files."""
+    found = []
+    folder = os.path.dirname(rel)
+    for m in INCLUDE.finditer(text):
+        quoted, angled = m.group(1), m.group(2)
+        target = None
+        if quoted is not None:
+            # A quoted include is looked up beside the file first, as the compiler does.
+            beside = normalize(folder + "/" + quoted)
+            if beside is not None and ("/.." in "/" + quoted or exists(beside)):
+                target = beside
+            else:
+                target = normalize(quoted)
+        else:
+            target = normalize(angled)
+        if target and "/" in target and top_of(target) in tops:
+            found.append((line_of(text, m.start()), target))
+    return found
 
 
 def strip_cmake_comments(text):
-    """The text with every # comment blanked (bracket comments are not used here); line
-    numbers stay as they were."""
-    return re.sub(r'#[^\n]*', "", text)
+    """The text with every # comment blanked (quoted strings kept); line numbers stay."""
+    return CMAKE_COMMENT.sub(lambda m: m.group(0) if m.group(0).startswith('"') else "", text)
 
 
-def scan_links(root):
-    """Libraries and their links from the CMake files: ({library: (unit, file)},
-    [(file, line, library, linked library)])."""
-    libraries = {}
-    links = []
-    for top in TOPS:
-        for dirpath, dirnames, filenames in os.walk(os.path.join(root, top)):
-            dirnames[:] = [d for d in dirnames if not d.startswith(".")]
-            if "CMakeLists.txt" not in filenames:
+def scan_cmake(rel, text):
+    """Targets, links and more sources of one CMake file, and its problems:
+    ([(line, name, kind, [sources])], [(line, target, library)], [(line, target, [sources])],
+    [problem]). Sources are paths relative to the root; variables set in the file are
+    expanded, commands inside function bodies skipped."""
+    folder = os.path.dirname(rel)
+    here = TOP_MARK + "/" + folder
+    variables = {"CMAKE_SOURCE_DIR": TOP_MARK, "PROJECT_SOURCE_DIR": TOP_MARK,
+                 "CMAKE_CURRENT_SOURCE_DIR": here, "CMAKE_CURRENT_LIST_DIR": here}
+    targets, links, more_sources, problems = [], [], [], []
+    depth = 0
+    text = strip_cmake_comments(text)
+
+    def expand(word):
+        return VARIABLE.sub(lambda m: variables.get(m.group(1), m.group(0)), word)
+
+    def words_of(args):
+        words = []
+        for word in args.split():
+            word = word.strip('"')
+            value = expand(word)
+            words.extend(value.split(";") if "${" not in value else [value])
+        return [w for w in words if w]
+
+    def tree_path(word):
+        if "${" in word or "$<" in word:
+            return None
+        if word == TOP_MARK:
+            return None
+        if word.startswith(TOP_MARK + "/"):
+            return normalize(word[len(TOP_MARK) + 1:])
+        if word.startswith("/"):
+            return None  # outside the tree
+        return normalize(folder + "/" + word)
+
+    def source_path(word):
+        return tree_path(word) if word.endswith(SOURCE_SUFFIXES) else None
+
+    for m in CMAKE_COMMAND.finditer(text):
+        command = m.group(1).lower()
+        line = line_of(text, m.start())
+        if command in ("function", "macro"):
+            depth += 1
+            continue
+        if command in ("endfunction", "endmacro"):
+            depth = max(0, depth - 1)
+            continue
+        if depth:
+            continue
+        words = words_of(m.group(2))
+        if not words:
+            continue
+        if command == "set":
+            variables[words[0]] = ";".join(words[1:])
+        elif command in ("add_library", "add_executable"):
+            kind = "library" if command == "add_library" else "executable"
+            if len(words) > 1 and words[1] in ("ALIAS", "IMPORTED"):
                 continue
-            full = os.path.join(dirpath, "CMakeLists.txt")
-            rel = os.path.relpath(full, root).replace(os.sep, "/")
-            with open(full, encoding="utf-8", errors="replace") as f:
-                text = strip_cmake_comments(f.read())
-            folder = os.path.dirname(rel)
-            for m in ADD_LIBRARY.finditer(text):
-                libraries[m.group(1)] = (unit_of(folder + "/x"), rel)
-            for m in LINK_LIBRARIES.finditer(text):
-                words = m.group(1).split()
-                if not words:
-                    continue
-                line = text.count("\n", 0, m.start()) + 1
-                for dep in words[1:]:
-                    if dep.upper() not in LINK_KEYWORDS:
-                        links.append((rel, line, words[0], dep))
-    return libraries, links
+            sources = [p for p in (source_path(w) for w in words[1:]) if p]
+            targets.append((line, words[0], kind, sources))
+        elif command in TEST_FUNCTIONS:
+            args, key = {}, None
+            for w in words:
+                if w in TEST_FUNCTION_KEYWORDS:
+                    key = w
+                    args.setdefault(key, [])
+                elif key:
+                    args[key].append(w)
+            name = (args.get("NAME") or [None])[0]
+            if not name:
+                continue
+            sources = [p for p in (source_path(w) for w in args.get("SOURCES", [])) if p]
+            targets.append((line, name, "test", sources))
+            links.extend((line, name, lib) for lib in args.get("LIBS", []))
+        elif command == "target_link_libraries":
+            links.extend((line, words[0], lib) for lib in words[1:] if lib not in LINK_KEYWORDS)
+        elif command == "target_sources":
+            sources = [p for p in (source_path(w) for w in words[1:]) if p]
+            more_sources.append((line, words[0], sources))
+        elif command in ("include_directories", "target_include_directories"):
+            # Includes are written from the top of the tree; a folder of the tree on the
+            # include path would let "shell.h" name another unit's header unseen.
+            paths = words[1:] if command == "target_include_directories" else words
+            for path in paths:
+                found = tree_path(path) if path not in INCLUDE_KEYWORDS else None
+                if found:
+                    problems.append(f"{rel}:{line}: adds {found} to the include path: "
+                                    "includes are written from the top of the tree")
+    return targets, links, more_sources, problems
+
+
+def collect(root):
+    """Every use in the tree: [(kind, file, line, key, user path, user is test, used path,
+    used is test, what)] where key is the EXCEPTIONS key of the use; and the problems of
+    the collection itself (folders without a row or a level)."""
+    files = list(source_files(root))
+    tops = {top_of(rel) for rel, _ in files if "/" in rel}
+    known = set(rel for rel, _ in files)
+
+    def exists(path):
+        return path in known or os.path.isfile(os.path.join(root, path))
+
+    uses, problems = [], []
+    for top in sorted(tops):
+        if top not in LAYERS:
+            problems.append(f"{top}/: a folder with code but no row in LAYERS: give it its place")
+    platform_units = set()
+    cmake_files = []
+    for rel, full in files:
+        if rel.endswith("CMakeLists.txt"):
+            cmake_files.append((rel, read_text(full)))
+            continue
+        if top_of(rel) == "platform" and rel.count("/") > 1:
+            platform_units.add(unit_of(rel))
+        test = is_test(rel)
+        for line, target in scan_includes(rel, read_text(full), tops, exists):
+            uses.append(("include", rel, line, ("include", rel, target), rel, test, target,
+                         is_test(target), f"includes {target}"))
+    for unit in sorted(platform_units - set(PLATFORM_LEVEL)):
+        problems.append(f"{unit}/: a platform unit without a level in PLATFORM_ORDER")
+
+    targets = {}  # name -> (path standing for the target, is test, CMake file, line)
+    all_links = []
+    all_sources = []
+    for rel, text in cmake_files:
+        file_targets, file_links, file_sources, file_problems = scan_cmake(rel, text)
+        problems.extend(file_problems)
+        folder = os.path.dirname(rel)
+        for line, name, kind, sources in file_targets:
+            # A target stands where its CMake file is, or in the sub-folder that holds its
+            # first source; a source from outside that folder is a use of its own.
+            inside = sources and sources[0].startswith(folder + "/")
+            where = sources[0] if inside else folder + "/CMakeLists.txt"
+            test = kind == "test" or is_test(where)
+            targets[name] = (where, test, rel, line)
+            all_sources.append((rel, line, name, sources))
+        all_sources.extend((rel, line, name, sources) for line, name, sources in file_sources)
+        all_links.extend((rel, line, lib, dep) for line, lib, dep in file_links)
+    for rel, line, name, sources in all_sources:
+        if name not in targets:
+            continue
+        where, test, _, _ = targets[name]
+        for src in sources:
+            if unit_of(src) != unit_of(where) and top_of(src) in tops:
+                uses.append(("source", rel, line, ("source", rel, src), where, test, src,
+                             is_test(src), f"{name} is built from {src}"))
+    link_graph = {}
+    for rel, line, lib, dep in all_links:
+        if lib not in targets or dep not in targets or lib == dep:
+            continue  # outside packages
+        where, test, _, _ = targets[lib]
+        dep_where, dep_test, _, _ = targets[dep]
+        uses.append(("link", rel, line, ("link", lib, dep), where, test, dep_where, dep_test,
+                     f"{lib} links {dep}"))
+        link_graph.setdefault(lib, set()).add(dep)
+    return uses, link_graph, problems
 
 
 def find_cycle(graph):
-    """Returns one circle of units as a list, or None."""
+    """Returns one circle of the graph as a list, or None."""
     state = {}
     stack = []
 
@@ -142,41 +445,36 @@ def find_cycle(graph):
     return None
 
 
-def main():
-    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..")
-    problems = []
-    graph = {}
-    for rel, line, target in scan(root):
-        src_top = rel.split("/")[0]
-        dst_top = target.split("/")[0]
-        src_unit, dst_unit = unit_of(rel), unit_of(target)
-        if is_test(rel):
-            continue
-        allowed = ALLOWED.get(src_top, set())
-        if dst_top not in allowed and dst_unit not in SHARED_UNITS.get(src_top, set()):
-            problems.append(f"{rel}:{line}: includes {target}: {src_top}/ may not depend on {dst_top}/")
-        if src_unit != dst_unit:
-            graph.setdefault(src_unit, set()).add(dst_unit)
-        if dst_unit in TOP_UNITS and src_unit != dst_unit:
-            problems.append(f"{rel}:{line}: includes {target}: {dst_unit}/ is the program's top, "
-                            "no other unit includes it")
-    cycle = find_cycle(graph)
+def judge(uses, link_graph, problems, exceptions=EXCEPTIONS):
+    """The problems of the collected uses under the rules and the given exceptions."""
+    problems = list(problems)
+    used_exceptions = set()
+    unit_graph = {}
+    for kind, rel, line, key, user, user_test, used, used_test, what in uses:
+        rule = broken_rule(user, user_test, used, used_test)
+        if rule and key in exceptions:
+            used_exceptions.add(key)
+        elif rule:
+            problems.append(f"{rel}:{line}: {what}: {rule}")
+        if kind == "include" and not user_test and not used_test and unit_of(user) != unit_of(used):
+            unit_graph.setdefault(unit_of(user), set()).add(unit_of(used))
+    for key in sorted(set(exceptions) - used_exceptions):
+        problems.append(f"exception {key} no longer matches a violation: remove it")
+    cycle = find_cycle(unit_graph)
     if cycle:
         problems.append("circle between units: " + " -> ".join(cycle))
-
-    libraries, links = scan_links(root)
-    link_graph = {}
-    for rel, line, lib, dep in links:
-        if lib not in libraries or dep not in libraries or lib == dep:
-            continue  # executables, tests and outside packages
-        link_graph.setdefault(lib, set()).add(dep)
-        lib_unit, dep_unit = libraries[lib][0], libraries[dep][0]
-        if dep_unit in TOP_UNITS and lib_unit != dep_unit:
-            problems.append(f"{rel}:{line}: {lib} links {dep}: {dep_unit}/ is the program's top, "
-                            "no other unit links it")
     cycle = find_cycle(link_graph)
     if cycle:
         problems.append("circle between libraries: " + " -> ".join(cycle))
+    return problems
+
+
+def main():
+    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..")
+    if not os.path.isdir(root):
+        print(f"check-layers: {root} is not a folder")
+        return 2
+    problems = judge(*collect(os.path.abspath(root)))
     for p in problems:
         print(p)
     if problems:
