@@ -112,6 +112,17 @@ EXCEPTIONS = {
     ("link", "db_setup_sqlite_tests", "corvane_handheld_upload"),
     ("link", "db_setup_postgres_tests", "corvane_handheld_queues"),
     ("link", "db_setup_postgres_tests", "corvane_handheld_upload"),
+    ("include", "db/tests/setup_command_test.cpp", "handheld/download/device_lists.h"),
+    ("include", "db/tests/setup_command_test.cpp", "handheld/records/record_fields.h"),
+    ("include", "db/tests/setup_command_test.cpp", "handheld/records/tag_record.h"),
+    ("link", "db_setup_sqlite_tests", "corvane_handheld_download"),
+    ("link", "db_setup_sqlite_tests", "corvane_records"),
+    ("link", "db_setup_postgres_tests", "corvane_handheld_download"),
+    ("link", "db_setup_postgres_tests", "corvane_records"),
+    # The demo device reads the one set of demo lists, which the set-up command holds; the
+    # demo lists move to a shared folder beside the schema check.
+    ("include", "handheld/scan/demo/make_demo_device.cpp", "db/setup/demo_lists.h"),
+    ("link", "make-demo-device", "corvane_db_setup"),
     # The round trip runs the handheld's road beside the desktop: it moves to tests/ too.
     ("include", "desktop/tests/round_trip_test.cpp", "handheld/queues/record_queues.h"),
     ("include", "desktop/tests/round_trip_test.cpp", "handheld/scan/tests/real_time_road.h"),
