@@ -69,6 +69,10 @@ TIniFile::TIniFile(const std::string& file_name) : file_name_(file_name) {
 }
 
 int TIniFile::FindKey(const std::string& section, const std::string& ident, int* section_end) const {
+  // Names in the file are read trimmed, so the names asked for are too: a name written
+  // with a blank at its end is found again.
+  const std::string wanted_section = Trim(section);
+  const std::string wanted_key = Trim(ident);
   bool in_section = false;
   int found = -1;
   *section_end = -1;
@@ -76,14 +80,14 @@ int TIniFile::FindKey(const std::string& section, const std::string& ident, int*
     std::string name;
     if (SectionName(lines_[i], &name)) {
       if (in_section) return found;  // only the first section of that name counts
-      in_section = SameName(name, section);
+      in_section = SameName(name, wanted_section);
       if (in_section) *section_end = static_cast<int>(i) + 1;
       continue;
     }
     std::string key;
     if (in_section && KeyName(lines_[i], &key, nullptr)) {
       *section_end = static_cast<int>(i) + 1;
-      if (found < 0 && SameName(key, ident)) found = static_cast<int>(i);
+      if (found < 0 && SameName(key, wanted_key)) found = static_cast<int>(i);
     }
   }
   return found;
@@ -148,10 +152,10 @@ void TIniFile::WriteString(const std::string& section, const std::string& ident,
     KeyName(lines[static_cast<size_t>(at)], &key, nullptr);
     lines[static_cast<size_t>(at)] = key + "=" + value;
   } else if (end >= 0) {
-    lines.insert(lines.begin() + end, ident + "=" + value);
+    lines.insert(lines.begin() + end, Trim(ident) + "=" + value);
   } else {
-    lines.push_back("[" + section + "]");
-    lines.push_back(ident + "=" + value);
+    lines.push_back("[" + Trim(section) + "]");
+    lines.push_back(Trim(ident) + "=" + value);
   }
   std::string data;
   for (const std::string& line : lines) data += line + eol_;

@@ -1,9 +1,9 @@
 // A small INI file: "[Section]" lines and "Key=Value" lines. Section and key names match
-// without regard to case; values are trimmed, and one pair of surrounding double quotes is
-// dropped. Missing files, sections and keys give the default. The file is read when the
-// object is made; every write replaces the whole file at once (written to a temporary name
-// and renamed), keeping all other lines, comments included, as they were. Texts are bytes,
-// as stored in the file.
+// without regard to case or to blanks around them; values are trimmed, and one pair of
+// surrounding double quotes is dropped. Missing files, sections and keys give the default.
+// The file is read when the object is made; every write replaces the whole file at once
+// (written to a temporary name and renamed), keeping all other lines, comments included, as
+// they were. Texts are bytes, as stored in the file.
 #pragma once
 
 #include <stdexcept>

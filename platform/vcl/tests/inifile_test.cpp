@@ -87,6 +87,22 @@ TEST_F(IniFileTest, WritesInPlaceAndKeepsOtherLines) {
   EXPECT_EQ(TIniFile(path).ReadInteger("Reject Counts", "Reject07", 0), 1);
 }
 
+// Names with blanks around them: the file's names are read trimmed, so the names asked
+// for are trimmed too, a new line holds them trimmed, and a second write replaces the
+// first instead of adding a copy.
+TEST_F(IniFileTest, NamesWithBlanksAroundThemAreFoundAgain) {
+  const std::string path = Path("blanks.ini");
+  ASSERT_TRUE(corvane::base::WriteFileAtomic(path, "[ Reject Counts ]\nReject01 = 5\n"));
+  TIniFile ini(path);
+  EXPECT_EQ(ini.ReadInteger("Reject Counts ", " reject01", 0), 5);
+  ini.WriteString("Other ", " Name\t", "a");
+  ini.WriteString("Other ", " Name\t", "b");
+  ini.WriteInteger(" Reject Counts", "Reject01 ", 6);
+  ini.WriteInteger("Reject Counts", " Reject02 ", 1);
+  EXPECT_EQ(Read(path), "[ Reject Counts ]\nReject01=6\nReject02=1\n[Other]\nName=b\n");
+  EXPECT_EQ(TIniFile(path).ReadString("Other", "Name", ""), "b");
+}
+
 TEST_F(IniFileTest, FirstWriteCreatesTheFile) {
   const std::string path = Path("new/created.ini");
   TIniFile ini(path);
