@@ -171,6 +171,8 @@ QWidget* DesktopParentWidget(const Window* w);
 // and stacking of its styles; called again when its styles change.
 void AdoptTopLevel(Window* w);
 void ApplyTopLevelFlags(Window* w);
+// Gives the top-level windows owned by `widget`'s window their own enabled state back.
+void KeepOwnedWindowsEnabled(QWidget* widget);
 void ApplyTopLevelGeometry(Window* w);
 // Activation on the desktop.
 HWND DesktopActiveWindow();

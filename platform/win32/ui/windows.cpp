@@ -269,7 +269,10 @@ HWND CreateWindowEx(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD sty
   Call(raw, WM_SIZE, 0, MAKELPARAM(static_cast<WORD>(width), static_cast<WORD>(height)));
   Call(raw, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
   if (style & WS_VISIBLE) ShowWindow(h, SW_SHOW);
-  if (style & WS_DISABLED && raw->widget) raw->widget->setEnabled(false);
+  if (style & WS_DISABLED && raw->widget) {
+    raw->widget->setEnabled(false);
+    KeepOwnedWindowsEnabled(raw->widget);
+  }
   return h;
 }
 
@@ -398,7 +401,10 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
   } else {
     w->style |= WS_DISABLED;
   }
-  if (w->widget) w->widget->setEnabled(enable != FALSE);
+  if (w->widget) {
+    w->widget->setEnabled(enable != FALSE);
+    KeepOwnedWindowsEnabled(w->widget);
+  }
   if (was_disabled != (enable ? FALSE : TRUE)) Call(w, WM_ENABLE, enable ? TRUE : FALSE, 0);
   return was_disabled;
 }

@@ -646,3 +646,82 @@ TEST(DesktopMode, ChosenBeforeTheFirstWindowAndResetToTheHandheld) {
 }
 
 }  // namespace
+
+// --- message boxes and owned windows in front of a disabled owner ---------------------------
+
+TEST_F(Desktop, BoxesAndOwnedWindowsKeepTheirOwnEnabledStateInFrontOfADisabledOwner) {
+  HWND main = Top(L"Corvane", WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 100, 100, 400, 300);
+  HWND before = Top(L"Before", WS_CAPTION | WS_VISIBLE, 120, 120, 200, 100, 0, main);
+  EnableWindow(main, FALSE);
+  HWND after = Top(L"After", WS_CAPTION | WS_VISIBLE, 140, 140, 200, 100, 0, main);
+  session.Pump();
+  EXPECT_FALSE(win32::WidgetOf(main)->isEnabled());
+  EXPECT_TRUE(win32::WidgetOf(before)->isEnabled());
+  EXPECT_TRUE(win32::WidgetOf(after)->isEnabled());
+  EnableWindow(before, FALSE);  // its own state, which the owner's enabling leaves alone
+  EnableWindow(main, TRUE);
+  EXPECT_FALSE(win32::WidgetOf(before)->isEnabled());
+  EXPECT_TRUE(win32::WidgetOf(after)->isEnabled());
+  EnableWindow(before, TRUE);
+
+  // The box disables its owner, never itself: its OK takes a real click.
+  session.user().Do(
+      [&] {
+        QWidget* box = win32::WidgetOf(win32::TopMessageBox()->hwnd);
+        ASSERT_TRUE(box);
+        EXPECT_FALSE(win32::WidgetOf(after)->isEnabled());
+        EXPECT_TRUE(box->isEnabled());
+        auto* ok = box->findChild<QWidget*>("button1");
+        ASSERT_TRUE(ok);
+        QTest::mouseClick(ok, Qt::LeftButton);
+      },
+      "click OK");
+  EXPECT_EQ(MessageBox(after, L"Go on.", L"Attention...", MB_OK), IDOK);
+}
+
+TEST_F(Desktop, ABoxIsAsWideAsItsTextUpToTheScreenAndWrapsPathsAtTheirSeparators) {
+  std::wstring path = L"D:";
+  for (int i = 0; i < 40; ++i) path += L"\\docs" + std::to_wstring(1000000 + i);
+  const int screen = GetSystemMetrics(SM_CXSCREEN);
+  struct Case {
+    std::wstring text;
+    UINT type;
+    int min_width, max_width;  // of the box
+    size_t min_lines;
+  } cases[] = {
+      {L"Go on?", MB_OK, 224, 224, 1},
+      {L"The program for this file was not found on this computer at all.", MB_OK | MB_ICONEXCLAMATION, 225,
+       screen / 2, 1},
+      {L"Cannot find the specified file\r\n" + path, MB_OK | MB_ICONHAND, screen - 16, screen - 16, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "box text " << std::string(c.text.begin(), c.text.begin() + 20));
+    session.user().Do(
+        [&] {
+          HWND box = win32::TopMessageBox()->hwnd;
+          RECT r;
+          GetWindowRect(box, &r);
+          EXPECT_GE(r.right - r.left, c.min_width);
+          EXPECT_LE(r.right - r.left, c.max_width);
+          QWidget* text = win32::WidgetOf(box)->findChild<QWidget*>("text");
+          ASSERT_TRUE(text);
+          EXPECT_LE(text->geometry().right(), r.right - r.left - 8);  // inside the box
+          std::vector<std::wstring> lines = win32::MessageBoxLines(box);
+          EXPECT_GE(lines.size(), c.min_lines);
+          std::wstring all;
+          for (size_t i = 0; i < lines.size(); ++i) {
+            all += lines[i];
+            // A path's lines end at a separator.
+            if (c.min_lines > 1 && i > 0 && i + 1 < lines.size()) {
+              EXPECT_EQ(lines[i].back(), L'\\') << i;
+            }
+          }
+          std::wstring expected = c.text;
+          if (auto at = expected.find(L"\r\n"); at != std::wstring::npos) expected.erase(at, 2);
+          EXPECT_EQ(all, expected);  // nothing lost
+          win32::AnswerMessageBox(box, IDOK);
+        },
+        "look at the box");
+    EXPECT_EQ(MessageBox(nullptr, c.text.c_str(), L"Lumbrel", c.type), IDOK);
+  }
+}

@@ -1,0 +1,204 @@
+// The programs started as a user starts them, on a private X display: their first message
+// boxes must be drawn enabled (black text, the icon the program asks for) as the display
+// shows them, and answer a real click, after which the program goes on.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+
+#include "tests/display/display_kit.h"
+
+using corvane::display::Process;
+using corvane::display::Rect;
+using corvane::display::Rgb;
+using corvane::display::Screen;
+using corvane::display::WaitFor;
+using corvane::display::Xvfb;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kAppear = 30s;  // a program's first window, on a loaded machine
+constexpr auto kAnswer = 10s;  // what follows a click
+
+bool Dark(const Rgb& c) { return c.r < 64 && c.g < 64 && c.b < 64; }
+bool Red(const Rgb& c) { return c.r > 180 && c.g < 60 && c.b < 60; }
+bool Navy(const Rgb& c) { return c.r < 16 && c.g < 16 && c.b > 100 && c.b < 160; }
+
+// The box's body below its title band, inside its border: enabled text is black there,
+// disabled text grey.
+Rect Body(const Rect& box) { return Rect{box.x + 2, box.y + 24, box.width - 4, box.height - 26}; }
+// The icon's place, left of the text.
+Rect IconArea(const Rect& box) { return Rect{box.x + 8, box.y + 30, 32, 32}; }
+// The centre of the single button, centred in the row at the bottom.
+std::pair<int, int> ButtonCentre(const Rect& box) {
+  return {box.x + box.width / 2, box.y + box.height - 8 - 15};
+}
+
+class RealDisplay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!Xvfb::Installed()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    x_ = std::make_unique<Xvfb>(1024, 768);
+    ASSERT_TRUE(x_->Available()) << "Xvfb did not start; see " << x_->Folder();
+    // The pointer is drawn into the screen: it waits in a corner, off every box.
+    x_->Xdotool({"mousemove", "--sync", "1023", "767"});
+    home_ = corvane::display::MakeFolder("home");
+    runtime_ = home_ + "/run";
+    ::mkdir(runtime_.c_str(), 0700);
+  }
+  void TearDown() override {
+    if (HasFailure() && x_ && x_->Available())
+      if (auto s = x_->Read()) {
+        s->SavePpm(x_->Folder() + "/failure.ppm");
+        std::fprintf(stderr, "screen at the failure: %s/failure.ppm\n", x_->Folder().c_str());
+      }
+  }
+
+  // A private user: no settings, no data sources, nothing configured.
+  std::map<std::string, std::string> Env() const {
+    return {{"HOME", home_},
+            {"XDG_CONFIG_HOME", home_ + "/config"},
+            {"XDG_RUNTIME_DIR", runtime_},
+            {"ODBCINI", home_ + "/odbc.ini"},
+            {"CORVANE_SETTINGS", ""},
+            {"SDL_AUDIODRIVER", "dummy"}};
+  }
+
+  // The visible window named exactly `name`, once it shows something.
+  std::optional<std::pair<std::string, Rect>> WaitWindow(const std::string& name) {
+    std::optional<std::pair<std::string, Rect>> found;
+    WaitFor(
+        [&] {
+          for (const std::string& id : x_->FindWindows("^" + name + "$"))
+            if (auto g = x_->Geometry(id); g && g->width > 1) {
+              found = std::make_pair(id, *g);
+              return true;
+            }
+          return false;
+        },
+        kAppear);
+    return found;
+  }
+
+  // Waits until the display shows the box drawn (its title band), then reads the screen.
+  Screen ShownBox(const Rect& box) {
+    std::optional<Screen> s;
+    WaitFor(
+        [&] {
+          s = x_->Read();
+          return s && s->Count(Rect{box.x, box.y, box.width, 20}, Navy) > box.width * 10;
+        },
+        kAppear);
+    EXPECT_TRUE(s) << "no frame buffer in " << x_->Folder();
+    return s ? *s : Screen{};
+  }
+
+  void ExpectDrawnEnabled(const Screen& s, const Rect& box) {
+    // Its text and its button's label in black: a disabled box draws them grey.
+    EXPECT_GT(s.Count(Body(box), Dark), 150) << "the box is drawn disabled";
+  }
+
+  std::unique_ptr<Xvfb> x_;
+  std::string home_, runtime_;
+};
+
+TEST_F(RealDisplay, DesktopNotConfiguredBoxAnswersAClickAndTheConfigurationFollows) {
+  Process p = x_->Start({CORVANE_DESKTOP_PROGRAM}, Env(), home_);
+  auto box = WaitWindow("Error!!!");
+  ASSERT_TRUE(box) << "no box; the program wrote:\n" << Xvfb::Output(p);
+  Screen s = ShownBox(box->second);
+  ExpectDrawnEnabled(s, box->second);
+  EXPECT_EQ(s.Count(IconArea(box->second), Red), 0) << "this box asks for no icon";
+
+  auto [x, y] = ButtonCentre(box->second);
+  x_->Click(x, y);
+  // The next step of the start: the reader configuration, and the box gone.
+  EXPECT_TRUE(WaitFor([&] { return !x_->FindWindows("^Reader Configuration...$").empty(); }, kAnswer))
+      << "the click on OK did not reach the box";
+  EXPECT_TRUE(x_->FindWindows("^Error!!!$").empty());
+  EXPECT_TRUE(x_->Running(p));
+}
+
+TEST_F(RealDisplay, DesktopReaderErrorBoxShowsItsStopIconAndTakesTheClick) {
+  auto env = Env();
+  Process setup = x_->Start({CORVANE_DEMO_DESKTOP_PROGRAM}, env, home_);
+  ASSERT_TRUE(WaitFor([&] { return !x_->Running(setup); }, kAnswer));
+  ASSERT_EQ(x_->ExitStatus(setup), 0);
+  env["CORVANE_COM1"] = home_ + "/no-such-port";  // the configured port does not open
+  Process p = x_->Start({CORVANE_DESKTOP_PROGRAM}, env, home_);
+  auto box = WaitWindow("Error!!!");
+  ASSERT_TRUE(box) << "no box; the program wrote:\n" << Xvfb::Output(p);
+  Screen s = ShownBox(box->second);
+  ExpectDrawnEnabled(s, box->second);
+  EXPECT_GT(s.Count(IconArea(box->second), Red), 300) << "no stop icon";
+
+  auto [x, y] = ButtonCentre(box->second);
+  x_->Click(x, y);
+  EXPECT_TRUE(WaitFor([&] { return x_->FindWindows("^Error!!!$").empty(); }, kAnswer))
+      << "the click on OK did not reach the box";
+}
+
+TEST_F(RealDisplay, MenuNotFoundBoxShowsItsIconAndOkEndsTheProgram) {
+  Process p = x_->Start({CORVANE_MENU_PROGRAM, "nomenu"}, Env(), home_);
+  auto box = WaitWindow("Lumbrel");
+  ASSERT_TRUE(box) << "no box; the program wrote:\n" << Xvfb::Output(p);
+  Screen s = ShownBox(box->second);
+  ExpectDrawnEnabled(s, box->second);
+  EXPECT_GT(s.Count(IconArea(box->second), Red), 300) << "no stop icon";
+
+  auto [x, y] = ButtonCentre(box->second);
+  x_->Click(x, y);
+  EXPECT_TRUE(WaitFor([&] { return !x_->Running(p); }, kAnswer)) << "the click on OK did not reach the box";
+  EXPECT_EQ(x_->ExitStatus(p), 0);
+}
+
+TEST_F(RealDisplay, HandheldMissingListBoxAnswersAClickAndTheFormFollows) {
+  std::string root = home_ + "/device";
+  Process setup = x_->Start({CORVANE_DEMO_DEVICE_PROGRAM, root, home_ + "/tag.bin"}, Env(), home_);
+  ASSERT_TRUE(WaitFor([&] { return !x_->Running(setup); }, kAnswer));
+  ASSERT_EQ(x_->ExitStatus(setup), 0);
+  ASSERT_EQ(std::remove((root + "/Corvane/DeviceNames.csv").c_str()), 0);
+  auto env = Env();
+  env["CORVANE_DEVICE_ROOT"] = root;
+  Process p = x_->Start({CORVANE_HANDHELD_PROGRAM}, env, home_);
+  auto screen = WaitWindow("Corvane handheld");
+  ASSERT_TRUE(screen) << "no handheld screen; the program wrote:\n" << Xvfb::Output(p);
+  const Rect& at = screen->second;
+  // The box stands in the middle of the screen: find its title band there.
+  auto band = [&](const Screen& s) {
+    for (int y = at.y + 40; y < at.y + at.height - 40; ++y)
+      if (s.Count(Rect{at.x + 20, y, at.width - 40, 1}, Navy) == at.width - 40) return y;
+    return -1;
+  };
+  std::optional<Screen> s;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        s = x_->Read();
+        return s && band(*s) >= 0;
+      },
+      kAppear))
+      << "no box on the handheld screen";
+  int top = band(*s);
+  while (top > at.y && Navy(s->At(at.x + 20, top - 1))) --top;
+  int bottom = top + 22;
+  // Down to its border, left of where its text begins.
+  while (bottom < at.y + at.height && !Dark(s->At(at.x + 11, bottom))) ++bottom;
+  Rect box{at.x + 8, top, at.width - 16, bottom - top + 1};
+  ExpectDrawnEnabled(*s, box);
+
+  auto [x, y] = ButtonCentre(box);
+  x_->Click(x, y);
+  // The next list opens fine: the box goes and the form shows.
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        s = x_->Read();
+        return s && band(*s) < 0;
+      },
+      kAnswer))
+      << "the click on OK did not reach the box";
+  EXPECT_TRUE(x_->Running(p));
+}
+
+}  // namespace
