@@ -154,6 +154,17 @@ TEST_F(RealDisplay, MenuNotFoundBoxShowsItsIconAndOkEndsTheProgram) {
   EXPECT_EQ(x_->ExitStatus(p), 0);
 }
 
+// `make run-menu`: the script hands lumbrel no build folder as a menu name.
+TEST_F(RealDisplay, RunMenuScriptShowsTheDemoMenu) {
+  auto env = Env();
+  env["CORVANE_MENU_DEMO"] = home_ + "/medium";
+  Process p =
+      x_->Start({"/bin/bash", CORVANE_SOURCE_DIR "/scripts/run-menu.sh", CORVANE_BUILD_DIR}, env, home_);
+  auto menu = WaitWindow("Corvane install medium");
+  EXPECT_TRUE(menu) << "no demo menu; the script wrote:\n" << Xvfb::Output(p);
+  EXPECT_TRUE(x_->FindWindows("^Lumbrel$").empty()) << "a box instead of the menu";
+}
+
 TEST_F(RealDisplay, HandheldMissingListBoxAnswersAClickAndTheFormFollows) {
   std::string root = home_ + "/device";
   Process setup = x_->Start({CORVANE_DEMO_DEVICE_PROGRAM, root, home_ + "/tag.bin"}, Env(), home_);
