@@ -272,8 +272,12 @@ std::string Xvfb::Xdotool(const std::vector<std::string>& args) const {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+std::vector<std::string> Xvfb::AllWindows() const { return FindWindows(""); }
+
 std::vector<std::string> Xvfb::FindWindows(const std::string& name) const {
-  std::stringstream lines(Xdotool({"search", "--onlyvisible", "--name", name}));
+  // Without --name a search looks at names and classes: it finds windows with no title too.
+  std::stringstream lines(name.empty() ? Xdotool({"search", "--onlyvisible", "."})
+                                       : Xdotool({"search", "--onlyvisible", "--name", name}));
   std::vector<std::string> out;
   std::string line;
   while (std::getline(lines, line))

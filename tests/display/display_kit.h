@@ -73,6 +73,8 @@ class Xvfb {
   std::string Xdotool(const std::vector<std::string>& args) const;
   // Visible windows whose name matches the regular expression.
   std::vector<std::string> FindWindows(const std::string& name) const;
+  // Every visible window, named or not.
+  std::vector<std::string> AllWindows() const;
   std::optional<Rect> Geometry(const std::string& window) const;
   std::string WindowName(const std::string& window) const;
   void Click(int x, int y) const;

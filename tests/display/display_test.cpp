@@ -154,6 +154,49 @@ TEST_F(RealDisplay, MenuNotFoundBoxShowsItsIconAndOkEndsTheProgram) {
   EXPECT_EQ(x_->ExitStatus(p), 0);
 }
 
+// The status window behind the database's error box keeps its message, drawn as before.
+TEST_F(RealDisplay, StatusWindowKeepsItsMessageBehindTheDatabaseErrorBox) {
+  auto env = Env();
+  Process tag = x_->Start({CORVANE_DEMO_DEVICE_PROGRAM, home_ + "/device", home_ + "/tag.bin"}, env, home_);
+  Process setup = x_->Start({CORVANE_DEMO_DESKTOP_PROGRAM}, env, home_);
+  ASSERT_TRUE(WaitFor([&] { return !x_->Running(tag) && !x_->Running(setup); }, kAnswer));
+  ASSERT_EQ(x_->ExitStatus(tag), 0);
+  ASSERT_EQ(x_->ExitStatus(setup), 0);
+  Process coupler = x_->Start(
+      {CORVANE_COUPLER_SIM_PROGRAM, "--model", "S001", "--tag", home_ + "/tag.bin", "--ignore-stdin"}, env,
+      home_);
+  std::string port;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        std::string out = Xvfb::Output(coupler);
+        if (out.find('\n') == std::string::npos) return false;
+        port = out.substr(0, out.find('\n'));
+        return true;
+      },
+      kAnswer));
+  env["CORVANE_COM1"] = port;  // the reader starts; the database (no data source) does not
+  Process p = x_->Start({CORVANE_DESKTOP_PROGRAM}, env, home_);
+  auto box = WaitWindow("Error");
+  ASSERT_TRUE(box) << "no box; the program wrote:\n" << Xvfb::Output(p);
+  std::optional<Rect> status;
+  for (const std::string& id : x_->AllWindows())
+    if (auto g = x_->Geometry(id); g && g->width == 455 && g->height == 89) status = g;
+  ASSERT_TRUE(status) << "no status window";
+  // The user moves the box off it.
+  x_->Xdotool({"windowmove", "--sync", box->first, "0", "0"});
+  const Rect message{status->x + 41, status->y + 36, 373, 42};
+  std::optional<Screen> s;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        s = x_->Read();
+        return s && s->Count(message, Dark) > 100;
+      },
+      kAnswer))
+      << "the status message is not drawn black";
+  auto silver = [](const Rgb& c) { return c.r == 192 && c.g == 192 && c.b == 192; };
+  EXPECT_GT(s->Count(message, silver), message.width * message.height / 2) << "not on its silver ground";
+}
+
 // `make run-menu`: the script hands lumbrel no build folder as a menu name.
 TEST_F(RealDisplay, RunMenuScriptShowsTheDemoMenu) {
   auto env = Env();

@@ -304,26 +304,7 @@ void ApplyTopLevelFlags(Window* w) {
     widget->setParent(parent, flags);
     if (visible) minimized ? widget->showMinimized() : widget->show();
   }
-  // Qt hands a disabled owner's state to the windows it owns; here a window is enabled by
-  // its own style alone.
-  widget->setEnabled(!(w->style & WS_DISABLED));
-  KeepOwnedWindowsEnabled(widget);
   ApplyTopLevelGeometry(w);
-}
-
-void KeepOwnedWindowsEnabled(QWidget* widget) {
-  // Disabling a window disables every Qt descendant, the owned top-level windows among them
-  // (a box in front of a disabled owner). Each owned window gets its own state back; its
-  // controls keep theirs, as Qt keeps an explicitly disabled child disabled.
-  if (!widget || !DesktopMode()) return;
-  const QList<QWidget*> all = widget->findChildren<QWidget*>();
-  for (QWidget* child : all) {
-    if (!child->isWindow()) continue;
-    Window* x = Find(HandleOf(child));
-    if (!x || x->widget != child || x->parent) continue;
-    bool enabled = !(x->style & WS_DISABLED);
-    if (child->isEnabled() != enabled) child->setEnabled(enabled);
-  }
 }
 
 void ApplyTopLevelGeometry(Window* w) {

@@ -171,8 +171,9 @@ QWidget* DesktopParentWidget(const Window* w);
 // and stacking of its styles; called again when its styles change.
 void AdoptTopLevel(Window* w);
 void ApplyTopLevelFlags(Window* w);
-// Gives the top-level windows owned by `widget`'s window their own enabled state back.
-void KeepOwnedWindowsEnabled(QWidget* widget);
+// A disabled top-level window takes no input but is drawn as it was (its controls are not
+// greyed); a disabled control is drawn greyed.
+void DisableInputOf(Window* w, bool disabled);
 void ApplyTopLevelGeometry(Window* w);
 // Activation on the desktop.
 HWND DesktopActiveWindow();

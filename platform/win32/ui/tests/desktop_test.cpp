@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QWidget>
 #include <climits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -649,34 +650,58 @@ TEST(DesktopMode, ChosenBeforeTheFirstWindowAndResetToTheHandheld) {
 
 // --- message boxes and owned windows in front of a disabled owner ---------------------------
 
-TEST_F(Desktop, BoxesAndOwnedWindowsKeepTheirOwnEnabledStateInFrontOfADisabledOwner) {
-  HWND main = Top(L"Corvane", WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 100, 100, 400, 300);
-  HWND before = Top(L"Before", WS_CAPTION | WS_VISIBLE, 120, 120, 200, 100, 0, main);
+std::map<HWND, int> g_commands;
+LRESULT CountingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_COMMAND) ++g_commands[h];
+  return DefWindowProc(h, m, w, l);
+}
+
+TEST_F(Desktop, ADisabledOwnerTakesNoInputAndIsDrawnAsItWasWhileItsBoxAndOwnedWindowsAnswer) {
+  WNDCLASS wc;
+  wc.lpfnWndProc = CountingProc;
+  wc.hInstance = Instance();
+  wc.hbrBackground = CreateSolidBrush(RGB(255, 255, 255));
+  wc.lpszClassName = L"Counting";
+  RegisterClass(&wc);
+  g_commands.clear();
+  HWND main =
+      Top(L"Corvane", WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 100, 100, 400, 300, 0, nullptr, L"Counting");
+  HWND owned = Top(L"Owned", WS_CAPTION | WS_VISIBLE, 120, 120, 200, 100, 0, main, L"Counting");
+  auto button = [&](HWND parent) {
+    return CreateWindowEx(0, L"BUTTON", L"Go", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10, 10, 80, 24, parent,
+                          reinterpret_cast<HMENU>(7), Instance(), nullptr);
+  };
+  HWND main_button = button(main), owned_button = button(owned);
   EnableWindow(main, FALSE);
-  HWND after = Top(L"After", WS_CAPTION | WS_VISIBLE, 140, 140, 200, 100, 0, main);
   session.Pump();
-  EXPECT_FALSE(win32::WidgetOf(main)->isEnabled());
-  EXPECT_TRUE(win32::WidgetOf(before)->isEnabled());
-  EXPECT_TRUE(win32::WidgetOf(after)->isEnabled());
-  EnableWindow(before, FALSE);  // its own state, which the owner's enabling leaves alone
+  // Drawn as before: its controls are not greyed.
+  EXPECT_TRUE(win32::WidgetOf(main_button)->isEnabled());
+  QTest::mouseClick(win32::WidgetOf(main_button), Qt::LeftButton);
+  QTest::mouseClick(win32::WidgetOf(owned_button), Qt::LeftButton);
+  session.Pump();
+  EXPECT_EQ(g_commands[main], 0) << "a click reached a disabled window";
+  EXPECT_EQ(g_commands[owned], 1) << "the window it owns takes the click";
   EnableWindow(main, TRUE);
-  EXPECT_FALSE(win32::WidgetOf(before)->isEnabled());
-  EXPECT_TRUE(win32::WidgetOf(after)->isEnabled());
-  EnableWindow(before, TRUE);
+  QTest::mouseClick(win32::WidgetOf(main_button), Qt::LeftButton);
+  session.Pump();
+  EXPECT_EQ(g_commands[main], 1);
 
   // The box disables its owner, never itself: its OK takes a real click.
   session.user().Do(
       [&] {
         QWidget* box = win32::WidgetOf(win32::TopMessageBox()->hwnd);
         ASSERT_TRUE(box);
-        EXPECT_FALSE(win32::WidgetOf(after)->isEnabled());
+        EXPECT_FALSE(IsWindowEnabled(owned));
         EXPECT_TRUE(box->isEnabled());
+        QTest::mouseClick(win32::WidgetOf(owned_button), Qt::LeftButton);
         auto* ok = box->findChild<QWidget*>("button1");
         ASSERT_TRUE(ok);
         QTest::mouseClick(ok, Qt::LeftButton);
       },
       "click OK");
-  EXPECT_EQ(MessageBox(after, L"Go on.", L"Attention...", MB_OK), IDOK);
+  EXPECT_EQ(MessageBox(owned, L"Go on.", L"Attention...", MB_OK), IDOK);
+  session.Pump();
+  EXPECT_EQ(g_commands[owned], 1) << "a click reached the box's disabled owner";
 }
 
 TEST_F(Desktop, ABoxIsAsWideAsItsTextUpToTheScreenAndWrapsPathsAtTheirSeparators) {
