@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <string>
+#include <thread>
+#include <unistd.h>
 
 #include "tests/display/display_kit.h"
 
@@ -195,6 +197,97 @@ TEST_F(RealDisplay, StatusWindowKeepsItsMessageBehindTheDatabaseErrorBox) {
       << "the status message is not drawn black";
   auto silver = [](const Rgb& c) { return c.r == 192 && c.g == 192 && c.b == 192; };
   EXPECT_GT(s->Count(message, silver), message.width * message.height / 2) << "not on its silver ground";
+}
+
+// The reader configuration opened from the main window's right-click menu: activation and
+// focus settle, the program idles, and a click is answered at once.
+TEST_F(RealDisplay, ConfigurationFromTheMenuIdlesAndAnswersAClick) {
+  auto env = Env();
+  const std::string db = home_ + "/CorvaneDB.sqlite";
+  std::vector<std::vector<std::string>> steps = {
+      {CORVANE_DEMO_DEVICE_PROGRAM, home_ + "/device", home_ + "/tag.bin"},
+      {CORVANE_DEMO_DESKTOP_PROGRAM},
+      {CORVANE_DB_PROGRAM, "create", "--sqlite", db, "--demo"},
+      {CORVANE_DB_PROGRAM, "attach-desktop", "--sqlite", db, "--replace"}};
+  for (const auto& step : steps) {
+    Process p = x_->Start(step, env, home_);
+    ASSERT_TRUE(WaitFor([&] { return !x_->Running(p); }, kAnswer));
+    ASSERT_EQ(x_->ExitStatus(p), 0) << step.front() << " wrote:\n" << Xvfb::Output(p);
+  }
+  Process coupler = x_->Start(
+      {CORVANE_COUPLER_SIM_PROGRAM, "--model", "S001", "--tag", home_ + "/tag.bin", "--ignore-stdin"}, env,
+      home_);
+  std::string port;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        std::string out = Xvfb::Output(coupler);
+        if (out.find('\n') == std::string::npos) return false;
+        port = out.substr(0, out.find('\n'));
+        return true;
+      },
+      kAnswer));
+  env["CORVANE_COM1"] = port;
+  Process p = x_->Start({CORVANE_DESKTOP_PROGRAM}, env, home_);
+  auto main = WaitWindow("Corvane");
+  ASSERT_TRUE(main) << "no main window; the program wrote:\n" << Xvfb::Output(p);
+  // The start is over when the status window has come and gone.
+  auto others = [&] {
+    std::vector<std::pair<std::string, Rect>> out;
+    for (const std::string& id : x_->AllWindows())
+      if (auto g = x_->Geometry(id); g && id != main->first) out.emplace_back(id, *g);
+    return out;
+  };
+  bool status_seen = false;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        bool shown = !others().empty();
+        status_seen = status_seen || shown;
+        return status_seen && !shown;
+      },
+      kAppear))
+      << "the start did not end; the program wrote:\n"
+      << Xvfb::Output(p);
+
+  const Rect& m = main->second;
+  std::optional<Rect> menu;
+  auto menu_shown = [&] {
+    for (const auto& [id, g] : others())
+      if (g.height < 200) menu = g;
+    return menu.has_value();
+  };
+  for (int attempt = 0; attempt < 3 && !menu; ++attempt) {  // a click may be lost to the X server
+    x_->Xdotool({"mousemove", "--sync", std::to_string(m.x + 390), std::to_string(m.y + 517)});
+    x_->Xdotool({"click", "3"});
+    WaitFor(menu_shown, 2s);
+  }
+  ASSERT_TRUE(menu) << "no menu";
+  x_->Click(menu->x + menu->width / 2, menu->y + 12);  // its first item, "Config Reader"
+  auto dialog = WaitWindow("Reader Configuration...");
+  ASSERT_TRUE(dialog) << "no dialog";
+
+  std::this_thread::sleep_for(1s);  // what the opening itself costs is not counted
+  const long before = corvane::display::CpuTicks(p.pid);
+  std::this_thread::sleep_for(4s);
+  const long used = corvane::display::CpuTicks(p.pid) - before;
+  // Below 2% of a core: the main window's own timers (its database query every 100 ms) keep
+  // running behind the dialog; handing the activation to and fro took most of a core.
+  EXPECT_LT(used, 8 * sysconf(_SC_CLK_TCK) / 100) << "ticks used in 4 s with the dialog open: " << used;
+
+  // COM Port #3: its radio button gets its dot when the click has been taken.
+  const Rect& d = dialog->second;
+  const Rect radio{d.x + 33, d.y + 98, 11, 11};
+  auto s = x_->Read();
+  ASSERT_TRUE(s);
+  const int before_click = s->Count(radio, Dark);
+  x_->Click(d.x + 38, d.y + 103);
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        s = x_->Read();
+        return s && s->Count(radio, Dark) > before_click + 4;
+      },
+      2s))
+      << "the click was not answered at once; the dialog at " << d.x << "," << d.y << " " << d.width << "x"
+      << d.height;
 }
 
 // `make run-menu`: the script hands lumbrel no build folder as a menu name.

@@ -177,6 +177,9 @@ void DisableInputOf(Window* w, bool disabled);
 void ApplyTopLevelGeometry(Window* w);
 // Activation on the desktop.
 HWND DesktopActiveWindow();
+// The platform moved its focus into a window other than the one the layer asked it to
+// activate last: an answer to an earlier request, which the layer does not follow.
+bool IsStalePlatformFocus(HWND h);
 void ActivateTopLevel(HWND h, WORD how);
 // The active window is hidden, minimised or destroyed: its owner or the next window in
 // front takes the activation, or the program becomes inactive.
