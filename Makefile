@@ -37,13 +37,23 @@ bench: deps
 	cmake --build --preset release -j $(JOBS)
 	bash scripts/run-benchmarks.sh build/release
 
-run: build
+# The run targets build only the programs they start, and configure a build folder only
+# when it is not configured yet (a changed CMakeLists makes the build configure again by
+# itself), so that a window appears within seconds when nothing changed.
+run-build = @bash scripts/install-deps.sh >/dev/null && \
+	{ [ -f build/$(PRESET)/CMakeCache.txt ] || cmake --preset $(PRESET) >/dev/null; } && \
+	cmake --build --preset $(PRESET) -j $(JOBS) --target
+
+run:
+	$(run-build) inspection make-demo-device corvane-db coupler-sim
 	@bash scripts/run.sh build/$(PRESET)
 
-run-menu: build
+run-menu:
+	$(run-build) lumbrel make-demo-pictures
 	@bash scripts/run-menu.sh build/$(PRESET)
 
-run-desktop: build
+run-desktop:
+	$(run-build) corvane make-demo-desktop make-demo-device corvane-db coupler-sim
 	@bash scripts/run-desktop.sh build/$(PRESET)
 
 clean:

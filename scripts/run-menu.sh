@@ -4,9 +4,11 @@
 # lumbrel is copied into its program folder, as it would sit on a real medium, and run
 # from there. The "drive" of its menus is the mount point that holds that folder.
 #
-#   scripts/run-menu.sh [BUILD_DIR]      (make run-menu)
+#   scripts/run-menu.sh [BUILD_DIR [MENU]]      (make run-menu)
+# MENU names another menu of the medium than its first one.
 set -euo pipefail
 build=${1:-build/debug}
+if [ $# -gt 0 ]; then shift; fi  # what follows the build folder goes to lumbrel
 here=$(cd "$(dirname "$0")/.." && pwd)
 for program in automenu/lumbrel automenu/make-demo-pictures; do
   if [ ! -x "$build/$program" ]; then

@@ -133,9 +133,11 @@ void OnPlatformActivate(QObject* object) {
   HWND h = HandleOf(object);
   Window* w = Find(h);
   if (!w || w->widget != object || !IsDesktopTopLevel(w)) return;
-  HWND asked = D().requested;
+  // The platform answering an earlier request: ignored, and so is the focus that comes with
+  // it, until the window asked for last is active. Following it would ask again for the
+  // earlier window, whose answer comes after the next request: the two would take turns.
+  if (HWND asked = D().requested; asked && asked != h) return;
   D().requested = nullptr;
-  if (asked && asked != h) return;  // the platform answering an earlier request
   if (D().active != h && CanTakeActivation(h, nullptr)) ActivateTopLevel(h, WA_ACTIVE);
 }
 
@@ -328,6 +330,11 @@ void ApplyTopLevelGeometry(Window* w) {
 }
 
 HWND DesktopActiveWindow() { return D().active; }
+
+bool IsStalePlatformFocus(HWND h) {
+  HWND asked = D().requested;
+  return DesktopMode() && asked && TopLevelOf(h) != asked;
+}
 
 void BringToFront(HWND h) {
   auto& z = D().z_order;

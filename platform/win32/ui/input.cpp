@@ -68,7 +68,7 @@ class InputFilter : public QObject {
       case QEvent::FocusIn:
         // The user moved the focus (SetFocus itself records its window before Qt's focus
         // moves, so it does not come round again).
-        if (GetFocus() != h) SetFocus(h);
+        if (GetFocus() != h && !IsStalePlatformFocus(h)) SetFocus(h);
         return false;
       default: return false;
     }

@@ -172,9 +172,15 @@ QWidget* DesktopParentWidget(const Window* w);
 // and stacking of its styles; called again when its styles change.
 void AdoptTopLevel(Window* w);
 void ApplyTopLevelFlags(Window* w);
+// A disabled top-level window takes no input but is drawn as it was (its controls are not
+// greyed); a disabled control is drawn greyed.
+void DisableInputOf(Window* w, bool disabled);
 void ApplyTopLevelGeometry(Window* w);
 // Activation on the desktop.
 HWND DesktopActiveWindow();
+// The platform moved its focus into a window other than the one the layer asked it to
+// activate last: an answer to an earlier request, which the layer does not follow.
+bool IsStalePlatformFocus(HWND h);
 void ActivateTopLevel(HWND h, WORD how);
 // The active window is hidden, minimised or destroyed: its owner or the next window in
 // front takes the activation, or the program becomes inactive.

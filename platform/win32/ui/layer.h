@@ -81,6 +81,8 @@ struct MessageBoxInfo {
 std::optional<MessageBoxInfo> TopMessageBox();
 // Answers a waiting message box as a click on the button with that id would.
 bool AnswerMessageBox(HWND box, int answer);
+// A box's text as the box lays it out, one entry per line.
+std::vector<std::wstring> MessageBoxLines(HWND box);
 
 // The dialog template id a dialog was made from (0 for other windows).
 int DialogTemplateId(HWND hwnd);

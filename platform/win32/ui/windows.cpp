@@ -1,6 +1,7 @@
 // Window classes and windows: creation and destruction, the window procedures' defaults,
 // visibility, place and size, focus, the window in front, and the screen's metrics.
 #include <QApplication>
+#include <QPointer>
 #include <algorithm>
 #include <cwctype>
 #include <map>
@@ -269,7 +270,7 @@ HWND CreateWindowEx(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD sty
   Call(raw, WM_SIZE, 0, MAKELPARAM(static_cast<WORD>(width), static_cast<WORD>(height)));
   Call(raw, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
   if (style & WS_VISIBLE) ShowWindow(h, SW_SHOW);
-  if (style & WS_DISABLED && raw->widget) raw->widget->setEnabled(false);
+  if (style & WS_DISABLED && raw->widget) DisableInputOf(raw, true);
   return h;
 }
 
@@ -389,6 +390,78 @@ BOOL IsWindowEnabled(HWND hwnd) {
   return w && !(w->style & WS_DISABLED) ? TRUE : FALSE;
 }
 
+namespace corvane::win32::detail {
+namespace {
+
+// The top-level window that a widget belongs to: the first widget up its parents that is a
+// window's, then that window's top-level parent. (An owned window's widget is a Qt child
+// of its owner's, but a window of its own.)
+Window* TopLevelWindowOf(QObject* object) {
+  for (auto* widget = qobject_cast<QWidget*>(object); widget; widget = widget->parentWidget()) {
+    QVariant handle = widget->property("corvane_hwnd");
+    if (!handle.isValid()) continue;
+    Window* w = Find(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(handle.toULongLong())));
+    if (!w || w->widget != widget) continue;
+    while (Window* p = Find(w->parent)) w = p;
+    return w;
+  }
+  return nullptr;
+}
+
+bool IsUserInput(QEvent::Type type) {
+  switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd: return true;
+    default: return false;
+  }
+}
+
+// Drops the user's input to a disabled top-level window and everything in it.
+class DisabledInputGate : public QObject {
+ public:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (!IsUserInput(event->type()) || !object->isWidgetType()) return false;
+    Window* top = TopLevelWindowOf(object);
+    return top && (top->style & WS_DISABLED);
+  }
+};
+
+void InstallDisabledInputGate() {
+  static QPointer<QCoreApplication> installed_on;
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app || installed_on == app) return;
+  installed_on = app;
+  auto* gate = new DisabledInputGate;
+  gate->setParent(app);  // goes with the application
+  app->installEventFilter(gate);
+}
+
+}  // namespace
+
+void DisableInputOf(Window* w, bool disabled) {
+  if (!w->widget) return;
+  if (w->parent) {
+    w->widget->setEnabled(!disabled);  // a control: drawn greyed
+    return;
+  }
+  // A top-level window: Qt's disabling would grey every control in it and in the windows it
+  // owns (a box in front of it among them); the gate keeps the input out instead.
+  if (disabled) InstallDisabledInputGate();
+}
+
+}  // namespace corvane::win32::detail
+
 BOOL EnableWindow(HWND hwnd, BOOL enable) {
   Window* w = Find(hwnd);
   if (!w) return FALSE;
@@ -398,7 +471,7 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
   } else {
     w->style |= WS_DISABLED;
   }
-  if (w->widget) w->widget->setEnabled(enable != FALSE);
+  if (w->widget) DisableInputOf(w, enable == FALSE);
   if (was_disabled != (enable ? FALSE : TRUE)) Call(w, WM_ENABLE, enable ? TRUE : FALSE, 0);
   return was_disabled;
 }

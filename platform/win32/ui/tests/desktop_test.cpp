@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QWidget>
 #include <climits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -646,3 +647,106 @@ TEST(DesktopMode, ChosenBeforeTheFirstWindowAndResetToTheHandheld) {
 }
 
 }  // namespace
+
+// --- message boxes and owned windows in front of a disabled owner ---------------------------
+
+std::map<HWND, int> g_commands;
+LRESULT CountingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_COMMAND) ++g_commands[h];
+  return DefWindowProc(h, m, w, l);
+}
+
+TEST_F(Desktop, ADisabledOwnerTakesNoInputAndIsDrawnAsItWasWhileItsBoxAndOwnedWindowsAnswer) {
+  WNDCLASS wc;
+  wc.lpfnWndProc = CountingProc;
+  wc.hInstance = Instance();
+  wc.hbrBackground = CreateSolidBrush(RGB(255, 255, 255));
+  wc.lpszClassName = L"Counting";
+  RegisterClass(&wc);
+  g_commands.clear();
+  HWND main =
+      Top(L"Corvane", WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 100, 100, 400, 300, 0, nullptr, L"Counting");
+  HWND owned = Top(L"Owned", WS_CAPTION | WS_VISIBLE, 120, 120, 200, 100, 0, main, L"Counting");
+  auto button = [&](HWND parent) {
+    return CreateWindowEx(0, L"BUTTON", L"Go", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10, 10, 80, 24, parent,
+                          reinterpret_cast<HMENU>(7), Instance(), nullptr);
+  };
+  HWND main_button = button(main), owned_button = button(owned);
+  EnableWindow(main, FALSE);
+  session.Pump();
+  // Drawn as before: its controls are not greyed.
+  EXPECT_TRUE(win32::WidgetOf(main_button)->isEnabled());
+  QTest::mouseClick(win32::WidgetOf(main_button), Qt::LeftButton);
+  QTest::mouseClick(win32::WidgetOf(owned_button), Qt::LeftButton);
+  session.Pump();
+  EXPECT_EQ(g_commands[main], 0) << "a click reached a disabled window";
+  EXPECT_EQ(g_commands[owned], 1) << "the window it owns takes the click";
+  EnableWindow(main, TRUE);
+  QTest::mouseClick(win32::WidgetOf(main_button), Qt::LeftButton);
+  session.Pump();
+  EXPECT_EQ(g_commands[main], 1);
+
+  // The box disables its owner, never itself: its OK takes a real click.
+  session.user().Do(
+      [&] {
+        QWidget* box = win32::WidgetOf(win32::TopMessageBox()->hwnd);
+        ASSERT_TRUE(box);
+        EXPECT_FALSE(IsWindowEnabled(owned));
+        EXPECT_TRUE(box->isEnabled());
+        QTest::mouseClick(win32::WidgetOf(owned_button), Qt::LeftButton);
+        auto* ok = box->findChild<QWidget*>("button1");
+        ASSERT_TRUE(ok);
+        QTest::mouseClick(ok, Qt::LeftButton);
+      },
+      "click OK");
+  EXPECT_EQ(MessageBox(owned, L"Go on.", L"Attention...", MB_OK), IDOK);
+  session.Pump();
+  EXPECT_EQ(g_commands[owned], 1) << "a click reached the box's disabled owner";
+}
+
+TEST_F(Desktop, ABoxIsAsWideAsItsTextUpToTheScreenAndWrapsPathsAtTheirSeparators) {
+  std::wstring path = L"D:";
+  for (int i = 0; i < 40; ++i) path += L"\\docs" + std::to_wstring(1000000 + i);
+  const int screen = GetSystemMetrics(SM_CXSCREEN);
+  struct Case {
+    std::wstring text;
+    UINT type;
+    int min_width, max_width;  // of the box
+    size_t min_lines;
+  } cases[] = {
+      {L"Go on?", MB_OK, 224, 224, 1},
+      {L"The program for this file was not found on this computer at all.", MB_OK | MB_ICONEXCLAMATION, 225,
+       screen / 2, 1},
+      {L"Cannot find the specified file\r\n" + path, MB_OK | MB_ICONHAND, screen - 16, screen - 16, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "box text " << std::string(c.text.begin(), c.text.begin() + 20));
+    session.user().Do(
+        [&] {
+          HWND box = win32::TopMessageBox()->hwnd;
+          RECT r;
+          GetWindowRect(box, &r);
+          EXPECT_GE(r.right - r.left, c.min_width);
+          EXPECT_LE(r.right - r.left, c.max_width);
+          QWidget* text = win32::WidgetOf(box)->findChild<QWidget*>("text");
+          ASSERT_TRUE(text);
+          EXPECT_LE(text->geometry().right(), r.right - r.left - 8);  // inside the box
+          std::vector<std::wstring> lines = win32::MessageBoxLines(box);
+          EXPECT_GE(lines.size(), c.min_lines);
+          std::wstring all;
+          for (size_t i = 0; i < lines.size(); ++i) {
+            all += lines[i];
+            // A path's lines end at a separator.
+            if (c.min_lines > 1 && i > 0 && i + 1 < lines.size()) {
+              EXPECT_EQ(lines[i].back(), L'\\') << i;
+            }
+          }
+          std::wstring expected = c.text;
+          if (auto at = expected.find(L"\r\n"); at != std::wstring::npos) expected.erase(at, 2);
+          EXPECT_EQ(all, expected);  // nothing lost
+          win32::AnswerMessageBox(box, IDOK);
+        },
+        "look at the box");
+    EXPECT_EQ(MessageBox(nullptr, c.text.c_str(), L"Lumbrel", c.type), IDOK);
+  }
+}

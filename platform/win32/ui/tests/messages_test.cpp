@@ -5,6 +5,9 @@
 
 #include <QColor>
 #include <QImage>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWidget>
 #include <vector>
 
 #include "platform/win32/testkit/sequences.h"
@@ -383,3 +386,44 @@ TEST_F(WindowLayer, ScreenshotOfTheScreen) {
 }
 
 }  // namespace
+
+// The longest box of the handheld: a failed connection's SQL error with the password hint.
+TEST_F(WindowLayer, ALongBoxOnTheHandheldStaysOnTheScreenAndScrollsToItsLastLine) {
+  const std::wstring text =
+      L"SQLState: 08001\n\nNativeError: 101\n\nErrorMsg: [unixODBC]connection to server at "
+      L"\"db.inspections.example\" (192.0.2.10), port 5432 failed: fe_sendauth: no password supplied "
+      L"The password file /home/inspector/.pgpass holds no line for host \"db.inspections.example\", port "
+      L"5432, database corvane, role handheld_upload. Its line for host \"192.0.2.10\" does not serve: the host "
+      L"must be written exactly as the data source file /home/inspector/Corvane/CorvaneDB.dsn gives it. Fix: "
+      L"add the line db.inspections.example:5432:corvane:handheld_upload:<password> to "
+      L"/home/inspector/.pgpass.\n\nSQL Str: INSERT INTO UPLOADLOG (DEVICEID, LINEKEY, UPLOADED) VALUES "
+      L"(?, ?, ?)";
+  session.user().Do(
+      [&] {
+        HWND box = win32::TopMessageBox()->hwnd;
+        RECT r;
+        GetWindowRect(box, &r);
+        EXPECT_GE(r.left, 0);
+        EXPECT_GE(r.top, 0);
+        EXPECT_LE(r.right, 240);
+        EXPECT_LE(r.bottom, 320);
+        QWidget* widget = win32::WidgetOf(box);
+        auto* scroll = widget->findChild<QScrollArea*>("scroll");
+        ASSERT_TRUE(scroll) << "the text is taller than the screen: it scrolls";
+        QWidget* shown = scroll->widget();
+        ASSERT_TRUE(shown);
+        // Wrapped to the view's width, the whole text's height, reached by scrolling.
+        EXPECT_LE(shown->width(), scroll->viewport()->width());
+        EXPECT_GT(shown->height(), scroll->viewport()->height());
+        EXPECT_EQ(scroll->verticalScrollBar()->maximum(), shown->height() - scroll->viewport()->height());
+        std::wstring all;
+        for (const std::wstring& line : win32::MessageBoxLines(box)) all += line;
+        std::wstring expected = text;
+        std::erase(expected, L'\n');
+        EXPECT_EQ(all, expected);  // every word is on some line
+        EXPECT_TRUE(widget->findChild<QWidget*>("button1")->geometry().bottom() < r.bottom - r.top);
+        win32::AnswerMessageBox(box, IDOK);
+      },
+      "look at the box");
+  EXPECT_EQ(MessageBox(nullptr, text.c_str(), L"SQL Error...", MB_OK | MB_TOPMOST | MB_SETFOREGROUND), IDOK);
+}

@@ -1,0 +1,351 @@
+// The programs started as a user starts them, on a private X display: their first message
+// boxes must be drawn enabled (black text, the icon the program asks for) as the display
+// shows them, and answer a real click, after which the program goes on.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+#include "tests/display/display_kit.h"
+
+using corvane::display::Process;
+using corvane::display::Rect;
+using corvane::display::Rgb;
+using corvane::display::Screen;
+using corvane::display::WaitFor;
+using corvane::display::Xvfb;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kAppear = 30s;  // a program's first window, on a loaded machine
+constexpr auto kAnswer = 10s;  // what follows a click
+
+bool Dark(const Rgb& c) { return c.r < 64 && c.g < 64 && c.b < 64; }
+bool Red(const Rgb& c) { return c.r > 180 && c.g < 60 && c.b < 60; }
+bool Navy(const Rgb& c) { return c.r < 16 && c.g < 16 && c.b > 100 && c.b < 160; }
+
+// The box's body below its title band, inside its border: enabled text is black there,
+// disabled text grey.
+Rect Body(const Rect& box) { return Rect{box.x + 2, box.y + 24, box.width - 4, box.height - 26}; }
+// The icon's place, left of the text.
+Rect IconArea(const Rect& box) { return Rect{box.x + 8, box.y + 30, 32, 32}; }
+// The centre of the single button, centred in the row at the bottom.
+std::pair<int, int> ButtonCentre(const Rect& box) {
+  return {box.x + box.width / 2, box.y + box.height - 8 - 15};
+}
+
+class RealDisplay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!Xvfb::Installed()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    x_ = std::make_unique<Xvfb>(1024, 768);
+    ASSERT_TRUE(x_->Available()) << "Xvfb did not start; see " << x_->Folder();
+    // The pointer is drawn into the screen: it waits in a corner, off every box.
+    x_->Xdotool({"mousemove", "--sync", "1023", "767"});
+    home_ = corvane::display::MakeFolder("home");
+    runtime_ = home_ + "/run";
+    ::mkdir(runtime_.c_str(), 0700);
+  }
+  void TearDown() override {
+    if (HasFailure() && x_ && x_->Available())
+      if (auto s = x_->Read()) {
+        s->SavePpm(x_->Folder() + "/failure.ppm");
+        std::fprintf(stderr, "screen at the failure: %s/failure.ppm\n", x_->Folder().c_str());
+      }
+  }
+
+  // A private user: no settings, no data sources, nothing configured.
+  std::map<std::string, std::string> Env() const {
+    return {{"HOME", home_},
+            {"XDG_CONFIG_HOME", home_ + "/config"},
+            {"XDG_RUNTIME_DIR", runtime_},
+            {"ODBCINI", home_ + "/odbc.ini"},
+            {"CORVANE_SETTINGS", ""},
+            {"SDL_AUDIODRIVER", "dummy"}};
+  }
+
+  // The visible window named exactly `name`, once it shows something.
+  std::optional<std::pair<std::string, Rect>> WaitWindow(const std::string& name) {
+    std::optional<std::pair<std::string, Rect>> found;
+    WaitFor(
+        [&] {
+          for (const std::string& id : x_->FindWindows("^" + name + "$"))
+            if (auto g = x_->Geometry(id); g && g->width > 1) {
+              found = std::make_pair(id, *g);
+              return true;
+            }
+          return false;
+        },
+        kAppear);
+    return found;
+  }
+
+  // Waits until the display shows the box drawn (its title band), then reads the screen.
+  Screen ShownBox(const Rect& box) {
+    std::optional<Screen> s;
+    WaitFor(
+        [&] {
+          s = x_->Read();
+          return s && s->Count(Rect{box.x, box.y, box.width, 20}, Navy) > box.width * 10;
+        },
+        kAppear);
+    EXPECT_TRUE(s) << "no frame buffer in " << x_->Folder();
+    return s ? *s : Screen{};
+  }
+
+  void ExpectDrawnEnabled(const Screen& s, const Rect& box) {
+    // Its text and its button's label in black: a disabled box draws them grey.
+    EXPECT_GT(s.Count(Body(box), Dark), 150) << "the box is drawn disabled";
+  }
+
+  std::unique_ptr<Xvfb> x_;
+  std::string home_, runtime_;
+};
+
+TEST_F(RealDisplay, DesktopNotConfiguredBoxAnswersAClickAndTheConfigurationFollows) {
+  Process p = x_->Start({CORVANE_DESKTOP_PROGRAM}, Env(), home_);
+  auto box = WaitWindow("Error!!!");
+  ASSERT_TRUE(box) << "no box; the program wrote:\n" << Xvfb::Output(p);
+  Screen s = ShownBox(box->second);
+  ExpectDrawnEnabled(s, box->second);
+  EXPECT_EQ(s.Count(IconArea(box->second), Red), 0) << "this box asks for no icon";
+
+  auto [x, y] = ButtonCentre(box->second);
+  x_->Click(x, y);
+  // The next step of the start: the reader configuration, and the box gone.
+  EXPECT_TRUE(WaitFor([&] { return !x_->FindWindows("^Reader Configuration...$").empty(); }, kAnswer))
+      << "the click on OK did not reach the box";
+  EXPECT_TRUE(x_->FindWindows("^Error!!!$").empty());
+  EXPECT_TRUE(x_->Running(p));
+}
+
+TEST_F(RealDisplay, DesktopReaderErrorBoxShowsItsStopIconAndTakesTheClick) {
+  auto env = Env();
+  Process setup = x_->Start({CORVANE_DEMO_DESKTOP_PROGRAM}, env, home_);
+  ASSERT_TRUE(WaitFor([&] { return !x_->Running(setup); }, kAnswer));
+  ASSERT_EQ(x_->ExitStatus(setup), 0);
+  env["CORVANE_COM1"] = home_ + "/no-such-port";  // the configured port does not open
+  Process p = x_->Start({CORVANE_DESKTOP_PROGRAM}, env, home_);
+  auto box = WaitWindow("Error!!!");
+  ASSERT_TRUE(box) << "no box; the program wrote:\n" << Xvfb::Output(p);
+  Screen s = ShownBox(box->second);
+  ExpectDrawnEnabled(s, box->second);
+  EXPECT_GT(s.Count(IconArea(box->second), Red), 300) << "no stop icon";
+
+  auto [x, y] = ButtonCentre(box->second);
+  x_->Click(x, y);
+  EXPECT_TRUE(WaitFor([&] { return x_->FindWindows("^Error!!!$").empty(); }, kAnswer))
+      << "the click on OK did not reach the box";
+}
+
+TEST_F(RealDisplay, MenuNotFoundBoxShowsItsIconAndOkEndsTheProgram) {
+  Process p = x_->Start({CORVANE_MENU_PROGRAM, "nomenu"}, Env(), home_);
+  auto box = WaitWindow("Lumbrel");
+  ASSERT_TRUE(box) << "no box; the program wrote:\n" << Xvfb::Output(p);
+  Screen s = ShownBox(box->second);
+  ExpectDrawnEnabled(s, box->second);
+  EXPECT_GT(s.Count(IconArea(box->second), Red), 300) << "no stop icon";
+
+  auto [x, y] = ButtonCentre(box->second);
+  x_->Click(x, y);
+  EXPECT_TRUE(WaitFor([&] { return !x_->Running(p); }, kAnswer)) << "the click on OK did not reach the box";
+  EXPECT_EQ(x_->ExitStatus(p), 0);
+}
+
+// The status window behind the database's error box keeps its message, drawn as before.
+TEST_F(RealDisplay, StatusWindowKeepsItsMessageBehindTheDatabaseErrorBox) {
+  auto env = Env();
+  Process tag = x_->Start({CORVANE_DEMO_DEVICE_PROGRAM, home_ + "/device", home_ + "/tag.bin"}, env, home_);
+  Process setup = x_->Start({CORVANE_DEMO_DESKTOP_PROGRAM}, env, home_);
+  ASSERT_TRUE(WaitFor([&] { return !x_->Running(tag) && !x_->Running(setup); }, kAnswer));
+  ASSERT_EQ(x_->ExitStatus(tag), 0);
+  ASSERT_EQ(x_->ExitStatus(setup), 0);
+  Process coupler = x_->Start(
+      {CORVANE_COUPLER_SIM_PROGRAM, "--model", "S001", "--tag", home_ + "/tag.bin", "--ignore-stdin"}, env,
+      home_);
+  std::string port;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        std::string out = Xvfb::Output(coupler);
+        if (out.find('\n') == std::string::npos) return false;
+        port = out.substr(0, out.find('\n'));
+        return true;
+      },
+      kAnswer));
+  env["CORVANE_COM1"] = port;  // the reader starts; the database (no data source) does not
+  Process p = x_->Start({CORVANE_DESKTOP_PROGRAM}, env, home_);
+  auto box = WaitWindow("Error");
+  ASSERT_TRUE(box) << "no box; the program wrote:\n" << Xvfb::Output(p);
+  std::optional<Rect> status;
+  for (const std::string& id : x_->AllWindows())
+    if (auto g = x_->Geometry(id); g && g->width == 455 && g->height == 89) status = g;
+  ASSERT_TRUE(status) << "no status window";
+  // The user moves the box off it.
+  x_->Xdotool({"windowmove", "--sync", box->first, "0", "0"});
+  const Rect message{status->x + 41, status->y + 36, 373, 42};
+  std::optional<Screen> s;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        s = x_->Read();
+        return s && s->Count(message, Dark) > 100;
+      },
+      kAnswer))
+      << "the status message is not drawn black";
+  auto silver = [](const Rgb& c) { return c.r == 192 && c.g == 192 && c.b == 192; };
+  EXPECT_GT(s->Count(message, silver), message.width * message.height / 2) << "not on its silver ground";
+}
+
+// The reader configuration opened from the main window's right-click menu: activation and
+// focus settle, the program idles, and a click is answered at once.
+TEST_F(RealDisplay, ConfigurationFromTheMenuIdlesAndAnswersAClick) {
+  auto env = Env();
+  const std::string db = home_ + "/CorvaneDB.sqlite";
+  std::vector<std::vector<std::string>> steps = {
+      {CORVANE_DEMO_DEVICE_PROGRAM, home_ + "/device", home_ + "/tag.bin"},
+      {CORVANE_DEMO_DESKTOP_PROGRAM},
+      {CORVANE_DB_PROGRAM, "create", "--sqlite", db, "--demo"},
+      {CORVANE_DB_PROGRAM, "attach-desktop", "--sqlite", db, "--replace"}};
+  for (const auto& step : steps) {
+    Process p = x_->Start(step, env, home_);
+    ASSERT_TRUE(WaitFor([&] { return !x_->Running(p); }, kAnswer));
+    ASSERT_EQ(x_->ExitStatus(p), 0) << step.front() << " wrote:\n" << Xvfb::Output(p);
+  }
+  Process coupler = x_->Start(
+      {CORVANE_COUPLER_SIM_PROGRAM, "--model", "S001", "--tag", home_ + "/tag.bin", "--ignore-stdin"}, env,
+      home_);
+  std::string port;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        std::string out = Xvfb::Output(coupler);
+        if (out.find('\n') == std::string::npos) return false;
+        port = out.substr(0, out.find('\n'));
+        return true;
+      },
+      kAnswer));
+  env["CORVANE_COM1"] = port;
+  Process p = x_->Start({CORVANE_DESKTOP_PROGRAM}, env, home_);
+  auto main = WaitWindow("Corvane");
+  ASSERT_TRUE(main) << "no main window; the program wrote:\n" << Xvfb::Output(p);
+  // The start is over when the status window has come and gone.
+  auto others = [&] {
+    std::vector<std::pair<std::string, Rect>> out;
+    for (const std::string& id : x_->AllWindows())
+      if (auto g = x_->Geometry(id); g && id != main->first) out.emplace_back(id, *g);
+    return out;
+  };
+  bool status_seen = false;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        bool shown = !others().empty();
+        status_seen = status_seen || shown;
+        return status_seen && !shown;
+      },
+      kAppear))
+      << "the start did not end; the program wrote:\n"
+      << Xvfb::Output(p);
+
+  const Rect& m = main->second;
+  std::optional<Rect> menu;
+  auto menu_shown = [&] {
+    for (const auto& [id, g] : others())
+      if (g.height < 200) menu = g;
+    return menu.has_value();
+  };
+  for (int attempt = 0; attempt < 3 && !menu; ++attempt) {  // a click may be lost to the X server
+    x_->Xdotool({"mousemove", "--sync", std::to_string(m.x + 390), std::to_string(m.y + 517)});
+    x_->Xdotool({"click", "3"});
+    WaitFor(menu_shown, 2s);
+  }
+  ASSERT_TRUE(menu) << "no menu";
+  x_->Click(menu->x + menu->width / 2, menu->y + 12);  // its first item, "Config Reader"
+  auto dialog = WaitWindow("Reader Configuration...");
+  ASSERT_TRUE(dialog) << "no dialog";
+
+  std::this_thread::sleep_for(1s);  // what the opening itself costs is not counted
+  const long before = corvane::display::CpuTicks(p.pid);
+  std::this_thread::sleep_for(4s);
+  const long used = corvane::display::CpuTicks(p.pid) - before;
+  // Below 2% of a core: the main window's own timers (its database query every 100 ms) keep
+  // running behind the dialog; handing the activation to and fro took most of a core.
+  EXPECT_LT(used, 8 * sysconf(_SC_CLK_TCK) / 100) << "ticks used in 4 s with the dialog open: " << used;
+
+  // COM Port #3: its radio button gets its dot when the click has been taken.
+  const Rect& d = dialog->second;
+  const Rect radio{d.x + 33, d.y + 98, 11, 11};
+  auto s = x_->Read();
+  ASSERT_TRUE(s);
+  const int before_click = s->Count(radio, Dark);
+  x_->Click(d.x + 38, d.y + 103);
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        s = x_->Read();
+        return s && s->Count(radio, Dark) > before_click + 4;
+      },
+      2s))
+      << "the click was not answered at once; the dialog at " << d.x << "," << d.y << " " << d.width << "x"
+      << d.height;
+}
+
+// `make run-menu`: the script hands lumbrel no build folder as a menu name.
+TEST_F(RealDisplay, RunMenuScriptShowsTheDemoMenu) {
+  auto env = Env();
+  env["CORVANE_MENU_DEMO"] = home_ + "/medium";
+  Process p =
+      x_->Start({"/bin/bash", CORVANE_SOURCE_DIR "/scripts/run-menu.sh", CORVANE_BUILD_DIR}, env, home_);
+  auto menu = WaitWindow("Corvane install medium");
+  EXPECT_TRUE(menu) << "no demo menu; the script wrote:\n" << Xvfb::Output(p);
+  EXPECT_TRUE(x_->FindWindows("^Lumbrel$").empty()) << "a box instead of the menu";
+}
+
+TEST_F(RealDisplay, HandheldMissingListBoxAnswersAClickAndTheFormFollows) {
+  std::string root = home_ + "/device";
+  Process setup = x_->Start({CORVANE_DEMO_DEVICE_PROGRAM, root, home_ + "/tag.bin"}, Env(), home_);
+  ASSERT_TRUE(WaitFor([&] { return !x_->Running(setup); }, kAnswer));
+  ASSERT_EQ(x_->ExitStatus(setup), 0);
+  ASSERT_EQ(std::remove((root + "/Corvane/DeviceNames.csv").c_str()), 0);
+  auto env = Env();
+  env["CORVANE_DEVICE_ROOT"] = root;
+  Process p = x_->Start({CORVANE_HANDHELD_PROGRAM}, env, home_);
+  auto screen = WaitWindow("Corvane handheld");
+  ASSERT_TRUE(screen) << "no handheld screen; the program wrote:\n" << Xvfb::Output(p);
+  const Rect& at = screen->second;
+  // The box stands in the middle of the screen: find its title band there.
+  auto band = [&](const Screen& s) {
+    for (int y = at.y + 40; y < at.y + at.height - 40; ++y)
+      if (s.Count(Rect{at.x + 20, y, at.width - 40, 1}, Navy) == at.width - 40) return y;
+    return -1;
+  };
+  std::optional<Screen> s;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        s = x_->Read();
+        return s && band(*s) >= 0;
+      },
+      kAppear))
+      << "no box on the handheld screen";
+  int top = band(*s);
+  while (top > at.y && Navy(s->At(at.x + 20, top - 1))) --top;
+  int bottom = top + 22;
+  // Down to its border, left of where its text begins.
+  while (bottom < at.y + at.height && !Dark(s->At(at.x + 11, bottom))) ++bottom;
+  Rect box{at.x + 8, top, at.width - 16, bottom - top + 1};
+  ExpectDrawnEnabled(*s, box);
+
+  auto [x, y] = ButtonCentre(box);
+  x_->Click(x, y);
+  // The next list opens fine: the box goes and the form shows.
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        s = x_->Read();
+        return s && band(*s) < 0;
+      },
+      kAnswer))
+      << "the click on OK did not reach the box";
+  EXPECT_TRUE(x_->Running(p));
+}
+
+}  // namespace
