@@ -17,17 +17,20 @@ build: deps
 test: build
 	ctest --preset $(PRESET) -j $(JOBS)
 
+# Every target built with clang (its warnings are errors, as gcc's are) and the address and
+# undefined-behaviour sanitizers, and every test run on that build.
 sanitize: deps
 	cmake --preset sanitize >/dev/null
 	cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize -j $(JOBS)
 
+# Only the threaded tests are built and run with the thread sanitizer.
 tsan: deps
 	cmake --preset tsan >/dev/null
-	cmake --build --preset tsan -j $(JOBS)
+	cmake --build --preset tsan -j $(JOBS) --target threaded_tests
 	ctest --preset tsan -j $(JOBS) -L threads
 
-# Every target built with clang, whose warnings are errors as gcc's are.
+# A plain clang build without sanitizers (CI's clang build is `make sanitize`).
 clang: deps
 	cmake --preset clang >/dev/null
 	cmake --build --preset clang -j $(JOBS)

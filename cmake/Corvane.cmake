@@ -10,6 +10,12 @@ function(corvane_add_subfolders)
   endforeach()
 endfunction()
 
+# `threaded_tests` builds every test binary labelled threads: the thread-sanitizer run builds
+# only those.
+if(NOT TARGET threaded_tests)
+  add_custom_target(threaded_tests)
+endif()
+
 # corvane_add_test(NAME name SOURCES a.cpp b.cpp LIBS lib1 lib2 [QT] [LABELS l1 l2] [ENV K=V ...]
 #                  [PROPERTIES prop value ...])
 # A gtest binary registered case by case with CTest. QT tests get a main that runs Qt offscreen.
@@ -20,6 +26,9 @@ function(corvane_add_test)
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} corvane_test_main_qt GTest::gtest)
   else()
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} corvane_test_main GTest::gtest)
+  endif()
+  if("threads" IN_LIST T_LABELS)
+    add_dependencies(threaded_tests ${T_NAME})
   endif()
   set(props ${T_PROPERTIES})
   if(T_LABELS)
