@@ -18,7 +18,10 @@ test: build
 	ctest --preset $(PRESET) -j $(JOBS)
 
 # Every target built with clang (its warnings are errors, as gcc's are) and the address and
-# undefined-behaviour sanitizers, and every test run on that build.
+# undefined-behaviour sanitizers, and every test run on that build. Its test preset preloads
+# unixODBC's installer library: the driver manager unloads it after each connection with the
+# settings it read still allocated, which the leak checker would report in every process
+# that connects; kept loaded, that memory stays reachable and nothing needs suppressing.
 sanitize: deps
 	cmake --preset sanitize >/dev/null
 	cmake --build --preset sanitize -j $(JOBS)
