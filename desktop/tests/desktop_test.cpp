@@ -258,27 +258,29 @@ TEST_F(Desktop, MessageWindowsAndTheAboutBox) {
   EXPECT_NE(vcl::testkit::ShownPixel(picture, 12, 7), before) << "the top dot's colour moved on";
   PopupMessageDlg->ShowPopup("Hide", "", "");
 
-  // A second message while the first is shown waits and comes after it.
+  // A second message while the first is shown is dropped: it returns at once, changes
+  // nothing on the window, sounds no beep and never comes later.
   std::vector<std::string> shown;
   auto note = [&] { shown.push_back(SuperMessageDlg->Caption() + ": " + SuperMessageDlg->Message->Text()); };
-  s.user()
-      .Do([&] {
-        note();
-        SuperMessageDlg->ShowSuperMessage("SQL Select Error...", "no such table");
-        EXPECT_EQ(SuperMessageDlg->Waiting(), 1u);
-        vcl::testkit::Click(SuperMessageDlg->OKBtn);
-      })
-      .Do([&] {
-        note();
-        vcl::testkit::Click(SuperMessageDlg->OKBtn);
-      });
+  s.user().Do([&] {
+    SuperMessageDlg->ShowSuperMessage("SQL Select Error...", "no such table");
+    note();
+    vcl::testkit::Click(SuperMessageDlg->OKBtn);
+  });
+  // A message that came after all is noted and closed a minute later.
+  const auto late = base::SystemClock().ScheduleIn(60000, [&] {
+    if (!SuperMessageDlg->Visible()) return;
+    note();
+    vcl::testkit::Click(SuperMessageDlg->OKBtn);
+  });
   SuperMessageDlg->ShowSuperMessage("Read Error...", "Tag Error!!!");
-  EXPECT_EQ(shown,
-            (std::vector<std::string>{"Read Error...: Tag Error!!!", "SQL Select Error...: no such table"}));
+  s.Advance(61000);
+  base::SystemClock().Cancel(late);
+  EXPECT_EQ(shown, (std::vector<std::string>{"Read Error...: Tag Error!!!"}));
   EXPECT_FALSE(SuperMessageDlg->Visible());
   std::size_t beeps = 0;
   for (const auto& snd : s.sounds()) beeps += snd.name == L"SystemDefault";
-  EXPECT_EQ(beeps, 2u);
+  EXPECT_EQ(beeps, 1u);
 
   // A day chosen in a date picker lands in its edit in the short date format.
   for (auto [picker, edit] : {std::pair{MainWindowForm->DateTimePicker1, MainWindowForm->DBDateInspected},
