@@ -159,15 +159,12 @@ class TMainWindowForm : public vcl::packs::TdfsGradientForm {
   ListChoice& ChoiceOf(vcl::TComboBox* combo);
   std::uint16_t ListIdToWrite(vcl::TComboBox* combo, const NameIdTable& ids);
   void ShowListId(vcl::TComboBox* combo, const NameIdTable& ids, std::uint16_t id);
-  void StatusSlideTimer(vcl::TComponent* Sender);
   void TellReaderFailure(const std::string& caption, const std::string& lead);
   void HookRequestLoop();
 
   ListChoice device_name_choice_, device_mfr_choice_, owner_choice_;
   bool legacy_shown_ = false;  // the record image came from the older layout
   std::string scroll_text_;
-  int slide_steps_left_ = 0;
-  vcl::TTimer* status_slide_ = nullptr;
 
   int startup_step_ = 0;
   bool closed_ = false;  // the window closed: the start-up ends where it is
