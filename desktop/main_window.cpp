@@ -378,7 +378,8 @@ void TMainWindowForm::DatabaseStep() {
     Close();
     return;
   }
-  std::string schema = db::CheckSchemaVersion(CorvaneDB->Handle(), db::kDesktopNeedsVersion);
+  // Only a database known to be older is refused: the desktop reads just the list tables.
+  std::string schema = db::RefuseOlderSchema(CorvaneDB->Handle(), db::kDesktopNeedsVersion);
   if (!schema.empty()) {
     MessageDlg(schema, mtError, {mbOK}, 0);
     Close();
