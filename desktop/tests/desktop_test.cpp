@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -45,6 +46,24 @@ using win32::testkit::Session;
 void WriteDataSources(bool broken) { ASSERT_EQ(WriteTestDataSources(broken), ""); }
 
 const char* kKey = "Software\\Brennix\\Corvane";
+
+// Names the locale in LC_ALL while it exists.
+class ScopedLocale {
+ public:
+  explicit ScopedLocale(const char* name) {
+    if (const char* was = std::getenv("LC_ALL")) was_ = was;
+    ::setenv("LC_ALL", name, 1);
+  }
+  ~ScopedLocale() {
+    if (was_) ::setenv("LC_ALL", was_->c_str(), 1);
+    else ::unsetenv("LC_ALL");
+  }
+  ScopedLocale(const ScopedLocale&) = delete;
+  ScopedLocale& operator=(const ScopedLocale&) = delete;
+
+ private:
+  std::optional<std::string> was_;
+};
 
 class Desktop : public ::testing::Test {
  protected:
@@ -282,7 +301,9 @@ TEST_F(Desktop, MessageWindowsAndTheAboutBox) {
   for (const auto& snd : s.sounds()) beeps += snd.name == L"SystemDefault";
   EXPECT_EQ(beeps, 1u);
 
-  // A day chosen in a date picker lands in its edit in the short date format.
+  // A day chosen in a date picker lands in its edit in the short date format, here the C
+  // locale's (the test runs under LC_ALL=C; ShortDates below takes the others).
+  const ScopedLocale c_locale("C");
   for (auto [picker, edit] : {std::pair{MainWindowForm->DateTimePicker1, MainWindowForm->DBDateInspected},
                               std::pair{MainWindowForm->DateTimePicker2, MainWindowForm->DBComplianceDate}}) {
     edit->SetText("typed");
@@ -296,9 +317,7 @@ TEST_F(Desktop, MessageWindowsAndTheAboutBox) {
     vcl::testkit::MousePress(cal, Qt::LeftButton, day.Left + 5, day.Top + 5);
     vcl::testkit::MouseRelease(cal, Qt::LeftButton, day.Left + 5, day.Top + 5);
     s.Pump();
-    EXPECT_EQ(edit->Text(),
-              QLocale::system().toString(QDate(2026, 6, 12), QLocale::ShortFormat).toStdString())
-        << picker->Name();
+    EXPECT_EQ(edit->Text(), "6/12/2026") << picker->Name();
   }
 
   // The credits step only while the about box is shown; its OK ends the pause.
@@ -330,6 +349,33 @@ TEST(DesktopFace, TheSkyIsTheGradient) {
   const QImage face = DrawFace();
   for (int y = 40; y < 600; ++y)
     for (int x : {0, 797, 799}) ASSERT_EQ(face.pixel(x, y), sky.pixel(x, y)) << x << "," << y;
+}
+
+// The date picker's short date under each locale: numeric, month/day/year for C and
+// POSIX, and never longer than the record's 10-byte date field.
+TEST_F(Desktop, ShortDatesAreNumericUnderEveryLocale) {
+  struct Case {
+    const char* locale;
+    std::string text;  // of 16 December 2026
+  } cases[] = {
+      {"C", "12/16/2026"},           {"POSIX", "12/16/2026"},    {"C.UTF-8", "12/16/2026"},
+      {"en_GB.UTF-8", "16/12/2026"}, {"de_DE@euro", "16.12.26"},
+  };
+  Start();
+  auto* picker = MainWindowForm->DateTimePicker1;
+  for (const Case& c : cases) {
+    const ScopedLocale locale(c.locale);
+    picker->SetDateTime(QDateTime(QDate(2026, 12, 1), QTime(12, 0)));
+    vcl::testkit::Click(picker);
+    s.Pump();
+    auto* cal = picker->DropDown();
+    ASSERT_NE(cal, nullptr) << c.locale;
+    const vcl::TRect day = cal->DayRect(QDate(2026, 12, 16));
+    vcl::testkit::MousePress(cal, Qt::LeftButton, day.Left + 5, day.Top + 5);
+    vcl::testkit::MouseRelease(cal, Qt::LeftButton, day.Left + 5, day.Top + 5);
+    s.Pump();
+    EXPECT_EQ(MainWindowForm->DBDateInspected->Text(), c.text) << c.locale;
+  }
 }
 
 TEST_F(Desktop, ScreenshotOfTheMainWindow) {

@@ -204,6 +204,38 @@ TEST_F(Loop, AWriteTakesTheWindowAsItIsWhenTheTagAnswers) {
   EXPECT_FALSE(w().ReadWriteLED->Active());
 }
 
+TEST_F(Loop, ADateLongerThanItsFieldIsNeverCut) {
+  PutRecord(Record("KEPT"));
+  const records::TagUserArea before = TagArea();
+  struct Case {
+    vcl::TEdit* edit;
+    const char* label;
+  } cases[] = {{w().DBDateInspected, "Date Inspected"}, {w().DBComplianceDate, "Compliance Date"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    w().DBDateInspected->SetText("12/16/2026");  // ten bytes fit
+    w().DBComplianceDate->SetText("1/2/2027");
+    c.edit->SetText("16 Dec 2026");
+    messages.clear();
+    AnswerMessage();
+    Press(w().WriteTagBtn);
+    ASSERT_TRUE(s.user().Done()) << s.user().Pending();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], std::string("Error...|\nThe ") + c.label +
+                               " \"16 Dec 2026\" Is Longer Than The 10 Characters The Tag Holds!\n\nThe Tag "
+                               "Has NOT Been Written.");
+    EXPECT_EQ(TagArea(), before) << "nothing was written";
+    EXPECT_EQ(Status(), std::string("Tag Error!!!"));
+    EXPECT_FALSE(w().ReadWriteLED->Active());
+  }
+  // Ten bytes are written as they stand.
+  w().DBComplianceDate->SetText("12/31/2027");
+  Press(w().WriteTagBtn);
+  const TTagRecord r = TTagRecord::Unpack(TagArea());
+  EXPECT_EQ(r.DateInspected.Text(), "12/16/2026");
+  EXPECT_EQ(r.ComplianceDate.Text(), "12/31/2027");
+}
+
 TEST_F(Loop, AFailedWriteIsReportedOnceAndShowsTagError) {
   sim::Fault f;
   f.kind = sim::FaultKind::kStatus;
