@@ -4,10 +4,13 @@
 // work on the fields and components declared here.
 #pragma once
 
+#include <QImage>
+#include <QRect>
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "components/casetimer/case_timer.h"
 #include "desktop/lookup_lists.h"
@@ -33,6 +36,15 @@ namespace corvane::desktop {
 
 // The window's face: title band, heading, field labels and checklist texts, 800 x 600.
 QImage DrawFace();
+
+// A text of the face's labels and checklist as DrawFace lays it out: the rectangle its
+// glyphs take and the top of its row, where its control or box begins (face coordinates).
+struct FaceText {
+  std::string text;
+  QRect drawn;
+  int row_top;
+};
+std::vector<FaceText> FaceTexts();
 
 class TMainWindowForm : public vcl::packs::TdfsGradientForm {
  public:

@@ -5,7 +5,9 @@
 #include <QLinearGradient>
 #include <QLocale>
 #include <QPainter>
+#include <QRect>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -376,6 +378,39 @@ TEST_F(Desktop, ShortDatesAreNumericUnderEveryLocale) {
     s.Pump();
     EXPECT_EQ(MainWindowForm->DBDateInspected->Text(), c.text) << c.locale;
   }
+}
+
+// The face's texts as laid out on the window: each label and checklist text lies clear of
+// every control and of every other text, inside the face and below its row's top, and each
+// checklist text begins with the asterisk and its item, no space between.
+TEST_F(Desktop, TheFaceTextsLieClearOfTheControlsAndOfEachOther) {
+  Start();
+  const std::vector<FaceText> texts = FaceTexts();
+  ASSERT_FALSE(texts.empty());
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const FaceText& t = texts[i];
+    SCOPED_TRACE(t.text);
+    EXPECT_TRUE(QRect(0, 0, 800, 600).contains(t.drawn));
+    EXPECT_GE(t.drawn.top(), t.row_top) << "a text begins in its own row, not in the row above";
+    for (int c = 0; c < MainWindowForm->ControlCount(); ++c) {
+      const vcl::TRect b = MainWindowForm->Controls(c)->BoundsRect();
+      EXPECT_FALSE(t.drawn.intersects(QRect(b.Left, b.Top, b.Width(), b.Height())))
+          << MainWindowForm->Controls(c)->Name();
+    }
+    for (std::size_t j = i + 1; j < texts.size(); ++j)
+      EXPECT_FALSE(t.drawn.intersects(texts[j].drawn)) << texts[j].text;
+    if (t.text.find(" :") == std::string::npos && t.text.back() != ':') {
+      ASSERT_GE(t.text.size(), 2u);
+      EXPECT_EQ(t.text[0], '*');
+      EXPECT_NE(t.text[1], ' ');
+    }
+  }
+  const auto has = [&](const std::string& start) {
+    return std::any_of(texts.begin(), texts.end(),
+                       [&](const FaceText& t) { return t.text.rfind(start, 0) == 0; });
+  };
+  EXPECT_TRUE(has("*VKZ 1-5-2  Mfr. manl"));
+  EXPECT_TRUE(has("Compliance Date :"));
 }
 
 TEST_F(Desktop, ScreenshotOfTheMainWindow) {
