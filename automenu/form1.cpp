@@ -376,7 +376,7 @@ void Form1::LButton_Click(int index) {
   }
   if (result == SE_ERR_NOASSOC) {
     std::wstring menu = AssociationMenuName(command);
-    if (!menu.empty() && place_.medium.FileExists(state_.program_folder + L"\\" + menu)) {
+    if (IsPlainFileName(menu) && place_.medium.FileExists(state_.program_folder + L"\\" + menu)) {
       state_.menu_name = menu;
       LoadMenuFile();
     } else {

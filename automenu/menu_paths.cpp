@@ -44,7 +44,11 @@ bool IsSubMenuCommand(std::wstring_view command) {
 std::wstring AssociationMenuName(std::wstring_view command) {
   std::size_t dot = command.rfind(L'.');
   std::wstring_view type = dot == std::wstring_view::npos ? command : command.substr(dot + 1);
-  return NameInProgramFolder(std::wstring(type) + L".INI");
+  return std::wstring(type) + L".INI";
+}
+
+bool IsPlainFileName(std::wstring_view name) {
+  return !name.empty() && name.find_first_of(L"\\/") == std::wstring_view::npos;
 }
 
 LaunchCommand RewriteCommand(std::wstring_view command, std::wstring_view parameters,

@@ -30,9 +30,12 @@ std::wstring MenuNameFromCommandLine(std::wstring_view command_line);
 bool IsSubMenuCommand(std::wstring_view command);
 
 // The menu that stands in for a program when the shell knows none for a file: the text
-// after the command's last "." (the whole command when it has none) + ".INI", reduced to
-// its last component.
+// after the command's last "." (the whole command when it has none) + ".INI", taken as it
+// stands: a name that still holds a "\\" or "/" names no file of the program folder.
 std::wstring AssociationMenuName(std::wstring_view command);
+
+// True when the name is a plain file name, one that can name a file of the program folder.
+bool IsPlainFileName(std::wstring_view name);
 
 // The command and parameters of a button, rewritten for the medium's drive: the first
 // "%CD%" of the parameters becomes the drive letter; a command beginning with "%" is taken

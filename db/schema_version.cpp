@@ -144,13 +144,25 @@ SchemaVersion ReadSchemaVersion(void* connection) {
   return v;
 }
 
+namespace {
+std::string OlderSchemaMessage(int version, int needed) {
+  return "The central database has schema version " + std::to_string(version) +
+         ", but this program needs version " + std::to_string(needed) +
+         ". Nothing was changed.\n\nUpgrade the database with: " + kUpgradeCommand;
+}
+}  // namespace
+
 std::string CheckSchemaVersion(void* connection, int needed) {
   const SchemaVersion v = ReadSchemaVersion(connection);
   if (!v.known()) return v.error;
   if (v.version >= needed) return "";
-  return "The central database has schema version " + std::to_string(v.version) +
-         ", but this program needs version " + std::to_string(needed) +
-         ". Nothing was changed.\n\nUpgrade the database with: " + kUpgradeCommand;
+  return OlderSchemaMessage(v.version, needed);
+}
+
+std::string RefuseOlderSchema(void* connection, int needed) {
+  const SchemaVersion v = ReadSchemaVersion(connection);
+  if (!v.known() || v.version >= needed) return "";
+  return OlderSchemaMessage(v.version, needed);
 }
 
 }  // namespace corvane::db

@@ -37,4 +37,10 @@ SchemaVersion ReadSchemaVersion(void* connection);
 // message for the user, which names the upgrade command when the database is older.
 std::string CheckSchemaVersion(void* connection, int needed);
 
+// For a program that uses whatever tables it finds: "" unless the database's version is
+// known and older than needed, then the message naming the upgrade command. A database
+// whose version cannot be read (no schema tables, a damaged table, another engine) is
+// not refused; what is missing fails where it is used.
+std::string RefuseOlderSchema(void* connection, int needed);
+
 }  // namespace corvane::db

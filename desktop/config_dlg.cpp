@@ -170,7 +170,7 @@ std::string TConfigDlg::StoreSettings(int port) {
   try {
     if (!registry_) throw ERegistryException("The reader settings key is not open");
     registry_->WriteString("ReaderType", "S001");
-    registry_->WriteInteger("ReaderCOMPort", port);
+    if (port >= 0) registry_->WriteInteger("ReaderCOMPort", port);
   } catch (const ERegistryException& e) {
     return "The Reader Settings Could Not Be Stored In The Registry: " + std::string(e.what());
   }
@@ -187,12 +187,19 @@ void TConfigDlg::OKBtnClick(TComponent*) {
   base::SleepMs(100);
   Memo->Clear();
   ReaderTypeSetting = "S001";
+  // The type is stored first, whether or not a port is checked.
+  const std::string type_failure = StoreSettings(-1);
   reader.SetCOMPort(static_cast<readers::TGEMS001COMPorts>(255));
   for (int port = 0; port < 4; ++port)
     if (PortButton(*this, port)->Checked()) reader.SetCOMPort(static_cast<readers::TGEMS001COMPorts>(port));
   const int port = reader.COMPort();
   if (port == 255) {
-    Hide();
+    if (type_failure.empty()) {
+      Hide();
+      return;
+    }
+    Memo->Lines()->Add(type_failure);
+    SetModalResult(mrNone);
     return;
   }
   std::string failure = StartReader(port, false);

@@ -55,7 +55,8 @@ class TConfigDlg : public vcl::packs::TdfsGradientForm {
   // of the failure (the reader is then inactive). need_version: a coupler that reported no
   // version ("0.0") counts as a failure.
   std::string StartReader(int port, bool need_version);
-  // Stores "ReaderType" "S001" and the port; "" or the text of the registry's failure.
+  // Stores "ReaderType" "S001" and, unless port is negative, the port; "" or the text of
+  // the registry's failure.
   std::string StoreSettings(int port);
 
   std::unique_ptr<vcl::TRegistry> registry_;

@@ -1,5 +1,7 @@
 #include "desktop/main_window.h"
 
+#include <QFontMetrics>
+
 #include <QFont>
 #include <QImage>
 #include <QPainter>
@@ -69,16 +71,66 @@ const CheckBoxPlace kChecklist[] = {
 
 struct FieldLabel {
   const char* text;
-  int right, y;
+  int left, right, y;  // the room between the controls of its row
 };
 // clang-format off
 const FieldLabel kLabels[] = {
-    {"State Number :", 250, 101}, {"Dated Tag Number :", 250, 124}, {"Device Name :", 250, 147},
-    {"Device Manufacturer :", 250, 170}, {"Name of Owner:", 250, 193}, {"Capacity :", 250, 216},
-    {"Speed :", 570, 101}, {"Date Inspected :", 570, 124}, {"Compliance Date :", 570, 147},
-    {"Comments :", 570, 170},
+    {"State Number :", 8, 250, 101}, {"Dated Tag Number :", 8, 250, 124}, {"Device Name :", 8, 250, 147},
+    {"Device Manufacturer :", 8, 250, 170}, {"Name of Owner:", 8, 250, 193}, {"Capacity :", 8, 250, 216},
+    {"Speed :", 400, 570, 101}, {"Date Inspected :", 400, 570, 124}, {"Compliance Date :", 455, 570, 147},
+    {"Comments :", 455, 570, 170},
 };
 // clang-format on
+
+QFont LabelFont(int pixels) {
+  QFont f("Sans");
+  f.setPixelSize(pixels);
+  f.setBold(true);
+  return f;
+}
+
+QFont ChecklistFont() {
+  QFont f("Sans");
+  f.setPixelSize(10);
+  return f;
+}
+
+struct PlacedText {
+  std::string text;
+  QFont font;
+  QRect box;
+  int flags;
+};
+
+// Each label ends 4 pixels left of its control, in a smaller size where the room before
+// it is too narrow; each checklist text sits beside its box, and one that needs two lines
+// begins at the box's top and takes the room down to the next row of its column.
+std::vector<PlacedText> PlaceTexts() {
+  std::vector<PlacedText> out;
+  for (const FieldLabel& l : kLabels) {
+    int pixels = 12;
+    while (pixels > 8 && QFontMetrics(LabelFont(pixels)).horizontalAdvance(l.text) > l.right - l.left)
+      --pixels;
+    out.push_back({l.text, LabelFont(pixels), QRect(l.left, l.y, l.right - l.left, 21),
+                   Qt::AlignRight | Qt::AlignVCenter});
+  }
+  const QFont font = ChecklistFont();
+  const QFontMetrics metrics(font);
+  for (const CheckBoxPlace& c : kChecklist) {
+    const int x = c.right ? 461 + 26 : 124 + 26;
+    const int width = c.right ? 800 - x - 8 : 461 - x - 6;
+    int next = 600;
+    for (const CheckBoxPlace& o : kChecklist)
+      if (o.right == c.right && o.y > c.y) next = std::min(next, o.y);
+    const std::string text = std::string("*") + c.label;
+    const QRect one_row(x, c.y, width, 22);
+    const int flags = Qt::AlignLeft | Qt::TextWordWrap;
+    if (metrics.boundingRect(one_row, flags, QString::fromStdString(text)).height() <= one_row.height())
+      out.push_back({text, font, one_row, flags | Qt::AlignVCenter});
+    else out.push_back({text, font, QRect(x, c.y, width, next - c.y - 1), flags | Qt::AlignTop});
+  }
+  return out;
+}
 
 ComponentDecl<Form> Edit(TDBAdvEdit* Form::*field, const char* name, TRect bounds, int max_length,
                          bool upper) {
@@ -257,6 +309,14 @@ const FormDecl<Form>& Decl() {
 
 }  // namespace
 
+std::vector<FaceText> FaceTexts() {
+  std::vector<FaceText> out;
+  for (const PlacedText& t : PlaceTexts())
+    out.push_back({t.text, QFontMetrics(t.font).boundingRect(t.box, t.flags, QString::fromStdString(t.text)),
+                   t.box.top()});
+  return out;
+}
+
 QImage DrawFace() {
   // The sky runs top to bottom, so each row has one colour: the gradient is drawn down one
   // column and each row filled with its pixel (the same pixels, without a gradient step for
@@ -284,25 +344,14 @@ QImage DrawFace() {
   p.setFont(heading);
   p.setPen(QColor(0xF0, 0xE0, 0x80));
   p.drawText(QRect(0, 52, 600, 34), Qt::AlignCenter, "Amusement Device Correction Order");
-  QFont label("Sans");
-  label.setPixelSize(12);
-  label.setBold(true);
-  p.setFont(label);
-  p.setPen(Qt::white);
-  for (const FieldLabel& l : kLabels)
-    p.drawText(QRect(l.right - 200, l.y, 200, 21), Qt::AlignRight | Qt::AlignVCenter, l.text);
-  QFont small("Sans");
-  small.setPixelSize(10);
-  p.setFont(small);
+  p.setFont(ChecklistFont());
   p.setPen(QColor(0xFF, 0xC0, 0xC0));
   p.drawText(QRect(20, 243, 400, 16), Qt::AlignLeft | Qt::AlignVCenter,
              "Items marked with an asterisk (*) must be corrected before the device operates.");
   p.setPen(Qt::white);
-  for (const CheckBoxPlace& c : kChecklist) {
-    int x = c.right ? 461 + 26 : 124 + 26;
-    QRect r(x, c.y, c.right ? 800 - x - 8 : 461 - x - 6,
-            c.right && std::string(c.name) == "DBVKZDOCS" ? 64 : 22);
-    p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, QString("* ") + c.label);
+  for (const PlacedText& t : PlaceTexts()) {
+    p.setFont(t.font);
+    p.drawText(t.box, t.flags, QString::fromStdString(t.text));
   }
   p.end();
   // Olive is the shape's mask colour: no pixel of the face may have it.
@@ -407,7 +456,8 @@ void TMainWindowForm::DatabaseStep() {
     Close();
     return;
   }
-  std::string schema = db::CheckSchemaVersion(CorvaneDB->Handle(), db::kDesktopNeedsVersion);
+  // Only a database known to be older is refused: the desktop reads just the list tables.
+  std::string schema = db::RefuseOlderSchema(CorvaneDB->Handle(), db::kDesktopNeedsVersion);
   if (!schema.empty()) {
     MessageDlg(schema, mtError, {mbOK}, 0);
     Close();

@@ -4,10 +4,13 @@
 // work on the fields and components declared here.
 #pragma once
 
+#include <QImage>
+#include <QRect>
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "components/casetimer/case_timer.h"
 #include "desktop/lookup_lists.h"
@@ -33,6 +36,15 @@ namespace corvane::desktop {
 
 // The window's face: title band, heading, field labels and checklist texts, 800 x 600.
 QImage DrawFace();
+
+// A text of the face's labels and checklist as DrawFace lays it out: the rectangle its
+// glyphs take and the top of its row, where its control or box begins (face coordinates).
+struct FaceText {
+  std::string text;
+  QRect drawn;
+  int row_top;
+};
+std::vector<FaceText> FaceTexts();
 
 class TMainWindowForm : public vcl::packs::TdfsGradientForm {
  public:
@@ -159,15 +171,12 @@ class TMainWindowForm : public vcl::packs::TdfsGradientForm {
   ListChoice& ChoiceOf(vcl::TComboBox* combo);
   std::uint16_t ListIdToWrite(vcl::TComboBox* combo, const NameIdTable& ids);
   void ShowListId(vcl::TComboBox* combo, const NameIdTable& ids, std::uint16_t id);
-  void StatusSlideTimer(vcl::TComponent* Sender);
   void TellReaderFailure(const std::string& caption, const std::string& lead);
   void HookRequestLoop();
 
   ListChoice device_name_choice_, device_mfr_choice_, owner_choice_;
   bool legacy_shown_ = false;  // the record image came from the older layout
   std::string scroll_text_;
-  int slide_steps_left_ = 0;
-  vcl::TTimer* status_slide_ = nullptr;
 
   int startup_step_ = 0;
   bool closed_ = false;  // the window closed: the start-up ends where it is

@@ -26,33 +26,21 @@ void Form::HookRequestLoop() {
     combo->OnChange = [this](TComponent* sender) {
       ChoiceOf(static_cast<vcl::TComboBox*>(sender)).changed = true;
     };
-  status_slide_ = new vcl::TTimer(this);
-  status_slide_->SetEnabled(false);
-  status_slide_->SetInterval(kStatusSlideStepMs);
-  status_slide_->SetOnTimer(vcl::Event(*this, &Form::StatusSlideTimer));
 }
 
 // The text slides in from the right: 16 spaces and the text, then one character off the
-// front every 15 ms until the text's first 16 characters are in view. The steps run on a
-// timer, so the loop does not wait for them; a new text starts its own slide at once.
+// front every 15 ms until the text's first 16 characters are in view. The matrix is
+// repainted at each step and the thread sleeps between them without taking messages, so
+// the user sees the text before the tag is read or written, and no click is taken meanwhile.
 void Form::ShowStatus(const std::string& text) {
   scroll_text_ = std::string(kStatusSlideSteps, ' ') + text;
   StatusScroller->SetText(scroll_text_);
-  StatusScroller->Repaint();
-  slide_steps_left_ = kStatusSlideSteps;
-  status_slide_->SetEnabled(false);
-  status_slide_->SetEnabled(true);
-}
-
-void Form::StatusSlideTimer(TComponent*) {
-  if (slide_steps_left_ <= 0 || scroll_text_.empty()) {
-    status_slide_->SetEnabled(false);
-    return;
+  for (int step = 0; step < kStatusSlideSteps; ++step) {
+    scroll_text_.erase(0, 1);
+    StatusScroller->SetText(scroll_text_);
+    StatusScroller->Repaint();
+    base::SleepMs(kStatusSlideStepMs);
   }
-  scroll_text_.erase(0, 1);
-  StatusScroller->SetText(scroll_text_);
-  StatusScroller->Repaint();
-  if (--slide_steps_left_ == 0) status_slide_->SetEnabled(false);
 }
 
 namespace {

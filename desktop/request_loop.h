@@ -14,6 +14,7 @@ inline constexpr std::uint32_t kDateRefreshMs = 3600000;
 // ShowStatus: the text slides in from the right in this many steps of this many ms.
 inline constexpr int kStatusSlideSteps = 16;
 inline constexpr unsigned kStatusSlideStepMs = 15;
+inline constexpr unsigned kStatusSlideMs = kStatusSlideSteps * kStatusSlideStepMs;
 
 // S001 statuses the loop takes for "no tag" or "locked chip", not for a failure.
 inline constexpr int kNoTagDetected = 193;

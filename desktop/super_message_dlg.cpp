@@ -40,28 +40,12 @@ const FormDecl<TSuperMessageDlg> kForm{
 TSuperMessageDlg::TSuperMessageDlg(TComponent* owner) : TForm(owner) { LoadForm(*this, kForm); }
 
 void TSuperMessageDlg::ShowSuperMessage(const std::string& caption, const std::string& message) {
-  if (showing_ || Visible()) {
-    queue_.emplace_back(caption, message);
-    return;
-  }
-  showing_ = true;
-  std::pair<std::string, std::string> next{caption, message};
-  for (;;) {
-    SetCaption(next.first);
-    Message->Clear();
-    Message->SetText(next.second);
-    MessageBeep(MB_OK);
-    try {
-      ShowModal();
-    } catch (...) {
-      showing_ = false;
-      throw;
-    }
-    if (queue_.empty()) break;
-    next = queue_.front();
-    queue_.pop_front();
-  }
-  showing_ = false;
+  if (Visible()) return;  // one message at a time: a new one while it is shown is dropped
+  SetCaption(caption);
+  Message->Clear();
+  Message->SetText(message);
+  MessageBeep(MB_OK);
+  ShowModal();
 }
 
 void TSuperMessageDlg::OKBtnClick(TComponent*) { Hide(); }

@@ -1,6 +1,8 @@
 #include "desktop/tag_record.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 #include "desktop/config_dlg.h"
 #include "desktop/main_window.h"
@@ -96,6 +98,18 @@ void Form::TellReaderFailure(const std::string& caption, const std::string& lead
 }
 
 bool Form::WriteTagRecord() {
+  // A date that does not fit its field is not cut: the tag keeps what it holds.
+  constexpr std::size_t kDateWidth = decltype(records::TTagRecord::DateInspected)::kWidth;
+  for (auto [label, edit] :
+       {std::pair{"Date Inspected", DBDateInspected}, std::pair{"Compliance Date", DBComplianceDate}})
+    if (const std::string date = edit->GetText(); date.size() > kDateWidth) {
+      MessageText = std::string("\nThe ") + label + " \"" + date + "\" Is Longer Than The " +
+                    std::to_string(kDateWidth) +
+                    " Characters The Tag Holds!\n\nThe Tag Has NOT Been Written.";
+      PlayProgramSound("Error.wav");
+      SuperMessageDlg->ShowSuperMessage("Error...", MessageText);
+      return false;
+    }
   ReadWriteLED->SetActive(true);
   TagRecord.fill(0);
   records::TTagRecord r;

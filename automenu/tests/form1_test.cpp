@@ -509,6 +509,9 @@ TEST_F(MenuWindow, ShellResults) {
   Program(root_ + "/setup/setup.sh");
   Put(root_ + "/docs/data.xyz", "?");
   Put(root_ + "/docs/notes.txt", "?");
+  Put(root_ + "/docs/data", "?");
+  Put(root_ + "/docs/v.d/x", "?");
+  Put(Cd("d/x"), "?");
   struct Case {
     const char* what;
     std::string command;
@@ -522,6 +525,14 @@ TEST_F(MenuWindow, ShellResults) {
        L"You do not appear to have a program able to open the file:\r\nE:\\docs\\notes.txt", L"Taveth",
        false},
       {"a menu for the type", "\\docs\\data.xyz", 0, true, L"", L"", false},
+      // With no dot the whole command names the menu, and "\docs\data.INI" is no file of
+      // the program folder, whatever "data.INI" there holds.
+      {"no program, no dot", "\\docs\\data", 0, false,
+       L"You do not appear to have a program able to open the file:\r\nE:\\docs\\data", L"Taveth", false},
+      // "d/../data.INI" would climb out of the program folder's "d" to "data.INI".
+      {"no program, a path after the dot", "\\docs\\v.d/../data", 0, false,
+       L"You do not appear to have a program able to open the file:\r\nE:\\docs\\v.d\\..\\data", L"Taveth",
+       false},
       {"refused", "\\setup\\setup.sh", EACCES, false,
        L"Lumbrel could not start the file:\r\nE:\\setup\\setup.sh\r\n\r\nShell error 5", L"Lumbrel", false},
   };
@@ -532,6 +543,7 @@ TEST_F(MenuWindow, ShellResults) {
     Menu xyz;
     xyz.title = "XYZ files";
     if (c.xyz_menu) Put(Cd("xyz.INI"), xyz.Button("Close", "").Text());
+    Put(Cd("data.INI"), Menu().Button("Close", "").Text());
     spawn_result_ = c.spawn_result;
     Form1 form(Place(), L"");
     s.user().Do([&] { Click(form, 0); });

@@ -61,8 +61,9 @@ TEST(MenuPaths, SubMenusAndAssociationMenus) {
       {L"sub.ini", false, L"ini.INI"},
       {L"lumb", false, L"lumb.INI"},
       {L"E:\\data\\file.xyz", false, L"xyz.INI"},
-      {L"E:\\v1.2\\readme", false, L"readme.INI"},  // the text after the dot is a path
-      {L"E:\\a.b/../../up", false, L"up.INI"},
+      {L"E:\\v1.2\\readme", false, L"2\\readme.INI"},  // the text after the dot is a path
+      {L"E:\\a.b/../../up", false, L"/up.INI"},
+      {L"\\docs\\data", false, L"\\docs\\data.INI"},  // no dot: the whole command
   };
   for (const Case& c : cases) {
     EXPECT_EQ(IsSubMenuCommand(c.command), c.sub_menu);

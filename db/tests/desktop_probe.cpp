@@ -19,7 +19,7 @@ int main() {
   query.SetDatabaseName("CorvaneDB");
   try {
     database.SetConnected(true);
-    const std::string old = db::CheckSchemaVersion(database.Handle(), db::kDesktopNeedsVersion);
+    const std::string old = db::RefuseOlderSchema(database.Handle(), db::kDesktopNeedsVersion);
     std::cout << "schema: " << (old.empty() ? "ok" : text::ToUtf8(old)) << "\n";
     query.SQL().Add("SELECT Name FROM DeviceOwners Order By Name Asc");
     query.Open();

@@ -571,17 +571,19 @@ TEST_F(SetupCommandTest, TheSchemaCheckOfTheProgramsReadsTheVersionOrSaysWhyNot)
     std::string damage;  // statement run first
     int needed;
     std::string message;  // "" accepted
+    bool refused;         // by the check of a program that uses the tables it finds
   };
   std::vector<Case> cases = {
-      {"", 2, ""},
-      {"", 3, "has schema version 2, but this program needs version 3"},
-      {"DELETE FROM SCHEMAVERSION", 1, "the table SCHEMAVERSION holds no row; it must hold exactly one."},
-      {"DROP TABLE SCHEMAVERSION", 1, ""},  // the schema before the table: version 1
-      {"DROP TABLE INSPECTIONS", 1, "holds no tables of the inspection system"},
+      {"", 2, "", false},
+      {"", 3, "has schema version 2, but this program needs version 3", true},
+      {"DELETE FROM SCHEMAVERSION", 1, "the table SCHEMAVERSION holds no row; it must hold exactly one.",
+       false},
+      {"DROP TABLE SCHEMAVERSION", 1, "", false},  // the schema before the table: version 1
+      {"DROP TABLE INSPECTIONS", 1, "holds no tables of the inspection system", false},
   };
   if (!kPostgres)  // SQLite keeps any value in an INTEGER column
-    cases.insert(cases.begin() + 2,
-                 {"UPDATE SCHEMAVERSION SET Version = 'two'", 1, "holds \"two\", not a version number"});
+    cases.insert(cases.begin() + 2, {"UPDATE SCHEMAVERSION SET Version = 'two'", 1,
+                                     "holds \"two\", not a version number", false});
   for (const Case& c : cases) {
     if (!c.damage.empty()) Sql(db_.direct, c.damage);
     corvane::db::OdbcSession s;
@@ -589,6 +591,13 @@ TEST_F(SetupCommandTest, TheSchemaCheckOfTheProgramsReadsTheVersionOrSaysWhyNot)
     const std::string message = corvane::db::CheckSchemaVersion(s.handle(), c.needed);
     if (c.message.empty()) EXPECT_EQ(message, "") << c.damage;
     else EXPECT_TRUE(Has(message, c.message)) << c.damage << ": " << message;
+    const std::string refusal = corvane::db::RefuseOlderSchema(s.handle(), c.needed);
+    if (c.refused) {
+      EXPECT_EQ(refusal, message) << c.damage;
+      EXPECT_TRUE(Has(refusal, "corvane-db upgrade")) << refusal;
+    } else {
+      EXPECT_EQ(refusal, "") << c.damage;
+    }
   }
   EXPECT_TRUE(Has(corvane::db::CheckSchemaVersion(nullptr, 1), "not connected"));
 }

@@ -4,19 +4,25 @@
 // and paced at 38400 baud on a thread of this process. The Read button has opened a
 // request window; the tag enters at a random moment between two scanner ticks. The figure
 // is the median of the ratio of that time to what the line and the tick make unavoidable:
-// the wait for the next 250 ms tick (due 250 ms after the previous tick ended) plus the
-// wire time of the tick's frames (ids, access rights, seven blocks), target <= 1.10.
+// the wait for the next 250 ms tick (due 250 ms after the previous tick ended), the 240 ms
+// slide of "Reading Tag" into the LED matrix before the read, and the wire time of the
+// tick's frames (ids, access rights, seven blocks), target <= 1.10.
 #include <QApplication>
+#include <QEvent>
+#include <QObject>
+#include <QWidget>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "desktop/main_window.h"
+#include "desktop/request_loop.h"
 #include "desktop/windows.h"
 #include "handheld/records/tag_record.h"
 #include "platform/base/settings.h"
@@ -117,16 +123,29 @@ int main(int argc, char** argv) {
   reader.SetAutoScanning(false);
   reader.SetTagType(8);
 
-  // Each tick's end is when the next one falls due; a tick that shows the record ends the
-  // round.
+  // Each tick's end is when the next one falls due; the record in its field ends the round
+  // (the tick then goes on with the slide of "Read Successful").
   double tick_start = 0, tick_end = 0, shown_at = 0;
   const vcl::TNotifyEvent tick = w.ScannerTimer->OnTimer();
   w.ScannerTimer->SetOnTimer([&](vcl::TComponent* sender) {
     tick_start = NowMs();
     tick(sender);
     tick_end = NowMs();
-    if (in_field && w.RequestDone && shown_at == 0) shown_at = tick_end;
   });
+  // The record is in the window when "Read Successful" starts to slide in: the first paint
+  // of the window with that text.
+  struct ReadShown : QObject {
+    std::function<void()> paint;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) paint();
+      return false;
+    }
+  } read_shown;
+  read_shown.paint = [&] {
+    const std::string t = w.StatusScroller->GetText();
+    if (in_field && shown_at == 0 && t.find("Read Successful") != std::string::npos) shown_at = NowMs();
+  };
+  win32::WidgetOf(w.Handle())->installEventFilter(&read_shown);
   w.ScannerTimer->SetEnabled(true);
   w.ActiveTimer->Set(1);
   w.UpdateDTTimer->Set(1);
@@ -162,7 +181,8 @@ int main(int argc, char** argv) {
     const double due = tick_end + kTickMs;
     const double entered = NowMs();
     in_field = true;
-    if (!pump_until([&] { return shown_at != 0; }, 3000) || w.DBStateNumber->GetText() != "10001") {
+    if (!pump_until([&] { return shown_at != 0 && w.RequestDone; }, 3000) ||
+        w.DBStateNumber->GetText() != "10001") {
       std::fprintf(stderr, "%s: the record was not shown (status %s)\n", kProgram,
                    w.StatusScroller->GetText().c_str());
       return 1;
@@ -170,7 +190,8 @@ int main(int argc, char** argv) {
     if (round == 0) continue;  // the first round warms the caches
     late.push_back(tick_start - std::max(due, entered));
     work.push_back(shown_at - tick_start);
-    ratios.push_back((shown_at - entered) / (std::max(0.0, due - entered) + wire_ms));
+    ratios.push_back((shown_at - entered) /
+                     (std::max(0.0, due - entered) + desktop::kStatusSlideMs + wire_ms));
   }
   stop = 1;
   server.join();

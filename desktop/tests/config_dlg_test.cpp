@@ -205,7 +205,7 @@ TEST_F(ConfigDialog, OkAfterAFoundReaderOnlyCloses) {
   ExpectStartedOn(2);
 }
 
-TEST_F(ConfigDialog, OkWithNoPortStoresNothingAndStartsNoReader) {
+TEST_F(ConfigDialog, OkWithNoPortStoresOnlyTheTypeAndStartsNoReader) {
   Ports({Port::kCoupler, Port::kMissing, Port::kMissing, Port::kMissing});
   Start("S011", 255);
   ShowFromMenu();
@@ -214,7 +214,7 @@ TEST_F(ConfigDialog, OkWithNoPortStoresNothingAndStartsNoReader) {
   EXPECT_FALSE(ConfigDlg->Visible());
   EXPECT_FALSE(MainWindowForm->ScanPaused);
   EXPECT_FALSE(Reader().Active());
-  EXPECT_EQ(Stored("ReaderType"), "S011");
+  EXPECT_EQ(Stored("ReaderType"), "S001");
   EXPECT_EQ(Stored("ReaderCOMPort", true), "255");
 }
 

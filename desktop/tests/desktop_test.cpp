@@ -5,10 +5,13 @@
 #include <QLinearGradient>
 #include <QLocale>
 #include <QPainter>
+#include <QRect>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -46,6 +49,24 @@ using win32::testkit::Session;
 void WriteDataSources(bool broken) { ASSERT_EQ(WriteTestDataSources(broken), ""); }
 
 const char* kKey = "Software\\Brennix\\Corvane";
+
+// Names the locale in LC_ALL while it exists.
+class ScopedLocale {
+ public:
+  explicit ScopedLocale(const char* name) {
+    if (const char* was = std::getenv("LC_ALL")) was_ = was;
+    ::setenv("LC_ALL", name, 1);
+  }
+  ~ScopedLocale() {
+    if (was_) ::setenv("LC_ALL", was_->c_str(), 1);
+    else ::unsetenv("LC_ALL");
+  }
+  ScopedLocale(const ScopedLocale&) = delete;
+  ScopedLocale& operator=(const ScopedLocale&) = delete;
+
+ private:
+  std::optional<std::string> was_;
+};
 
 class Desktop : public ::testing::Test {
  protected:
@@ -275,29 +296,33 @@ TEST_F(Desktop, MessageWindowsAndTheAboutBox) {
   EXPECT_NE(vcl::testkit::ShownPixel(picture, 12, 7), before) << "the top dot's colour moved on";
   PopupMessageDlg->ShowPopup("Hide", "", "");
 
-  // A second message while the first is shown waits and comes after it.
+  // A second message while the first is shown is dropped: it returns at once, changes
+  // nothing on the window, sounds no beep and never comes later.
   std::vector<std::string> shown;
   auto note = [&] { shown.push_back(SuperMessageDlg->Caption() + ": " + SuperMessageDlg->Message->Text()); };
-  s.user()
-      .Do([&] {
-        note();
-        SuperMessageDlg->ShowSuperMessage("SQL Select Error...", "no such table");
-        EXPECT_EQ(SuperMessageDlg->Waiting(), 1u);
-        vcl::testkit::Click(SuperMessageDlg->OKBtn);
-      })
-      .Do([&] {
-        note();
-        vcl::testkit::Click(SuperMessageDlg->OKBtn);
-      });
+  s.user().Do([&] {
+    SuperMessageDlg->ShowSuperMessage("SQL Select Error...", "no such table");
+    note();
+    vcl::testkit::Click(SuperMessageDlg->OKBtn);
+  });
+  // A message that came after all is noted and closed a minute later.
+  const auto late = base::SystemClock().ScheduleIn(60000, [&] {
+    if (!SuperMessageDlg->Visible()) return;
+    note();
+    vcl::testkit::Click(SuperMessageDlg->OKBtn);
+  });
   SuperMessageDlg->ShowSuperMessage("Read Error...", "Tag Error!!!");
-  EXPECT_EQ(shown,
-            (std::vector<std::string>{"Read Error...: Tag Error!!!", "SQL Select Error...: no such table"}));
+  s.Advance(61000);
+  base::SystemClock().Cancel(late);
+  EXPECT_EQ(shown, (std::vector<std::string>{"Read Error...: Tag Error!!!"}));
   EXPECT_FALSE(SuperMessageDlg->Visible());
   std::size_t beeps = 0;
   for (const auto& snd : s.sounds()) beeps += snd.name == L"SystemDefault";
-  EXPECT_EQ(beeps, 2u);
+  EXPECT_EQ(beeps, 1u);
 
-  // A day chosen in a date picker lands in its edit in the short date format.
+  // A day chosen in a date picker lands in its edit in the short date format, here the C
+  // locale's (the test runs under LC_ALL=C; ShortDates below takes the others).
+  const ScopedLocale c_locale("C");
   for (auto [picker, edit] : {std::pair{MainWindowForm->DateTimePicker1, MainWindowForm->DBDateInspected},
                               std::pair{MainWindowForm->DateTimePicker2, MainWindowForm->DBComplianceDate}}) {
     edit->SetText("typed");
@@ -311,9 +336,7 @@ TEST_F(Desktop, MessageWindowsAndTheAboutBox) {
     vcl::testkit::MousePress(cal, Qt::LeftButton, day.Left + 5, day.Top + 5);
     vcl::testkit::MouseRelease(cal, Qt::LeftButton, day.Left + 5, day.Top + 5);
     s.Pump();
-    EXPECT_EQ(edit->Text(),
-              QLocale::system().toString(QDate(2026, 6, 12), QLocale::ShortFormat).toStdString())
-        << picker->Name();
+    EXPECT_EQ(edit->Text(), "6/12/2026") << picker->Name();
   }
 
   // The credits step only while the about box is shown; its OK ends the pause.
@@ -345,6 +368,66 @@ TEST(DesktopFace, TheSkyIsTheGradient) {
   const QImage face = DrawFace();
   for (int y = 40; y < 600; ++y)
     for (int x : {0, 797, 799}) ASSERT_EQ(face.pixel(x, y), sky.pixel(x, y)) << x << "," << y;
+}
+
+// The date picker's short date under each locale: numeric, month/day/year for C and
+// POSIX, and never longer than the record's 10-byte date field.
+TEST_F(Desktop, ShortDatesAreNumericUnderEveryLocale) {
+  struct Case {
+    const char* locale;
+    std::string text;  // of 16 December 2026
+  } cases[] = {
+      {"C", "12/16/2026"},           {"POSIX", "12/16/2026"},    {"C.UTF-8", "12/16/2026"},
+      {"en_GB.UTF-8", "16/12/2026"}, {"de_DE@euro", "16.12.26"},
+  };
+  Start();
+  auto* picker = MainWindowForm->DateTimePicker1;
+  for (const Case& c : cases) {
+    const ScopedLocale locale(c.locale);
+    picker->SetDateTime(QDateTime(QDate(2026, 12, 1), QTime(12, 0)));
+    vcl::testkit::Click(picker);
+    s.Pump();
+    auto* cal = picker->DropDown();
+    ASSERT_NE(cal, nullptr) << c.locale;
+    const vcl::TRect day = cal->DayRect(QDate(2026, 12, 16));
+    vcl::testkit::MousePress(cal, Qt::LeftButton, day.Left + 5, day.Top + 5);
+    vcl::testkit::MouseRelease(cal, Qt::LeftButton, day.Left + 5, day.Top + 5);
+    s.Pump();
+    EXPECT_EQ(MainWindowForm->DBDateInspected->Text(), c.text) << c.locale;
+  }
+}
+
+// The face's texts as laid out on the window: each label and checklist text lies clear of
+// every control and of every other text, inside the face and below its row's top, and each
+// checklist text begins with the asterisk and its item, no space between.
+TEST_F(Desktop, TheFaceTextsLieClearOfTheControlsAndOfEachOther) {
+  Start();
+  const std::vector<FaceText> texts = FaceTexts();
+  ASSERT_FALSE(texts.empty());
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const FaceText& t = texts[i];
+    SCOPED_TRACE(t.text);
+    EXPECT_TRUE(QRect(0, 0, 800, 600).contains(t.drawn));
+    EXPECT_GE(t.drawn.top(), t.row_top) << "a text begins in its own row, not in the row above";
+    for (int c = 0; c < MainWindowForm->ControlCount(); ++c) {
+      const vcl::TRect b = MainWindowForm->Controls(c)->BoundsRect();
+      EXPECT_FALSE(t.drawn.intersects(QRect(b.Left, b.Top, b.Width(), b.Height())))
+          << MainWindowForm->Controls(c)->Name();
+    }
+    for (std::size_t j = i + 1; j < texts.size(); ++j)
+      EXPECT_FALSE(t.drawn.intersects(texts[j].drawn)) << texts[j].text;
+    if (t.text.find(" :") == std::string::npos && t.text.back() != ':') {
+      ASSERT_GE(t.text.size(), 2u);
+      EXPECT_EQ(t.text[0], '*');
+      EXPECT_NE(t.text[1], ' ');
+    }
+  }
+  const auto has = [&](const std::string& start) {
+    return std::any_of(texts.begin(), texts.end(),
+                       [&](const FaceText& t) { return t.text.rfind(start, 0) == 0; });
+  };
+  EXPECT_TRUE(has("*VKZ 1-5-2  Mfr. manl"));
+  EXPECT_TRUE(has("Compliance Date :"));
 }
 
 TEST_F(Desktop, ScreenshotOfTheMainWindow) {

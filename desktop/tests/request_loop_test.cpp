@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QEvent>
 #include <string>
 
 #include "desktop/about_form.h"
 #include "desktop/config_dlg.h"
 #include "desktop/request_loop.h"
 #include "desktop/tests/station_fixture.h"
+#include "platform/win32/ui/layer.h"
 
 namespace corvane::desktop {
 namespace {
@@ -55,9 +57,9 @@ TEST_F(Loop, TheFirstTickAfterStartUpShowsNoTagPresentOnce) {
 
 TEST_F(Loop, ARequestWindowWithNoTagEndsAfterTenSecondsInNoTagPresent) {
   device->tag().SetInField(false);
-  Press(w().ReadTagBtn, 0);
+  Press(w().ReadTagBtn, 0);  // the click itself takes the 240 ms slide of its status text
   EXPECT_EQ(Status(), std::string("Scanning For Tag"));
-  s.Advance(9900);
+  s.Advance(kRequestWindowMs - kStatusSlideMs - 100);
   EXPECT_EQ(Status(), std::string("Scanning For Tag"));
   EXPECT_FALSE(w().RequestDone);
   EXPECT_TRUE(w().ReadWriteLED->Active());
@@ -79,11 +81,13 @@ TEST_F(Loop, ASecondClickInsideTheWindowChangesNothing) {
   s.Advance(4300);
   EXPECT_EQ(Status(), std::string("No Tag Present")) << "the window ended 10 s after the first click";
 
+  // The tag comes after the second click: the first tick would answer the window at once.
   PutRecord(Record("FIRST"));
-  device->tag().SetInField(true);
   device->firmware().ClearRequests();
   Press(w().ReadTagBtn, 0);
-  Press(w().ReadTagBtn, 2000);
+  Press(w().ReadTagBtn, 0);
+  device->tag().SetInField(true);
+  s.Advance(2000);
   EXPECT_EQ(BlockReads(), 7) << "the tag was read once";
   EXPECT_EQ(w().DBStateNumber->GetText(), "FIRST");
   EXPECT_EQ(NewSounds(), std::vector<std::wstring>{L"GoodRead.wav"});
@@ -200,6 +204,38 @@ TEST_F(Loop, AWriteTakesTheWindowAsItIsWhenTheTagAnswers) {
   EXPECT_FALSE(w().ReadWriteLED->Active());
 }
 
+TEST_F(Loop, ADateLongerThanItsFieldIsNeverCut) {
+  PutRecord(Record("KEPT"));
+  const records::TagUserArea before = TagArea();
+  struct Case {
+    vcl::TEdit* edit;
+    const char* label;
+  } cases[] = {{w().DBDateInspected, "Date Inspected"}, {w().DBComplianceDate, "Compliance Date"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    w().DBDateInspected->SetText("12/16/2026");  // ten bytes fit
+    w().DBComplianceDate->SetText("1/2/2027");
+    c.edit->SetText("16 Dec 2026");
+    messages.clear();
+    AnswerMessage();
+    Press(w().WriteTagBtn);
+    ASSERT_TRUE(s.user().Done()) << s.user().Pending();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], std::string("Error...|\nThe ") + c.label +
+                               " \"16 Dec 2026\" Is Longer Than The 10 Characters The Tag Holds!\n\nThe Tag "
+                               "Has NOT Been Written.");
+    EXPECT_EQ(TagArea(), before) << "nothing was written";
+    EXPECT_EQ(Status(), std::string("Tag Error!!!"));
+    EXPECT_FALSE(w().ReadWriteLED->Active());
+  }
+  // Ten bytes are written as they stand.
+  w().DBComplianceDate->SetText("12/31/2027");
+  Press(w().WriteTagBtn);
+  const TTagRecord r = TTagRecord::Unpack(TagArea());
+  EXPECT_EQ(r.DateInspected.Text(), "12/16/2026");
+  EXPECT_EQ(r.ComplianceDate.Text(), "12/31/2027");
+}
+
 TEST_F(Loop, AFailedWriteIsReportedOnceAndShowsTagError) {
   sim::Fault f;
   f.kind = sim::FaultKind::kStatus;
@@ -293,20 +329,68 @@ TEST_F(Loop, TheActiveLedBlinksWhileTheLoopRuns) {
   EXPECT_NE(std::count(seen.begin(), seen.end(), false), 0);
 }
 
-TEST_F(Loop, TheStatusTextSlidesInFromTheRight) {
-  w().ShowStatus("Reading Tag");
-  std::vector<std::string> frames{w().StatusScroller->Shown()};
-  for (int i = 0; i < kStatusSlideSteps + 2; ++i) {
-    s.Advance(kStatusSlideStepMs);
-    if (frames.back() != w().StatusScroller->Shown()) frames.push_back(w().StatusScroller->Shown());
+// What the main window painted of the LED matrix, and when.
+class MatrixFrames : public QObject {
+ public:
+  explicit MatrixFrames(TMainWindowForm& w) : w_(w) { win32::WidgetOf(w.Handle())->installEventFilter(this); }
+  ~MatrixFrames() override { win32::WidgetOf(w_.Handle())->removeEventFilter(this); }
+  struct Frame {
+    std::uint64_t at;
+    std::string shown;
+  };
+  std::vector<Frame> frames;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) {
+      const std::string shown = w_.StatusScroller->Shown();
+      if (frames.empty() || frames.back().shown != shown) frames.push_back({base::NowMs(), shown});
+    }
+    return false;
   }
-  ASSERT_EQ(frames.size(), 17u);
-  EXPECT_EQ(frames.front(), std::string(16, ' '));
-  EXPECT_EQ(frames[1], std::string(15, ' ') + "R");
-  EXPECT_EQ(frames.back(), Cells("Reading Tag"));
+
+ private:
+  TMainWindowForm& w_;
+};
+
+// The 16 steps of a text sliding in from the right.
+std::vector<std::string> SlideOf(const std::string& text) {
+  std::vector<std::string> steps;
+  const std::string scroll = std::string(kStatusSlideSteps, ' ') + text;
+  for (int i = 1; i <= kStatusSlideSteps; ++i) steps.push_back(Station::Cells(scroll.substr(i)));
+  return steps;
+}
+
+TEST_F(Loop, TheStatusTextSlidesInBeforeTheTagIsRead) {
+  PutRecord(Record("SLIDE"));
+  MatrixFrames painted(w());
+  std::vector<MatrixFrames::Frame> at_read;
+  device->firmware().SetHandler(
+      0x01, [&](sim::CouplerFirmware& f, const sim::CouplerRequest& r) -> std::optional<sim::CouplerReply> {
+        const int block = r.data[0] >> 4, page = r.data[0] & 0x0F, pages = r.data[1];
+        if (pages == 4 && at_read.empty()) {
+          at_read = painted.frames;
+        }
+        const std::uint8_t* p = f.tag().Page(block, page);
+        return sim::CouplerReply{0, std::vector<std::uint8_t>(p, p + pages * 8)};
+      });
+  Press(w().ReadTagBtn);
+
+  // When the first block is read, the matrix has shown every step of "Reading Tag", one
+  // painted frame per step, 15 ms apart.
+  const std::vector<std::string> want = SlideOf("Reading Tag");
+  ASSERT_GE(at_read.size(), want.size());
+  const auto last = at_read.end() - static_cast<std::ptrdiff_t>(want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(last[i].shown, want[i]) << "step " << i + 1;
+    if (i > 0) {
+      EXPECT_EQ(last[i].at - last[i - 1].at, kStatusSlideStepMs) << "step " << i + 1;
+    }
+  }
+  EXPECT_EQ(w().DBStateNumber->GetText(), "SLIDE");
+
   // A text longer than the matrix ends with its first 16 characters in view.
   w().ShowStatus("Communication Lost For Good");
-  s.Advance(1000);
   EXPECT_EQ(w().StatusScroller->Shown(), "Communication Lo");
 }
 

@@ -32,9 +32,9 @@ std::string WriteTestDataSources(bool broken) {
   SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
   SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
   std::string c = "Driver=SQLite3;Database=" + file;
-  // The look-up lists load right after the start-up: their tables are there, empty.
-  const char* const statements[] = {"CREATE TABLE IF NOT EXISTS INSPECTIONS (TagID INTEGER)",
-                                    "CREATE TABLE IF NOT EXISTS DeviceNames (Name TEXT)",
+  // The look-up lists load right after the start-up: their tables are there, empty, and
+  // they are all the desktop needs of the database.
+  const char* const statements[] = {"CREATE TABLE IF NOT EXISTS DeviceNames (Name TEXT)",
                                     "CREATE TABLE IF NOT EXISTS DeviceManufacturers (Name TEXT)",
                                     "CREATE TABLE IF NOT EXISTS DeviceOwners (Name TEXT)"};
   std::string error;

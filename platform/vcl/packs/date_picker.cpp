@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/win32/ui/input.h"
 #include "platform/win32/ui/user.h"
@@ -114,8 +115,27 @@ void TDateTimePicker::SetDateTime(const QDateTime& value) {
   if (drop_down_) drop_down_->Invalidate();
 }
 
+std::string ShortDateFormat() {
+  std::string name;
+  for (const char* variable : {"LC_ALL", "LC_TIME", "LANG"})
+    if (const char* value = std::getenv(variable); value && *value) {
+      name = value;
+      break;
+    }
+  name = name.substr(0, name.find_first_of(".@"));  // "en_GB.UTF-8", "de_DE@euro"
+  constexpr const char* kUs = "M/d/yyyy";
+  if (name.empty() || name == "C" || name == "POSIX") return kUs;
+  const QLocale locale(QString::fromStdString(name));
+  if (locale.language() == QLocale::C) return kUs;
+  QString format = locale.dateFormat(QLocale::ShortFormat);
+  format.replace(QStringLiteral("MMMM"), QStringLiteral("M"))
+      .replace(QStringLiteral("MMM"), QStringLiteral("M"));
+  return format.toStdString();
+}
+
 std::string TDateTimePicker::DateText() const {
-  return QLocale::system().toString(Date(), QLocale::ShortFormat).toStdString();
+  // Western digits whatever the locale: the text goes into an 8-bit record field.
+  return QLocale::c().toString(Date(), QString::fromStdString(ShortDateFormat())).toStdString();
 }
 
 TCalendarDropDown* TDateTimePicker::DropDown() const {

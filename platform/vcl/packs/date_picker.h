@@ -44,6 +44,11 @@ class TCalendarDropDown : public TForm {
   QDate month_;
 };
 
+// The system's short date format as a Qt date pattern, numeric on every locale: the one
+// of the locale that LC_ALL, LC_TIME or LANG name (the first that is set), "M/d/yyyy" for
+// the C and POSIX locales; a month name of the locale's pattern becomes its number.
+std::string ShortDateFormat();
+
 class TDateTimePicker : public TCustomControl {
  public:
   explicit TDateTimePicker(TComponent* owner);
@@ -51,7 +56,7 @@ class TDateTimePicker : public TCustomControl {
   QDate Date() const { return date_time_.date(); }
   // The program's change: no OnChange.
   void SetDateTime(const QDateTime& value);
-  // The date in the system's short date format.
+  // The date in the system's short date format (ShortDateFormat).
   std::string DateText() const;
   // The dropped calendar, or null while it is closed.
   TCalendarDropDown* DropDown() const;
