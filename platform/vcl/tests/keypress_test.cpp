@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QTest>
 #include <QWidget>
 #include <string>
 
@@ -37,9 +36,9 @@ TEST(KeyPress, HandlerSeesSwallowsAndReplacesTypedCharacters) {
   });
   testkit::Type(edit, "axc");
   EXPECT_EQ(edit->Text(), "bc");
-  QTest::keyClick(w, Qt::Key_Backspace);
-  QTest::keyClick(w, Qt::Key_Return);
-  QTest::keyClick(w, Qt::Key_Left);  // types nothing: not seen
+  win32::testkit::PressKey(Qt::Key_Backspace, Qt::NoModifier, edit->Handle());
+  win32::testkit::PressKey(Qt::Key_Return, Qt::NoModifier, edit->Handle());
+  win32::testkit::PressKey(Qt::Key_Left, Qt::NoModifier, edit->Handle());  // types nothing: not seen
   EXPECT_EQ(edit->Text(), "b");
   EXPECT_EQ(seen, std::string("axc\b\r"));
 }
