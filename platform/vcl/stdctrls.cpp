@@ -1,8 +1,6 @@
 #include "platform/vcl/stdctrls.h"
 
 #include <QAbstractButton>
-#include <QEvent>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QWidget>
 #include <algorithm>
@@ -36,20 +34,6 @@ TForm* ParentForm(TControl* c) {
   for (TControl* p = c; p; p = p->Parent())
     if (auto* f = dynamic_cast<TForm*>(p)) return f;
   return nullptr;
-}
-
-// Keeps the Return key out of a memo that wants no new lines.
-class NoReturnFilter : public QObject {
- public:
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() != QEvent::KeyPress) return false;
-    int key = static_cast<QKeyEvent*>(e)->key();
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-  }
-};
-NoReturnFilter* NoReturn() {
-  static auto* f = new NoReturnFilter;
-  return f;
 }
 
 }  // namespace
@@ -134,6 +118,17 @@ void TButtonControl::ShowCaption() {
 TButton::TButton(TComponent* owner) : TButtonControl(owner) {
   SetTabStop(true);
   SetBounds(0, 0, 75, 25);
+}
+
+void TButton::Dispatch(TMessage& m) {
+  // Return presses the default button, Escape the cancel button.
+  if (m.Msg == CM_DIALOGKEY) {
+    const bool mine = (m.WParam == VK_RETURN && default_) || (m.WParam == VK_ESCAPE && cancel_);
+    m.Result = mine && CanFocus() ? 1 : 0;
+    if (m.Result) Click();
+    return;
+  }
+  TButtonControl::Dispatch(m);
 }
 
 void TButton::SetDefault(bool value) {
@@ -327,13 +322,18 @@ TMemo::~TMemo() = default;
 
 void TMemo::SetWantReturns(bool value) {
   want_returns_ = value;
-  if (QWidget* w = Widget()) {
-    if (value) {
-      w->removeEventFilter(NoReturn());
-    } else {
-      w->installEventFilter(NoReturn());
-    }
+  if (HandleAllocated()) {
+    LONG style = GetWindowLong(Handle(), GWL_STYLE);
+    SetWindowLong(
+        Handle(), GWL_STYLE,
+        value ? (style | static_cast<LONG>(ES_WANTRETURN)) : (style & ~static_cast<LONG>(ES_WANTRETURN)));
   }
+}
+
+void TMemo::KeyPress(char& key) {
+  // Without WantReturns the Return key adds no line.
+  if (key == '\r' && !want_returns_) key = 0;
+  TCustomEdit::KeyPress(key);
 }
 
 void TMemo::CreateParams(TCreateParams& p) {
