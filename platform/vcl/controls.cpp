@@ -514,6 +514,22 @@ bool TWinControl::DialogKey(WORD key, TShiftState shift) {
     form->SelectNext(this, !shift.Contains(ssShift), true);
     return true;
   }
+  if ((key == VK_LEFT || key == VK_UP || key == VK_RIGHT || key == VK_DOWN) && (code & DLGC_RADIOBUTTON) &&
+      !(code & DLGC_WANTARROWS) && parent_) {
+    // A radio button: the next (or previous) one of its parent takes the focus and the check.
+    const auto& list = parent_->tab_list_;
+    const auto n = static_cast<std::ptrdiff_t>(list.size());
+    const std::ptrdiff_t at = std::find(list.begin(), list.end(), this) - list.begin();
+    const bool forward = key == VK_RIGHT || key == VK_DOWN;
+    for (std::ptrdiff_t k = 1; k < n; ++k) {
+      TWinControl* c = list[static_cast<std::size_t>(((forward ? at + k : at - k) % n + n) % n)];
+      if (!c->CanFocus() || !c->HandleAllocated() || !(c->DialogCode(key) & DLGC_RADIOBUTTON)) continue;
+      c->SetFocus();
+      SendMessage(c->Handle(), BM_CLICK, 0, 0);
+      return true;
+    }
+    return true;
+  }
   if ((key != VK_RETURN && key != VK_ESCAPE) || (code & DLGC_WANTALLKEYS)) return false;
   const WPARAM typed = key == VK_RETURN ? '\r' : 0x1B;
   // A push button with the focus takes Return itself; otherwise the form's default (or,

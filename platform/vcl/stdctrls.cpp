@@ -202,6 +202,8 @@ void TRadioButton::InitializeWnd() {
 void TRadioButton::SetChecked(bool value) {
   if (value == checked_) return;
   checked_ = value;
+  // The checked button is its group's tab stop; the arrow keys move within the group.
+  SetTabStop(value);
   if (HandleAllocated()) SendMessage(Handle(), BM_SETCHECK, value ? BST_CHECKED : BST_UNCHECKED, 0);
   if (!value) return;
   if (TWinControl* p = Parent())
