@@ -342,6 +342,12 @@ void FocusItem(HWND item, LRESULT code, bool by_arrow) {
     SendMessage(item, BM_CLICK, 0, 0);
 }
 
+// A dialog key that was handled instead of dispatched.
+BOOL Taken(const MSG& msg) {
+  DropKeyMessage(msg);
+  return TRUE;
+}
+
 void PressButton(HWND dialog, int id) {
   HWND b = GetDlgItem(dialog, id);
   if (b && !IsWindowEnabled(b)) return;
@@ -388,13 +394,13 @@ BOOL IsDialogMessage(HWND dialog, MSG* msg) {
       if (key_down && vk == VK_TAB && !(code & DLGC_WANTTAB)) {
         if (HWND next = GetNextDlgTabItem(dialog, focus, GetKeyState(VK_SHIFT) < 0); next && next != focus)
           FocusItem(next, SendMessage(next, WM_GETDLGCODE, 0, 0), false);
-        return TRUE;
+        return Taken(*msg);
       }
       if (key_down && (vk == VK_LEFT || vk == VK_UP || vk == VK_RIGHT || vk == VK_DOWN) &&
           !(code & DLGC_WANTARROWS)) {
         HWND next = GetNextDlgGroupItem(dialog, focus, vk == VK_LEFT || vk == VK_UP);
         if (next && next != focus) FocusItem(next, SendMessage(next, WM_GETDLGCODE, 0, 0), true);
-        return TRUE;
+        return Taken(*msg);
       }
       if (key_down && vk == VK_RETURN && !(code & DLGC_WANTALLKEYS)) {
         // The focused push button, else the default one, else IDOK.
@@ -405,15 +411,15 @@ BOOL IsDialogMessage(HWND dialog, MSG* msg) {
           id = LOWORD(def);
         }
         PressButton(dialog, id);
-        return TRUE;
+        return Taken(*msg);
       }
       if (key_down && vk == VK_ESCAPE && !(code & DLGC_WANTALLKEYS)) {
         PressButton(dialog, IDCANCEL);
-        return TRUE;
+        return Taken(*msg);
       }
       // The characters of the keys taken above go nowhere.
-      if (key_char && vk == '\t' && !(code & DLGC_WANTTAB)) return TRUE;
-      if (key_char && (vk == '\r' || vk == '\x1b') && !(code & DLGC_WANTALLKEYS)) return TRUE;
+      if (key_char && vk == '\t' && !(code & DLGC_WANTTAB)) return Taken(*msg);
+      if (key_char && (vk == '\r' || vk == '\x1b') && !(code & DLGC_WANTALLKEYS)) return Taken(*msg);
     }
   }
   TranslateMessage(msg);

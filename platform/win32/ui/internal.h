@@ -128,6 +128,8 @@ class KeyDispatch {
  private:
   bool active_ = false;
 };
+// A key message taken without being dispatched (a dialog key): its Qt event goes.
+void DropKeyMessage(const MSG& msg);
 // WM_KEYDOWN, WM_KEYUP, WM_CHAR and their system forms.
 constexpr bool IsKeyMessage(UINT m) { return m >= 0x0100 && m <= 0x0106; }
 // The default handling of a key message: the Qt widget of the window gets the key.

@@ -389,6 +389,13 @@ BOOL TranslateKey(const MSG* msg) {
   return TRUE;
 }
 
+void DropKeyMessage(const MSG& msg) {
+  if (std::shared_ptr<PendingKey> p = FindPending(msg)) {
+    auto& q = K().pending;
+    q.erase(std::find(q.begin(), q.end(), p));
+  }
+}
+
 KeyDispatch::KeyDispatch(const MSG& msg) {
   if (msg.message < WM_KEYDOWN || msg.message > WM_SYSCHAR) return;
   std::shared_ptr<PendingKey> p = FindPending(msg);
