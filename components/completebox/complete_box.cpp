@@ -46,11 +46,8 @@ void TCustomCompleteBox::CreateParams(TCreateParams& p) {
   if (!Parent() && FParentWindow) p.parent = FParentWindow;
 }
 
-void TCustomCompleteBox::InitializeWnd() {
-  vcl::TComboBox::InitializeWnd();
-  vcl::HookKeyPress(Widget(), [this](char& key) {
-    if (FKeyPress) FKeyPress(this, key);
-  });
+void TCustomCompleteBox::KeyPress(char& key) {
+  if (FKeyPress) FKeyPress(this, key);
 }
 
 void TCustomCompleteBox::KeyPressEvent(vcl::TComponent*, char& Key) {

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "platform/vcl/keypress.h"
+#include "platform/vcl/controls.h"
 #include "platform/vcl/stdctrls.h"
 
 namespace corvane::components {
@@ -28,7 +28,7 @@ class TCustomCompleteBox : public vcl::TComboBox {
 
  protected:
   void CreateParams(TCreateParams& params) override;
-  void InitializeWnd() override;
+  void KeyPress(char& key) override;
 
   bool FUseComplete = true;
   vcl::TKeyPressEvent FUserKeyPress;

@@ -218,6 +218,32 @@ TEST_F(ConfigDialog, OkWithNoPortStoresOnlyTheTypeAndStartsNoReader) {
   EXPECT_EQ(Stored("ReaderCOMPort", true), "255");
 }
 
+// The dialog with the keyboard alone: Tab to the checked port, Down checks the next one,
+// Enter is OK (the default button); Escape is Cancel.
+TEST_F(ConfigDialog, TheKeyboardChoosesThePortAndEnterAndEscapeAnswer) {
+  using win32::testkit::PressKey;
+  Ports({Port::kCoupler, Port::kCoupler, Port::kMissing, Port::kMissing});
+  Start("S001", 0);
+  ShowFromMenu();
+  for (int i = 0; i < 12 && !ConfigDlg->COM1RB->Focused(); ++i) PressKey(Qt::Key_Tab);
+  ASSERT_TRUE(ConfigDlg->COM1RB->Focused());
+  EXPECT_FALSE(ConfigDlg->COM2RB->TabStop()) << "only the checked port is a tab stop";
+  PressKey(Qt::Key_Down);
+  EXPECT_TRUE(ConfigDlg->COM2RB->Focused());
+  ASSERT_EQ(Checked(), 1);
+  PressKey(Qt::Key_Return);
+  s.Pump();
+  EXPECT_FALSE(ConfigDlg->Visible());
+  ExpectStartedOn(1);
+  EXPECT_EQ(Stored("ReaderCOMPort", true), "1");
+
+  ShowFromMenu();
+  PressKey(Qt::Key_Escape);
+  s.Pump();
+  EXPECT_FALSE(ConfigDlg->Visible());
+  EXPECT_EQ(Stored("ReaderCOMPort", true), "1");
+}
+
 struct OkCase {
   const char* name;
   Port port;  // on COM2, which is checked

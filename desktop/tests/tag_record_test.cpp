@@ -9,6 +9,9 @@
 #include "desktop/tag_record.h"
 #include "desktop/tests/station_fixture.h"
 #include "platform/testmain/test_env.h"
+#include "platform/vcl/testkit/vcl_testkit.h"
+#include "platform/win32/testkit/testkit.h"
+#include "platform/win32/ui/keyboard.h"
 
 namespace corvane::desktop {
 namespace {
@@ -169,6 +172,66 @@ TEST_F(RecordInWindow, AWriteFillsEachFieldToItsWidth) {
     EXPECT_EQ(std::string(tag.begin() + f.offset, tag.begin() + f.offset + f.bytes.size()), f.bytes)
         << f.name;
   EXPECT_EQ(NewSounds().back(), L"GoodWrite.wav");
+}
+
+// A person fills the record with the keyboard alone: Tab from field to field (the date
+// pickers are no tab stops), the arrow keys in the lists, and the write takes what was typed.
+TEST_F(RecordInWindow, TheRecordIsFilledFieldByFieldWithTabAndTheKeyboard) {
+  using win32::testkit::PressKey;
+  using win32::testkit::TypeText;
+  struct Step {
+    vcl::TWinControl* field;
+    std::wstring typed;  // empty: Down in a list
+  } steps[] = {
+      {w().DBStateNumber, L"ab"},
+      {w().DBDatedTagNumber, L"d12345"},
+      {w().DBDeviceName, L""},
+      {w().DBDeviceMfr, L""},
+      {w().DBOwner, L""},
+      {w().DBCapacity, L"24 adults"},
+      {w().DBSpeed, L"8 rpm"},
+      {w().DBDateInspected, L"12/16/2026"},
+      {w().DBComplianceDate, L"01/15/2027"},
+  };
+  w().DBStateNumber->SetFocus();
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.field->Name());
+    ASSERT_TRUE(step.field->Focused());
+    if (step.typed.empty()) {
+      PressKey(Qt::Key_Down);
+    } else {
+      TypeText(step.typed);
+    }
+    PressKey(Qt::Key_Tab);
+  }
+  PutTagArea(FullRecord(0x0B));
+  Write();
+  const TagUserArea tag = TagArea();
+  auto text = [&](std::size_t offset, std::size_t n) {
+    return std::string(tag.begin() + offset, tag.begin() + offset + n);
+  };
+  EXPECT_EQ(text(4, 3), std::string("AB\0", 3));
+  EXPECT_EQ(text(9, 6), "D12345");
+  EXPECT_EQ(Chosen(w().DBDeviceName), "BIG WHEEL");
+  EXPECT_EQ(Chosen(w().DBOwner), "FUN FAIR INC");
+  EXPECT_EQ(text(21, 8), "24 ADULT");
+  EXPECT_EQ(text(29, 6), std::string("8 RPM\0", 6));
+  EXPECT_EQ(text(37, 10), "12/16/2026");
+  EXPECT_EQ(text(47, 10), "01/15/2027");
+}
+
+// Escape closes the date picker's calendar and the main window's pop-up menu.
+TEST_F(RecordInWindow, EscapeClosesTheCalendarAndThePopUpMenu) {
+  vcl::testkit::Click(w().DateTimePicker1);
+  s.Pump();
+  ASSERT_NE(w().DateTimePicker1->DropDown(), nullptr);
+  win32::testkit::PressKey(Qt::Key_Escape);
+  EXPECT_EQ(w().DateTimePicker1->DropDown(), nullptr);
+  w().MainPopupMenu->Popup(w().Left() + 40, w().Top() + 40);
+  s.Pump();
+  ASSERT_NE(w().MainPopupMenu->Window(), nullptr);
+  win32::testkit::PressKey(Qt::Key_Escape);
+  EXPECT_EQ(w().MainPopupMenu->Window(), nullptr);
 }
 
 TEST_F(RecordInWindow, EachCheckBoxHasItsOwnByte) {

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "platform/text/cp1252.h"
+#include "platform/vcl/forms.h"
 #include "platform/vcl/hint.h"
 #include "platform/win32/ui/gdi.h"
 #include "platform/win32/ui/gdi_qt.h"
@@ -61,6 +62,36 @@ TShiftState ShiftOf(WPARAM keys) {
 bool IsMouseMessage(UINT m) { return m >= WM_MOUSEMOVE && m <= WM_MBUTTONDBLCLK; }
 
 bool IsLibraryMessage(UINT m) { return m >= CM_BASE && m < CN_BASE + 0x400; }
+
+bool IsKeyMessage(UINT m) {
+  return m == WM_KEYDOWN || m == WM_KEYUP || m == WM_SYSKEYDOWN || m == WM_SYSKEYUP || m == WM_CHAR;
+}
+
+// The character of a dialog key taken at its key down, so that its WM_CHAR goes nowhere.
+WPARAM g_eaten_char = 0;
+
+TShiftState KeyShift() {
+  TShiftState s;
+  if (GetKeyState(VK_SHIFT) < 0) s << ssShift;
+  if (GetKeyState(VK_CONTROL) < 0) s << ssCtrl;
+  if (GetKeyState(VK_MENU) < 0) s << ssAlt;
+  return s;
+}
+
+TForm* TopForm(TControl* c) {
+  while (c && c->Parent()) c = c->Parent();
+  return dynamic_cast<TForm*>(c);
+}
+
+// Offers a dialog key to the controls within parent until one takes it.
+bool OfferDialogKey(TWinControl* parent, WORD key) {
+  for (int i = 0; i < parent->ControlCount(); ++i) {
+    auto* c = dynamic_cast<TWinControl*>(parent->Controls(i));
+    if (!c) continue;
+    if (c->Perform(CM_DIALOGKEY, key, 0) != 0 || OfferDialogKey(c, key)) return true;
+  }
+  return false;
+}
 
 void SetHover(TControl* control) {
   if (g_mouse.hover == control) return;
@@ -407,10 +438,122 @@ void TWinControl::DestroyHandle() {
   if (IsWindow(h)) DestroyWindow(h);
 }
 
-void TWinControl::InsertControl(TControl* control) { controls_.push_back(control); }
+void TWinControl::InsertControl(TControl* control) {
+  controls_.push_back(control);
+  if (auto* w = dynamic_cast<TWinControl*>(control)) tab_list_.push_back(w);
+}
 
 void TWinControl::RemoveControl(TControl* control) {
   controls_.erase(std::remove(controls_.begin(), controls_.end(), control), controls_.end());
+  tab_list_.erase(std::remove(tab_list_.begin(), tab_list_.end(), control), tab_list_.end());
+}
+
+int TWinControl::TabOrder() const {
+  if (!parent_) return -1;
+  const auto& list = parent_->tab_list_;
+  auto it = std::find(list.begin(), list.end(), this);
+  return it == list.end() ? -1 : static_cast<int>(it - list.begin());
+}
+
+void TWinControl::SetTabOrder(int value) {
+  if (!parent_) return;
+  auto& list = parent_->tab_list_;
+  list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  const auto at = static_cast<std::size_t>(std::clamp(value, 0, static_cast<int>(list.size())));
+  list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), this);
+}
+
+void TWinControl::KeyDown(WORD& key, TShiftState shift) {
+  if (OnKeyDown) OnKeyDown(this, key, shift);
+}
+void TWinControl::KeyPress(char& key) {
+  if (OnKeyPress) OnKeyPress(this, key);
+}
+void TWinControl::KeyUp(WORD& key, TShiftState shift) {
+  if (OnKeyUp) OnKeyUp(this, key, shift);
+}
+
+LRESULT TWinControl::DialogCode(WORD key) {
+  if (own_window_ || !handle_ || !default_proc_) return 0;
+  MSG msg;
+  msg.hwnd = handle_;
+  msg.message = WM_KEYDOWN;
+  msg.wParam = key;
+  return CallWindowProc(default_proc_, handle_, WM_GETDLGCODE, key, reinterpret_cast<LPARAM>(&msg));
+}
+
+bool TWinControl::HandleKey(TMessage& m) {
+  std::shared_ptr<bool> alive = alive_;
+  TForm* form = TopForm(this);
+  TForm* preview = form && form != this && form->KeyPreview() ? form : nullptr;
+  if (m.Msg == WM_CHAR) {
+    if (g_eaten_char && m.WParam == g_eaten_char) {
+      g_eaten_char = 0;
+      return true;
+    }
+    char key = static_cast<char>(m.WParam);
+    if (preview) preview->KeyPress(key);
+    if (!*alive) return true;
+    if (key) KeyPress(key);
+    if (!*alive || key == 0) return true;
+    m.WParam = static_cast<std::uint8_t>(key);
+    return false;
+  }
+  const bool down = m.Msg == WM_KEYDOWN || m.Msg == WM_SYSKEYDOWN;
+  if (down) g_eaten_char = 0;
+  auto key = static_cast<WORD>(m.WParam);
+  const TShiftState shift = KeyShift();
+  auto fire = [&](TWinControl* c) {
+    if (down) {
+      c->KeyDown(key, shift);
+    } else {
+      c->KeyUp(key, shift);
+    }
+  };
+  if (preview) fire(preview);
+  if (!*alive) return true;
+  if (key) fire(this);
+  if (!*alive || key == 0) return true;
+  m.WParam = key;
+  return m.Msg == WM_KEYDOWN && form && DialogKey(key, shift);
+}
+
+bool TWinControl::DialogKey(WORD key, TShiftState shift) {
+  TForm* form = TopForm(this);
+  const LRESULT code = DialogCode(key);
+  if (key == VK_TAB && !(code & DLGC_WANTTAB) && !shift.Contains(ssCtrl) && !shift.Contains(ssAlt)) {
+    g_eaten_char = '\t';
+    form->SelectNext(this, !shift.Contains(ssShift), true);
+    return true;
+  }
+  if ((key == VK_LEFT || key == VK_UP || key == VK_RIGHT || key == VK_DOWN) && (code & DLGC_RADIOBUTTON) &&
+      !(code & DLGC_WANTARROWS) && parent_) {
+    // A radio button: the next (or previous) one of its parent takes the focus and the check.
+    const auto& list = parent_->tab_list_;
+    const auto n = static_cast<std::ptrdiff_t>(list.size());
+    const std::ptrdiff_t at = std::find(list.begin(), list.end(), this) - list.begin();
+    const bool forward = key == VK_RIGHT || key == VK_DOWN;
+    for (std::ptrdiff_t k = 1; k < n; ++k) {
+      TWinControl* c = list[static_cast<std::size_t>(((forward ? at + k : at - k) % n + n) % n)];
+      if (!c->CanFocus() || !c->HandleAllocated() || !(c->DialogCode(key) & DLGC_RADIOBUTTON)) continue;
+      c->SetFocus();
+      SendMessage(c->Handle(), BM_CLICK, 0, 0);
+      return true;
+    }
+    return true;
+  }
+  if ((key != VK_RETURN && key != VK_ESCAPE) || (code & DLGC_WANTALLKEYS)) return false;
+  const WPARAM typed = key == VK_RETURN ? '\r' : 0x1B;
+  // A push button with the focus takes Return itself; otherwise the form's default (or,
+  // for Escape, cancel) button.
+  if (key == VK_RETURN && (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON))) {
+    g_eaten_char = typed;
+    Click();
+    return true;
+  }
+  if (!OfferDialogKey(form, key)) return false;
+  g_eaten_char = typed;
+  return true;
 }
 
 TControl* TWinControl::ControlAtPos(TPoint p) const {
@@ -575,6 +718,11 @@ void TWinControl::DefaultHandler(TMessage& m) {
 
 void TWinControl::WndProc(TMessage& m) {
   std::shared_ptr<bool> alive = alive_;
+  if (IsKeyMessage(m.Msg) && HandleKey(m)) {
+    m.Result = 0;
+    return;
+  }
+  if (!*alive) return;
   if (IsMouseMessage(m.Msg)) {
     int x = GET_X_LPARAM(m.LParam), y = GET_Y_LPARAM(m.LParam);
     TControl* target = this;

@@ -31,6 +31,9 @@ namespace corvane::vcl {
 
 // The class library's own messages, above the window system's.
 constexpr UINT CM_BASE = 0xB000;
+// A dialog key (wParam: VK_RETURN or VK_ESCAPE) offered to every control of a form; a
+// default or cancel button takes it (Result 1).
+constexpr UINT CM_DIALOGKEY = CM_BASE + 5;
 constexpr UINT CM_ENABLEDCHANGED = CM_BASE + 12;
 constexpr UINT CM_COLORCHANGED = CM_BASE + 13;
 constexpr UINT CM_FONTCHANGED = CM_BASE + 14;
@@ -59,6 +62,11 @@ using TShiftState = TSet<TShiftStateValue>;
 using TMouseEvent =
     std::function<void(TComponent* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = std::function<void(TComponent* Sender, TShiftState Shift, int X, int Y)>;
+// The key events: the virtual key (OnKeyDown, OnKeyUp) or the typed character in
+// Windows-1252 (OnKeyPress: Backspace 8, Tab 9, Return 13, Escape 27), by reference, so that
+// the handler can replace it or (with 0) swallow it.
+using TKeyEvent = std::function<void(TComponent* Sender, WORD& Key, TShiftState Shift)>;
+using TKeyPressEvent = std::function<void(TComponent* Sender, char& Key)>;
 
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 
@@ -222,6 +230,10 @@ class TWinControl : public TControl {
   virtual void SetFocus();
   bool TabStop() const { return tab_stop_; }
   void SetTabStop(bool value);
+  // The place among the parent's windowed controls that Tab follows (the order they were
+  // placed on it unless changed); -1 without a parent.
+  int TabOrder() const;
+  void SetTabOrder(int value);
 
   void SetBounds(int left, int top, int width, int height) override;
   std::string GetText() const override;
@@ -236,8 +248,21 @@ class TWinControl : public TControl {
 
   TNotifyEvent OnEnter;
   TNotifyEvent OnExit;
+  // From WM_KEYDOWN, WM_CHAR and WM_KEYUP of the control's window; the form's own come
+  // first when it has KeyPreview.
+  TKeyEvent OnKeyDown;
+  TKeyPressEvent OnKeyPress;
+  TKeyEvent OnKeyUp;
 
  protected:
+  // The key events (they fire OnKeyDown, OnKeyPress, OnKeyUp); a key set to 0 goes no
+  // further, a changed one goes on in its place.
+  virtual void KeyDown(WORD& key, TShiftState shift);
+  virtual void KeyPress(char& key);
+  virtual void KeyUp(WORD& key, TShiftState shift);
+  // Which of the dialog keys the control keeps (DLGC_* bits) when key goes down: a
+  // standard control as its window says, the library's own windows none.
+  virtual LRESULT DialogCode(WORD key);
   struct TCreateParams {
     std::wstring class_name;  // empty: the class library's own window class
     DWORD style = 0;
@@ -278,6 +303,9 @@ class TWinControl : public TControl {
   friend LRESULT VclWindowProc(HWND, UINT, WPARAM, LPARAM);
   void InsertControl(TControl* control);
   void RemoveControl(TControl* control);
+  // The key messages: the key events, then the form's dialog keys. True: swallowed.
+  bool HandleKey(TMessage& m);
+  bool DialogKey(WORD key, TShiftState shift);
   void Bind(HWND hwnd, WNDPROC default_proc);
   void Paint(HDC dc);
   void PaintControls(HDC dc);
@@ -286,7 +314,8 @@ class TWinControl : public TControl {
   HWND handle_ = nullptr;
   WNDPROC default_proc_ = nullptr;
   bool own_window_ = true;
-  std::vector<TControl*> controls_;  // z-order: later ones on top
+  std::vector<TControl*> controls_;     // z-order: later ones on top
+  std::vector<TWinControl*> tab_list_;  // the windowed controls in tab order
   bool tab_stop_ = false;
   HBRUSH brush_ = nullptr;
   TColor brush_color_ = 0;

@@ -311,4 +311,43 @@ void TForm::WndProc(TMessage& m) {
   TWinControl::WndProc(m);
 }
 
+namespace {
+
+// The windowed controls within parent in tab order, each followed by its own.
+void TabOrderList(TWinControl* parent, std::vector<TWinControl*>* out) {
+  for (int i = 0;; ++i) {
+    TWinControl* found = nullptr;
+    for (int k = 0; k < parent->ControlCount() && !found; ++k) {
+      auto* c = dynamic_cast<TWinControl*>(parent->Controls(k));
+      if (c && c->TabOrder() == i) found = c;
+    }
+    if (!found) return;
+    out->push_back(found);
+    TabOrderList(found, out);
+  }
+}
+
+}  // namespace
+
+void TForm::SelectNext(TWinControl* current, bool forward, bool check_tab_stop) {
+  std::vector<TWinControl*> list;
+  TabOrderList(this, &list);
+  const auto n = static_cast<std::ptrdiff_t>(list.size());
+  if (n == 0) return;
+  std::ptrdiff_t at = std::find(list.begin(), list.end(), current) - list.begin();
+  if (at == n) at = forward ? n - 1 : 0;
+  for (std::ptrdiff_t k = 1; k <= n; ++k) {
+    TWinControl* c = list[static_cast<std::size_t>(((forward ? at + k : at - k) % n + n) % n)];
+    if (c == current || !c->CanFocus() || (check_tab_stop && !c->TabStop()) || !c->HandleAllocated())
+      continue;
+    c->SetFocus();
+    // A one-line field entered by Tab shows its whole text selected.
+    HWND h = c->Handle();
+    const LRESULT code = SendMessage(h, WM_GETDLGCODE, 0, 0);
+    if ((code & DLGC_HASSETSEL) && !(GetWindowLong(h, GWL_STYLE) & ES_MULTILINE))
+      SendMessage(h, EM_SETSEL, 0, -1);
+    return;
+  }
+}
+
 }  // namespace corvane::vcl

@@ -82,6 +82,14 @@ class TForm : public TWinControl {
 
   TCanvas* Canvas() { return canvas_.get(); }
 
+  // The form's key events come before those of its controls.
+  bool KeyPreview() const { return key_preview_; }
+  void SetKeyPreview(bool value) { key_preview_ = value; }
+  // Gives the focus to the control after (or before) current in tab order, going round the
+  // form (into panels and group boxes), among those that can take it and, if
+  // check_tab_stop, are tab stops.
+  void SelectNext(TWinControl* current, bool forward, bool check_tab_stop);
+
   TNotifyEvent OnCreate;
   TNotifyEvent OnShow;
   TNotifyEvent OnHide;
@@ -106,6 +114,7 @@ class TForm : public TWinControl {
   void Place();
   void Activated(bool active);
 
+  bool key_preview_ = false;
   TFormBorderStyle border_style_ = bsSizeable;
   TBorderIcons border_icons_ = {biSystemMenu, biMinimize, biMaximize};
   TPosition position_ = poDesigned;

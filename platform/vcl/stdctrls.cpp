@@ -1,8 +1,6 @@
 #include "platform/vcl/stdctrls.h"
 
 #include <QAbstractButton>
-#include <QEvent>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QWidget>
 #include <algorithm>
@@ -36,20 +34,6 @@ TForm* ParentForm(TControl* c) {
   for (TControl* p = c; p; p = p->Parent())
     if (auto* f = dynamic_cast<TForm*>(p)) return f;
   return nullptr;
-}
-
-// Keeps the Return key out of a memo that wants no new lines.
-class NoReturnFilter : public QObject {
- public:
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() != QEvent::KeyPress) return false;
-    int key = static_cast<QKeyEvent*>(e)->key();
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-  }
-};
-NoReturnFilter* NoReturn() {
-  static auto* f = new NoReturnFilter;
-  return f;
 }
 
 }  // namespace
@@ -136,6 +120,17 @@ TButton::TButton(TComponent* owner) : TButtonControl(owner) {
   SetBounds(0, 0, 75, 25);
 }
 
+void TButton::Dispatch(TMessage& m) {
+  // Return presses the default button, Escape the cancel button.
+  if (m.Msg == CM_DIALOGKEY) {
+    const bool mine = (m.WParam == VK_RETURN && default_) || (m.WParam == VK_ESCAPE && cancel_);
+    m.Result = mine && CanFocus() ? 1 : 0;
+    if (m.Result) Click();
+    return;
+  }
+  TButtonControl::Dispatch(m);
+}
+
 void TButton::SetDefault(bool value) {
   default_ = value;
   if (HandleAllocated()) {
@@ -207,6 +202,8 @@ void TRadioButton::InitializeWnd() {
 void TRadioButton::SetChecked(bool value) {
   if (value == checked_) return;
   checked_ = value;
+  // The checked button is its group's tab stop; the arrow keys move within the group.
+  SetTabStop(value);
   if (HandleAllocated()) SendMessage(Handle(), BM_SETCHECK, value ? BST_CHECKED : BST_UNCHECKED, 0);
   if (!value) return;
   if (TWinControl* p = Parent())
@@ -327,13 +324,18 @@ TMemo::~TMemo() = default;
 
 void TMemo::SetWantReturns(bool value) {
   want_returns_ = value;
-  if (QWidget* w = Widget()) {
-    if (value) {
-      w->removeEventFilter(NoReturn());
-    } else {
-      w->installEventFilter(NoReturn());
-    }
+  if (HandleAllocated()) {
+    LONG style = GetWindowLong(Handle(), GWL_STYLE);
+    SetWindowLong(
+        Handle(), GWL_STYLE,
+        value ? (style | static_cast<LONG>(ES_WANTRETURN)) : (style & ~static_cast<LONG>(ES_WANTRETURN)));
   }
+}
+
+void TMemo::KeyPress(char& key) {
+  // Without WantReturns the Return key adds no line.
+  if (key == '\r' && !want_returns_) key = 0;
+  TCustomEdit::KeyPress(key);
 }
 
 void TMemo::CreateParams(TCreateParams& p) {

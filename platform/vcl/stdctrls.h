@@ -68,6 +68,7 @@ class TButton : public TButtonControl {
   bool Cancel() const { return cancel_; }
   void SetCancel(bool value) { cancel_ = value; }
   void Click() override;
+  void Dispatch(TMessage& m) override;
 
  protected:
   void CreateParams(TCreateParams& p) override;
@@ -182,6 +183,7 @@ class TMemo : public TCustomEdit {
 
  protected:
   void CreateParams(TCreateParams& p) override;
+  void KeyPress(char& key) override;
   void InitializeWnd() override;
 
  private:

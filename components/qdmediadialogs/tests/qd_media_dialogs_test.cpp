@@ -258,7 +258,7 @@ TEST_F(MediaDialogs, ShowsAVideoFittedAndInItsPreviewWindow) {
     int plays = impl()->MediaPlayer->Plays();
     s.user().Wait(300).Do([&, plays] {
       EXPECT_EQ(impl()->MediaPlayer->Plays(), plays);
-      impl()->PreviewForm()->Perform(WM_CHAR, 27);
+      win32::testkit::PressKey(Qt::Key_Escape);
     });
   });
   s.user().Do([&] { Cancel(); });

@@ -91,6 +91,45 @@ TEST_F(SmallDialogs, NoticesCloseWithTheirButton) {
             (std::vector<std::wstring>{L"\\WINDOWS\\ButtonPress.wav", L"\\WINDOWS\\ButtonPress.wav"}));
 }
 
+// Enter is the dialogs' OK and Escape their Cancel, as pressed keys; the arrow key moves the
+// tag-kind choice within its radio group.
+TEST_F(SmallDialogs, EnterAndEscapeAnswerAndTheArrowChoosesTheTagKind) {
+  struct Case {
+    const char* name;
+    int id;
+    DLGPROC proc;
+    std::vector<int> keys;
+    INT_PTR result;
+    BYTE kind;  // the tag-kind flag afterwards (7: left alone)
+  } cases[] = {
+      {"tag kind: Enter", IDD_TAG_KIND, TagKindDlgProc, {Qt::Key_Return}, IDOK, 1},
+      {"tag kind: Down, Enter", IDD_TAG_KIND, TagKindDlgProc, {Qt::Key_Down, Qt::Key_Return}, IDOK, 0},
+      {"tag kind: Escape", IDD_TAG_KIND, TagKindDlgProc, {Qt::Key_Escape}, IDCANCEL, 1},
+      {"inspection notice: Enter",
+       IDD_INSPECTION_TAG_NOTICE,
+       InspectionTagNoticeDlgProc,
+       {Qt::Key_Return},
+       IDOK,
+       7},
+      {"comment notice: Escape",
+       IDD_COMMENT_TAG_NOTICE,
+       CommentTagNoticeDlgProc,
+       {Qt::Key_Escape},
+       IDCANCEL,
+       7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TagKindInspection = 7;
+    session.user().OnDialog(c.id, [&c](DialogDriver& d) {
+      (void)d;
+      for (int key : c.keys) corvane::win32::testkit::PressKey(key);
+    });
+    EXPECT_EQ(DialogBox(instance(), MAKEINTRESOURCE(c.id), nullptr, c.proc), c.result);
+    EXPECT_EQ(TagKindInspection, c.kind);
+  }
+}
+
 // The notices and the other dialogs that name a font other than the handheld's own are laid
 // out in that font's units: every line of their texts shows whole, on the screen, above the
 // dialog's button.

@@ -1,41 +1,8 @@
 #include "platform/vcl/packs/adv_edit.h"
 
-#include <QEvent>
-#include <QKeyEvent>
-#include <QObject>
-#include <QWidget>
+#include "platform/win32/ui/keyboard.h"
 
 namespace corvane::vcl::packs {
-
-namespace {
-
-// Keys reach the layer's controls as Qt events, so the Return key is taken there.
-class ReturnFilter : public QObject {
- public:
-  ReturnFilter(TWinControl* control, QObject* parent) : QObject(parent), control_(control) {}
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
-      auto* key = static_cast<QKeyEvent*>(event);
-      if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-        if (event->type() == QEvent::KeyPress) FocusNextControl(control_);
-        return true;
-      }
-    }
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  TWinControl* control_;
-};
-
-}  // namespace
-
-void ReturnMovesFocus(TWinControl* control, QWidget* widget) {
-  if (!widget) return;
-  auto* filter = new ReturnFilter(control, widget);
-  widget->installEventFilter(filter);
-  for (QWidget* child : widget->findChildren<QWidget*>()) child->installEventFilter(filter);
-}
 
 bool FocusNextControl(TWinControl* from) {
   TWinControl* parent = from ? from->Parent() : nullptr;
@@ -60,9 +27,26 @@ void TDBAdvEdit::SetNormalColor(TColor color) {
   if (!Focused()) SetColor(color);
 }
 
-void TDBAdvEdit::InitializeWnd() {
-  TEdit::InitializeWnd();
-  ReturnMovesFocus(this, Widget());
+bool ReturnMovesFocus(TWinControl* control, WORD& key) {
+  if (key != VK_RETURN) return false;
+  key = 0;
+  FocusNextControl(control);
+  return true;
+}
+
+bool SwallowReturn(char& key) {
+  if (key != '\r') return false;
+  key = 0;
+  return true;
+}
+
+void TDBAdvEdit::KeyDown(WORD& key, TShiftState shift) {
+  TEdit::KeyDown(key, shift);
+  ReturnMovesFocus(this, key);
+}
+
+void TDBAdvEdit::KeyPress(char& key) {
+  if (!SwallowReturn(key)) TEdit::KeyPress(key);
 }
 
 void TDBAdvEdit::WndProc(TMessage& m) {

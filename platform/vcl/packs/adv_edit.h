@@ -5,8 +5,6 @@
 
 #include "platform/vcl/stdctrls.h"
 
-class QWidget;
-
 namespace corvane::vcl::packs {
 
 class TDBAdvEdit : public TEdit {
@@ -20,7 +18,8 @@ class TDBAdvEdit : public TEdit {
 
  protected:
   void WndProc(TMessage& message) override;
-  void InitializeWnd() override;
+  void KeyDown(WORD& key, TShiftState shift) override;
+  void KeyPress(char& key) override;
 
  private:
   TColor focus_color_ = clWindow;
@@ -30,8 +29,9 @@ class TDBAdvEdit : public TEdit {
 // Gives the focus to the windowed control after from among its parent's controls (in the
 // order they were placed, wrapping round) that can take it. True when the focus moved.
 bool FocusNextControl(TWinControl* from);
-// Makes the Return key on the control's window (and its inner widgets) move the focus on
-// instead of reaching the control. Call once its window exists.
-void ReturnMovesFocus(TWinControl* control, QWidget* widget);
+// The Return key of such a control: at its key down the focus moves on (key 0), and its
+// character goes nowhere. True when the key was Return.
+bool ReturnMovesFocus(TWinControl* control, WORD& key);
+bool SwallowReturn(char& key);
 
 }  // namespace corvane::vcl::packs

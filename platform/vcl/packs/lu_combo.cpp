@@ -6,9 +6,13 @@ namespace corvane::vcl::packs {
 
 TDBLUCombo::TDBLUCombo(TComponent* owner) : TComboBox(owner) { SetStyle(csDropDownList); }
 
-void TDBLUCombo::InitializeWnd() {
-  TComboBox::InitializeWnd();
-  ReturnMovesFocus(this, Widget());
+void TDBLUCombo::KeyDown(WORD& key, TShiftState shift) {
+  TComboBox::KeyDown(key, shift);
+  ReturnMovesFocus(this, key);
+}
+
+void TDBLUCombo::KeyPress(char& key) {
+  if (!SwallowReturn(key)) TComboBox::KeyPress(key);
 }
 
 }  // namespace corvane::vcl::packs

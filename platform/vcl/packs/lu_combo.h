@@ -11,7 +11,8 @@ class TDBLUCombo : public TComboBox {
   explicit TDBLUCombo(TComponent* owner);
 
  protected:
-  void InitializeWnd() override;
+  void KeyDown(WORD& key, TShiftState shift) override;
+  void KeyPress(char& key) override;
 };
 
 }  // namespace corvane::vcl::packs

@@ -10,6 +10,7 @@
 
 #include "platform/base/files.h"
 #include "platform/text/cp1252.h"
+#include "platform/win32/testkit/testkit.h"
 #include "platform/win32/ui/layer.h"
 
 namespace corvane::vcl::testkit {
@@ -64,10 +65,7 @@ void MouseLeave(TControl* control) {
 }
 
 void Type(TWinControl* control, const std::string& text) {
-  QWidget* w = win32::WidgetOf(control->Handle());
-  if (!w) return;
-  std::u16string u = text::ToUtf16(text);
-  QTest::keyClicks(w, QString::fromUtf16(u.data(), static_cast<qsizetype>(u.size())));
+  win32::testkit::TypeText(text::ToWide(text), control->Handle());
 }
 
 void Activate(TWinControl* control) {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <QTextEdit>
 #include <QWidget>
@@ -13,6 +15,7 @@
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "platform/text/cp1252.h"
+#include "platform/win32/ui/keyboard.h"
 #include "platform/win32/ui/shell.h"
 
 namespace corvane::win32::testkit {
@@ -28,7 +31,100 @@ bool TextMatches(const std::wstring& pattern, const std::wstring& actual) {
 
 int g_session_count = 0;
 
+// The Qt widget a key for window to (null: the focus) reaches first.
+QWidget* KeyTarget(HWND to) {
+  HWND h = to ? to : GetFocus();
+  QWidget* w = WidgetOf(h);
+  if (!w) return QApplication::focusWidget();
+  if (QWidget* f = QApplication::focusWidget(); f && w->isAncestorOf(f)) return f;
+  while (w->focusProxy()) w = w->focusProxy();
+  return w;
+}
+
+// Delivers what the keys made, as the innermost message loop does.
+void DeliverKeys() {
+  MSG msg;
+  bool woken = false;
+  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
+    // A wake-up for a loop that has to look again (a dialog ended) stays for that loop.
+    if (msg.message == WM_NULL && !msg.hwnd) {
+      woken = true;
+      continue;
+    }
+    std::vector<LoopInfo> loops = ActiveLoops();
+    if (!loops.empty() && loops.back().kind == LoopKind::kDialog &&
+        IsDialogMessage(loops.back().window, &msg))
+      continue;
+    TranslateMessage(&msg);
+    DispatchMessage(&msg);
+  }
+  if (woken) PostMessage(nullptr, WM_NULL, 0, 0);
+}
+
+QString KeyText(int key, Qt::KeyboardModifiers modifiers) {
+  switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return QStringLiteral("\r");
+    case Qt::Key_Escape: return QStringLiteral("\x1b");
+    case Qt::Key_Tab: return QStringLiteral("\t");
+    case Qt::Key_Backspace: return QStringLiteral("\b");
+    case Qt::Key_Space: return QStringLiteral(" ");
+    default: break;
+  }
+  if (modifiers & Qt::ControlModifier) return {};
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) {
+    QChar c(static_cast<char16_t>(key - Qt::Key_A + (modifiers & Qt::ShiftModifier ? 'A' : 'a')));
+    return QString(c);
+  }
+  if (key > 0x20 && key < 0x7F) return QString(QChar(static_cast<char16_t>(key)));
+  return {};
+}
+
+void SendKey(HWND to, int key, const QString& text, Qt::KeyboardModifiers modifiers) {
+  QWidget* w = KeyTarget(to);
+  if (!w) {
+    ADD_FAILURE() << "no control has the focus to take the key";
+    return;
+  }
+  // The loop runs between the press and the release, as it does for a person's key; the
+  // release goes where the focus is then.
+  QTest::sendKeyEvent(QTest::Press, w, static_cast<Qt::Key>(key), text, modifiers);
+  DeliverKeys();
+  if (QWidget* now = KeyTarget(to ? (IsWindow(to) ? to : nullptr) : nullptr))
+    QTest::sendKeyEvent(QTest::Release, now, static_cast<Qt::Key>(key), text, modifiers);
+}
+
 }  // namespace
+
+void PressKey(int qt_key, Qt::KeyboardModifiers modifiers, HWND to) {
+  if (qt_key == Qt::Key_Tab && (modifiers & Qt::ShiftModifier)) qt_key = Qt::Key_Backtab;
+  SendKey(to, qt_key, KeyText(qt_key, modifiers), modifiers);
+  DeliverKeys();
+}
+
+void TypeText(const std::wstring& text, HWND to) {
+  static const QString kShifted = QStringLiteral("~!@#$%^&*()_+{}|:\"<>?");
+  for (QChar c : QString::fromStdWString(text)) {
+    int key = Qt::Key_unknown;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    QString typed(c);
+    if (c == QLatin1Char('\t')) key = Qt::Key_Tab;
+    else if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+      key = Qt::Key_Return, typed = QStringLiteral("\r");
+    else if (c == QLatin1Char('\b')) key = Qt::Key_Backspace;
+    else if (c == QLatin1Char(' ')) key = Qt::Key_Space;
+    else if (c.unicode() < 0x80 && c.isLetter()) key = Qt::Key_A + (c.toUpper().unicode() - 'A');
+    else if (c.unicode() > 0x20 && c.unicode() < 0x7F) key = c.unicode();
+    else if (c.unicode() <= 0xFF) key = c.toUpper().unicode();  // Qt's Latin-1 keys
+    if (c.isUpper() || kShifted.contains(c)) modifiers |= Qt::ShiftModifier;
+    SendKey(to, key, typed, modifiers);
+    DeliverKeys();
+  }
+}
 
 std::wstring DialogDriver::Caption() const {
   wchar_t buf[256];
@@ -55,7 +151,7 @@ void DialogDriver::Type(int control_id, const std::wstring& text) {
   } else if (auto* multi = qobject_cast<QTextEdit*>(w)) {
     multi->clear();
   }
-  QTest::keyClicks(w, QString::fromStdWString(text));
+  TypeText(text, c);
 }
 
 void DialogDriver::Click(int control_id) {

@@ -12,6 +12,7 @@
 // was waiting for; so does a script that makes no progress for the patience time.
 #pragma once
 
+#include <Qt>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -60,6 +61,15 @@ void ChooseMenuCommand(HWND menu_bar, const std::wstring& text);
 // Clicks the close box of a desktop top-level window, as the window manager passes it on
 // (the window gets WM_CLOSE through the queue). Fails the test for a window that has none.
 void ClickCloseBox(HWND window);
+
+// The user's keyboard: Qt key events to the control that has the focus (to: the control of
+// that window instead), as a real key reaches it, and then what they made is delivered, as
+// the message loop would (through the dialog keys of a dialog whose modal loop runs).
+// Modifiers are pressed before the key and let go after it.
+void PressKey(int qt_key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, HWND to = nullptr);
+// Types text one key at a time (Shift held for capitals and the shifted characters of the
+// US layout; '\t', '\r' and '\b' are their keys).
+void TypeText(const std::wstring& text, HWND to = nullptr);
 
 class ScriptedUser {
  public:

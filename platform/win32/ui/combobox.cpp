@@ -225,6 +225,11 @@ QWidget* MakeComboBox(Window* w, QWidget* parent) {
 LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   Window* w = Find(hwnd);
   if (!w) return 0;
+  if (IsKeyMessage(message)) {
+    DefaultKeyMessage(w, message, wParam, lParam);
+    return 0;
+  }
+  if (message == WM_GETDLGCODE) return DLGC_WANTCHARS | DLGC_WANTARROWS;
   auto* c = qobject_cast<QComboBox*>(w->widget.data());
   QLineEdit* edit = c ? c->lineEdit() : nullptr;
   if (c && !LeavesItemsWaiting(message)) AnnounceItems(c);

@@ -240,6 +240,11 @@ std::wstring ControlText(Window* w) {
 
 LRESULT TextMessages(Window* w, UINT message, WPARAM wParam, LPARAM lParam, bool* handled) {
   *handled = true;
+  // The control's own keys: its Qt widget takes them.
+  if (IsKeyMessage(message)) {
+    DefaultKeyMessage(w, message, wParam, lParam);
+    return 0;
+  }
   switch (message) {
     case WM_SETTEXT: SetControlText(w, lParam ? reinterpret_cast<LPCWSTR>(lParam) : L""); return TRUE;
     case WM_GETTEXT: {
@@ -300,6 +305,15 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* b = qobject_cast<QAbstractButton*>(w->widget.data());
   DWORD type = w->style & BS_TYPEMASK;
   switch (message) {
+    case WM_GETDLGCODE:
+      switch (type) {
+        case BS_DEFPUSHBUTTON: return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
+        case BS_PUSHBUTTON: return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
+        case BS_RADIOBUTTON:
+        case BS_AUTORADIOBUTTON: return DLGC_BUTTON | DLGC_RADIOBUTTON;
+        case BS_GROUPBOX: return DLGC_STATIC;
+        default: return DLGC_BUTTON;
+      }
     case BM_GETCHECK: return b && b->isCheckable() && b->isChecked() ? BST_CHECKED : BST_UNCHECKED;
     case BM_SETCHECK:
       if (b && b->isCheckable()) {
@@ -334,6 +348,14 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* line = qobject_cast<QLineEdit*>(w->widget.data());
   auto* multi = qobject_cast<QTextEdit*>(w->widget.data());
   switch (message) {
+    case WM_GETDLGCODE: {
+      // A multi-line field that takes new lines keeps Enter; Escape still cancels.
+      LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+      const auto* m = reinterpret_cast<const MSG*>(lParam);
+      const bool escape = m && m->wParam == (m->message == WM_CHAR ? 0x1B : VK_ESCAPE);
+      if ((w->style & ES_MULTILINE) && (w->style & ES_WANTRETURN) && !escape) code |= DLGC_WANTALLKEYS;
+      return code;
+    }
     case EM_LIMITTEXT:
       w->text_limit = static_cast<int>(wParam);
       if (line) line->setMaxLength(wParam ? static_cast<int>(wParam) : 32767);
@@ -385,6 +407,7 @@ LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (handled) return r;
   auto* l = qobject_cast<QLabel*>(w->widget.data());
   switch (message) {
+    case WM_GETDLGCODE: return DLGC_STATIC;
     case STM_SETIMAGE: {
       HGDIOBJ old = w->image;
       w->image = reinterpret_cast<HGDIOBJ>(lParam);

@@ -8,6 +8,8 @@
 // its height; 4 horizontal and 8 vertical units are one base unit each.
 #include <QFont>
 #include <QFontMetrics>
+#include <algorithm>
+#include <functional>
 
 #include "platform/win32/ui/gdi.h"
 #include "platform/win32/ui/internal.h"
@@ -128,6 +130,17 @@ HWND CreateFromTemplate(HINSTANCE instance, LPCWSTR name, HWND owner, DLGPROC pr
   return dlg;
 }
 
+// The dialog's default push button: DM_SETDEFID's, else the first BS_DEFPUSHBUTTON.
+HWND DefaultButton(HWND dialog) {
+  Window* d = Find(dialog);
+  if (!d) return nullptr;
+  if (d->default_id) return GetDlgItem(dialog, d->default_id);
+  for (HWND c : d->children)
+    if (Window* w = Find(c); w && w->kind == Kind::kButton && (w->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+      return c;
+  return nullptr;
+}
+
 }  // namespace
 
 LRESULT DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -172,6 +185,11 @@ LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CTLCOLORDLG:
     case WM_CTLCOLORSCROLLBAR:
     case WM_CTLCOLORSTATIC: return 0;
+    case DM_GETDEFID: {
+      HWND b = DefaultButton(dialog);
+      return b ? static_cast<LRESULT>(MAKELPARAM(static_cast<WORD>(GetDlgCtrlID(b)), DC_HASDEFID)) : 0;
+    }
+    case DM_SETDEFID: w->default_id = static_cast<int>(wParam); return TRUE;
     default: return DefWindowProc(dialog, message, wParam, lParam);
   }
 }
@@ -279,5 +297,132 @@ BOOL MapDialogRect(HWND dialog, RECT* rect) {
   rect->right = units.X(rect->right);
   rect->top = units.Y(rect->top);
   rect->bottom = units.Y(rect->bottom);
+  return TRUE;
+}
+
+// The dialog keys.
+
+namespace {
+
+bool IsWithin(HWND dialog, HWND h) {
+  for (Window* w = Find(h); w; w = Find(w->parent))
+    if (w->handle == dialog) return true;
+  return false;
+}
+
+// The dialog's control that h is or lies in.
+HWND ItemOf(HWND dialog, HWND h) {
+  for (Window* w = Find(h); w; w = Find(w->parent))
+    if (w->parent == dialog) return w->handle;
+  return nullptr;
+}
+
+bool CanTakeFocus(HWND h) { return IsWindowVisible(h) && IsWindowEnabled(h); }
+
+// The item after (or before) at in items, going round; null when no other one qualifies.
+HWND Cycle(const std::vector<HWND>& items, HWND at, bool previous, const std::function<bool(HWND)>& ok) {
+  const auto n = static_cast<std::ptrdiff_t>(items.size());
+  if (n == 0) return nullptr;
+  std::ptrdiff_t i = std::find(items.begin(), items.end(), at) - items.begin();
+  if (i == n) i = previous ? 0 : n - 1;
+  for (std::ptrdiff_t k = 1; k <= n; ++k) {
+    std::ptrdiff_t j = ((previous ? i - k : i + k) % n + n) % n;
+    if (ok(items[static_cast<std::size_t>(j)])) return items[static_cast<std::size_t>(j)];
+  }
+  return nullptr;
+}
+
+// The focus moves to a control by a dialog key: a field's text is selected, a radio
+// button is checked.
+void FocusItem(HWND item, LRESULT code, bool by_arrow) {
+  SetFocus(item);
+  if (code & DLGC_HASSETSEL) SendMessage(item, EM_SETSEL, 0, -1);
+  if (by_arrow && (code & DLGC_RADIOBUTTON) &&
+      (GetWindowLong(item, GWL_STYLE) & BS_TYPEMASK) == BS_AUTORADIOBUTTON)
+    SendMessage(item, BM_CLICK, 0, 0);
+}
+
+// A dialog key that was handled instead of dispatched.
+BOOL Taken(const MSG& msg) {
+  DropKeyMessage(msg);
+  return TRUE;
+}
+
+void PressButton(HWND dialog, int id) {
+  HWND b = GetDlgItem(dialog, id);
+  if (b && !IsWindowEnabled(b)) return;
+  SendMessage(dialog, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED), reinterpret_cast<LPARAM>(b));
+}
+
+}  // namespace
+
+HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
+  Window* d = Find(dialog);
+  if (!d) return nullptr;
+  HWND at = ItemOf(dialog, control);
+  HWND next = Cycle(d->children, at, previous != FALSE,
+                    [](HWND h) { return (GetWindowLong(h, GWL_STYLE) & WS_TABSTOP) && CanTakeFocus(h); });
+  return next ? next : at;
+}
+
+HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous) {
+  Window* d = Find(dialog);
+  if (!d) return nullptr;
+  HWND at = ItemOf(dialog, control);
+  // The group: from the control with WS_GROUP at or before at, to the next one.
+  const std::vector<HWND>& all = d->children;
+  auto pos = std::find(all.begin(), all.end(), at);
+  if (pos == all.end()) return at;
+  auto first = pos;
+  while (first != all.begin() && !(GetWindowLong(*first, GWL_STYLE) & WS_GROUP)) --first;
+  auto last = pos + 1;
+  while (last != all.end() && !(GetWindowLong(*last, GWL_STYLE) & WS_GROUP)) ++last;
+  std::vector<HWND> group(first, last);
+  HWND next = Cycle(group, at, previous != FALSE, CanTakeFocus);
+  return next ? next : at;
+}
+
+BOOL IsDialogMessage(HWND dialog, MSG* msg) {
+  if (!msg || !Find(dialog) || !IsWithin(dialog, msg->hwnd)) return FALSE;
+  const bool key_down = msg->message == WM_KEYDOWN;
+  const bool key_char = msg->message == WM_CHAR;
+  if (key_down || key_char) {
+    const auto vk = static_cast<UINT>(msg->wParam);
+    const LRESULT code = SendMessage(msg->hwnd, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg));
+    {
+      HWND focus = GetFocus();
+      if (key_down && vk == VK_TAB && !(code & DLGC_WANTTAB)) {
+        if (HWND next = GetNextDlgTabItem(dialog, focus, GetKeyState(VK_SHIFT) < 0); next && next != focus)
+          FocusItem(next, SendMessage(next, WM_GETDLGCODE, 0, 0), false);
+        return Taken(*msg);
+      }
+      if (key_down && (vk == VK_LEFT || vk == VK_UP || vk == VK_RIGHT || vk == VK_DOWN) &&
+          !(code & DLGC_WANTARROWS)) {
+        HWND next = GetNextDlgGroupItem(dialog, focus, vk == VK_LEFT || vk == VK_UP);
+        if (next && next != focus) FocusItem(next, SendMessage(next, WM_GETDLGCODE, 0, 0), true);
+        return Taken(*msg);
+      }
+      if (key_down && vk == VK_RETURN && !(code & DLGC_WANTALLKEYS)) {
+        // The focused push button, else the default one, else IDOK.
+        int id = IDOK;
+        if (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) {
+          id = GetDlgCtrlID(msg->hwnd);
+        } else if (LRESULT def = SendMessage(dialog, DM_GETDEFID, 0, 0); HIWORD(def) == DC_HASDEFID) {
+          id = LOWORD(def);
+        }
+        PressButton(dialog, id);
+        return Taken(*msg);
+      }
+      if (key_down && vk == VK_ESCAPE && !(code & DLGC_WANTALLKEYS)) {
+        PressButton(dialog, IDCANCEL);
+        return Taken(*msg);
+      }
+      // The characters of the keys taken above go nowhere.
+      if (key_char && vk == '\t' && !(code & DLGC_WANTTAB)) return Taken(*msg);
+      if (key_char && (vk == '\r' || vk == '\x1b') && !(code & DLGC_WANTALLKEYS)) return Taken(*msg);
+    }
+  }
+  TranslateMessage(msg);
+  DispatchMessage(msg);
   return TRUE;
 }

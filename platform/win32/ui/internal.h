@@ -62,6 +62,7 @@ struct Window {
   bool dialog_ended = false;
   INT_PTR dialog_result = 0;
   int template_id = 0;
+  int default_id = 0;  // DM_SETDEFID's button; 0: the first BS_DEFPUSHBUTTON
   // Controls.
   int text_limit = 0;
   HGDIOBJ image = nullptr;
@@ -107,6 +108,34 @@ bool TakeDueMessage(MSG* out, bool remove);
 bool MessagesPending();
 void ForgetMessagesOf(HWND h);
 void ResetMessages();
+
+// Puts a message at the front of the queue (the characters TranslateMessage makes).
+void PostMessageFront(const MSG& msg);
+
+// The keyboard (keyboard.cpp).
+// Makes Qt's key events for the layer's windows into key messages (once Qt exists).
+void InstallKeyboard();
+// TranslateMessage of a key message: its characters, at the front of the queue.
+BOOL TranslateKey(const MSG* msg);
+// While one lives, a key message the layer posted is being dispatched, so that the
+// default procedure can hand its Qt event to the control.
+class KeyDispatch {
+ public:
+  explicit KeyDispatch(const MSG& msg);
+  ~KeyDispatch();
+  KeyDispatch(const KeyDispatch&) = delete;
+  KeyDispatch& operator=(const KeyDispatch&) = delete;
+
+ private:
+  bool active_ = false;
+};
+// A key message taken without being dispatched (a dialog key): its Qt event goes.
+void DropKeyMessage(const MSG& msg);
+// WM_KEYDOWN, WM_KEYUP, WM_CHAR and their system forms.
+constexpr bool IsKeyMessage(UINT m) { return m >= 0x0100 && m <= 0x0106; }
+// The default handling of a key message: the Qt widget of the window gets the key.
+void DefaultKeyMessage(Window* w, UINT message, WPARAM wParam, LPARAM lParam);
+void ResetKeyboard();
 
 // Loops (loops.cpp).
 // Takes the next message; wait: wait for one (idle hook, clock); remove: take it out.

@@ -7,6 +7,7 @@
 
 #include "platform/base/clock.h"
 #include "platform/win32/ui/internal.h"
+#include "platform/win32/ui/keyboard.h"
 #include "platform/win32/ui/layer.h"
 #include "platform/win32/ui/user.h"
 
@@ -106,6 +107,8 @@ void ForgetMessagesOf(HWND h) {
                 s.queue.end());
 }
 
+void PostMessageFront(const MSG& msg) { Q().queue.push_front(msg); }
+
 void ResetMessages() {
   QueueState& s = Q();
   s.queue.clear();
@@ -114,6 +117,7 @@ void ResetMessages() {
   s.registered_messages.clear();
   s.next_registered = 0xC000;
   s.default_proc_depth = 0;
+  ResetKeyboard();
 }
 
 }  // namespace corvane::win32::detail
@@ -168,7 +172,7 @@ void PostQuitMessage(int exit_code) {
   Q().quit_code = exit_code;
 }
 
-BOOL TranslateMessage(const MSG*) { return FALSE; }
+BOOL TranslateMessage(const MSG* msg) { return msg ? TranslateKey(msg) : FALSE; }
 
 LRESULT DispatchMessage(const MSG* msg) {
   if (!msg) return 0;
@@ -179,6 +183,7 @@ LRESULT DispatchMessage(const MSG* msg) {
   }
   Window* w = Find(msg->hwnd);
   if (!w) return 0;
+  KeyDispatch key(*msg);
   LRESULT r = Call(w, msg->message, msg->wParam, msg->lParam, kDeliveryPosted);
   if (msg->message == WM_PAINT) {
     // A procedure that did not validate its window would be painted for ever.
@@ -186,8 +191,6 @@ LRESULT DispatchMessage(const MSG* msg) {
   }
   return r;
 }
-
-BOOL IsDialogMessage(HWND, MSG*) { return FALSE; }
 
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse_ms, TIMERPROC proc) {
   if (hwnd && !Find(hwnd)) {

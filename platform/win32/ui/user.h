@@ -8,6 +8,7 @@
 // to the next due timer instead of waiting.
 #pragma once
 
+#include "platform/win32/ui/keyboard.h"
 #include "platform/win32/ui/types.h"
 
 // Window classes and windows.
@@ -81,7 +82,6 @@ constexpr UINT PM_REMOVE = 1;
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT min_filter, UINT max_filter, UINT remove);
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessage(const MSG* msg);
-BOOL IsDialogMessage(HWND dialog, MSG* msg);
 
 // Window timers. A timer with a procedure calls it at dispatch; one without posts WM_TIMER
 // to its window. A destroyed window loses its timers.

@@ -9,6 +9,7 @@
 
 #include "platform/win32/ui/gdi.h"
 #include "platform/win32/ui/internal.h"
+#include "platform/win32/ui/keyboard.h"
 #include "platform/win32/ui/layer.h"
 #include "platform/win32/ui/scrollbar.h"
 #include "platform/win32/ui/shell.h"
@@ -241,6 +242,7 @@ HWND CreateWindowEx(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD sty
   }
   raw->widget = CreateWidgetFor(raw, ParentWidgetFor(raw));
   if (raw->widget) {
+    InstallKeyboard();
     raw->widget->setProperty("corvane_hwnd",
                              QVariant::fromValue<qulonglong>(reinterpret_cast<std::uintptr_t>(h)));
     AdoptTopLevel(raw);
@@ -368,6 +370,12 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_CLOSE: DestroyWindow(hwnd); return 0;
     case WM_ACTIVATE: DefaultActivate(hwnd, wParam); return 0;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+    case WM_SYSCHAR: DefaultKeyMessage(w, message, wParam, lParam); return 0;
     default: return 0;
   }
 }

@@ -275,8 +275,7 @@ TEST_F(Packs, TheShapesMenuOpensAtTheRightButtonAndChoosesByClick) {
   EXPECT_EQ(menu->Window(), nullptr);
   w = open_at(30, 30);
   ASSERT_NE(w, nullptr);
-  SendMessage(w->Handle(), WM_KEYDOWN, 0x1B, 0);  // Escape
-  s.Pump();
+  win32::testkit::PressKey(Qt::Key_Escape);
   EXPECT_EQ(menu->Window(), nullptr);
   EXPECT_EQ(chosen, std::vector<std::string>{"help"});
 }
@@ -330,7 +329,7 @@ TEST_F(Packs, TheDatePickerDropsACalendarThatChoosesADay) {
     testkit::Click(picker);
     s.Pump();
     ASSERT_NE(picker->DropDown(), nullptr);
-    if (escape) SendMessage(picker->DropDown()->Handle(), WM_KEYDOWN, 0x1B, 0);
+    if (escape) win32::testkit::PressKey(Qt::Key_Escape);
     else testkit::Activate(form);
     s.Pump();
     EXPECT_EQ(picker->DropDown(), nullptr) << (escape ? "Escape" : "a click elsewhere");

@@ -13,6 +13,7 @@
 #include "platform/win32/testkit/testkit.h"
 #include "platform/win32/ui/combobox.h"
 #include "platform/win32/ui/gdi.h"
+#include "platform/win32/ui/keyboard.h"
 #include "platform/win32/ui/layer.h"
 #include "platform/win32/ui/scrollbar.h"
 #include "platform/win32/ui/user.h"
@@ -90,13 +91,32 @@ const ExpectedMessage kComboFillSeq[] = {
     {CB_INSERTSTRING, kSent | kWParam, 0},
     {CB_SETCURSEL, kSent | kWParam, 1},
 };
-// Typing into a drop-down's field limited to 4 characters: one notice per accepted key.
+// Typing into a drop-down's field limited to 4 characters: each key's messages, and one
+// notice for each character the field takes.
 const ExpectedMessage kComboTypingSeq[] = {
     {CB_LIMITTEXT, kSent | kWParam, 4},
+    {WM_KEYDOWN, kPosted | kWParam, 'A'},
+    {WM_CHAR, kPosted | kWParam, 'a'},
     {WM_COMMAND, kSent | kParent | kWParam, MAKEWPARAM(8, CBN_EDITCHANGE)},
+    {WM_KEYUP, kPosted | kWParam, 'A'},
+    {WM_KEYDOWN, kPosted | kWParam, 'B'},
+    {WM_CHAR, kPosted | kWParam, 'b'},
     {WM_COMMAND, kSent | kParent | kWParam, MAKEWPARAM(8, CBN_EDITCHANGE)},
+    {WM_KEYUP, kPosted | kWParam, 'B'},
+    {WM_KEYDOWN, kPosted | kWParam, 'C'},
+    {WM_CHAR, kPosted | kWParam, 'c'},
     {WM_COMMAND, kSent | kParent | kWParam, MAKEWPARAM(8, CBN_EDITCHANGE)},
+    {WM_KEYUP, kPosted | kWParam, 'C'},
+    {WM_KEYDOWN, kPosted | kWParam, 'D'},
+    {WM_CHAR, kPosted | kWParam, 'd'},
     {WM_COMMAND, kSent | kParent | kWParam, MAKEWPARAM(8, CBN_EDITCHANGE)},
+    {WM_KEYUP, kPosted | kWParam, 'D'},
+    {WM_KEYDOWN, kPosted | kWParam, 'E'},
+    {WM_CHAR, kPosted | kWParam, 'e'},
+    {WM_KEYUP, kPosted | kWParam, 'E'},
+    {WM_KEYDOWN, kPosted | kWParam, 'F'},
+    {WM_CHAR, kPosted | kWParam, 'f'},
+    {WM_KEYUP, kPosted | kWParam, 'F'},
 };
 
 TEST_F(Controls, ComboBoxSequences) {
@@ -118,12 +138,13 @@ TEST_F(Controls, ComboBoxSequences) {
 
   // The user moves the choice down with the arrow key: the parent hears of it.
   const ExpectedMessage kComboUserChoiceSeq[] = {
+      {WM_KEYDOWN, kPosted | kWParam, VK_DOWN},
       {WM_COMMAND, kSent | kParent | kWParam | kLParam, MAKEWPARAM(7, CBN_SELCHANGE),
        reinterpret_cast<LPARAM>(list)},
+      {WM_KEYUP, kPosted | kWParam, VK_DOWN},
   };
   log.Clear();
-  QTest::keyClick(win32::WidgetOf(list), Qt::Key_Down);
-  session.Pump();
+  corvane::win32::testkit::PressKey(Qt::Key_Down, Qt::NoModifier, list);
   EXPECT_SEQUENCE(log.Of(list), kComboUserChoiceSeq);
   EXPECT_EQ(SendMessage(list, CB_GETCURSEL, 0, 0), 2);
 
@@ -131,8 +152,7 @@ TEST_F(Controls, ComboBoxSequences) {
   session.Pump();
   log.Clear();
   SendMessage(field, CB_LIMITTEXT, 4, 0);
-  QTest::keyClicks(win32::WidgetOf(field), "abcdef");
-  session.Pump();
+  corvane::win32::testkit::TypeText(L"abcdef", field);
   EXPECT_SEQUENCE(log.Of(field), kComboTypingSeq);
   wchar_t text[16];
   GetWindowText(field, text, 16);
