@@ -98,25 +98,29 @@ void Screen::SavePpm(const std::string& path, std::optional<Rect> area) const {
 
 bool Xvfb::Installed() { return ExistsOnPath("Xvfb") && ExistsOnPath("xdotool"); }
 
-Xvfb::Xvfb(int width, int height) {
-  if (!Installed()) return;
-  folder_ = MakeFolder("xvfb");
+namespace {
+
+// Tries one display number: Xvfb writes it to the pipe once it takes connections, or ends
+// when the number is in use. Returns the server's pid (or -1) and sets *ready.
+pid_t StartServer(int display, const std::string& folder, int width, int height, bool* ready) {
+  *ready = false;
   int fds[2];
-  if (pipe(fds) != 0) return;
+  if (pipe(fds) != 0) return -1;
   std::vector<std::string> args = {"Xvfb",
+                                   ":" + std::to_string(display),
                                    "-displayfd",
                                    std::to_string(fds[1]),
                                    "-fbdir",
-                                   folder_,
+                                   folder,
                                    "-screen",
                                    "0",
                                    std::to_string(width) + "x" + std::to_string(height) + "x24",
                                    "-nolisten",
                                    "tcp"};
-  pid_ = fork();
-  if (pid_ == 0) {
+  pid_t pid = fork();
+  if (pid == 0) {
     close(fds[0]);
-    int log = open((folder_ + "/xvfb.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int log = open((folder + "/xvfb.log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     if (log >= 0) {
       dup2(log, 1);
       dup2(log, 2);
@@ -128,17 +132,39 @@ Xvfb::Xvfb(int width, int height) {
   close(fds[1]);
   std::string number;
   auto until = Clock::now() + kStartLimit;
-  while (pid_ > 0 && Clock::now() < until) {
+  while (pid > 0 && Clock::now() < until) {
     pollfd p{fds[0], POLLIN, 0};
     if (poll(&p, 1, 100) <= 0) continue;
     char c;
     ssize_t n = read(fds[0], &c, 1);
-    if (n <= 0) break;
-    if (c == '\n') break;
+    if (n <= 0 || c == '\n') break;  // end of file: the server gave up
     number += c;
   }
   close(fds[0]);
-  if (!number.empty()) display_ = std::atoi(number.c_str());
+  *ready = !number.empty() && std::atoi(number.c_str()) == display;
+  return pid;
+}
+
+}  // namespace
+
+Xvfb::Xvfb(int width, int height) {
+  if (!Installed()) return;
+  folder_ = MakeFolder("xvfb");
+  // Display numbers spread by process id, away from the low numbers: tests start and stop
+  // servers side by side, and a number another server has just given up can still have its
+  // socket removed by that server's shutdown after a new server took it.
+  for (int attempt = 0; attempt < 10 && display_ < 0; ++attempt) {
+    const int display =
+        100 + static_cast<int>((static_cast<unsigned>(getpid()) * 7u + attempt * 131u) % 800u);
+    bool ready = false;
+    pid_t pid = StartServer(display, folder_, width, height, &ready);
+    if (ready) {
+      pid_ = pid;
+      display_ = display;
+    } else {
+      EndChild(pid);
+    }
+  }
 }
 
 Xvfb::~Xvfb() {
