@@ -91,7 +91,7 @@ void Form::ScannerTimerTimer(TComponent*) {
       RawTagData.fill(0);
       GemplusS001->C240_ReadTagStruct(RawTagData.data(), static_cast<int>(RawTagData.size()), 4);
       const int error = GemplusS001->Error();
-      if (error != 0 && error != kLockedChip) {
+      if (error != 0 && error != readers::kStatusLockedChip) {
         TagID = 0;
         MessageText = std::string("\n") + "There Was An Error Reading The Data From This Tag!\n\n" +
                       "Error Message: " + GemplusS001->ErrorMsg();

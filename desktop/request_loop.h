@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "readers/coupler/status_codes.h"
+
 namespace corvane::desktop {
 
 inline constexpr std::uint32_t kRequestWindowMs = 10000;
@@ -17,11 +19,9 @@ inline constexpr unsigned kStatusSlideStepMs = 15;
 inline constexpr unsigned kStatusSlideMs = kStatusSlideSteps * kStatusSlideStepMs;
 
 // S001 statuses the loop takes for "no tag" or "locked chip", not for a failure.
-inline constexpr int kNoTagDetected = 193;
-inline constexpr int kNoChipInField = 196;
-inline constexpr int kLockedChip = 202;
 inline bool ToleratedStatus(int error) {
-  return error == 0 || error == kNoTagDetected || error == kNoChipInField || error == kLockedChip;
+  return error == 0 || error == readers::kStatusNoTagDetected || error == readers::kStatusNoListeningWindow ||
+         error == readers::kStatusLockedChip;
 }
 
 }  // namespace corvane::desktop

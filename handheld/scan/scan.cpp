@@ -7,6 +7,7 @@
 #include "platform/base/clock.h"
 #include "platform/text/cp1252.h"
 #include "platform/win32/ui/gdi.h"
+#include "readers/coupler/status_codes.h"
 
 using namespace corvane::tagio;
 using namespace corvane::scan;
@@ -17,8 +18,6 @@ bool IdleTimerStarted = false;
 namespace {
 
 constexpr std::uint64_t kIdReadSettleMs = 100;
-constexpr int kNoTagDetected = 193;
-constexpr int kNoTag = 196;
 
 HWND g_scan_text = nullptr;
 HBRUSH g_yellow_brush = nullptr;
@@ -73,7 +72,8 @@ bool HandleTag(HWND form) {
   LastScanFirstTagID = first;
   ScannedTagID = second;
   const int error = g_Reader->Error();
-  if (error != 0 && error != kNoTagDetected && error != kNoTag) {
+  if (error != 0 && error != corvane::readers::kStatusNoTagDetected &&
+      error != corvane::readers::kStatusNoListeningWindow) {
     CloseScanDialog();
     ScanMessageBox(ErrorText(L"Read TagID Error!", error, g_Reader->ErrorMsg()), L"Error");
     return true;

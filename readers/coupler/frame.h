@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "readers/coupler/status_codes.h"
 #include "readers/coupler/transport.h"
 
 namespace corvane::readers {
@@ -13,15 +14,6 @@ constexpr std::uint8_t kStartByte = 0x02;
 constexpr std::uint8_t kHostAddress = 0x00;
 constexpr int kFrameOverhead = 6;  // start, address, command/status, LEN, CRC high, CRC low
 constexpr int kMaxFrameData = kFrameBufferSize - kFrameOverhead;  // 122
-constexpr std::uint8_t kFirstStatusCode = 0x80;  // STATUS at or above: the coupler's status code
-
-// Component codes (positive results that are not a coupler status).
-constexpr int kReplyCrcMismatch = 197;
-constexpr int kLoginFailed = 250;
-constexpr int kClearAccessRightsFailed = 251;
-// Coupler status codes the readers act on.
-constexpr int kStatusNoTagDetected = 193;
-constexpr int kStatusNoListeningWindow = 196;
 
 // CRC-16/KERMIT (reflected polynomial 0x8408, initial 0, no final XOR) over bytes[from, to).
 std::uint16_t CalculateCRC16(int from, int to, const std::uint8_t* bytes);
