@@ -102,6 +102,78 @@ class RealDisplay : public ::testing::Test {
     EXPECT_GT(s.Count(Body(box), Dark), 150) << "the box is drawn disabled";
   }
 
+  // The desktop on the demo set-up (simulated S001 with the demo tag, the SQLite demo
+  // database as its data source), once its start is over: the main window.
+  std::optional<std::pair<std::string, Rect>> StartDemoDesktop(Process* program) {
+    auto env = Env();
+    const std::string db = home_ + "/CorvaneDB.sqlite";
+    std::vector<std::vector<std::string>> steps = {
+        {CORVANE_DEMO_DEVICE_PROGRAM, home_ + "/device", home_ + "/tag.bin"},
+        {CORVANE_DEMO_DESKTOP_PROGRAM},
+        {CORVANE_DB_PROGRAM, "create", "--sqlite", db, "--demo"},
+        {CORVANE_DB_PROGRAM, "attach-desktop", "--sqlite", db, "--replace"}};
+    for (const auto& step : steps) {
+      Process p = x_->Start(step, env, home_);
+      if (!WaitFor([&] { return !x_->Running(p); }, kAnswer) || x_->ExitStatus(p) != 0) {
+        ADD_FAILURE() << step.front() << " wrote:\n" << Xvfb::Output(p);
+        return std::nullopt;
+      }
+    }
+    Process coupler = x_->Start(
+        {CORVANE_COUPLER_SIM_PROGRAM, "--model", "S001", "--tag", home_ + "/tag.bin", "--ignore-stdin"}, env,
+        home_);
+    std::string port;
+    if (!WaitFor(
+            [&] {
+              std::string out = Xvfb::Output(coupler);
+              if (out.find('\n') == std::string::npos) return false;
+              port = out.substr(0, out.find('\n'));
+              return true;
+            },
+            kAnswer))
+      return std::nullopt;
+    env["CORVANE_COM1"] = port;
+    *program = x_->Start({CORVANE_DESKTOP_PROGRAM}, env, home_);
+    auto main = WaitWindow("Corvane");
+    if (!main) return std::nullopt;
+    // The start is over when the status window has come and gone.
+    bool status_seen = false;
+    if (!WaitFor(
+            [&] {
+              bool shown = !OtherWindows(main->first).empty();
+              status_seen = status_seen || shown;
+              return status_seen && !shown;
+            },
+            kAppear))
+      return std::nullopt;
+    return main;
+  }
+
+  // Every shown window but `except`, with its place.
+  std::vector<std::pair<std::string, Rect>> OtherWindows(const std::string& except) const {
+    std::vector<std::pair<std::string, Rect>> out;
+    for (const std::string& id : x_->AllWindows())
+      if (auto g = x_->Geometry(id); g && id != except) out.emplace_back(id, *g);
+    return out;
+  }
+
+  // The main window's right-click menu, opened by a real right click on its face.
+  std::optional<Rect> OpenMainMenu(const std::pair<std::string, Rect>& main) {
+    const Rect& m = main.second;
+    std::optional<Rect> menu;
+    auto menu_shown = [&] {
+      for (const auto& [id, g] : OtherWindows(main.first))
+        if (g.height < 200) menu = g;
+      return menu.has_value();
+    };
+    for (int attempt = 0; attempt < 3 && !menu; ++attempt) {  // a click may be lost to the X server
+      x_->Xdotool({"mousemove", "--sync", std::to_string(m.x + 390), std::to_string(m.y + 517)});
+      x_->Xdotool({"click", "3"});
+      WaitFor(menu_shown, 2s);
+    }
+    return menu;
+  }
+
   std::unique_ptr<Xvfb> x_;
   std::string home_, runtime_;
 };
@@ -202,64 +274,10 @@ TEST_F(RealDisplay, StatusWindowKeepsItsMessageBehindTheDatabaseErrorBox) {
 // The reader configuration opened from the main window's right-click menu: activation and
 // focus settle, the program idles, and a click is answered at once.
 TEST_F(RealDisplay, ConfigurationFromTheMenuIdlesAndAnswersAClick) {
-  auto env = Env();
-  const std::string db = home_ + "/CorvaneDB.sqlite";
-  std::vector<std::vector<std::string>> steps = {
-      {CORVANE_DEMO_DEVICE_PROGRAM, home_ + "/device", home_ + "/tag.bin"},
-      {CORVANE_DEMO_DESKTOP_PROGRAM},
-      {CORVANE_DB_PROGRAM, "create", "--sqlite", db, "--demo"},
-      {CORVANE_DB_PROGRAM, "attach-desktop", "--sqlite", db, "--replace"}};
-  for (const auto& step : steps) {
-    Process p = x_->Start(step, env, home_);
-    ASSERT_TRUE(WaitFor([&] { return !x_->Running(p); }, kAnswer));
-    ASSERT_EQ(x_->ExitStatus(p), 0) << step.front() << " wrote:\n" << Xvfb::Output(p);
-  }
-  Process coupler = x_->Start(
-      {CORVANE_COUPLER_SIM_PROGRAM, "--model", "S001", "--tag", home_ + "/tag.bin", "--ignore-stdin"}, env,
-      home_);
-  std::string port;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        std::string out = Xvfb::Output(coupler);
-        if (out.find('\n') == std::string::npos) return false;
-        port = out.substr(0, out.find('\n'));
-        return true;
-      },
-      kAnswer));
-  env["CORVANE_COM1"] = port;
-  Process p = x_->Start({CORVANE_DESKTOP_PROGRAM}, env, home_);
-  auto main = WaitWindow("Corvane");
-  ASSERT_TRUE(main) << "no main window; the program wrote:\n" << Xvfb::Output(p);
-  // The start is over when the status window has come and gone.
-  auto others = [&] {
-    std::vector<std::pair<std::string, Rect>> out;
-    for (const std::string& id : x_->AllWindows())
-      if (auto g = x_->Geometry(id); g && id != main->first) out.emplace_back(id, *g);
-    return out;
-  };
-  bool status_seen = false;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        bool shown = !others().empty();
-        status_seen = status_seen || shown;
-        return status_seen && !shown;
-      },
-      kAppear))
-      << "the start did not end; the program wrote:\n"
-      << Xvfb::Output(p);
-
-  const Rect& m = main->second;
-  std::optional<Rect> menu;
-  auto menu_shown = [&] {
-    for (const auto& [id, g] : others())
-      if (g.height < 200) menu = g;
-    return menu.has_value();
-  };
-  for (int attempt = 0; attempt < 3 && !menu; ++attempt) {  // a click may be lost to the X server
-    x_->Xdotool({"mousemove", "--sync", std::to_string(m.x + 390), std::to_string(m.y + 517)});
-    x_->Xdotool({"click", "3"});
-    WaitFor(menu_shown, 2s);
-  }
+  Process p;
+  auto main = StartDemoDesktop(&p);
+  ASSERT_TRUE(main) << "the desktop did not come up; it wrote:\n" << Xvfb::Output(p);
+  auto menu = OpenMainMenu(*main);
   ASSERT_TRUE(menu) << "no menu";
   x_->Click(menu->x + menu->width / 2, menu->y + 12);  // its first item, "Config Reader"
   auto dialog = WaitWindow("Reader Configuration...");
@@ -288,6 +306,38 @@ TEST_F(RealDisplay, ConfigurationFromTheMenuIdlesAndAnswersAClick) {
       2s))
       << "the click was not answered at once; the dialog at " << d.x << "," << d.y << " " << d.width << "x"
       << d.height;
+}
+
+// Real key presses (XTEST, as a keyboard sends them): Return answers the first box, Escape
+// closes the main window's pop-up menu and cancels the reader configuration.
+TEST_F(RealDisplay, KeysAnswerTheBoxCloseTheMenuAndCancelTheDialog) {
+  {
+    Process first = x_->Start({CORVANE_DESKTOP_PROGRAM}, Env(), home_);
+    auto box = WaitWindow("Error!!!");
+    ASSERT_TRUE(box) << "no box; the program wrote:\n" << Xvfb::Output(first);
+    x_->Key(box->first, "Return");
+    EXPECT_TRUE(WaitFor([&] { return !x_->FindWindows("^Reader Configuration...$").empty(); }, kAnswer))
+        << "Return did not answer the box";
+    x_->Stop(first);
+  }
+  Process p;
+  auto main = StartDemoDesktop(&p);
+  ASSERT_TRUE(main) << "the desktop did not come up; it wrote:\n" << Xvfb::Output(p);
+  auto menu = OpenMainMenu(*main);
+  ASSERT_TRUE(menu) << "no menu";
+  x_->Xdotool({"key", "Escape"});
+  EXPECT_TRUE(WaitFor([&] { return OtherWindows(main->first).empty(); }, kAnswer))
+      << "Escape left the menu open";
+
+  menu = OpenMainMenu(*main);
+  ASSERT_TRUE(menu) << "no menu the second time";
+  x_->Click(menu->x + menu->width / 2, menu->y + 12);  // "Config Reader"
+  auto dialog = WaitWindow("Reader Configuration...");
+  ASSERT_TRUE(dialog) << "no dialog";
+  x_->Key(dialog->first, "Escape");
+  EXPECT_TRUE(WaitFor([&] { return x_->FindWindows("^Reader Configuration...$").empty(); }, kAnswer))
+      << "Escape did not cancel the dialog";
+  EXPECT_TRUE(x_->Running(p));
 }
 
 // `make run-menu`: the script hands lumbrel no build folder as a menu name.

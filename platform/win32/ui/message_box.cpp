@@ -2,6 +2,7 @@
 // timers keep firing while it waits. The box is as wide as its text needs, up to the screen;
 // long paths wrap at their separators, and a text taller than the screen scrolls.
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -188,6 +189,38 @@ class BoxWidget : public QWidget {
   BoxIcon icon_;
 };
 
+// Return/Enter and Escape on a message box, as the platform's boxes take them: Return presses
+// the button with the focus (the default one when the box itself has the key), Escape gives
+// its answer when the box has one.
+class BoxKeys : public QObject {
+ public:
+  BoxKeys(HWND box, int escape_answer, QWidget* parent)
+      : QObject(parent), box_(box), escape_answer_(escape_answer), widget_(parent) {}
+
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      auto* pressed = qobject_cast<QPushButton*>(object);
+      if (!pressed)
+        for (QPushButton* b : widget_->findChildren<QPushButton*>())
+          if (b->isDefault()) pressed = b;
+      if (pressed) pressed->click();
+      return true;
+    }
+    if (key == Qt::Key_Escape) {
+      if (escape_answer_) PostMessage(box_, kMsgBoxAnswer, static_cast<WPARAM>(escape_answer_), 0);
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  HWND box_;
+  int escape_answer_;
+  QWidget* widget_;
+};
+
 }  // namespace
 
 LRESULT MessageBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -267,21 +300,35 @@ int MessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   auto* row = new QHBoxLayout(buttons);
   row->setContentsMargins(kMargin, 0, kMargin, 0);
   row->addStretch();
+  QPushButton* first = nullptr;
   auto add = [&](const char* name, int id) {
     auto* b = new QPushButton(name, buttons);
     b->setObjectName(QString("button%1").arg(id));
     QObject::connect(b, &QPushButton::clicked, b,
                      [box, id]() { PostMessage(box, kMsgBoxAnswer, static_cast<WPARAM>(id), 0); });
     row->addWidget(b);
+    if (!first) first = b;
   };
+  // Escape's answer: Cancel where the box has one, OK in a box with OK alone, none for Yes/No.
+  int escape_answer = 0;
   switch (type & MB_TYPEMASK) {
     // clang-format off
     case MB_YESNO: add("Yes", IDYES); add("No", IDNO); break;
-    case MB_OKCANCEL: add("OK", IDOK); add("Cancel", IDCANCEL); break;
+    case MB_OKCANCEL: add("OK", IDOK); add("Cancel", IDCANCEL); escape_answer = IDCANCEL; break;
     // clang-format on
-    default: add("OK", IDOK); break;
+    default:
+      add("OK", IDOK);
+      escape_answer = IDOK;
+      break;
   }
   row->addStretch();
+  // The keys of a box: the first button is the default and has the focus; Return or Enter
+  // presses the button with the focus, Space too (Qt's own), Escape answers as above.
+  first->setDefault(true);
+  first->setFocus();
+  auto* keys = new BoxKeys(box, escape_answer, widget);
+  for (QPushButton* b : buttons->findChildren<QPushButton*>()) b->installEventFilter(keys);
+  widget->installEventFilter(keys);
   w->widget = widget;
   AdoptTopLevel(w);  // on the desktop: a window of its own
   SetWindowPos(box, HWND_TOPMOST, (screen_width - width) / 2, (screen_height - height) / 2, width, height,
