@@ -97,6 +97,19 @@ class RealDisplay : public ::testing::Test {
     return s ? *s : Screen{};
   }
 
+  // A box as the display shows it, drawn enabled with a stop icon or none; then OK clicked.
+  void ExpectEnabledBoxAndClickOk(const Rect& box, bool stop_icon) {
+    Screen s = ShownBox(box);
+    ExpectDrawnEnabled(s, box);
+    if (stop_icon) {
+      EXPECT_GT(s.Count(IconArea(box), Red), 300) << "no stop icon";
+    } else {
+      EXPECT_EQ(s.Count(IconArea(box), Red), 0) << "this box asks for no icon";
+    }
+    auto [x, y] = ButtonCentre(box);
+    x_->Click(x, y);
+  }
+
   void ExpectDrawnEnabled(const Screen& s, const Rect& box) {
     // Its text and its button's label in black: a disabled box draws them grey.
     EXPECT_GT(s.Count(Body(box), Dark), 150) << "the box is drawn disabled";
@@ -182,12 +195,7 @@ TEST_F(RealDisplay, DesktopNotConfiguredBoxAnswersAClickAndTheConfigurationFollo
   Process p = x_->Start({CORVANE_DESKTOP_PROGRAM}, Env(), home_);
   auto box = WaitWindow("Error!!!");
   ASSERT_TRUE(box) << "no box; the program wrote:\n" << Xvfb::Output(p);
-  Screen s = ShownBox(box->second);
-  ExpectDrawnEnabled(s, box->second);
-  EXPECT_EQ(s.Count(IconArea(box->second), Red), 0) << "this box asks for no icon";
-
-  auto [x, y] = ButtonCentre(box->second);
-  x_->Click(x, y);
+  ExpectEnabledBoxAndClickOk(box->second, false);
   // The next step of the start: the reader configuration, and the box gone.
   EXPECT_TRUE(WaitFor([&] { return !x_->FindWindows("^Reader Configuration...$").empty(); }, kAnswer))
       << "the click on OK did not reach the box";
@@ -204,12 +212,7 @@ TEST_F(RealDisplay, DesktopReaderErrorBoxShowsItsStopIconAndTakesTheClick) {
   Process p = x_->Start({CORVANE_DESKTOP_PROGRAM}, env, home_);
   auto box = WaitWindow("Error!!!");
   ASSERT_TRUE(box) << "no box; the program wrote:\n" << Xvfb::Output(p);
-  Screen s = ShownBox(box->second);
-  ExpectDrawnEnabled(s, box->second);
-  EXPECT_GT(s.Count(IconArea(box->second), Red), 300) << "no stop icon";
-
-  auto [x, y] = ButtonCentre(box->second);
-  x_->Click(x, y);
+  ExpectEnabledBoxAndClickOk(box->second, true);
   EXPECT_TRUE(WaitFor([&] { return x_->FindWindows("^Error!!!$").empty(); }, kAnswer))
       << "the click on OK did not reach the box";
 }
@@ -218,12 +221,7 @@ TEST_F(RealDisplay, MenuNotFoundBoxShowsItsIconAndOkEndsTheProgram) {
   Process p = x_->Start({CORVANE_MENU_PROGRAM, "nomenu"}, Env(), home_);
   auto box = WaitWindow("Lumbrel");
   ASSERT_TRUE(box) << "no box; the program wrote:\n" << Xvfb::Output(p);
-  Screen s = ShownBox(box->second);
-  ExpectDrawnEnabled(s, box->second);
-  EXPECT_GT(s.Count(IconArea(box->second), Red), 300) << "no stop icon";
-
-  auto [x, y] = ButtonCentre(box->second);
-  x_->Click(x, y);
+  ExpectEnabledBoxAndClickOk(box->second, true);
   EXPECT_TRUE(WaitFor([&] { return !x_->Running(p); }, kAnswer)) << "the click on OK did not reach the box";
   EXPECT_EQ(x_->ExitStatus(p), 0);
 }

@@ -12,6 +12,7 @@
 
 #include "platform/base/files.h"
 #include "platform/base/settings.h"
+#include "platform/testmain/fuzz_scratch.h"
 
 using namespace corvane::base;
 
@@ -41,13 +42,7 @@ bool Storable(const std::string& s, bool key) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // A folder in memory where there is one: every write of the file is flushed to disk.
-  const std::filesystem::path base =
-      std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
-  std::string dir = (base / "fuzz_settings_file.XXXXXX").string();
-  if (!::mkdtemp(dir.data())) std::abort();
-  static const std::string kDir = dir;
-  std::atexit([] { std::filesystem::remove_all(kDir); });
+  static const std::string kDir = corvane::testing::FuzzScratchFolder("fuzz_settings_file");
   g_file = kDir + "/settings.conf";
   ::setenv("CORVANE_SETTINGS", g_file.c_str(), 1);
   return 0;

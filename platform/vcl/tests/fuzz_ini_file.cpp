@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/base/files.h"
+#include "platform/testmain/fuzz_scratch.h"
 #include "platform/vcl/inifile.h"
 
 using corvane::vcl::EIniFileException;
@@ -44,13 +45,7 @@ bool Plain(const std::string& v) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // A folder in memory where there is one: every write of the file is flushed to disk.
-  const std::filesystem::path base =
-      std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
-  std::string dir = (base / "fuzz_ini_file.XXXXXX").string();
-  if (!::mkdtemp(dir.data())) std::abort();
-  static const std::string kDir = dir;
-  std::atexit([] { std::filesystem::remove_all(kDir); });
+  static const std::string kDir = corvane::testing::FuzzScratchFolder("fuzz_ini_file");
   g_file = kDir + "/Fuzz.ini";
   return 0;
 }

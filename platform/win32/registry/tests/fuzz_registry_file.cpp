@@ -11,6 +11,7 @@
 
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
+#include "platform/testmain/fuzz_scratch.h"
 #include "platform/win32/registry/registry.h"
 
 namespace {
@@ -48,13 +49,7 @@ void SetAndDelete(const wchar_t* name, DWORD type, std::string_view bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // A folder in memory where there is one: every write of the file is flushed to disk.
-  const std::filesystem::path base =
-      std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
-  std::string dir = (base / "fuzz_registry_file.XXXXXX").string();
-  if (!::mkdtemp(dir.data())) std::abort();
-  static const std::string kDir = dir;
-  std::atexit([] { std::filesystem::remove_all(kDir); });
+  static const std::string kDir = corvane::testing::FuzzScratchFolder("fuzz_registry_file");
   corvane::base::SetDeviceRoot(kDir);
   g_file = corvane::win32::RegistryFilePath(HKEY_LOCAL_MACHINE);
   return 0;
