@@ -106,17 +106,13 @@ pid_t StartServer(int display, const std::string& folder, int width, int height,
   *ready = false;
   int fds[2];
   if (pipe(fds) != 0) return -1;
-  std::vector<std::string> args = {"Xvfb",
-                                   ":" + std::to_string(display),
-                                   "-displayfd",
-                                   std::to_string(fds[1]),
-                                   "-fbdir",
-                                   folder,
-                                   "-screen",
-                                   "0",
-                                   std::to_string(width) + "x" + std::to_string(height) + "x24",
-                                   "-nolisten",
-                                   "tcp"};
+  std::vector<std::string> args = {
+      "Xvfb", ":" + std::to_string(display), "-displayfd", std::to_string(fds[1]), "-fbdir", folder,
+      "-screen", "0", std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp",
+      // No reset when the last client leaves (xdotool's calls
+      // come and go): a program that connects while the server
+      // resets is turned away.
+      "-noreset"};
   pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);

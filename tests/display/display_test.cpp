@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -51,11 +53,14 @@ class RealDisplay : public ::testing::Test {
     ::mkdir(runtime_.c_str(), 0700);
   }
   void TearDown() override {
-    if (HasFailure() && x_ && x_->Available())
-      if (auto s = x_->Read()) {
-        s->SavePpm(x_->Folder() + "/failure.ppm");
-        std::fprintf(stderr, "screen at the failure: %s/failure.ppm\n", x_->Folder().c_str());
-      }
+    if (!HasFailure() || !x_ || !x_->Available()) return;
+    if (auto s = x_->Read()) {
+      s->SavePpm(x_->Folder() + "/failure.ppm");
+      std::fprintf(stderr, "screen at the failure: %s/failure.ppm\n", x_->Folder().c_str());
+    }
+    std::ifstream log(x_->Folder() + "/xvfb.log");
+    std::fprintf(stderr, "the X server %s wrote:\n%s\n", x_->Display().c_str(),
+                 std::string(std::istreambuf_iterator<char>(log), {}).c_str());
   }
 
   // A private user: no settings, no data sources, nothing configured.
