@@ -70,7 +70,8 @@ const FormDecl<TConfigDlg> kForm{
     .form_style = fsStayOnTop,
     .setup =
         [](TConfigDlg& f) {
-          f.SetColors(clSilver, clSilver);
+          f.SetColors(6891367, 15703240);
+          f.SetColorSteps(255);
           f.OnShow = Event(f, &TConfigDlg::FormShow);
           f.OnHide = Event(f, &TConfigDlg::FormHide);
         },

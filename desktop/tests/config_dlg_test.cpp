@@ -2,6 +2,11 @@
 // S001 couplers on chosen ports (COM1 to COM4 point at in-process devices or at nothing).
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QWidget>
+
 #include <memory>
 #include <ostream>
 #include <string>
@@ -12,10 +17,13 @@
 #include "desktop/windows.h"
 #include "platform/base/settings.h"
 #include "platform/serial/line.h"
+#include "platform/testmain/test_env.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/registry.h"
 #include "platform/vcl/testkit/vcl_testkit.h"
 #include "platform/win32/testkit/testkit.h"
+#include "platform/win32/ui/layer.h"
+#include "platform/win32/ui/user.h"
 #include "sim/coupler/sim_device.h"
 
 namespace corvane::desktop {
@@ -216,6 +224,149 @@ TEST_F(ConfigDialog, OkWithNoPortStoresOnlyTheTypeAndStartsNoReader) {
   EXPECT_FALSE(Reader().Active());
   EXPECT_EQ(Stored("ReaderType"), "S001");
   EXPECT_EQ(Stored("ReaderCOMPort", true), "255");
+}
+
+// The drawn caption: the window is the fixed frame, a caption band of the caption height
+// and the client area below it; the band runs from the start colour at its first column
+// to the stop colour at its last in 255 plain bands, with the caption text on it.
+TEST_F(ConfigDialog, TheCaptionIsAGradientBandAboveTheClientArea) {
+  Ports({Port::kMissing, Port::kMissing, Port::kMissing, Port::kMissing});
+  Start("S011", 255);
+  ShowFromMenu();
+  HWND h = ConfigDlg->Handle();
+  RECT window, client;
+  ASSERT_TRUE(GetWindowRect(h, &window));
+  ASSERT_TRUE(GetClientRect(h, &client));
+  const int edge = GetSystemMetrics(SM_CXDLGFRAME), caption = GetSystemMetrics(SM_CYCAPTION);
+  EXPECT_EQ(client.right, 530);
+  EXPECT_EQ(client.bottom, 216);
+  EXPECT_EQ(window.right - window.left, 530 + 2 * edge);
+  EXPECT_EQ(window.bottom - window.top, 216 + 2 * edge + caption);
+  EXPECT_EQ(window.left, (GetSystemMetrics(SM_CXSCREEN) - (window.right - window.left)) / 2);
+  EXPECT_EQ(window.top, (GetSystemMetrics(SM_CYSCREEN) - (window.bottom - window.top)) / 2);
+  POINT origin{0, 0};
+  ClientToScreen(h, &origin);
+  EXPECT_EQ(origin.x, window.left + edge);
+  EXPECT_EQ(origin.y, window.top + edge + caption);
+  EXPECT_TRUE(GetWindowLong(h, GWL_EXSTYLE) & WS_EX_TOPMOST);
+
+  // The Qt window is the whole window, frameless and on top; the client widget sits in it.
+  QWidget* clientWidget = win32::WidgetOf(h);
+  ASSERT_TRUE(clientWidget);
+  QWidget* top = clientWidget->window();
+  ASSERT_NE(top, clientWidget) << "the window manager's title bar is used";
+  EXPECT_TRUE(top->windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_TRUE(top->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_EQ(top->geometry(),
+            QRect(window.left, window.top, window.right - window.left, window.bottom - window.top));
+  EXPECT_EQ(clientWidget->geometry(), QRect(edge, edge + caption, 530, 216));
+  for (vcl::TWinControl* c : {static_cast<vcl::TWinControl*>(ConfigDlg->COM1RB),
+                              static_cast<vcl::TWinControl*>(ConfigDlg->OKBtn)}) {
+    POINT at{0, 0};
+    ClientToScreen(c->Handle(), &at);
+    EXPECT_EQ(win32::WidgetOf(c->Handle())->mapTo(top, QPoint(0, 0)),
+              QPoint(at.x - window.left, at.y - window.top))
+        << c->Name() << ": where its coordinates say";
+  }
+
+  QImage shot = top->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(shot.size(), top->size());
+  const int band_top = edge, band_bottom = edge + caption - 2;  // one line of frame below it
+  const int first = edge, last = shot.width() - edge - 1;
+  auto rgb = [](vcl::TColor c) { return qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); };
+  EXPECT_EQ(shot.pixel(first, band_top) & 0xFFFFFF, rgb(6891367) & 0xFFFFFF);
+  EXPECT_EQ(shot.pixel(last, band_top) & 0xFFFFFF, rgb(15703240) & 0xFFFFFF);
+  EXPECT_EQ(shot.pixel(last, band_bottom) & 0xFFFFFF, rgb(15703240) & 0xFFFFFF);
+  // Plain colour steps: each column one colour from the band's top to its bottom (where no
+  // letter is). Along the band, 255 steps from the start to the stop colour, each step 2 or
+  // 3 of its 530 columns; neighbouring steps may round to the same colour and then make one
+  // run of columns.
+  std::vector<std::pair<QRgb, int>> steps;  // colour, steps in a row of that colour
+  for (int i = 0; i < 255; ++i) {
+    auto mix = [i](int shift) {
+      int a = (6891367 >> shift) & 0xFF, b = (15703240 >> shift) & 0xFF;
+      return a + (b - a) * i / 254;
+    };
+    QRgb c = qRgb(mix(0), mix(8), mix(16));
+    if (steps.empty() || steps.back().first != c) steps.push_back({c, 0});
+    ++steps.back().second;
+  }
+  std::vector<std::pair<QRgb, int>> runs;  // colour, columns in a row of that colour
+  for (int x = first; x <= last; ++x) {
+    QRgb c = shot.pixel(x, band_top);
+    EXPECT_EQ(c, shot.pixel(x, band_bottom)) << "column " << x << " is not one colour";
+    if (runs.empty() || runs.back().first != c) runs.push_back({c, 0});
+    ++runs.back().second;
+  }
+  ASSERT_EQ(runs.size(), steps.size()) << "the colours along the band are not the 255 steps";
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    EXPECT_EQ(runs[i].first, steps[i].first) << "run " << i;
+    EXPECT_GE(runs[i].second, 2 * steps[i].second) << "run " << i;
+    EXPECT_LE(runs[i].second, 3 * steps[i].second) << "run " << i;
+  }
+  // The caption text in white over the band's left part, and nothing past its end.
+  int white_left = 0, white_right = 0;
+  for (int y = band_top; y <= band_bottom; ++y)
+    for (int x = first; x <= last; ++x)
+      if (qRed(shot.pixel(x, y)) > 240 && qGreen(shot.pixel(x, y)) > 240 && qBlue(shot.pixel(x, y)) > 240)
+        ++(x < first + 200 ? white_left : white_right);
+  EXPECT_GT(white_left, 100) << "no caption text";
+  EXPECT_EQ(white_right, 0);
+  // The client area below the band: the silver face beside the group box.
+  EXPECT_EQ(shot.pixel(edge + 5, edge + caption + 5) & 0xFFFFFF, qRgb(192, 192, 192) & 0xFFFFFF);
+  EXPECT_EQ(shot.pixel(edge + 5, edge + caption - 1) & 0xFFFFFF, qRgb(192, 192, 192) & 0xFFFFFF)
+      << "the frame line between band and client";
+  // The same on the composed screen picture.
+  std::string png = corvane::testing::TestTempDir() + "/config-caption.png";
+  ASSERT_TRUE(win32::SaveWindowImage(nullptr, png));
+  QImage screen(QString::fromStdString(png));
+  EXPECT_EQ(screen.pixel(window.left + first, window.top + band_top) & 0xFFFFFF, rgb(6891367) & 0xFFFFFF);
+}
+
+// A left-button drag on the band moves the window and the client area with it; a drag that
+// begins in the client area or on the frame's edge moves nothing.
+TEST_F(ConfigDialog, DraggingTheCaptionMovesTheWindow) {
+  Ports({Port::kMissing, Port::kMissing, Port::kMissing, Port::kMissing});
+  Start("S011", 255);
+  ShowFromMenu();
+  HWND h = ConfigDlg->Handle();
+  QWidget* top = win32::WidgetOf(h)->window();
+  const int edge = GetSystemMetrics(SM_CXDLGFRAME), caption = GetSystemMetrics(SM_CYCAPTION);
+  struct Case {
+    const char* name;
+    QPoint press;  // window coordinates
+    bool moves;
+  } cases[] = {
+      {"caption text", {40, edge + caption / 2}, true},
+      {"gradient's right end", {520, edge + 1}, true},
+      {"client area", {200, edge + caption + 60}, false},
+      {"frame edge", {200, 1}, false},
+  };
+  for (const Case& c : cases) {
+    RECT before;
+    GetWindowRect(h, &before);
+    const QPoint global(before.left + c.press.x(), before.top + c.press.y());
+    const QPoint by(-37, 52);
+    auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+      QMouseEvent e(type, QPointF(top->mapFromGlobal(at)), QPointF(at), button, held, Qt::NoModifier);
+      QApplication::sendEvent(top, &e);
+    };
+    send(QEvent::MouseButtonPress, global, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, global + by / 2, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseMove, global + by, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, global + by, Qt::LeftButton, Qt::NoButton);
+    send(QEvent::MouseMove, global + by * 2, Qt::NoButton, Qt::NoButton);  // released: no more
+    s.Pump();
+    RECT after;
+    GetWindowRect(h, &after);
+    const QPoint moved(after.left - before.left, after.top - before.top);
+    EXPECT_EQ(moved, c.moves ? by : QPoint(0, 0)) << c.name;
+    EXPECT_EQ(top->pos(), QPoint(after.left, after.top)) << c.name;
+    POINT origin{0, 0};
+    ClientToScreen(h, &origin);
+    EXPECT_EQ(win32::WidgetOf(h)->mapToGlobal(QPoint(0, 0)), QPoint(origin.x, origin.y)) << c.name;
+  }
+  EXPECT_TRUE(ConfigDlg->Visible());
 }
 
 // The dialog with the keyboard alone: Tab to the checked port, Down checks the next one,

@@ -295,7 +295,9 @@ TEST_F(RealDisplay, ConfigurationFromTheMenuIdlesAndAnswersAClick) {
   EXPECT_LT(used, 8 * sysconf(_SC_CLK_TCK) / 100) << "ticks used in 4 s with the dialog open: " << used;
 
   // COM Port #3: its radio button gets its dot when the click has been taken.
-  const Rect& d = dialog->second;
+  // The dialog's window is its drawn frame (3 pixels) and caption (19) around the client area.
+  const Rect& w = dialog->second;
+  const Rect d{w.x + 3, w.y + 3 + 19, w.width - 6, w.height - 3 - 19 - 3};
   const Rect radio{d.x + 33, d.y + 98, 11, 11};
   auto s = x_->Read();
   ASSERT_TRUE(s);
@@ -309,6 +311,27 @@ TEST_F(RealDisplay, ConfigurationFromTheMenuIdlesAndAnswersAClick) {
       2s))
       << "the click was not answered at once; the dialog at " << d.x << "," << d.y << " " << d.width << "x"
       << d.height;
+
+  // Its caption as the display shows it: the gradient's start colour at the band's first
+  // column, its stop colour at the last; a drag on the caption moves the dialog.
+  s = x_->Read();
+  ASSERT_TRUE(s);
+  const Rgb start = s->At(w.x + 3, w.y + 3), stop = s->At(w.x + w.width - 4, w.y + 3);
+  EXPECT_TRUE(start.r == 0x67 && start.g == 0x27 && start.b == 0x69)
+      << start.r << "," << start.g << "," << start.b;
+  EXPECT_TRUE(stop.r == 0xC8 && stop.g == 0x9C && stop.b == 0xEF) << stop.r << "," << stop.g << "," << stop.b;
+  const int gx = w.x + w.width - 60, gy = w.y + 12;  // right of the caption text
+  x_->Xdotool({"mousemove", "--sync", std::to_string(gx), std::to_string(gy)});
+  x_->Xdotool({"mousedown", "1"});
+  x_->Xdotool({"mousemove", "--sync", std::to_string(gx - 50), std::to_string(gy + 40)});
+  x_->Xdotool({"mouseup", "1"});
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        auto g = x_->Geometry(dialog->first);
+        return g && g->x == w.x - 50 && g->y == w.y + 40;
+      },
+      kAnswer))
+      << "the drag on the caption did not move the dialog";
 }
 
 // Real key presses (XTEST, as a keyboard sends them): Return answers the first box, Escape

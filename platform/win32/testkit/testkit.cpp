@@ -228,11 +228,15 @@ std::string ScriptedUser::Pending() const {
 
 void ClickCloseBox(HWND window) {
   QWidget* w = WidgetOf(window);
-  if (!w || !w->isWindow() || GetScreenMode() != ScreenMode::kDesktop) {
+  // The Qt window that holds the window's widget must be the window's own (its frame when
+  // its caption is drawn), not that of a window it is a child of.
+  QWidget* top = w ? w->window() : nullptr;
+  if (!top || top->property("corvane_hwnd").toULongLong() != reinterpret_cast<std::uintptr_t>(window) ||
+      GetScreenMode() != ScreenMode::kDesktop) {
     ADD_FAILURE() << "window " << window << " is not a desktop window with a close box";
     return;
   }
-  w->close();  // the layer turns the close request into WM_CLOSE
+  top->close();  // the layer turns the close request into WM_CLOSE
 }
 
 Session::Session(std::uint64_t start_ms) : Session(ScreenMode::kHandheld, start_ms) {}

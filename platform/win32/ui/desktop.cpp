@@ -1,17 +1,21 @@
 // The desktop mode: every top-level window is a top-level Qt window of its own. Its widget is
 // the client area, placed inside the window rectangle by the frame its styles give it (a
-// window manager draws the real frame around it). The layer keeps the geometry, the stacking
-// order and the activation itself, so that they are the same on every platform; it follows
-// the platform only where a window manager acts for the user (activation from the title
-// bar, another program coming to the front).
+// window manager draws the real frame around it), unless the program draws its caption: then
+// the Qt window is a frameless frame of the layer's that holds the caption band and the
+// widget. The layer keeps the geometry, the stacking order and the activation itself, so
+// that they are the same on every platform; it follows the platform only where a window
+// manager acts for the user (activation from the title bar, another program coming to the
+// front).
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
 #include <algorithm>
 
+#include "platform/win32/ui/caption.h"
 #include "platform/win32/ui/internal.h"
 #include "platform/win32/ui/layer.h"
 #include "platform/win32/ui/user.h"
@@ -123,7 +127,7 @@ void OnPress(QObject* object) {
   QWidget* top = widget->window();
   HWND h = HandleOf(top);
   Window* w = Find(h);
-  if (!w || w->widget != top || !IsDesktopTopLevel(w)) return;
+  if (!w || TopWidgetOf(w) != top || !IsDesktopTopLevel(w)) return;
   // A click on an inactive window activates it before the click itself is delivered.
   if (D().active != h && CanTakeActivation(h, nullptr)) ActivateTopLevel(h, WA_CLICKACTIVE);
 }
@@ -132,7 +136,7 @@ void OnPlatformActivate(QObject* object) {
   if (!PlatformHasWindowManager()) return;
   HWND h = HandleOf(object);
   Window* w = Find(h);
-  if (!w || w->widget != object || !IsDesktopTopLevel(w)) return;
+  if (!w || TopWidgetOf(w) != object || !IsDesktopTopLevel(w)) return;
   // The platform answering an earlier request: ignored, and so is the focus that comes with
   // it, until the window asked for last is active. Following it would ask again for the
   // earlier window, whose answer comes after the next request: the two would take turns.
@@ -148,7 +152,7 @@ class DesktopEvents : public QObject {
     switch (event->type()) {
       case QEvent::Close: {
         Window* w = Find(HandleOf(object));
-        if (!w || w->widget != object || !IsDesktopTopLevel(w)) return false;
+        if (!w || TopWidgetOf(w) != object || !IsDesktopTopLevel(w)) return false;
         OnClose(object, event);
         return true;
       }
@@ -194,10 +198,7 @@ void DrawFrame(QPainter& p, const Window* w, const QRect& outer) {
   QRect band(outer.left() + edge, outer.top() + edge, outer.width() - 2 * edge, f.top - edge - 1);
   bool active = D().active == w->handle;
   p.fillRect(band, active ? QColor(0, 0, 128) : QColor(128, 128, 128));
-  QFont font = p.font();
-  font.setPixelSize(std::max(8, band.height() - 6));
-  font.setBold(true);
-  p.setFont(font);
+  p.setFont(CaptionFont(band.height()));
   p.setPen(Qt::white);
   int close_width = (w->style & WS_SYSMENU) ? band.height() : 0;
   p.drawText(band.adjusted(3, 0, -close_width - 3, 0), Qt::AlignVCenter | Qt::AlignLeft, ToQ(w->text));
@@ -210,7 +211,80 @@ void DrawFrame(QPainter& p, const Window* w, const QRect& outer) {
   }
 }
 
+// The band of the caption inside a window of that frame, in window coordinates.
+QRect CaptionBand(const Frame& f, const QSize& outer) {
+  return QRect(f.left, f.left, outer.width() - f.left - f.right, f.top - f.left - 1);
+}
+
+// The top-level Qt window of a window with a drawn caption: the fixed frame and the
+// caption band around the window's widget. A left-button drag on the band moves the
+// window.
+class CaptionFrame : public QWidget {
+ public:
+  explicit CaptionFrame(HWND h) : h_(h) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    Window* w = Find(h_);
+    if (!w) return;
+    QPainter p(this);
+    Frame f = FrameOf(w);
+    QRect outer = rect();
+    p.fillRect(outer, QColor(192, 192, 192));
+    // The raised edge of a fixed frame: light outside top and left, dark bottom and right.
+    p.setPen(QColor(223, 223, 223));
+    p.drawLine(outer.topLeft(), outer.topRight());
+    p.drawLine(outer.topLeft(), outer.bottomLeft());
+    p.setPen(QColor(64, 64, 64));
+    p.drawLine(outer.bottomLeft(), outer.bottomRight());
+    p.drawLine(outer.topRight(), outer.bottomRight());
+    QRect band = CaptionBand(f, outer.size());
+    if (band.isEmpty() || !w->caption_painter) return;
+    p.save();
+    p.setClipRect(band);
+    p.setFont(CaptionFont(band.height()));
+    auto paint = w->caption_painter;  // the painter may change the window's own
+    paint(p, band);
+    p.restore();
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    Window* w = Find(h_);
+    dragging_ = false;
+    if (!w || e->button() != Qt::LeftButton || !IsWindowEnabled(h_)) return;
+    if (!CaptionBand(FrameOf(w), size()).contains(e->position().toPoint())) return;
+    dragging_ = true;
+    grab_ = e->globalPosition().toPoint();
+    start_ = QPoint(w->rect.left, w->rect.top);
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    if (!dragging_ || !(e->buttons() & Qt::LeftButton)) return;
+    QPoint to = start_ + (e->globalPosition().toPoint() - grab_);
+    SetWindowPos(h_, nullptr, to.x(), to.y(), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton) dragging_ = false;
+  }
+
+ private:
+  HWND h_;
+  bool dragging_ = false;
+  QPoint grab_;   // the pointer on the screen where the drag began
+  QPoint start_;  // the window's top left then
+};
+
 }  // namespace
+
+QFont CaptionFont(int band_height) {
+  QFont font = QApplication::font();
+  font.setPixelSize(std::max(8, band_height - 6));
+  font.setBold(true);
+  return font;
+}
+
+QWidget* TopWidgetOf(const Window* w) {
+  if (!w) return nullptr;
+  return w->frame ? w->frame.data() : w->widget.data();
+}
 
 bool DesktopMode() { return D().mode == ScreenMode::kDesktop; }
 
@@ -276,8 +350,8 @@ void AdoptTopLevel(Window* w) {
 }
 
 void ApplyTopLevelFlags(Window* w) {
-  QWidget* widget = w->widget;
-  if (!widget) return;
+  if (!w->widget) return;
+  QWidget* widget = TopWidgetOf(w);
   Qt::WindowFlags flags;
   if (w->ex_style & WS_EX_NOACTIVATE) {
     // A window that shows beside the active one and never takes the focus (hints): the
@@ -290,7 +364,9 @@ void ApplyTopLevelFlags(Window* w) {
   } else {
     flags = Qt::Window;
   }
-  if ((w->style & WS_CAPTION) == WS_CAPTION) {
+  if (w->frame) {
+    flags |= Qt::FramelessWindowHint;  // the frame and caption are drawn in the window
+  } else if ((w->style & WS_CAPTION) == WS_CAPTION) {
     flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (w->style & WS_SYSMENU) {
       flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
@@ -311,6 +387,11 @@ void ApplyTopLevelFlags(Window* w) {
     widget->setParent(parent, flags);
     if (visible) minimized ? widget->showMinimized() : widget->show();
   }
+  if (w->frame && w->widget->parentWidget() != w->frame) {
+    bool visible = w->widget->isVisible();
+    w->widget->setParent(w->frame, Qt::Widget);
+    w->widget->setVisible(visible);
+  }
   ApplyTopLevelGeometry(w);
 }
 
@@ -325,7 +406,15 @@ void ApplyTopLevelGeometry(Window* w) {
   } else {
     widget->setFixedSize(size);  // the user cannot resize it
   }
-  widget->setGeometry(QRect(QPoint(origin.x, origin.y), size));
+  if (QWidget* frame = w->frame) {
+    Frame f = FrameOf(w);
+    QSize outer(size.width() + f.left + f.right, size.height() + f.top + f.bottom);
+    frame->setFixedSize(outer);
+    frame->setGeometry(QRect(QPoint(w->rect.left, w->rect.top), outer));
+    widget->setGeometry(QRect(QPoint(f.left, f.top), size));
+  } else {
+    widget->setGeometry(QRect(QPoint(origin.x, origin.y), size));
+  }
   ApplyShape(w);
 }
 
@@ -363,8 +452,8 @@ void ActivateTopLevel(HWND h, WORD how) {
   if ((w = Find(h)) == nullptr) return;
   Call(w, WM_ACTIVATE, MAKEWPARAM(how, Minimized(w)), reinterpret_cast<LPARAM>(old));
   if (PlatformHasWindowManager() && (w = Find(h)) && w->widget && d.active == h) {
-    w->widget->raise();
-    w->widget->activateWindow();
+    TopWidgetOf(w)->raise();
+    TopWidgetOf(w)->activateWindow();
     d.requested = h;
   }
 }
@@ -407,14 +496,14 @@ BOOL ShowDesktopState(Window* w, int command) {
   if (command == SW_MINIMIZE) {
     if (w->style & WS_MINIMIZE) return was;
     w->style |= WS_MINIMIZE;
-    if (w->widget) w->widget->showMinimized();
+    if (w->widget) TopWidgetOf(w)->showMinimized();
     Call(w, WM_SIZE, SIZE_MINIMIZED, 0);
     PassActivation(h);
     return was;
   }
   if (w->style & WS_MINIMIZE) {
     w->style &= ~WS_MINIMIZE;
-    if (w->widget) w->widget->showNormal();
+    if (w->widget) TopWidgetOf(w)->showNormal();
     QSize client = ClientSizeOf(w);
     Call(w, WM_SIZE, SIZE_RESTORED,
          MAKELPARAM(static_cast<WORD>(client.width()), static_cast<WORD>(client.height())));
@@ -480,9 +569,13 @@ QImage DesktopPicture() {
     QRect outer(w->rect.left, w->rect.top, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top);
     p.save();
     if (w->has_region) p.setClipRegion(w->region.translated(outer.topLeft()));
-    DrawFrame(p, w, outer);
-    POINT origin = ClientOriginOf(w);
-    p.drawPixmap(origin.x, origin.y, w->widget->grab());
+    if (w->frame) {
+      p.drawPixmap(outer.topLeft(), w->frame->grab());  // frame, caption and client
+    } else {
+      DrawFrame(p, w, outer);
+      POINT origin = ClientOriginOf(w);
+      p.drawPixmap(origin.x, origin.y, w->widget->grab());
+    }
     p.restore();
   }
   return screen;
@@ -498,6 +591,36 @@ void SetScreenMode(ScreenMode mode) {
 }
 
 ScreenMode GetScreenMode() { return D().mode; }
+
+void SetDrawnCaption(HWND hwnd, CaptionPainter paint) {
+  Window* w = Find(hwnd);
+  if (!w || !w->widget || !IsDesktopTopLevel(w) || w->destroying) return;
+  bool drawn = paint && (w->style & WS_CAPTION) == WS_CAPTION;
+  w->caption_painter = drawn ? std::move(paint) : CaptionPainter{};
+  if (drawn == static_cast<bool>(w->frame)) {
+    RedrawCaption(hwnd);
+    return;
+  }
+  bool visible = TopWidgetOf(w)->isVisible();
+  if (drawn) {
+    w->frame = new CaptionFrame(hwnd);
+    w->frame->setProperty("corvane_hwnd", w->widget->property("corvane_hwnd"));
+    w->frame->setWindowTitle(ToQ(w->text));
+    ApplyTopLevelFlags(w);
+    w->widget->setVisible(visible);
+    w->frame->setVisible(visible);
+  } else {
+    QWidget* frame = w->frame;
+    w->frame = nullptr;
+    ApplyTopLevelFlags(w);
+    w->widget->setVisible(visible);
+    delete frame;
+  }
+}
+
+void RedrawCaption(HWND hwnd) {
+  if (Window* w = Find(hwnd); w && w->frame) w->frame->update();
+}
 
 }  // namespace corvane::win32
 

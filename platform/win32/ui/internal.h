@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QRegion>
 #include <QWidget>
+
+class QPainter;
 #include <functional>
 #include <string>
 #include <vector>
@@ -42,6 +44,10 @@ struct Window {
   LONG dialog_user = 0;
   LONG message_result = 0;
   QPointer<QWidget> widget;
+  // Desktop windows with a drawn caption: the top-level Qt window that holds the frame, the
+  // caption band and the widget (the client area), and what paints the band.
+  QPointer<QWidget> frame;
+  std::function<void(QPainter&, const QRect&)> caption_painter;
   QImage surface;
   bool needs_paint = false;
   bool needs_erase = false;
@@ -195,6 +201,11 @@ QSize ClientSizeOf(const Window* w);
 POINT ClientOriginOf(const Window* w);
 // A top-level window on the desktop.
 bool IsDesktopTopLevel(const Window* w);
+// The Qt window of a desktop top-level window: its frame when it has a drawn caption, else
+// its widget.
+QWidget* TopWidgetOf(const Window* w);
+// The system caption font for a band of the given height.
+QFont CaptionFont(int band_height);
 // The top-level Qt window parent of a desktop top-level window: its owner's widget.
 QWidget* DesktopParentWidget(const Window* w);
 // Makes a desktop top-level window's widget a window of its own, with the frame, caption

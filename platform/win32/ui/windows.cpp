@@ -112,7 +112,7 @@ void DropFocus() {
 void RaiseTopmost() {
   for (HWND h : W().top_levels) {
     Window* w = Find(h);
-    if (w && (w->ex_style & WS_EX_TOPMOST) && w->widget) w->widget->raise();
+    if (w && (w->ex_style & WS_EX_TOPMOST) && w->widget) TopWidgetOf(w)->raise();
   }
 }
 
@@ -301,6 +301,7 @@ BOOL DestroyWindow(HWND hwnd) {
   if (w->style & WS_VISIBLE) {
     w->style &= ~WS_VISIBLE;
     if (w->widget) w->widget->hide();
+    if (w->frame) w->frame->hide();
   }
   // WM_DESTROY parent first, WM_NCDESTROY children first.
   std::function<void(HWND)> send_destroy = [&](HWND h) {
@@ -323,6 +324,7 @@ BOOL DestroyWindow(HWND hwnd) {
       x->widget->setParent(nullptr);
       x->widget->deleteLater();
     }
+    if (x->frame) x->frame->deleteLater();
     if (Window* p = Find(x->parent))
       p->children.erase(std::remove(p->children.begin(), p->children.end(), h), p->children.end());
     W().windows.erase(h);
@@ -341,7 +343,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       w->text = lParam ? reinterpret_cast<LPCWSTR>(lParam) : L"";
       if (hwnd == W().foreground) RepaintTaskBar();
       if (w->widget) {
-        if (IsDesktopTopLevel(w)) w->widget->setWindowTitle(ToQ(w->text));
+        if (IsDesktopTopLevel(w)) TopWidgetOf(w)->setWindowTitle(ToQ(w->text));
+        if (w->frame) w->frame->update();  // the drawn caption shows the text
         w->widget->update();
       }
       return TRUE;
@@ -503,6 +506,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
       w->style &= ~WS_VISIBLE;
     }
     if (w->widget) w->widget->setVisible(show);
+    if (w->frame) w->frame->setVisible(show);
     if (show) {
       InvalidateRect(hwnd, nullptr, TRUE);
       if (!w->parent) {

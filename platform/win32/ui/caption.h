@@ -1,0 +1,27 @@
+// A desktop window whose frame and caption the program draws: the window's top-level Qt
+// window is frameless and holds the fixed frame, the caption band above the client area
+// and the client area itself. The window manager's title bar is not used. Dragging the
+// band with the left button moves the window.
+#pragma once
+
+#include <functional>
+
+#include "platform/win32/ui/types.h"
+
+class QPainter;
+class QRect;
+
+namespace corvane::win32 {
+
+// Paints the caption band (window coordinates); the painter's font is the system caption
+// font.
+using CaptionPainter = std::function<void(QPainter& painter, const QRect& band)>;
+
+// Gives a desktop top-level window with a caption a drawn caption (paint), or gives it back
+// to the window manager (an empty paint). Nothing happens on the handheld, for a child or
+// for a window without a caption.
+void SetDrawnCaption(HWND hwnd, CaptionPainter paint);
+// Repaints the frame and the caption band of a window with a drawn caption.
+void RedrawCaption(HWND hwnd);
+
+}  // namespace corvane::win32
