@@ -290,9 +290,10 @@ TEST_F(RealDisplay, ConfigurationFromTheMenuIdlesAndAnswersAClick) {
   const long before = corvane::display::CpuTicks(p.pid);
   std::this_thread::sleep_for(4s);
   const long used = corvane::display::CpuTicks(p.pid) - before;
-  // Below 2% of a core: the main window's own timers (its database query every 100 ms) keep
-  // running behind the dialog; handing the activation to and fro took most of a core.
-  EXPECT_LT(used, 8 * sysconf(_SC_CLK_TCK) / 100) << "ticks used in 4 s with the dialog open: " << used;
+  // Idle: handing the activation to and fro took 70% of a core and more. Quiet, the program
+  // uses about 1% behind the dialog (the main window's 250 ms scanner tick goes on); the bound
+  // is 10%, so that a loaded two-core machine does not fail it.
+  EXPECT_LT(used, 40 * sysconf(_SC_CLK_TCK) / 100) << "ticks used in 4 s with the dialog open: " << used;
 
   // COM Port #3: its radio button gets its dot when the click has been taken.
   // The dialog's window is its drawn frame (3 pixels) and caption (19) around the client area.
