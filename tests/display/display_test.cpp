@@ -102,6 +102,61 @@ class RealDisplay : public ::testing::Test {
     EXPECT_GT(s.Count(Body(box), Dark), 150) << "the box is drawn disabled";
   }
 
+  // The desktop with the demo set-up (a demo tag on a simulated coupler, the demo database),
+  // once its start is over: the status window has come and gone. Gives the main window.
+  std::optional<std::pair<std::string, Rect>> StartDemoDesktop(Process& p) {
+    auto env = Env();
+    const std::string db = home_ + "/CorvaneDB.sqlite";
+    std::vector<std::vector<std::string>> steps = {
+        {CORVANE_DEMO_DEVICE_PROGRAM, home_ + "/device", home_ + "/tag.bin"},
+        {CORVANE_DEMO_DESKTOP_PROGRAM},
+        {CORVANE_DB_PROGRAM, "create", "--sqlite", db, "--demo"},
+        {CORVANE_DB_PROGRAM, "attach-desktop", "--sqlite", db, "--replace"}};
+    for (const auto& step : steps) {
+      Process s = x_->Start(step, env, home_);
+      EXPECT_TRUE(WaitFor([&] { return !x_->Running(s); }, kAnswer));
+      EXPECT_EQ(x_->ExitStatus(s), 0) << step.front() << " wrote:\n" << Xvfb::Output(s);
+      if (x_->ExitStatus(s) != 0) return std::nullopt;
+    }
+    Process coupler = x_->Start(
+        {CORVANE_COUPLER_SIM_PROGRAM, "--model", "S001", "--tag", home_ + "/tag.bin", "--ignore-stdin"}, env,
+        home_);
+    std::string port;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          std::string out = Xvfb::Output(coupler);
+          if (out.find('\n') == std::string::npos) return false;
+          port = out.substr(0, out.find('\n'));
+          return true;
+        },
+        kAnswer));
+    if (port.empty()) return std::nullopt;
+    env["CORVANE_COM1"] = port;
+    p = x_->Start({CORVANE_DESKTOP_PROGRAM}, env, home_);
+    auto main = WaitWindow("Corvane");
+    EXPECT_TRUE(main) << "no main window; the program wrote:\n" << Xvfb::Output(p);
+    if (!main) return std::nullopt;
+    bool status_seen = false;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          bool shown = !Others(main->first).empty();
+          status_seen = status_seen || shown;
+          return status_seen && !shown;
+        },
+        kAppear))
+        << "the start did not end; the program wrote:\n"
+        << Xvfb::Output(p);
+    return main;
+  }
+
+  // The visible windows but `main`, with their places.
+  std::vector<std::pair<std::string, Rect>> Others(const std::string& main) const {
+    std::vector<std::pair<std::string, Rect>> out;
+    for (const std::string& id : x_->AllWindows())
+      if (auto g = x_->Geometry(id); g && id != main) out.emplace_back(id, *g);
+    return out;
+  }
+
   std::unique_ptr<Xvfb> x_;
   std::string home_, runtime_;
 };
@@ -202,51 +257,10 @@ TEST_F(RealDisplay, StatusWindowKeepsItsMessageBehindTheDatabaseErrorBox) {
 // The reader configuration opened from the main window's right-click menu: activation and
 // focus settle, the program idles, and a click is answered at once.
 TEST_F(RealDisplay, ConfigurationFromTheMenuIdlesAndAnswersAClick) {
-  auto env = Env();
-  const std::string db = home_ + "/CorvaneDB.sqlite";
-  std::vector<std::vector<std::string>> steps = {
-      {CORVANE_DEMO_DEVICE_PROGRAM, home_ + "/device", home_ + "/tag.bin"},
-      {CORVANE_DEMO_DESKTOP_PROGRAM},
-      {CORVANE_DB_PROGRAM, "create", "--sqlite", db, "--demo"},
-      {CORVANE_DB_PROGRAM, "attach-desktop", "--sqlite", db, "--replace"}};
-  for (const auto& step : steps) {
-    Process p = x_->Start(step, env, home_);
-    ASSERT_TRUE(WaitFor([&] { return !x_->Running(p); }, kAnswer));
-    ASSERT_EQ(x_->ExitStatus(p), 0) << step.front() << " wrote:\n" << Xvfb::Output(p);
-  }
-  Process coupler = x_->Start(
-      {CORVANE_COUPLER_SIM_PROGRAM, "--model", "S001", "--tag", home_ + "/tag.bin", "--ignore-stdin"}, env,
-      home_);
-  std::string port;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        std::string out = Xvfb::Output(coupler);
-        if (out.find('\n') == std::string::npos) return false;
-        port = out.substr(0, out.find('\n'));
-        return true;
-      },
-      kAnswer));
-  env["CORVANE_COM1"] = port;
-  Process p = x_->Start({CORVANE_DESKTOP_PROGRAM}, env, home_);
-  auto main = WaitWindow("Corvane");
-  ASSERT_TRUE(main) << "no main window; the program wrote:\n" << Xvfb::Output(p);
-  // The start is over when the status window has come and gone.
-  auto others = [&] {
-    std::vector<std::pair<std::string, Rect>> out;
-    for (const std::string& id : x_->AllWindows())
-      if (auto g = x_->Geometry(id); g && id != main->first) out.emplace_back(id, *g);
-    return out;
-  };
-  bool status_seen = false;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        bool shown = !others().empty();
-        status_seen = status_seen || shown;
-        return status_seen && !shown;
-      },
-      kAppear))
-      << "the start did not end; the program wrote:\n"
-      << Xvfb::Output(p);
+  Process p;
+  auto main = StartDemoDesktop(p);
+  ASSERT_TRUE(main);
+  auto others = [&] { return Others(main->first); };
 
   const Rect& m = main->second;
   std::optional<Rect> menu;
@@ -256,7 +270,7 @@ TEST_F(RealDisplay, ConfigurationFromTheMenuIdlesAndAnswersAClick) {
     return menu.has_value();
   };
   for (int attempt = 0; attempt < 3 && !menu; ++attempt) {  // a click may be lost to the X server
-    x_->Xdotool({"mousemove", "--sync", std::to_string(m.x + 390), std::to_string(m.y + 517)});
+    x_->MoveTo(m.x + 390, m.y + 517);
     x_->Xdotool({"click", "3"});
     WaitFor(menu_shown, 2s);
   }
@@ -288,6 +302,91 @@ TEST_F(RealDisplay, ConfigurationFromTheMenuIdlesAndAnswersAClick) {
       2s))
       << "the click was not answered at once; the dialog at " << d.x << "," << d.y << " " << d.width << "x"
       << d.height;
+}
+
+// The main window's right-click menu and a field's drop-down list are pop-ups of the
+// display (override-redirect: no window manager frames or decorates them), the menu where the
+// program opens it, the list right below its field; Escape closes each, a click chooses.
+TEST_F(RealDisplay, MenuAndDropDownListArePopUpsWhereThePlatformPlacesThem) {
+  Process p;
+  auto main = StartDemoDesktop(p);
+  ASSERT_TRUE(main);
+  const Rect& m = main->second;
+  auto popup = [&](std::optional<std::pair<std::string, Rect>>& found) {
+    return [&] {
+      auto others = Others(main->first);
+      found.reset();
+      if (!others.empty()) found = others.front();
+      return found.has_value();
+    };
+  };
+  auto gone = [&] { return Others(main->first).empty(); };
+
+  // The device name's field: its list drops below it.
+  const Rect field{m.x + 254, m.y + 147, 197, 20};
+  const Rect text{field.x + 4, field.y + 4, field.width - 26, field.height - 8};
+  std::optional<std::pair<std::string, Rect>> list;
+  auto drop = [&] {
+    for (int attempt = 0; attempt < 3 && !list; ++attempt) {  // a click may be lost to the X server
+      x_->Click(field.x + field.width - 9, field.y + 10);
+      WaitFor(popup(list), 2s);
+    }
+  };
+  auto before = x_->Read();
+  ASSERT_TRUE(before);
+  drop();
+  ASSERT_TRUE(list) << "no drop-down list";
+  std::optional<bool> unmanaged = x_->OverrideRedirect(list->first);
+  ASSERT_TRUE(unmanaged) << "xwininfo (x11-utils) could not tell";
+  EXPECT_TRUE(*unmanaged) << "the list is a window the window manager handles";
+  x_->Click(list->second.x + 30, list->second.y + list->second.height - 6);  // its last name shown
+  EXPECT_TRUE(WaitFor(gone, kAnswer)) << "the click did not close the list";
+  std::optional<Screen> after;
+  auto changed = [&] {
+    after = x_->Read();
+    if (!after || after->Count(text, Dark) < 30) return false;
+    for (int y = text.y; y < text.y + text.height; ++y)
+      for (int x = text.x; x < text.x + text.width; ++x)
+        if (Dark(after->At(x, y)) != Dark(before->At(x, y))) return true;
+    return false;
+  };
+  EXPECT_TRUE(WaitFor(changed, kAnswer)) << "the field does not show the name chosen";
+
+  // With a name chosen the list still drops below the field, not over it.
+  list.reset();
+  drop();
+  ASSERT_TRUE(list) << "no drop-down list the second time";
+  EXPECT_EQ(list->second.x, field.x);
+  EXPECT_EQ(list->second.y, field.y + field.height) << "not right below its field";
+  EXPECT_EQ(list->second.width, field.width);
+  x_->Xdotool({"key", "Escape"});
+  EXPECT_TRUE(WaitFor(gone, kAnswer)) << "Escape did not close the list";
+
+  // The menu: its right edge and top at the pointer, as the program asks.
+  const int at_x = m.x + 390, at_y = m.y + 517;
+  std::optional<std::pair<std::string, Rect>> menu;
+  auto open_menu = [&] {
+    for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
+      x_->MoveTo(at_x, at_y);
+      x_->Xdotool({"click", "3"});
+      WaitFor(popup(menu), 2s);
+    }
+  };
+  open_menu();
+  ASSERT_TRUE(menu) << "no menu";
+  unmanaged = x_->OverrideRedirect(menu->first);
+  ASSERT_TRUE(unmanaged) << "xwininfo (x11-utils) could not tell";
+  EXPECT_TRUE(*unmanaged) << "the menu is a window the window manager handles";
+  EXPECT_EQ(menu->second.x + menu->second.width, at_x);
+  EXPECT_EQ(menu->second.y, at_y);
+  x_->Xdotool({"key", "Escape"});
+  EXPECT_TRUE(WaitFor(gone, kAnswer)) << "Escape did not close the menu";
+
+  menu.reset();
+  open_menu();
+  ASSERT_TRUE(menu) << "no menu the second time";
+  x_->Click(menu->second.x + menu->second.width / 2, menu->second.y + 12);  // "Config Reader"
+  EXPECT_TRUE(WaitWindow("Reader Configuration...")) << "the click did not choose the item";
 }
 
 // `make run-menu`: the script hands lumbrel no build folder as a menu name.
