@@ -267,9 +267,11 @@ std::string Xvfb::Output(const Process& p) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-std::string Xvfb::Xdotool(const std::vector<std::string>& args) const {
-  std::string out_path = folder_ + "/xdotool.out";
-  std::vector<std::string> all = {"xdotool"};
+std::string Xvfb::Xdotool(const std::vector<std::string>& args) const { return Tool("xdotool", args); }
+
+std::string Xvfb::Tool(const std::string& program, const std::vector<std::string>& args) const {
+  std::string out_path = folder_ + "/" + program + ".out";
+  std::vector<std::string> all = {program};
   all.insert(all.end(), args.begin(), args.end());
   std::string display = "DISPLAY=" + Display();
   pid_t pid = fork();
@@ -280,7 +282,7 @@ std::string Xvfb::Xdotool(const std::vector<std::string>& args) const {
     if (null >= 0) dup2(null, 2);
     setenv("DISPLAY", Display().c_str(), 1);
     auto argv = Pointers(all);
-    execvp("xdotool", argv.data());
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   if (pid < 0) return "";
@@ -318,14 +320,40 @@ std::optional<Rect> Xvfb::Geometry(const std::string& window) const {
   return Rect{v["X"], v["Y"], v["WIDTH"], v["HEIGHT"]};
 }
 
+std::optional<bool> Xvfb::OverrideRedirect(const std::string& window) const {
+  std::stringstream lines(Tool("xwininfo", {"-id", window}));
+  const std::string key = "Override Redirect State:";
+  std::string line;
+  while (std::getline(lines, line))
+    if (auto at = line.find(key); at != std::string::npos) {
+      std::string value = line.substr(at + key.size());
+      value.erase(0, value.find_first_not_of(' '));
+      if (value == "yes") return true;
+      if (value == "no") return false;
+    }
+  return std::nullopt;
+}
+
 std::string Xvfb::WindowName(const std::string& window) const {
   std::string name = Xdotool({"getwindowname", window});
   while (!name.empty() && name.back() == '\n') name.pop_back();
   return name;
 }
 
-void Xvfb::Click(int x, int y) const {
+void Xvfb::MoveTo(int x, int y) const {
+  // A synchronous move waits for the pointer to move: none when it is there already.
+  std::stringstream lines(Xdotool({"getmouselocation", "--shell"}));
+  std::map<std::string, int> v;
+  std::string line;
+  while (std::getline(lines, line))
+    if (auto eq = line.find('='); eq != std::string::npos)
+      v[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
+  if (v.count("X") && v.count("Y") && v["X"] == x && v["Y"] == y) return;
   Xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)});
+}
+
+void Xvfb::Click(int x, int y) const {
+  MoveTo(x, y);
   Xdotool({"click", "1"});
 }
 

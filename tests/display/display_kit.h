@@ -71,12 +71,19 @@ class Xvfb {
 
   // Runs xdotool on this display and gives its output (empty on failure).
   std::string Xdotool(const std::vector<std::string>& args) const;
+  // Runs another X tool on this display, the same way.
+  std::string Tool(const std::string& program, const std::vector<std::string>& args) const;
   // Visible windows whose name matches the regular expression.
   std::vector<std::string> FindWindows(const std::string& name) const;
   // Every visible window, named or not.
   std::vector<std::string> AllWindows() const;
   std::optional<Rect> Geometry(const std::string& window) const;
+  // Whether the window is override-redirect (a pop-up no window manager handles), from
+  // xwininfo; nullopt when it cannot tell.
+  std::optional<bool> OverrideRedirect(const std::string& window) const;
   std::string WindowName(const std::string& window) const;
+  // Moves the pointer there and waits until it is there.
+  void MoveTo(int x, int y) const;
   void Click(int x, int y) const;
   void Key(const std::string& window, const std::string& key) const;
 

@@ -185,7 +185,7 @@ class RealDisplay : public ::testing::Test {
       return menu.has_value();
     };
     for (int attempt = 0; attempt < 3 && !menu; ++attempt) {  // a click may be lost to the X server
-      x_->Xdotool({"mousemove", "--sync", std::to_string(m.x + 390), std::to_string(m.y + 517)});
+      x_->MoveTo(m.x + 390, m.y + 517);
       x_->Xdotool({"click", "3"});
       WaitFor(menu_shown, 2s);
     }
@@ -365,6 +365,91 @@ TEST_F(RealDisplay, KeysAnswerTheBoxCloseTheMenuAndCancelTheDialog) {
   EXPECT_TRUE(WaitFor([&] { return x_->FindWindows("^Reader Configuration...$").empty(); }, kAnswer))
       << "Escape did not cancel the dialog";
   EXPECT_TRUE(x_->Running(p));
+}
+
+// The main window's right-click menu and a field's drop-down list are pop-ups of the
+// display (override-redirect: no window manager frames or decorates them), the menu where the
+// program opens it, the list right below its field; Escape closes each, a click chooses.
+TEST_F(RealDisplay, MenuAndDropDownListArePopUpsWhereThePlatformPlacesThem) {
+  Process p;
+  auto main = StartDemoDesktop(&p);
+  ASSERT_TRUE(main) << "the desktop did not come up; it wrote:\n" << Xvfb::Output(p);
+  const Rect& m = main->second;
+  auto popup = [&](std::optional<std::pair<std::string, Rect>>& found) {
+    return [&] {
+      auto others = OtherWindows(main->first);
+      found.reset();
+      if (!others.empty()) found = others.front();
+      return found.has_value();
+    };
+  };
+  auto gone = [&] { return OtherWindows(main->first).empty(); };
+
+  // The device name's field: its list drops below it.
+  const Rect field{m.x + 254, m.y + 147, 197, 20};
+  const Rect text{field.x + 4, field.y + 4, field.width - 26, field.height - 8};
+  std::optional<std::pair<std::string, Rect>> list;
+  auto drop = [&] {
+    for (int attempt = 0; attempt < 3 && !list; ++attempt) {  // a click may be lost to the X server
+      x_->Click(field.x + field.width - 9, field.y + 10);
+      WaitFor(popup(list), 2s);
+    }
+  };
+  auto before = x_->Read();
+  ASSERT_TRUE(before);
+  drop();
+  ASSERT_TRUE(list) << "no drop-down list";
+  std::optional<bool> unmanaged = x_->OverrideRedirect(list->first);
+  ASSERT_TRUE(unmanaged) << "xwininfo (x11-utils) could not tell";
+  EXPECT_TRUE(*unmanaged) << "the list is a window the window manager handles";
+  x_->Click(list->second.x + 30, list->second.y + list->second.height - 6);  // its last name shown
+  EXPECT_TRUE(WaitFor(gone, kAnswer)) << "the click did not close the list";
+  std::optional<Screen> after;
+  auto changed = [&] {
+    after = x_->Read();
+    if (!after || after->Count(text, Dark) < 30) return false;
+    for (int y = text.y; y < text.y + text.height; ++y)
+      for (int x = text.x; x < text.x + text.width; ++x)
+        if (Dark(after->At(x, y)) != Dark(before->At(x, y))) return true;
+    return false;
+  };
+  EXPECT_TRUE(WaitFor(changed, kAnswer)) << "the field does not show the name chosen";
+
+  // With a name chosen the list still drops below the field, not over it.
+  list.reset();
+  drop();
+  ASSERT_TRUE(list) << "no drop-down list the second time";
+  EXPECT_EQ(list->second.x, field.x);
+  EXPECT_EQ(list->second.y, field.y + field.height) << "not right below its field";
+  EXPECT_EQ(list->second.width, field.width);
+  x_->Xdotool({"key", "Escape"});
+  EXPECT_TRUE(WaitFor(gone, kAnswer)) << "Escape did not close the list";
+
+  // The menu: its right edge and top at the pointer, as the program asks.
+  const int at_x = m.x + 390, at_y = m.y + 517;
+  std::optional<std::pair<std::string, Rect>> menu;
+  auto open_menu = [&] {
+    for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
+      x_->MoveTo(at_x, at_y);
+      x_->Xdotool({"click", "3"});
+      WaitFor(popup(menu), 2s);
+    }
+  };
+  open_menu();
+  ASSERT_TRUE(menu) << "no menu";
+  unmanaged = x_->OverrideRedirect(menu->first);
+  ASSERT_TRUE(unmanaged) << "xwininfo (x11-utils) could not tell";
+  EXPECT_TRUE(*unmanaged) << "the menu is a window the window manager handles";
+  EXPECT_EQ(menu->second.x + menu->second.width, at_x);
+  EXPECT_EQ(menu->second.y, at_y);
+  x_->Xdotool({"key", "Escape"});
+  EXPECT_TRUE(WaitFor(gone, kAnswer)) << "Escape did not close the menu";
+
+  menu.reset();
+  open_menu();
+  ASSERT_TRUE(menu) << "no menu the second time";
+  x_->Click(menu->second.x + menu->second.width / 2, menu->second.y + 12);  // "Config Reader"
+  EXPECT_TRUE(WaitWindow("Reader Configuration...")) << "the click did not choose the item";
 }
 
 // `make run-menu`: the script hands lumbrel no build folder as a menu name.

@@ -50,6 +50,11 @@ TPopupMenuWindow::TPopupMenuWindow(TPopupMenu* menu) : TForm(menu), menu_(menu) 
   };
 }
 
+void TPopupMenuWindow::CreateParams(TCreateParams& p) {
+  TForm::CreateParams(p);
+  p.ex_style |= WS_EX_TOOLWINDOW;
+}
+
 TRect TPopupMenuWindow::ItemRect(int index) const {
   int top = kFrame;
   const auto& items = menu_->Items();

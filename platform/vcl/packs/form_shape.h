@@ -14,11 +14,12 @@ namespace corvane::vcl::packs {
 
 class TPopupMenu;
 
-// The window of an open pop-up menu: a frameless window in front of the program's others,
-// one row an item (the access key underlined), the row under the pointer highlighted. A
-// left click on an item closes the menu, then runs the item; a click on a separator does
-// nothing; the menu closes without a choice when it loses the activation (a click on
-// another window) or on Escape.
+// The window of an open pop-up menu: a frameless pop-up tool window in front of the
+// program's others, which no window manager places or decorates; one row an item (the
+// access key underlined), the row under the pointer highlighted. A left click on an item
+// closes the menu, then runs the item; a click on a separator does nothing; the menu
+// closes without a choice when it loses the activation (a click on another window) or on
+// Escape.
 class TPopupMenuWindow : public TForm {
  public:
   static constexpr int kItemHeight = 20;
@@ -32,6 +33,7 @@ class TPopupMenuWindow : public TForm {
   int Highlighted() const { return highlighted_; }
 
  protected:
+  void CreateParams(TCreateParams& params) override;
   void Paint() override;
   void WndProc(TMessage& message) override;
 

@@ -2,11 +2,15 @@
 // (CBS_DROPDOWN) or without one (CBS_DROPDOWNLIST). Items carry a text and a data value;
 // they keep the order in which they were inserted (CBS_SORT is not honoured). The height a
 // drop-down combo is given includes its list: the window keeps the field's height and the
-// rest sets how far the list drops.
+// rest sets how far the list drops. The list is a pop-up window of the display, below the
+// field, or above it when the screen ends below.
 #include <QAbstractItemView>
 #include <QAbstractListModel>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
+#include <QPointer>
+#include <QProxyStyle>
 #include <algorithm>
 #include <cstdint>
 #include <cwchar>
@@ -194,6 +198,47 @@ QString NewItemText(LPARAM lParam) {
   return out;
 }
 
+// The style of every combo box: the application's, but the list drops below the field (or
+// above it) instead of over it with the chosen item on the field, and its rows are list
+// rows, not menu items.
+class ComboStyle : public QProxyStyle {
+ public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* data) const override {
+    if (hint == SH_ComboBox_Popup) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, data);
+  }
+};
+
+QStyle* TheComboStyle() {
+  static QPointer<QStyle> style;
+  if (!style) {
+    style = new ComboStyle;
+    style->setParent(QCoreApplication::instance());  // goes with the application
+  }
+  return style;
+}
+
+// Opens its list right below the field, or right above it (Qt's list would cover the
+// field's last or first row).
+class ComboWidget : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+  void showPopup() override {
+    QComboBox::showPopup();
+    QWidget* list = view() ? view()->window() : nullptr;
+    if (!list || list == window() || !list->isVisible()) return;
+    const QRect field(mapToGlobal(QPoint(0, 0)), size());
+    QRect at = list->geometry();
+    if (at.top() >= field.top()) {
+      at.moveTop(field.bottom() + 1);
+    } else {
+      at.moveBottom(field.top() - 1);
+    }
+    if (at != list->geometry()) list->setGeometry(at);
+  }
+};
+
 void ApplyDropHeight(QComboBox* c, const ComboState& s) {
   int row = std::max(1, c->fontMetrics().height() + 2);
   c->setMaxVisibleItems(std::max(1, (s.drop_height - kComboFieldHeight) / row));
@@ -202,7 +247,8 @@ void ApplyDropHeight(QComboBox* c, const ComboState& s) {
 }  // namespace
 
 QWidget* MakeComboBox(Window* w, QWidget* parent) {
-  auto* c = new QComboBox(parent);
+  auto* c = new ComboWidget(parent);
+  c->setStyle(TheComboStyle());
   c->setModel(new ComboItems(c));
   DWORD type = w->style & 0x3;
   bool editable = type == CBS_DROPDOWN || type == CBS_SIMPLE;

@@ -359,6 +359,9 @@ void ApplyTopLevelFlags(Window* w) {
     flags = Qt::ToolTip;
   } else if (w->ex_style & WS_EX_TOOLWINDOW) {
     flags = Qt::Tool;
+    // A pop-up tool window without a caption (a menu, a drop-down list) is a pop-up of the
+    // display: no window manager places, frames or decorates it.
+    if ((w->style & WS_POPUP) && (w->style & WS_CAPTION) != WS_CAPTION) flags |= Qt::BypassWindowManagerHint;
   } else if (w->kind == Kind::kDialog || w->kind == Kind::kMessageBox) {
     flags = Qt::Dialog;
   } else {

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QWidget>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "platform/vcl/packs/matrix.h"
 #include "platform/vcl/testkit/vcl_testkit.h"
 #include "platform/win32/testkit/testkit.h"
+#include "platform/win32/ui/layer.h"
 
 namespace corvane::vcl::packs {
 namespace {
@@ -241,6 +243,9 @@ TEST_F(Packs, TheShapesMenuOpensAtTheRightButtonAndChoosesByClick) {
 
   TPopupMenuWindow* w = open_at(300, 200);
   ASSERT_NE(w, nullptr);
+  const Qt::WindowFlags flags = win32::WidgetOf(w->Handle())->windowFlags();
+  EXPECT_TRUE(flags & Qt::BypassWindowManagerHint) << "not a pop-up of the display: " << std::hex << flags;
+  EXPECT_TRUE(flags & Qt::FramelessWindowHint);
   EXPECT_EQ(w->Left() + w->Width(), 100 + 300) << "right-aligned at the pointer";
   EXPECT_EQ(w->Top(), 50 + 200);
   EXPECT_EQ(GetActiveWindow(), w->Handle());

@@ -198,6 +198,60 @@ TEST_P(ComboBoxTest, ItemsAddedAtTheEndAreThereForEveryMessageAndForTheWidget) {
   EXPECT_EQ(widget->count(), 0);
 }
 
+// On the desktop a dropped list is a pop-up window of the display, as wide as its field and
+// right below it, or right above it where the screen (800 x 800 here) ends below.
+TEST(ComboBoxDropDown, OpensAsAPopUpBelowItsFieldOrAboveAtTheScreensEnd) {
+  Session session(corvane::win32::ScreenMode::kDesktop);
+  WNDCLASS wc = {};
+  wc.lpfnWndProc = HostProc;
+  wc.lpszClassName = L"DropHost";
+  RegisterClass(&wc);
+  struct Case {
+    const char* what;
+    int host_top;  // the field is 10 px lower, 20 px high
+    int items;
+    bool above;
+  };
+  const Case cases[] = {
+      {"near the top", 40, 30, false},      {"in the middle", 380, 30, false},
+      {"near the bottom", 730, 30, true},   {"near the bottom, a list that fits below", 730, 1, false},
+      {"at the bottom edge", 770, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND host = CreateWindowEx(0, L"DropHost", L"", WS_POPUP | WS_VISIBLE, 100, c.host_top, 300, 30, nullptr,
+                               nullptr, GetModuleHandle(nullptr), nullptr);
+    HWND combo = CreateWindowEx(0, L"COMBOBOX", L"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 10, 10, 200,
+                                170, host, reinterpret_cast<HMENU>(40), GetModuleHandle(nullptr), nullptr);
+    ASSERT_NE(combo, nullptr);
+    for (int i = 0; i < c.items; ++i)
+      SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(std::to_wstring(i).c_str()));
+    SendMessage(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    EXPECT_EQ(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0), TRUE);
+    RECT field;
+    GetWindowRect(combo, &field);
+    ASSERT_EQ(field.bottom - field.top, 20);
+    auto* widget = qobject_cast<QComboBox*>(corvane::win32::WidgetOf(combo));
+    ASSERT_NE(widget, nullptr);
+    QWidget* list = widget->view()->window();
+    ASSERT_NE(list, widget->window());
+    EXPECT_EQ(list->windowType(), Qt::Popup) << "not a pop-up window of the display";
+    const QRect at = list->geometry();
+    EXPECT_EQ(at.left(), field.left);
+    EXPECT_EQ(at.width(), field.right - field.left);
+    if (c.above) {
+      EXPECT_EQ(at.bottom() + 1, field.top)
+          << "not right above the field: " << at.top() << ".." << at.bottom();
+    } else {
+      EXPECT_EQ(at.top(), field.bottom) << "not right below the field: " << at.top() << ".." << at.bottom();
+    }
+    EXPECT_GE(at.top(), 0);
+    EXPECT_LE(at.bottom(), 799);
+    SendMessage(combo, CB_SHOWDROPDOWN, FALSE, 0);
+    DestroyWindow(host);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothKinds, ComboBoxTest, ::testing::Values(CBS_DROPDOWN, CBS_DROPDOWNLIST),
                          [](const ::testing::TestParamInfo<DWORD>& info) {
                            return info.param == CBS_DROPDOWN ? std::string("DropDown")

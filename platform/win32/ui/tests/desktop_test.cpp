@@ -412,6 +412,43 @@ TEST_F(Desktop, MinimiseAndRestore) {
   EXPECT_FALSE(IsIconic(b));
 }
 
+// A pop-up tool window without a caption (a menu, a drop-down) is a pop-up of the display,
+// which no window manager places or decorates; it still takes the activation and the focus
+// as every window does. Any other window is left to the window manager.
+TEST_F(Desktop, OnlyPopUpToolWindowsWithoutACaptionBypassTheWindowManager) {
+  struct Case {
+    const char* what;
+    DWORD style;
+    DWORD ex_style;
+    bool bypass;
+  };
+  const Case cases[] = {
+      {"pop-up tool window", WS_POPUP, WS_EX_TOOLWINDOW, true},
+      {"pop-up tool window on top, with a border", WS_POPUP | WS_BORDER, WS_EX_TOOLWINDOW | WS_EX_TOPMOST,
+       true},
+      {"tool window with a caption", WS_POPUP | WS_CAPTION, WS_EX_TOOLWINDOW, false},
+      {"borderless pop-up", WS_POPUP, 0, false},
+      {"borderless pop-up on top", WS_POPUP, WS_EX_TOPMOST, false},
+  };
+  HWND main = Top(L"Main", WS_CAPTION | WS_VISIBLE, 0, 0, 300, 200);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND h = Top(L"", c.style, 100, 300, 120, 80, c.ex_style);
+    ASSERT_TRUE(h);
+    ShowWindow(h, SW_SHOW);
+    QWidget* w = win32::WidgetOf(h);
+    EXPECT_EQ((w->windowFlags() & Qt::BypassWindowManagerHint) != 0, c.bypass)
+        << std::hex << w->windowFlags();
+    POINT origin{0, 0};
+    ClientToScreen(h, &origin);
+    EXPECT_EQ(w->geometry().topLeft(), QPoint(origin.x, origin.y));
+    EXPECT_EQ(GetActiveWindow(), h);
+    EXPECT_EQ(GetFocus(), h);
+    DestroyWindow(h);
+    EXPECT_EQ(GetActiveWindow(), main);
+  }
+}
+
 // The focus comes back to the control that had it, and focusing a control of another
 // window activates that window.
 TEST_F(Desktop, FocusFollowsActivation) {
