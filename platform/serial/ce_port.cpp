@@ -1,7 +1,6 @@
 #include "platform/serial/ce_port.h"
 
 #include <algorithm>
-#include <cwctype>
 #include <string>
 
 #include "platform/base/clock.h"
@@ -168,12 +167,15 @@ std::shared_ptr<CePort> PortOf(HANDLE h) {
   return p;
 }
 
+// Port names are ASCII whatever the locale: only 'a'..'z' fold to upper case.
+wchar_t AsciiUpper(wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c; }
+
 // "COM8:" -> 7; -1 for anything else.
 int PortIndexOf(LPCWSTR name) {
   if (!name) return -1;
   std::wstring s(name);
-  if (s.size() != 5 || std::towupper(s[0]) != L'C' || std::towupper(s[1]) != L'O' ||
-      std::towupper(s[2]) != L'M' || s[4] != L':' || s[3] < L'1' || s[3] > L'8')
+  if (s.size() != 5 || AsciiUpper(s[0]) != L'C' || AsciiUpper(s[1]) != L'O' || AsciiUpper(s[2]) != L'M' ||
+      s[4] != L':' || s[3] < L'1' || s[3] > L'8')
     return -1;
   return static_cast<int>(s[3] - L'1');
 }

@@ -90,7 +90,7 @@ class TermiosLine : public Line {
       // clang-format on
       default: return kErrBadSetting;
     }
-    t.c_iflag &= ~(IXON | IXOFF | IXANY);
+    t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
     t.c_cc[VMIN] = 0;
     t.c_cc[VTIME] = 0;
     if (::tcsetattr(fd_, TCSANOW, &t) != 0) return kErrBadSetting;

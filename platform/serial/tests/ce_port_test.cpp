@@ -123,6 +123,22 @@ TEST_F(CePortTest, SingleByteReadIsBoundedByTheTimeouts) {
   CloseHandle(h);
 }
 
+TEST_F(CePortTest, PortNamesOpenInAnyLetterCase) {
+  for (LPCWSTR name : {L"COM8:", L"com8:", L"Com8:", L"cOm8:"}) {
+    HANDLE h = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(h, INVALID_HANDLE_VALUE) << name;
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  }
+  // Wide characters whose low byte is a letter or digit of "COM8", and full-width letters, are no
+  // port name.
+  for (LPCWSTR name : {L"\u0143OM8:", L"C\u014FM8:", L"CO\u014D8:", L"\uFF23OM8:", L"COM\u0138:"}) {
+    HANDLE h = CreateFileW(name, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(h, INVALID_HANDLE_VALUE) << name;
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  }
+}
+
 TEST(CePortNames, OnlyComPortsOpen) {
   for (LPCWSTR name : {L"COM9:", L"COM0:", L"COM8", L"\\Corvane\\x.csv", L"LPT1:"}) {
     EXPECT_EQ(CreateFileW(name, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);

@@ -53,7 +53,7 @@ TEST_F(ComPortTest, EveryByteValueRoundTrips) {
   auto port = OpenComPort(2, 38400, 'N', 8, 1);
   ASSERT_EQ(port->Status(), kOk);
   std::vector<std::uint8_t> all(256);
-  for (int i = 0; i < 256; ++i) all[i] = static_cast<std::uint8_t>(i);
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<std::uint8_t>(i);
   ASSERT_EQ(port->Write(all.data(), 256, 1000), 256);
   EXPECT_EQ(ReadMaster(pty_.master, 256), all);
 

@@ -18,7 +18,8 @@ class C240Test : public ::testing::Test {
 };
 
 void FillTag(sim::C240Tag& tag) {
-  for (int i = 32; i < sim::C240Tag::kSize; ++i) tag.memory()[i] = static_cast<std::uint8_t>(i * 7 + 1);
+  for (std::size_t i = 32; i < tag.memory().size(); ++i)
+    tag.memory()[i] = static_cast<std::uint8_t>(i * 7 + 1);
 }
 
 Bytes ReadBlockRequest(int block) { return {0x01, 0x02, static_cast<std::uint8_t>(block * 16), 0x04}; }
@@ -66,8 +67,8 @@ TEST_F(C240Test, WriteTagStructWritesPagesUpToTheEndOfTheTag) {
   EXPECT_EQ(sim.core->Error(), 0);
   const auto requests = sim.Requests();
   ASSERT_EQ(requests.size(), 28u);
-  for (int i = 0; i < 28; ++i) {
-    const int page = 4 + i;
+  for (std::size_t i = 0; i < 28; ++i) {
+    const std::size_t page = 4 + i;
     Bytes expected = {0x03, 0x09, static_cast<std::uint8_t>((page / 4) * 16 + page % 4 + 8)};
     expected.insert(expected.end(), record + 8 * i, record + 8 * i + 8);
     EXPECT_EQ(requests[i], expected) << "page " << page;

@@ -23,7 +23,8 @@ class ReplyChecks : public ::testing::Test {
 };
 
 void FillTag(sim::C240Tag& tag) {
-  for (int i = 0; i < sim::C240Tag::kSize; ++i) tag.memory()[i] = static_cast<std::uint8_t>(i * 5 + 3);
+  for (std::size_t i = 0; i < tag.memory().size(); ++i)
+    tag.memory()[i] = static_cast<std::uint8_t>(i * 5 + 3);
 }
 
 // A single block or page read whose reply carries fewer data bytes than asked, down to a

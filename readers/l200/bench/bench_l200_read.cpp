@@ -34,7 +34,9 @@ constexpr int kCount = 10;
 double ThreadCpuSeconds() {
   rusage ru;
   getrusage(RUSAGE_THREAD, &ru);
-  return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+  // A thread's CPU seconds are far below 2^53: exact in a double.
+  return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+         static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
 }
 
 double Median(std::vector<double> v) {

@@ -48,7 +48,7 @@ TEST_F(L200LibmodbusTest, ReadsSingleAndMultipleWrites) {
   EXPECT_EQ((std::vector<int>{a, b, c, d, e}), (std::vector<int>{10, 20, 30, 40, 0xFFFF}));
 
   std::vector<std::uint8_t> record(225), back(224);
-  for (int i = 0; i < 225; ++i) record[i] = static_cast<std::uint8_t>(i * 13);
+  for (std::size_t i = 0; i < record.size(); ++i) record[i] = static_cast<std::uint8_t>(i * 13);
   reader_.C240_WriteTagStruct(record.data(), 225, 16);
   EXPECT_EQ(reader_.Error(), 0) << reader_.ErrorMsg();
   EXPECT_EQ(server_->reg(127), record[222] * 256 + record[223]);

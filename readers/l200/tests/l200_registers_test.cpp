@@ -200,7 +200,7 @@ TEST_F(L200Test, BufferStatusWordAndOverRuns) {
 TEST_F(L200Test, BufferedDataClearingAndAbort) {
   Activate();
   Bytes data(40);
-  for (int i = 0; i < 40; ++i) data[i] = static_cast<std::uint8_t>(i + 1);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i + 1);
   sim_->SetBuffer(data);
   std::uint8_t dest[255] = {};
   int length = -1;

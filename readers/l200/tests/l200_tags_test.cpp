@@ -173,7 +173,7 @@ TEST_F(L200Test, StructRequestsPastTheTagsEndAreRefusedAndSendNothing) {
 TEST_F(L200Test, BlockReadsAndWrites) {
   Activate();
   std::array<std::uint8_t, 256> mem;
-  for (int i = 0; i < 256; ++i) mem[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  for (std::size_t i = 0; i < mem.size(); ++i) mem[i] = static_cast<std::uint8_t>(i * 7 + 3);
   sim_->SetMemory(mem);
   std::uint8_t buf[256] = {};
   reader_.C240_ReadBlock(112, buf, 16);
@@ -191,7 +191,7 @@ TEST_F(L200Test, BlockReadsAndWrites) {
 TEST_F(L200Test, StructReadsMoveWholeBlocksAndFillOnlyWhatWasAsked) {
   Activate();
   std::array<std::uint8_t, 256> mem;
-  for (int i = 0; i < 256; ++i) mem[i] = static_cast<std::uint8_t>(255 - i);
+  for (std::size_t i = 0; i < mem.size(); ++i) mem[i] = static_cast<std::uint8_t>(255 - i);
   sim_->SetMemory(mem);
   struct Case {
     int length, first, registers, copied;
@@ -233,7 +233,7 @@ TEST_F(L200Test, StructWritesSendEveryByteGiven) {
     sim_->SetMemory(blank);
     sim_->ClearRequests();
     std::vector<std::uint8_t> src(static_cast<std::size_t>(c.length));
-    for (int i = 0; i < c.length; ++i) src[i] = static_cast<std::uint8_t>(i + 1);
+    for (std::size_t i = 0; i < src.size(); ++i) src[i] = static_cast<std::uint8_t>(i + 1);
     reader_.C240_WriteTagStruct(src.data(), c.length, c.first);
     EXPECT_EQ(reader_.Error(), 0);
     ASSERT_EQ(Frames().size(), 1u);
@@ -242,7 +242,8 @@ TEST_F(L200Test, StructWritesSendEveryByteGiven) {
     EXPECT_EQ(Bytes(mem.begin() + 2 * c.first, mem.begin() + 2 * c.first + c.written),
               Bytes(src.begin(), src.begin() + c.written));
     // The rest of the last page is zero.
-    for (int i = c.written; i < 2 * c.registers; ++i) EXPECT_EQ(mem[2 * c.first + i], 0) << i;
+    for (int i = c.written; i < 2 * c.registers; ++i)
+      EXPECT_EQ(mem[static_cast<std::size_t>(2 * c.first + i)], 0) << i;
   }
   sim_->ClearRequests();
   reader_.C240_WriteTagStruct(nullptr, 0, 16);
@@ -251,7 +252,7 @@ TEST_F(L200Test, StructWritesSendEveryByteGiven) {
 
   // What is written reads back.
   std::vector<std::uint8_t> record(225);
-  for (int i = 0; i < 225; ++i) record[i] = static_cast<std::uint8_t>(i ^ 0x5A);
+  for (std::size_t i = 0; i < record.size(); ++i) record[i] = static_cast<std::uint8_t>(i ^ 0x5A);
   reader_.C240_WriteTagStruct(record.data(), 225, 16);
   std::vector<std::uint8_t> back(225, 0);
   reader_.C240_ReadTagStruct(back.data(), 224, 16);
@@ -285,7 +286,7 @@ TEST_F(L200Test, ClearingAccessRights) {
   clear.resize(clear.size() + 24, 0);
   EXPECT_EQ(frames[1], WithCrc(clear));
   auto after = sim_->Memory();
-  for (int i = 0; i < 256; ++i) EXPECT_EQ(after[i], (i >= 8 && i < 32) ? 0 : 0x77) << i;
+  for (std::size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i], (i >= 8 && i < 32) ? 0 : 0x77) << i;
   // Login and clear follow each other without the spacing pause.
   auto req = sim_->Requests();
   EXPECT_LT(req[1].at - req[0].at, 100u);

@@ -25,7 +25,8 @@ using namespace corvane;
 static double Seconds(clockid_t id) {
   timespec ts;
   clock_gettime(id, &ts);
-  return ts.tv_sec + ts.tv_nsec / 1e9;
+  // Seconds since boot or of CPU time are far below 2^53: exact in a double.
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
 int main() {

@@ -277,7 +277,7 @@ TEST_F(S001ExtraTest, RecoverySendsTwoWholeFramesAndEndsWith196WhenAStepIsNotEch
 TEST_F(S001ExtraTest, StructWalksAndTheBlockCache) {
   Activate();
   reader->TagITChipAddress = 0x12345678;
-  for (int b = 0; b < 8; ++b)
+  for (std::size_t b = 0; b < 8; ++b)
     extras->tagit.blocks[b] = {0, static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(b + 0x10),
                                static_cast<std::uint8_t>(b + 0x20), static_cast<std::uint8_t>(b + 0x30)};
   extras->tagit.blocks[3][0] = 0x01;  // protected
