@@ -66,18 +66,21 @@ function(corvane_add_fuzzer)
   add_dependencies(fuzzers ${F_NAME})
 endfunction()
 
-# corvane_strict_warnings([CONVERSION])
+# corvane_strict_warnings()
 # The stricter warnings for every C++ target made from here on in the calling folder and its
-# sub-folders (call it before the folder's targets). CONVERSION adds the implicit-conversion
-# warnings, for the code that handles bytes from devices and files, where a narrowing loses data.
-# Clang's -Wconversion also covers sign changes; gcc's does not, so it is asked for by name.
+# sub-folders (call it before the folder's targets).
 function(corvane_strict_warnings)
-  cmake_parse_arguments(W "CONVERSION" "" "" ${ARGN})
-  set(flags -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Wold-style-cast)
-  if(W_CONVERSION)
-    list(APPEND flags -Wconversion -Wsign-conversion)
-  endif()
-  foreach(flag ${flags})
+  foreach(flag -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Wold-style-cast)
+    set_property(DIRECTORY APPEND PROPERTY COMPILE_OPTIONS $<$<COMPILE_LANGUAGE:CXX>:${flag}>)
+  endforeach()
+endfunction()
+
+# corvane_conversion_warnings()
+# Implicit conversions that may change a value, the same way: for the code that handles bytes
+# from devices and files, where a narrowing loses data. Clang's -Wconversion also covers sign
+# changes; gcc's does not, so that one is asked for by name.
+function(corvane_conversion_warnings)
+  foreach(flag -Wconversion -Wsign-conversion)
     set_property(DIRECTORY APPEND PROPERTY COMPILE_OPTIONS $<$<COMPILE_LANGUAGE:CXX>:${flag}>)
   endforeach()
 endfunction()
