@@ -245,7 +245,7 @@ void Form1::LoadMenuFile() {
   ApplyParsedHeader(menu);
   if (menu.header_lines < kHeaderLines) return;  // the old buttons stay as they were
   if (menu.end == ParsedMenu::End::kTooManyButtons) {
-    Message(kTooManyButtons, kTitle, MB_OK);
+    Message(kTooManyButtonsText, kTitle, MB_OK);
     EndProgram();
     return;
   }

@@ -34,7 +34,7 @@ inline constexpr wchar_t kDefaultMenu[] = L"Lumbrel.ini";
 inline constexpr wchar_t kNotFoundText[] = L"Lumbrel cannot find the specified file:";
 inline constexpr wchar_t kNoProgramText[] = L"You do not appear to have a program able to open the file:";
 inline constexpr wchar_t kNoProgramTitle[] = L"Taveth";
-inline constexpr wchar_t kTooManyButtons[] =
+inline constexpr wchar_t kTooManyButtonsText[] =
     L"No more than 20 buttons allowed. Please define fewer and restart";
 
 constexpr UINT_PTR kTimer2 = 2;

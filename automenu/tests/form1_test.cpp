@@ -328,7 +328,7 @@ TEST_F(MenuWindow, TwentyButtonsAtMost) {
       });
       Close(s, form);
     } else {
-      s.user().AnswerMessageBox(kTooManyButtons, L"Lumbrel", IDOK);
+      s.user().AnswerMessageBox(kTooManyButtonsText, L"Lumbrel", IDOK);
     }
     form.Run();
     EXPECT_TRUE(form.ended());

@@ -198,7 +198,7 @@ TEST_P(AutoConfig, ProbesTheFourPortsInTurn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, AutoConfig, ::testing::ValuesIn(kSearches),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(ConfigDialog, OkAfterAFoundReaderOnlyCloses) {
   Ports({Port::kMissing, Port::kMissing, Port::kCoupler, Port::kMissing});
@@ -436,7 +436,7 @@ TEST_P(OkButton, StartsTheCheckedPortAndStoresItOnlyWhenStarted) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, OkButton, ::testing::ValuesIn(kOks),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(ConfigDialog, TheModalDialogOfAFirstRunStaysOpenUntilTheReaderStarts) {
   Ports({Port::kMissing, Port::kMissing, Port::kCoupler, Port::kMissing});

@@ -161,7 +161,7 @@ TEST_P(RegistryCases, DecideWhetherAndWhereTheReaderStarts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, RegistryCases, ::testing::ValuesIn(kRegistryCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(Desktop, StartUpShowsItsStatusTextsInOrderAndHidesThemAtTheEnd) {
   Settings("S001", 0);

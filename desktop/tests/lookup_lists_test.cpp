@@ -269,7 +269,7 @@ TEST_P(LookupListCases, FillTheCombosAndTheirIdTables) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, LookupListCases, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(LookupLists, IdsAreTheHandheldsListIds) {
   // The ids the handheld's list files and the tags in service hold for these names.

@@ -155,10 +155,10 @@ class PageControl : public ::testing::Test {
     pc->SetColorSelected(vcl::clSilver);
     pc->SetColorUnselected(vcl::clGray);
     for (const char* caption : {"General", "Rides", "Checks", "Notes"}) {
-      auto* s = new TQDTabSheet(form);
-      s->SetCaption(caption);
-      s->SetPageControl(pc);
-      sheets.push_back(s);
+      auto* sheet = new TQDTabSheet(form);
+      sheet->SetCaption(caption);
+      sheet->SetPageControl(pc);
+      sheets.push_back(sheet);
     }
     form->Show();
     s.Pump();

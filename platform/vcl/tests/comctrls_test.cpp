@@ -61,10 +61,10 @@ class PageControls : public ::testing::Test {
     pc->SetParent(form);
     pc->SetBounds(10, 10, 280, 180);
     for (const char* caption : {"One", "Two", "Three"}) {
-      auto* s = new TTabSheet(form);
-      s->SetCaption(caption);
-      s->SetPageControl(pc);
-      sheets.push_back(s);
+      auto* sheet = new TTabSheet(form);
+      sheet->SetCaption(caption);
+      sheet->SetPageControl(pc);
+      sheets.push_back(sheet);
     }
     form->Show();
     s.Pump();

@@ -253,9 +253,9 @@ TEST(ComboBoxDropDown, OpensAsAPopUpBelowItsFieldOrAboveAtTheScreensEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, ComboBoxTest, ::testing::Values(CBS_DROPDOWN, CBS_DROPDOWNLIST),
-                         [](const ::testing::TestParamInfo<DWORD>& info) {
-                           return info.param == CBS_DROPDOWN ? std::string("DropDown")
-                                                             : std::string("DropDownList");
+                         [](const ::testing::TestParamInfo<DWORD>& p) {
+                           return p.param == CBS_DROPDOWN ? std::string("DropDown")
+                                                          : std::string("DropDownList");
                          });
 
 }  // namespace
