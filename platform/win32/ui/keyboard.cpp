@@ -344,7 +344,10 @@ std::vector<WPARAM> MessageChars(char32_t c) {
 void InstallKeyboard() {
   if (K().installed || !QCoreApplication::instance()) return;
   K().installed = true;
-  QCoreApplication::instance()->installEventFilter(new KeyFilter);
+  // The application owns its filter, so the filter goes with it.
+  auto* filter = new KeyFilter;
+  filter->setParent(QCoreApplication::instance());
+  QCoreApplication::instance()->installEventFilter(filter);
 }
 
 BOOL TranslateKey(const MSG* msg) {
