@@ -757,7 +757,7 @@ TEST_F(Desktop, ABoxIsAsWideAsItsTextUpToTheScreenAndWrapsPathsAtTheirSeparators
       {L"Cannot find the specified file\r\n" + path, MB_OK | MB_ICONHAND, screen - 16, screen - 16, 3},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "box text " << std::string(c.text.begin(), c.text.begin() + 20));
+    SCOPED_TRACE(testing::Message() << "box text " << c.text.substr(0, 20));
     session.user().Do(
         [&] {
           HWND box = win32::TopMessageBox()->hwnd;
