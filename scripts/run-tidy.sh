@@ -7,8 +7,9 @@
 #
 # A change is measured from the merge base with main when the branch has commits main has
 # not, otherwise from HEAD's first parent (on main: the state before the last landing).
-# Uncommitted edits count too. A changed header brings in the .cpp files that include it;
-# a change to .clang-tidy or to this script checks the whole tree.
+# Uncommitted edits count too. A changed header brings in every .cpp that includes it,
+# directly or through other headers; a change to .clang-tidy or to this script checks the
+# whole tree.
 #
 # The compile commands come from a configure-only clang build folder (build/tidy): the
 # checked files include no generated header, so nothing is compiled first.
@@ -49,8 +50,18 @@ else
       files=$(all_files)
     else
       files=$(grep -E '\.cpp$' <<<"$changed" || true)
-      for header in $(grep -E '\.h$' <<<"$changed" || true); do
-        files+=$'\n'$(git grep -lF "#include \"$header\"" -- '*.cpp' || true)
+      # Every .cpp that includes a changed header, directly or through other headers.
+      queue=$(grep -E '\.h$' <<<"$changed" || true)
+      seen=" "
+      while [[ -n $queue ]]; do
+        header=${queue%%$'\n'*}
+        [[ $queue == *$'\n'* ]] && queue=${queue#*$'\n'} || queue=""
+        [[ $seen == *" $header "* ]] && continue
+        seen+="$header "
+        for includer in $(git grep -lF "#include \"$header\"" -- '*.cpp' '*.h' || true); do
+          if [[ $includer == *.cpp ]]; then files+=$'\n'$includer; else queue+=$'\n'$includer; fi
+        done
+        queue=$(sed '/^$/d' <<<"$queue")
       done
       files=$(sort -u <<<"$files" | sed '/^$/d')
     fi
