@@ -36,7 +36,7 @@ std::wstring Caption(HWND h) {
 }
 
 TEST(DemoMedium, MenusProgramsAndPicture) {
-  const std::string tmp = corvane::testing::TestTempDir();
+  const std::string& tmp = corvane::testing::TestTempDir();
   const std::string medium = tmp + "/demo-medium";
   const std::string make =
       std::string("bash '") + DEMO_MEDIUM_SCRIPT + "' '" + medium + "' '" + DEMO_PICTURE_TOOL + "'";

@@ -146,8 +146,8 @@ void TQDPageControl::SetShowGlyphs(bool value) {
 
 #define QD_SETTER(Name, field, Type)           \
   void TQDPageControl::Set##Name(Type value) { \
-    if (value == field) return;                \
-    field = value;                             \
+    if (value == (field)) return;              \
+    (field) = value;                           \
     Invalidate();                              \
   }
 QD_SETTER(TabColorization, tab_colorization_, TTabColorization)

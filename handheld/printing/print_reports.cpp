@@ -145,7 +145,7 @@ PageBuffer::PageBuffer(const std::string& template_text) {
   const int rows = std::max(body_lines_, kLastCellLine - kFirstBodyLine + 1);
   rows_.assign(static_cast<std::size_t>(rows), std::string(kRowWidth, ' '));
   for (int i = 0; i < body_lines_; ++i) {
-    const std::string& text = lines[static_cast<std::size_t>(i + kFirstBodyLine)];
+    const std::string& text = lines[static_cast<std::size_t>(i) + kFirstBodyLine];
     rows_[static_cast<std::size_t>(i)].replace(0, std::min<std::size_t>(text.size(), kRowWidth - 1), text, 0,
                                                kRowWidth - 1);
   }

@@ -51,11 +51,21 @@ TEST_F(LaunchAppTest, FillsOnlySizeAndFile) {
   EXPECT_NE(LaunchApp(L"\\Windows\\Calc"), FALSE);
   EXPECT_EQ(record_.cbSize, sizeof(SHELLEXECUTEINFO));
   EXPECT_EQ(file_, L"\\Windows\\Calc");
-  SHELLEXECUTEINFO rest = record_;  // everything but size and file is zero
-  rest.cbSize = 0;
-  rest.lpFile = nullptr;
-  const SHELLEXECUTEINFO zero{};
-  EXPECT_EQ(std::memcmp(&rest, &zero, sizeof rest), 0);
+  // Everything but size and file is zero (field by field: the padding between them may hold anything).
+  const SHELLEXECUTEINFO& r = record_;
+  EXPECT_EQ(r.fMask, 0u);
+  EXPECT_EQ(r.hwnd, nullptr);
+  EXPECT_EQ(r.lpVerb, nullptr);
+  EXPECT_EQ(r.lpParameters, nullptr);
+  EXPECT_EQ(r.lpDirectory, nullptr);
+  EXPECT_EQ(r.nShow, 0);
+  EXPECT_EQ(r.hInstApp, nullptr);
+  EXPECT_EQ(r.lpIDList, nullptr);
+  EXPECT_EQ(r.lpClass, nullptr);
+  EXPECT_EQ(r.hkeyClass, nullptr);
+  EXPECT_EQ(r.dwHotKey, 0u);
+  EXPECT_EQ(r.hIcon, nullptr);
+  EXPECT_EQ(r.hProcess, nullptr);
   ASSERT_EQ(started_.size(), 1u);
   EXPECT_EQ(started_[0], std::vector<std::string>{program});
 }

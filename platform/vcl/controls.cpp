@@ -245,7 +245,9 @@ void TControl::ParentFontChanged() {
   font_from_parent_ = false;
 }
 
-void TControl::SetText(const std::string& text) {
+void TControl::SetText(const std::string& text) { SetKeptText(text); }
+
+void TControl::SetKeptText(const std::string& text) {
   if (text == text_) return;
   text_ = text;
   Perform(CM_TEXTCHANGED);
@@ -841,8 +843,8 @@ void TWinControl::WndProc(TMessage& m) {
 // Canvases of controls.
 
 bool TControlCanvas::Begin(Target* t) {
-  auto* win = dynamic_cast<TWinControl*>(control_);
-  TWinControl* host = win ? win : control_->parent_;
+  auto* win = dynamic_cast<TWinControl*>(&control_);
+  TWinControl* host = win ? win : control_.parent_;
   if (!host) return false;
   HDC dc = host->paint_dc_;
   if (!dc) {
@@ -857,9 +859,9 @@ bool TControlCanvas::Begin(Target* t) {
   }
   t->painter = painter;
   t->image = image;
-  t->origin_x = win ? 0 : control_->left_;
-  t->origin_y = win ? 0 : control_->top_;
-  t->clip = win ? win->ClientRect() : Rect(0, 0, control_->width_, control_->height_);
+  t->origin_x = win ? 0 : control_.left_;
+  t->origin_y = win ? 0 : control_.top_;
+  t->clip = win ? win->ClientRect() : Rect(0, 0, control_.width_, control_.height_);
   return true;
 }
 
@@ -870,11 +872,11 @@ void TControlCanvas::End() {
 }
 
 TGraphicControl::TGraphicControl(TComponent* owner)
-    : TControl(owner), canvas_(std::make_unique<TControlCanvas>(this)) {}
+    : TControl(owner), canvas_(std::make_unique<TControlCanvas>(*this)) {}
 TGraphicControl::~TGraphicControl() = default;
 
 TCustomControl::TCustomControl(TComponent* owner)
-    : TWinControl(owner), canvas_(std::make_unique<TControlCanvas>(this)) {}
+    : TWinControl(owner), canvas_(std::make_unique<TControlCanvas>(*this)) {}
 TCustomControl::~TCustomControl() = default;
 
 void TCustomControl::PaintWindow(HDC) {

@@ -181,6 +181,11 @@ class TControl : public TComponent {
   // Cleared when the control is destroyed, so code that ran an event handler can tell.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
+  // The text the control keeps itself, apart from any window: a control without a window
+  // reads and writes only this (changing it notifies CM_TEXTCHANGED).
+  const std::string& KeptText() const { return text_; }
+  void SetKeptText(const std::string& text);
+
   // The parent's colour or font was changed or given.
   void ParentColorChanged();
   void ParentFontChanged();
@@ -328,14 +333,14 @@ class TWinControl : public TControl {
 // times straight into the window.
 class TControlCanvas : public TCanvas {
  public:
-  explicit TControlCanvas(TControl* control) : control_(control) {}
+  explicit TControlCanvas(TControl& control) : control_(control) {}
 
  protected:
   bool Begin(Target* target) override;
   void End() override;
 
  private:
-  TControl* control_;
+  TControl& control_;
   HWND dc_window_ = nullptr;
   HDC dc_ = nullptr;  // from GetDC, released at End
 };

@@ -28,7 +28,7 @@ bool IsValidComponentName(const std::string& name) {
   return true;
 }
 
-TForm::TForm(TComponent* owner) : TWinControl(owner), canvas_(std::make_unique<TControlCanvas>(this)) {
+TForm::TForm(TComponent* owner) : TWinControl(owner), canvas_(std::make_unique<TControlCanvas>(*this)) {
   visible_ = false;
   parent_font_ = false;
   AllForms().push_back(this);

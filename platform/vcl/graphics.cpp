@@ -116,7 +116,7 @@ TColor ColorToRGB(TColor color) {
     case 13: return clNavy;    // highlight
     case 14: return clWhite;   // highlight text
     case 15: return clSilver;  // button face
-    case 16: return clGray;    // button shadow
+    case 16:                   // button shadow
     case 17: return clGray;    // grey text
     case 18: return clBlack;   // button text
     case 20: return clWhite;   // button highlight

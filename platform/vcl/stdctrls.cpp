@@ -437,7 +437,7 @@ void TComboBox::InitializeWnd() {
   if (kept_index_ >= 0) {
     SendMessage(h, CB_SETCURSEL, static_cast<WPARAM>(kept_index_), 0);
   } else if (style_ != csDropDownList) {
-    SetWindowText(h, text::ToWide(TControl::GetText()).c_str());
+    SetWindowText(h, text::ToWide(KeptText()).c_str());
   }
   kept_index_ = -1;
 }
@@ -446,7 +446,7 @@ void TComboBox::SaveWndState() {
   kept_items_.Clear();
   for (int i = 0; i < items_->Count(); ++i) kept_items_.Add(items_->Get(i));
   kept_index_ = static_cast<int>(SendMessage(Handle(), CB_GETCURSEL, 0, 0));
-  TControl::SetText(GetText());
+  SetKeptText(GetText());
 }
 
 void TComboBox::AddItems(const std::vector<std::string>& texts) {
@@ -472,7 +472,7 @@ int TComboBox::ItemIndex() const {
 void TComboBox::SetItemIndex(int index) {
   if (!HandleAllocated()) {
     kept_index_ = index >= 0 && index < kept_items_.Count() ? index : -1;
-    if (kept_index_ >= 0) TControl::SetText(kept_items_[kept_index_]);
+    if (kept_index_ >= 0) SetKeptText(kept_items_[kept_index_]);
     return;
   }
   SendMessage(Handle(), CB_SETCURSEL, static_cast<WPARAM>(static_cast<std::intptr_t>(index)), 0);
@@ -484,7 +484,7 @@ void TComboBox::SetMaxLength(int value) {
 }
 
 std::string TComboBox::GetText() const {
-  if (!HandleAllocated()) return kept_index_ >= 0 ? kept_items_[kept_index_] : TControl::GetText();
+  if (!HandleAllocated()) return kept_index_ >= 0 ? kept_items_[kept_index_] : KeptText();
   return TWinControl::GetText();
 }
 

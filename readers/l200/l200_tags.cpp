@@ -140,7 +140,7 @@ void TGemplusL200::C240_ReadBlock(int first, std::uint8_t* destination, int n) {
   if (bad) return;
   bool locked = false;
   int r = ReadRegisters(static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(n), &locked);
-  if (locked && r == 0) std::memcpy(destination, FRxBuffer + 3, static_cast<std::size_t>(2 * n));
+  if (locked && r == 0) std::memcpy(destination, FRxBuffer + 3, 2 * static_cast<std::size_t>(n));
 }
 
 void TGemplusL200::C240_WriteBlock(int first, const std::uint8_t* source, int n) {

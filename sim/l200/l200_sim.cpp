@@ -277,7 +277,7 @@ std::vector<std::uint8_t> L200Simulator::Answer(const std::vector<std::uint8_t>&
     r.push_back(static_cast<std::uint8_t>(2 * count));
     if (first == kRegBufferData) {
       // An odd last byte is padded; asking for more than that is refused.
-      if (buffer_.size() + 1 < static_cast<std::size_t>(2 * count)) return Exception(fn, kBufferShort);
+      if (buffer_.size() + 1 < 2 * static_cast<std::size_t>(count)) return Exception(fn, kBufferShort);
       for (int i = 0; i < 2 * count; ++i) r.push_back(i < static_cast<int>(buffer_.size()) ? buffer_[i] : 0);
       buffer_.erase(buffer_.begin(),
                     buffer_.begin() + std::min<long>(2 * count, static_cast<long>(buffer_.size())));

@@ -51,7 +51,8 @@ int B(std::uint32_t dib) { return static_cast<int>(dib & 0xFF); }
 std::uint32_t PixelAt(const TBitmap& b, int x, int y) {
   std::vector<std::uint32_t> rows;
   vcl::GetDIBRows(b, rows);
-  return rows.at(static_cast<std::size_t>(y * b.Width() + x));
+  return rows.at(static_cast<std::size_t>(y) * static_cast<std::size_t>(b.Width()) +
+                 static_cast<std::size_t>(x));
 }
 
 void Fill(TBitmap& b, int w, int h, TColor c) {

@@ -151,7 +151,7 @@ TEST_F(CameraTest, TakePictureStoresTheTagsPictureAndGoesBackToPreview) {
         want[0] += p.r, want[1] += p.g, want[2] += p.b;
         for (int c = 0; c < 3; ++c) sum[c] += pic.At(x, y, c);
       }
-    for (int c = 0; c < 3; ++c) EXPECT_NEAR(sum[c] / 64, want[c] / 64, 6) << bx << "," << by << " c" << c;
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(sum[c] / 64.0, want[c] / 64.0, 6) << bx << "," << by << " c" << c;
   }
   // The outermost rows and columns are black (within the codec's ringing).
   for (int x = 100; x < 380; x += 40) EXPECT_LT(pic.At(x, 0, 0) + pic.At(x, 639, 1), 60) << x;

@@ -78,7 +78,7 @@ bool QueryValue(const std::string& connection, const std::string& sql, std::stri
 
 bool CreateCentralDatabase(bool postgres, CentralDatabase* db, std::string* error) {
   odbc::testing::UseTestOdbcEnvironment();
-  const std::string tmp = corvane::testing::TestTempDir();
+  const std::string& tmp = corvane::testing::TestTempDir();
   const int n = ++next_database;
   base::SetDeviceRoot(tmp + "/device-" + std::to_string(n));
   std::string schema;

@@ -644,7 +644,7 @@ TEST_F(Road, AFullInspectionWritesTheExactImageAndLine) {
   put(37, "12/15/2026");
   put(47, "O'NEVER");
   for (int i = 0; i < 25; ++i)
-    expected[static_cast<std::size_t>(57 + i)] = static_cast<std::uint8_t>((i * 2) % 3);
+    expected[57 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((i * 2) % 3);
   expected[85] = 0x99;
   put(92, "IT`S OK NEXT LINE");
   put(208, "N/A");

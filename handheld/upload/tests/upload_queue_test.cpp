@@ -76,7 +76,7 @@ TEST(UploadQueue, LinesEndOnlyAtCrLfAndOnlyWholeRecordsAreRecords) {
 
 TEST(UploadQueue, ARecordLineIsOneWholeLineWhateverItsFieldsHold) {
   // Texts that did not pass the form's text rules: the line builder itself keeps the shape.
-  const std::string nasty = std::string("a|b\r\nc\td\0e\x1F", 12);
+  const std::string nasty = std::string("a|b\r\nc\td\0e\x1F\0", 12);
   queues::InspectionLineFields f;
   f.device_name = f.device_mfr = f.owner = f.capacity = f.speed = f.state_number = f.dated_tag_number =
       f.inspector_badge = f.inspection_type = f.date_inspected = f.compliance_date = f.clearance_date =

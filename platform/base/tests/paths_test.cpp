@@ -34,7 +34,7 @@ TEST(DevicePaths, MapBelowTheRoot) {
 
 // Real files and links: where a path really leads, and whether that is below the root.
 TEST(DevicePaths, RealLocationBelowTheRoot) {
-  const std::string tmp = corvane::testing::TestTempDir();
+  const std::string& tmp = corvane::testing::TestTempDir();
   const std::string real_root = tmp + "/real-root", outside = tmp + "/outside";
   ASSERT_TRUE(MakeDirs(real_root + "/Corvane"));
   ASSERT_TRUE(MakeDirs(outside));

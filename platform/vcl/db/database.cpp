@@ -56,7 +56,7 @@ EDBEngineError DriverError(SQLSMALLINT handle_type, SQLHANDLE handle, const std:
 TDatabase::TDatabase(TComponent* owner) : TComponent(owner) { AllDatabases().push_back(this); }
 
 TDatabase::~TDatabase() {
-  SetConnected(false);
+  Disconnect();
   auto& all = AllDatabases();
   all.erase(std::remove(all.begin(), all.end(), this), all.end());
 }
@@ -89,13 +89,7 @@ TDatabase* TDatabase::Find(const std::string& session_name, const std::string& n
 void TDatabase::SetConnected(bool value) {
   if (value == Connected()) return;
   if (!value) {
-    // Statements go before their connection.
-    while (!open_queries_.empty()) open_queries_.back()->Close();
-    SQLDisconnect(dbc_);
-    SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
-    SQLFreeHandle(SQL_HANDLE_ENV, env_);
-    dbc_ = nullptr;
-    env_ = nullptr;
+    Disconnect();
     return;
   }
 
@@ -131,6 +125,17 @@ void TDatabase::SetConnected(bool value) {
 }
 
 void TDatabase::Attach(TQuery* query) { open_queries_.push_back(query); }
+
+void TDatabase::Disconnect() noexcept {
+  if (!Connected()) return;
+  // Statements go before their connection.
+  while (!open_queries_.empty()) open_queries_.back()->CloseQuery();
+  SQLDisconnect(dbc_);
+  SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+  SQLFreeHandle(SQL_HANDLE_ENV, env_);
+  dbc_ = nullptr;
+  env_ = nullptr;
+}
 
 void TDatabase::Detach(TQuery* query) {
   open_queries_.erase(std::remove(open_queries_.begin(), open_queries_.end(), query), open_queries_.end());

@@ -84,6 +84,8 @@ class TDatabase : public TComponent {
   friend class TQuery;
   void Attach(TQuery* query);
   void Detach(TQuery* query);
+  // Closes the open queries and the connection without throwing (the destructor calls it).
+  void Disconnect() noexcept;
 
   std::string alias_name_;
   std::string database_name_;

@@ -197,7 +197,7 @@ TEST(DibRows, TurnedTextReadsUpwardsFromItsOrigin) {
   auto ink = [&](int x0, int y0, int x1, int y1) {
     for (int y = y0; y < y1; ++y)
       for (int x = x0; x < x1; ++x)
-        if (rows[static_cast<std::size_t>(y * 40 + x)] != 0xFFFFFFu) return true;
+        if (rows[static_cast<std::size_t>(y) * 40 + static_cast<std::size_t>(x)] != 0xFFFFFFu) return true;
     return false;
   };
   EXPECT_TRUE(ink(4, 30, 24, 70));

@@ -22,7 +22,7 @@ using win32::testkit::Session;
 class MediaPlayer : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const std::string dir = corvane::testing::TestTempDir();
+    const std::string& dir = corvane::testing::TestTempDir();
     video_ = dir + "/clip.avi";
     wave_ = dir + "/tone.wav";
     ASSERT_TRUE(testkit::MakeTestVideo(video_, 160, 120, 4));
@@ -108,9 +108,9 @@ TEST_F(MediaPlayer, ASoundHasNoPictureAndPausesAndResumes) {
 
 // Whatever the file holds, Open either works or raises and leaves the player closed.
 TEST_F(MediaPlayer, RefusesWhatItCannotOpen) {
-  const std::string dir = corvane::testing::TestTempDir();
+  const std::string& dir = corvane::testing::TestTempDir();
   std::ofstream(dir + "/text.wav") << "not a medium at all\n";
-  std::ofstream(dir + "/empty.avi");
+  { std::ofstream empty(dir + "/empty.avi"); }
   std::ifstream in(video_, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::ofstream(dir + "/cut.avi", std::ios::binary) << bytes.substr(0, 64);

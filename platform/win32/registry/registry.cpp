@@ -57,6 +57,10 @@ std::wstring Upper(const std::wstring& s) {
   return out;
 }
 
+// The bits of one unit of a text or byte string, without sign extension.
+std::uint32_t UnitBits(char c) { return static_cast<unsigned char>(c); }
+std::uint32_t UnitBits(wchar_t c) { return static_cast<std::uint32_t>(c); }
+
 // Texts and byte strings are stored as hex, a fixed number of digits per unit (2 for a
 // byte, 8 for a wide character), so any value survives the line format; "-" is empty.
 template <class Text>
@@ -65,7 +69,7 @@ std::string ToHex(const Text& units) {
   static const char* d = "0123456789abcdef";
   std::string out;
   for (auto unit : units) {
-    auto v = static_cast<std::make_unsigned_t<typename Text::value_type>>(unit);
+    const std::uint32_t v = UnitBits(unit);
     for (int shift = 4 * (kDigits - 1); shift >= 0; shift -= 4) out += d[(v >> shift) & 15];
   }
   return out.empty() ? "-" : out;
@@ -314,6 +318,8 @@ LONG RegQueryValueEx(HKEY key, LPCWSTR value_name, DWORD*, DWORD* type, BYTE* da
     *size = need;
     return ERROR_MORE_DATA;
   }
+  // The value's bytes as stored, not a C string: a text carries the terminator it was written with.
+  // NOLINTNEXTLINE(bugprone-not-null-terminated-result): the copy is of raw bytes (see above)
   std::memcpy(data, v->second.bytes.data(), need);
   *size = need;
   return ERROR_SUCCESS;

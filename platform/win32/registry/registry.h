@@ -9,8 +9,8 @@
 
 #include "platform/win32/ui/types.h"
 
-struct HKEY__;
-using HKEY = HKEY__*;
+struct HKEY_Tag;
+using HKEY = HKEY_Tag*;
 using PHKEY = HKEY*;
 using REGSAM = DWORD;
 

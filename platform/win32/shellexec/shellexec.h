@@ -11,10 +11,10 @@
 
 #include "platform/win32/kernel/types.h"
 
-using HWND = struct HWND__*;
-using HINSTANCE = struct HINSTANCE__*;
-using HKEY = struct HKEY__*;
-using HICON = struct HICON__*;
+using HWND = struct HWND_Tag*;
+using HINSTANCE = struct HINSTANCE_Tag*;
+using HKEY = struct HKEY_Tag*;
+using HICON = struct HICON_Tag*;
 
 // The execute-information record, fields in the shell's order. On the handheld's 32-bit
 // layout it is 60 bytes with the file in its fifth word.

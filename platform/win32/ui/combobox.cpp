@@ -190,6 +190,8 @@ QString NewItemText(LPARAM lParam) {
   QString out(static_cast<qsizetype>(length), Qt::Uninitialized);
   QChar* units = out.data();
   for (std::size_t i = 0; i < length; ++i) {
+    // wchar_t is 32 bits (asserted above): the cast keeps every bit, whatever the sign.
+    // NOLINTNEXTLINE(bugprone-signed-char-misuse): a 32-bit unit, not a char
     const auto code = static_cast<std::uint32_t>(text[i]);
     if (code >= 0xD800 && (code < 0xE000 || code > 0xFFFF))
       return QString::fromWCharArray(text, static_cast<qsizetype>(length));

@@ -285,8 +285,9 @@ QWidget* CreateWidgetFor(Window* w, QWidget* parent) {
     case Kind::kEdit: return MakeEdit(w, parent);
     case Kind::kStatic: return MakeStatic(w, parent);
     case Kind::kComboBox: return MakeComboBox(w, parent);
-    case Kind::kMessageBox: return nullptr;  // made by MessageBox itself
-    case Kind::kMenuBar: return nullptr;     // made by SHCreateMenuBar
+    case Kind::kMessageBox:  // made by MessageBox itself
+    case Kind::kMenuBar:     // made by SHCreateMenuBar
+      return nullptr;
     default: {
       // A top-level window lives on the handheld's screen, or is a window of its own on the
       // desktop (with Qt running).

@@ -122,7 +122,7 @@ class ColourFilter : public QObject {
     auto* combo = qobject_cast<QComboBox*>(widget);
     if (combo) {
       list = Ask(w, WM_CTLCOLORLISTBOX);
-      if ((w = Find(h)) == nullptr) return false;
+      if (!Find(h)) return false;
     }
     // Only a change of the reply touches the widget, so painting does not go round.
     auto key = widget->property("corvane_colours").toString();

@@ -367,16 +367,15 @@ void ApplyTopLevelFlags(Window* w) {
   } else {
     flags = Qt::Window;
   }
-  if (w->frame) {
-    flags |= Qt::FramelessWindowHint;  // the frame and caption are drawn in the window
-  } else if ((w->style & WS_CAPTION) == WS_CAPTION) {
+  // A window that draws its own frame and caption, or has no frame, is frameless to Qt.
+  if (!w->frame && (w->style & WS_CAPTION) == WS_CAPTION) {
     flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (w->style & WS_SYSMENU) {
       flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
       if (w->style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
       if (w->style & WS_MAXIMIZEBOX) flags |= Qt::WindowMaximizeButtonHint;
     }
-  } else if (FrameOf(w).left > 0) {
+  } else if (!w->frame && FrameOf(w).left > 0) {
     flags |= Qt::CustomizeWindowHint;  // a frame without a title bar
   } else {
     flags |= Qt::FramelessWindowHint;

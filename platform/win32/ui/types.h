@@ -8,27 +8,27 @@
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/kernel/types.h"
 
-struct HWND__;
-struct HINSTANCE__;
-struct HMENU__;
-struct HICON__;
-struct HBRUSH__;
-struct HBITMAP__;
-struct HDC__;
-struct HFONT__;
-struct HCURSOR__;
-struct HRGN__;
-using HWND = HWND__*;
-using HINSTANCE = HINSTANCE__*;
+struct HWND_Tag;
+struct HINSTANCE_Tag;
+struct HMENU_Tag;
+struct HICON_Tag;
+struct HBRUSH_Tag;
+struct HBITMAP_Tag;
+struct HDC_Tag;
+struct HFONT_Tag;
+struct HCURSOR_Tag;
+struct HRGN_Tag;
+using HWND = HWND_Tag*;
+using HINSTANCE = HINSTANCE_Tag*;
 using HMODULE = HINSTANCE;
-using HMENU = HMENU__*;
-using HICON = HICON__*;
-using HBRUSH = HBRUSH__*;
-using HBITMAP = HBITMAP__*;
-using HDC = HDC__*;
-using HFONT = HFONT__*;
-using HCURSOR = HCURSOR__*;
-using HRGN = HRGN__*;
+using HMENU = HMENU_Tag*;
+using HICON = HICON_Tag*;
+using HBRUSH = HBRUSH_Tag*;
+using HBITMAP = HBITMAP_Tag*;
+using HDC = HDC_Tag*;
+using HFONT = HFONT_Tag*;
+using HCURSOR = HCURSOR_Tag*;
+using HRGN = HRGN_Tag*;
 using HGDIOBJ = void*;
 using ATOM = WORD;
 using INT_PTR = std::intptr_t;

@@ -637,7 +637,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int width, int hei
   // On the desktop a visible window moved without SWP_NOACTIVATE becomes active.
   if (IsDesktopTopLevel(w) && !(flags & SWP_NOACTIVATE) && (w->style & WS_VISIBLE)) {
     ActivateTopLevel(hwnd, WA_ACTIVE);
-    if ((w = Find(hwnd)) == nullptr) return TRUE;
+    if (!Find(hwnd)) return TRUE;
   }
   if (!(flags & SWP_NOREDRAW)) InvalidateRect(hwnd, nullptr, TRUE);
   if (flags & SWP_SHOWWINDOW) ShowWindow(hwnd, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
@@ -748,7 +748,7 @@ HWND SetFocus(HWND hwnd) {
     while (top->parent) top = Find(top->parent);
     if (top->handle != DesktopActiveWindow() && (top->style & WS_VISIBLE)) {
       ActivateTopLevel(top->handle, WA_ACTIVE);
-      if ((w = Find(hwnd)) == nullptr) return old;
+      if (!Find(hwnd)) return old;
       old = W().focus;
     }
   }

@@ -74,7 +74,7 @@ struct TestDatabase {
 const TestDatabase& Db() {
   static const TestDatabase db = [] {
     TestDatabase d;
-    const std::string tmp = corvane::testing::TestTempDir();
+    const std::string& tmp = corvane::testing::TestTempDir();
     const std::string ini = tmp + "/odbc.ini";
     ::setenv("ODBCINI", ini.c_str(), 1);
     corvane::odbc::testing::UseTestOdbcEnvironment();

@@ -361,7 +361,7 @@ TEST_F(Packs, AGifAdvancesOnTheClockAndABadFileLeavesItEmpty) {
       {"good.gif", TwoFrameGif(), true},
       {"empty.gif", "", false},
       {"cut.gif", TwoFrameGif().substr(0, 12), false},
-      {"text.gif", "not a picture\r\n\0", false},
+      {"text.gif", std::string("not a picture\r\n\0", 16), false},
   };
   for (const Case& c : cases) {
     std::ofstream(dir + "/" + c.name, std::ios::binary) << c.bytes;

@@ -123,7 +123,7 @@ TEST(ShellExecuteRecord, KeepsTheShellsFieldOrder) {
 // ours, with its path as the only argument) and leaves a file behind.
 TEST(ShellExecuteReal, StartsAProgram) {
   corvane::win32::SetSpawner({});
-  const std::string tmp = corvane::testing::TestTempDir();
+  const std::string& tmp = corvane::testing::TestTempDir();
   corvane::base::SetDeviceRoot(tmp + "/realroot");
   const std::string script = MapDevicePath("\\Program Files\\Write Mark");
   const std::string mark = tmp + "/mark.txt";
@@ -147,7 +147,7 @@ TEST(ShellExecuteReal, StartsAProgram) {
 // Without xdg-open on the PATH a document cannot be opened.
 TEST(ShellExecuteReal, NoOpenerIsAnError) {
   corvane::win32::SetSpawner({});
-  const std::string tmp = corvane::testing::TestTempDir();
+  const std::string& tmp = corvane::testing::TestTempDir();
   corvane::base::SetDeviceRoot(tmp + "/realroot2");
   ASSERT_TRUE(corvane::base::WriteFileAtomic(MapDevicePath("\\Corvane\\Notes.txt"), "x"));
   ASSERT_TRUE(corvane::base::MakeDirs(tmp + "/emptybin"));
