@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the menu file and font file parsers and the path rules, and
 // checks what the window relies on: at most 21 records, records only after a whole
-// header, names kept in the program folder.
+// header, names kept in the program folder (an association menu's name with a separator
+// is never taken as one).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -26,8 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       LaunchCommand l = RewriteCommand(r.command, r.parameters, L"E:\\cd");
       if (l.from_drive_root && l.command.rfind(L"E:\\", 0) != 0) std::abort();
       if (l.command.find(L'/') != std::wstring::npos) std::abort();
-      for (const std::wstring& name : {AssociationMenuName(l.command), MenuNameFromCommandLine(r.command)})
-        if (name.find_first_of(L"\\/") != std::wstring::npos) std::abort();
+      if (MenuNameFromCommandLine(r.command).find_first_of(L"\\/") != std::wstring::npos) std::abort();
+      // The association menu's name is the text after the last "." as it stands; one that
+      // holds a separator is never taken as a file of the program folder.
+      const std::wstring association = AssociationMenuName(l.command);
+      if (association.find_first_of(L"\\/") != std::wstring::npos && IsPlainFileName(association))
+        std::abort();
       if (FirstStageCandidates(l.command, L"E:\\cd").empty()) std::abort();
     }
     ButtonFont f = ParseFontFile(bytes, cut);
