@@ -9,6 +9,7 @@
 
 #include "db/schema_version.h"
 #include "desktop/about_form.h"
+#include "desktop/checklist.h"
 #include "desktop/config_dlg.h"
 #include "desktop/popup_message_dlg.h"
 #include "desktop/windows.h"
@@ -30,44 +31,6 @@ namespace {
 
 constexpr TColor kFieldColor = 14603982;
 constexpr TColor kFocusColor = 16764572;
-
-struct CheckBoxPlace {
-  TCoolCheckRadioBox* Form::*field;
-  const char* name;
-  bool right;
-  int y;
-  const char* label;
-};
-// The checklist: column, top and the text printed beside each box on the face.
-const CheckBoxPlace kChecklist[] = {
-    {&Form::DBVKZ152, "DBVKZ152", false, 272, "VKZ 1-5-2  Mfr. manl/Maint. rec. /Insp. logs / Checklists"},
-    {&Form::DBVKZ153, "DBVKZ153", true, 247, "VKZ 1-5-3  Devices shall be maint. per manf."},
-    {&Form::DBVKZ154, "DBVKZ154", false, 298, "VKZ 1-5-4  Mtl ID Tag List: capty,spd,ser.#,manf"},
-    {&Form::DBVKZ156, "DBVKZ156", true, 268, "VKZ 1-5-6  Major modification, tagged with info."},
-    {&Form::DBVKZ157, "DBVKZ157", false, 319, "VKZ 1-5-7  Repairs, meet or exceed orig. equip."},
-    {&Form::DBVKZ159, "DBVKZ159", true, 289, "VKZ 1-5-9  Operators: fact sheets"},
-    {&Form::DBVKZ1510, "DBVKZ1510", false, 340, "VKZ 1-5-10  Overload/overspeed: per manf."},
-    {&Form::DBVKZ1511, "DBVKZ1511", true, 310, "VKZ 1-5-11  Public protection: fenced barricade"},
-    {&Form::DBVKZ1512, "DBVKZ1512", false, 361, "VKZ 1-5-12  Gigl eye/oper/clear view, load/unload"},
-    {&Form::DBVKZ1514, "DBVKZ1514", true, 331, "VKZ 1-5-14  Assembly/welding: damaged parts/proper tools"},
-    {&Form::DBVKZ1515, "DBVKZ1515", false, 382, "VKZ 1-5-15  Parts/excess wear or damage shall not be used"},
-    {&Form::DBVKZ1516, "DBVKZ1516", false, 407, "VKZ 1-5-16  Beveling- alignment, plumb/level/secured"},
-    {&Form::DBVKZ1517, "DBVKZ1517", true, 356, "VKZ 1-5-17  Location:blocking/securing/footing/drainage"},
-    {&Form::DBVKZ1520, "DBVKZ1520", true, 381, "VKZ 1-5-20  Access/egress: shall have safe means/2 exits"},
-    {&Form::DBVKZ1521, "DBVKZ1521", false, 432, "VKZ 1-5-21  Lighting: means of access/egress"},
-    {&Form::DBVKZ1522, "DBVKZ1522", true, 406, "VKZ 1-5-22  Emerg. brakes/anti-rollback devices"},
-    {&Form::DBVKZ1523, "DBVKZ1523", false, 453, "VKZ 1-5-23  Speed limiting device"},
-    {&Form::DBVKZ1524, "DBVKZ1524", true, 427, "VKZ 1-5-24  Machinery guards"},
-    {&Form::DBVKZ1527, "DBVKZ1527", false, 474, "VKZ 1-5-27  Interior finish: as per manf."},
-    {&Form::DBVKZ1528, "DBVKZ1528", true, 448, "VKZ 1-5-28  Safety:bolt,bar,first function as per manf."},
-    {&Form::DBVKZ1529, "DBVKZ1529", false, 495, "VKZ 1-5-29  Enclosed structure: load per VKZ 675, VKZ 13"},
-    {&Form::DBVKZ1533, "DBVKZ1533", true, 473, "VKZ 1-5-33  Releif devices: periodic tests per manf."},
-    {&Form::DBVKZ1534, "DBVKZ1534", false, 520, "VKZ 1-5-34  Elect requirements:comply VKZ 675, VKZ 17"},
-    {&Form::DBVKZ685, "DBVKZ685", false, 545, "685 VKZ  NO VIOLATIONS AT THIS TIME"},
-    {&Form::DBVKZDOCS, "DBVKZDOCS", true, 498,
-     "Provide written notification upon violation compliance, sign & date; owner may resume operation of device "
-     "after confirmation of compliance with 685 VKZ & manf. specs."},
-};
 
 struct FieldLabel {
   const char* text;
@@ -116,18 +79,18 @@ std::vector<PlacedText> PlaceTexts() {
   }
   const QFont font = ChecklistFont();
   const QFontMetrics metrics(font);
-  for (const CheckBoxPlace& c : kChecklist) {
+  for (const ChecklistByte& c : kDesktopChecklist) {
     const int x = c.right ? 461 + 26 : 124 + 26;
     const int width = c.right ? 800 - x - 8 : 461 - x - 6;
     int next = 600;
-    for (const CheckBoxPlace& o : kChecklist)
-      if (o.right == c.right && o.y > c.y) next = std::min(next, o.y);
-    const std::string text = std::string("*") + c.label;
-    const QRect one_row(x, c.y, width, 22);
+    for (const ChecklistByte& o : kDesktopChecklist)
+      if (o.right == c.right && o.top > c.top) next = std::min(next, o.top);
+    const std::string text = std::string("*") + c.text;
+    const QRect one_row(x, c.top, width, 22);
     const int flags = Qt::AlignLeft | Qt::TextWordWrap;
     if (metrics.boundingRect(one_row, flags, QString::fromStdString(text)).height() <= one_row.height())
       out.push_back({text, font, one_row, flags | Qt::AlignVCenter});
-    else out.push_back({text, font, QRect(x, c.y, width, next - c.y - 1), flags | Qt::AlignTop});
+    else out.push_back({text, font, QRect(x, c.top, width, next - c.top - 1), flags | Qt::AlignTop});
   }
   return out;
 }
@@ -272,8 +235,8 @@ std::vector<ComponentDecl<Form>> Components() {
                 m.OnExit = Event(f, &Form::DBCommentsExit);
               }),
   };
-  for (const CheckBoxPlace& p : kChecklist)
-    c.push_back(Control(p.field, p.name, Bounds(p.right ? 461 : 124, p.y, 22, 22),
+  for (const ChecklistByte& p : kDesktopChecklist)
+    c.push_back(Control(p.box, p.name, Bounds(p.right ? 461 : 124, p.top, 22, 22),
                         [](Form&, TCoolCheckRadioBox& b) { b.SetTransparent(true); }));
   c.push_back(Button(&Form::ClearTagBtn, "ClearTagBtn", 100, "CLEAR TAG DATA"));
   c.push_back(Button(&Form::ReadTagBtn, "ReadTagBtn", 364, "READ TAG DATA"));

@@ -14,22 +14,6 @@ namespace corvane::desktop {
 using Form = TMainWindowForm;
 using records::TagImage;
 
-const std::array<ChecklistByte, 25> kDesktopChecklist = {{
-    {57, &Form::DBVKZ152, "DBVKZ152"},   {58, &Form::DBVKZ153, "DBVKZ153"},
-    {59, &Form::DBVKZ154, "DBVKZ154"},   {60, &Form::DBVKZ156, "DBVKZ156"},
-    {61, &Form::DBVKZ157, "DBVKZ157"},   {62, &Form::DBVKZ159, "DBVKZ159"},
-    {63, &Form::DBVKZ1510, "DBVKZ1510"}, {64, &Form::DBVKZ1511, "DBVKZ1511"},
-    {65, &Form::DBVKZ1512, "DBVKZ1512"}, {66, &Form::DBVKZ1514, "DBVKZ1514"},
-    {67, &Form::DBVKZ1515, "DBVKZ1515"}, {68, &Form::DBVKZ1516, "DBVKZ1516"},
-    {69, &Form::DBVKZ1517, "DBVKZ1517"}, {70, &Form::DBVKZ1520, "DBVKZ1520"},
-    {71, &Form::DBVKZ1521, "DBVKZ1521"}, {72, &Form::DBVKZ1522, "DBVKZ1522"},
-    {73, &Form::DBVKZ1523, "DBVKZ1523"}, {74, &Form::DBVKZ1524, "DBVKZ1524"},
-    {75, &Form::DBVKZ1527, "DBVKZ1527"}, {76, &Form::DBVKZ1528, "DBVKZ1528"},
-    {77, &Form::DBVKZ1529, "DBVKZ1529"}, {78, &Form::DBVKZ1533, "DBVKZ1533"},
-    {79, &Form::DBVKZ1534, "DBVKZ1534"}, {80, &Form::DBVKZ685, "DBVKZ685"},
-    {81, &Form::DBVKZDOCS, "DBVKZDOCS"},
-}};
-
 TagImage UnpackDesktopRecord(std::span<const std::uint8_t> raw, bool* legacy) {
   TagImage image{};
   raw = raw.first(std::min(raw.size(), records::kTagUserAreaSize));

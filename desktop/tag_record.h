@@ -1,31 +1,19 @@
 // The inspection record on the desktop: what it writes into each byte of the shared
 // TTagRecord layout (handheld/records), how it turns the 224 bytes read from a tag into a
-// record image, and the desktop's own checklist order. The window's side (reading and
+// record image; the checklist's bytes are in checklist.h. The window's side (reading and
 // setting the controls) is TMainWindowForm::WriteTagRecord / UnpackTagRecord /
 // ShowTagRecord in tag_record.cpp.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 
+#include "desktop/checklist.h"
 #include "handheld/records/tag_record.h"
-#include "platform/vcl/packs/check_radio_box.h"
 
 namespace corvane::desktop {
-
-class TMainWindowForm;
-
-// One checklist byte and its box. The desktop keeps the leveling/alignment item in byte 68
-// and the location/blocking item in byte 69, the reverse of the handheld.
-struct ChecklistByte {
-  std::size_t offset;
-  vcl::packs::TCoolCheckRadioBox* TMainWindowForm::*box;
-  const char* name;
-};
-extern const std::array<ChecklistByte, 25> kDesktopChecklist;
 
 // Comment bytes the window shows: the 116 of the field, or all 128 of an older-layout
 // record (bytes 92 to 219).

@@ -247,6 +247,57 @@ TEST_F(RecordInWindow, EachCheckBoxHasItsOwnByte) {
   EXPECT_EQ(kDesktopChecklist[69 - 57].box, &TMainWindowForm::DBVKZ1517);
 }
 
+// Each checklist text printed on the face, by the record byte of its item: a click on the
+// box beside the text writes that byte alone, and a tag with that byte alone shows that box
+// alone checked.
+TEST_F(RecordInWindow, TheBoxBesideEachChecklistTextKeepsThatItemsByte) {
+  // clang-format off
+  const struct {
+    std::size_t byte;
+    const char* text;  // how the text on the face begins
+  } items[] = {
+      {57, "*VKZ 1-5-2  "},  {58, "*VKZ 1-5-3  "},  {59, "*VKZ 1-5-4  "},  {60, "*VKZ 1-5-6  "},
+      {61, "*VKZ 1-5-7  "},  {62, "*VKZ 1-5-9  "},  {63, "*VKZ 1-5-10  "}, {64, "*VKZ 1-5-11  "},
+      {65, "*VKZ 1-5-12  "}, {66, "*VKZ 1-5-14  "}, {67, "*VKZ 1-5-15  "}, {68, "*VKZ 1-5-16  "},
+      {69, "*VKZ 1-5-17  "}, {70, "*VKZ 1-5-20  "}, {71, "*VKZ 1-5-21  "}, {72, "*VKZ 1-5-22  "},
+      {73, "*VKZ 1-5-23  "}, {74, "*VKZ 1-5-24  "}, {75, "*VKZ 1-5-27  "}, {76, "*VKZ 1-5-28  "},
+      {77, "*VKZ 1-5-29  "}, {78, "*VKZ 1-5-33  "}, {79, "*VKZ 1-5-34  "}, {80, "*685 VKZ  NO VIOLATIONS"},
+      {81, "*Provide written notification"},
+  };
+  // clang-format on
+  std::vector<vcl::packs::TCoolCheckRadioBox*> boxes;
+  for (int c = 0; c < w().ControlCount(); ++c)
+    if (auto* box = dynamic_cast<vcl::packs::TCoolCheckRadioBox*>(w().Controls(c))) boxes.push_back(box);
+  ASSERT_EQ(boxes.size(), std::size(items));
+  const std::vector<FaceText> texts = FaceTexts();
+  for (const auto& item : items) {
+    SCOPED_TRACE(item.text);
+    const auto text = std::find_if(texts.begin(), texts.end(),
+                                   [&](const FaceText& t) { return t.text.rfind(item.text, 0) == 0; });
+    ASSERT_NE(text, texts.end());
+    // Inside the box in front of the text, which begins 4 pixels after the box's right edge.
+    const QPoint spot(text->drawn.left() - 15, text->row_top + 11);
+    for (auto* box : boxes) box->SetChecked(false);
+    vcl::testkit::MousePress(&w(), Qt::LeftButton, spot.x(), spot.y());
+    vcl::testkit::MouseRelease(&w(), Qt::LeftButton, spot.x(), spot.y());
+    s.Pump();
+    ASSERT_TRUE(w().WriteTagRecord());
+    const TagUserArea tag = TagArea();
+    for (std::size_t b = 57; b <= 81; ++b) ASSERT_EQ(tag[b], b == item.byte ? 1 : 0) << "byte " << b;
+
+    records::TTagRecord r;
+    r.Header = 0x0B;
+    r.Checklist[item.byte - 57] = 1;
+    w().RawTagData = r.PackStored();
+    w().UnpackTagRecord();
+    w().ShowTagRecord();
+    for (auto* box : boxes) {
+      const vcl::TRect b = box->BoundsRect();
+      EXPECT_EQ(box->Checked(), QRect(b.Left, b.Top, b.Width(), b.Height()).contains(spot)) << box->Name();
+    }
+  }
+}
+
 TEST_F(RecordInWindow, AReadShowsTheFieldsAndAnyNonZeroChecklistByteAsChecked) {
   records::TTagRecord r;
   r.Header = 0x0B;

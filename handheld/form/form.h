@@ -25,34 +25,35 @@ struct FormControlEntry {
   LONG y = 0;       // from the top of the whole form
   LONG width = 0;   // 0 for pictures: their bitmap gives the size
   LONG height = 0;  // a combo's includes its drop-down list
-  int id = 0;       // index + 4096
+  int id = 0;       // index + kFormFirstId
   HWND window = nullptr;
   int state = 0;  // checklist pictures: 0 blank, 1 check mark, 2 star
   BYTE visible = 0;
 };
 
 constexpr int kFormControlRoom = 87;
-constexpr int kFormFirstId = 4096;
-constexpr int kChecklistItems = 25;
 
-// Indices of the table's controls.
-constexpr int kFormTagId = 3;
-constexpr int kFormStateNumber = 5;
-constexpr int kFormDatedTagNumber = 7;
-constexpr int kFormDeviceName = 9;
-constexpr int kFormDeviceManufacturer = 11;
-constexpr int kFormOwner = 13;
-constexpr int kFormCapacity = 15;
-constexpr int kFormSpeed = 17;
-constexpr int kFormInspectorBadge = 19;
-constexpr int kFormInspectionType = 21;
-constexpr int kFormDateInspected = 23;
-constexpr int kFormComplianceDate = 25;
-constexpr int kFormClearanceDate = 27;
-constexpr int kFormFirstChecklist = 28;  // item k's picture is 28 + 2(k - 1), its label the next
-constexpr int kFormComments = 79;
-constexpr int kFormSecondTagComments = 81;
-constexpr int kFormHandDeliveredTo = 83;
+// Indices of the table's controls; those of the fields, the first id and the checklist's
+// size are the tag operations' (form_fields.h).
+using corvane::tagio::kChecklistItems;
+using corvane::tagio::kFormCapacity;
+using corvane::tagio::kFormClearanceDate;
+using corvane::tagio::kFormComments;
+using corvane::tagio::kFormComplianceDate;
+using corvane::tagio::kFormDatedTagNumber;
+using corvane::tagio::kFormDateInspected;
+using corvane::tagio::kFormDeviceManufacturer;
+using corvane::tagio::kFormDeviceName;
+using corvane::tagio::kFormFirstChecklist;
+using corvane::tagio::kFormFirstId;
+using corvane::tagio::kFormHandDeliveredTo;
+using corvane::tagio::kFormInspectionType;
+using corvane::tagio::kFormInspectorBadge;
+using corvane::tagio::kFormOwner;
+using corvane::tagio::kFormSecondTagComments;
+using corvane::tagio::kFormSpeed;
+using corvane::tagio::kFormStateNumber;
+using corvane::tagio::kFormTagId;
 constexpr int kFormWriteTag = 85;
 constexpr int kFormTop = 86;
 

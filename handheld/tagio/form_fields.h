@@ -9,29 +9,49 @@
 
 namespace corvane::tagio {
 
-// Control ids of the form's fields (their index in the form's control table + 4096).
-inline constexpr int kTagIdField = 4099;
-inline constexpr int kStateNumberField = 4101;
-inline constexpr int kDatedTagNumberField = 4103;
-inline constexpr int kDeviceNameList = 4105;
-inline constexpr int kDeviceMfrList = 4107;
-inline constexpr int kOwnerList = 4109;
-inline constexpr int kCapacityField = 4111;
-inline constexpr int kSpeedField = 4113;
-inline constexpr int kInspectorBadgeField = 4115;
-inline constexpr int kInspectionTypeList = 4117;
-inline constexpr int kDateInspectedField = 4119;
-inline constexpr int kComplianceDateField = 4121;
-inline constexpr int kClearanceDateField = 4123;
-inline constexpr int kCommentsField = 4175;
-inline constexpr int kSecondTagCommentsField = 4177;
-inline constexpr int kHandDeliveredToField = 4179;
+// The form's control table (handheld/form) gives each control the id index + kFormFirstId.
+// The indices of the fields the tag operations fill and read, and their ids.
+inline constexpr int kFormFirstId = 4096;
+inline constexpr int kFormTagId = 3;
+inline constexpr int kFormStateNumber = 5;
+inline constexpr int kFormDatedTagNumber = 7;
+inline constexpr int kFormDeviceName = 9;
+inline constexpr int kFormDeviceManufacturer = 11;
+inline constexpr int kFormOwner = 13;
+inline constexpr int kFormCapacity = 15;
+inline constexpr int kFormSpeed = 17;
+inline constexpr int kFormInspectorBadge = 19;
+inline constexpr int kFormInspectionType = 21;
+inline constexpr int kFormDateInspected = 23;
+inline constexpr int kFormComplianceDate = 25;
+inline constexpr int kFormClearanceDate = 27;
+inline constexpr int kFormFirstChecklist = 28;  // item k's picture is 28 + 2(k - 1), its label the next
+inline constexpr int kFormComments = 79;
+inline constexpr int kFormSecondTagComments = 81;
+inline constexpr int kFormHandDeliveredTo = 83;
 inline constexpr int kChecklistItems = 25;
+
+inline constexpr int kTagIdField = kFormFirstId + kFormTagId;
+inline constexpr int kStateNumberField = kFormFirstId + kFormStateNumber;
+inline constexpr int kDatedTagNumberField = kFormFirstId + kFormDatedTagNumber;
+inline constexpr int kDeviceNameList = kFormFirstId + kFormDeviceName;
+inline constexpr int kDeviceMfrList = kFormFirstId + kFormDeviceManufacturer;
+inline constexpr int kOwnerList = kFormFirstId + kFormOwner;
+inline constexpr int kCapacityField = kFormFirstId + kFormCapacity;
+inline constexpr int kSpeedField = kFormFirstId + kFormSpeed;
+inline constexpr int kInspectorBadgeField = kFormFirstId + kFormInspectorBadge;
+inline constexpr int kInspectionTypeList = kFormFirstId + kFormInspectionType;
+inline constexpr int kDateInspectedField = kFormFirstId + kFormDateInspected;
+inline constexpr int kComplianceDateField = kFormFirstId + kFormComplianceDate;
+inline constexpr int kClearanceDateField = kFormFirstId + kFormClearanceDate;
+inline constexpr int kCommentsField = kFormFirstId + kFormComments;
+inline constexpr int kSecondTagCommentsField = kFormFirstId + kFormSecondTagComments;
+inline constexpr int kHandDeliveredToField = kFormFirstId + kFormHandDeliveredTo;
 // Vertical-scroll requests (SB_TOP, SB_BOTTOM).
 inline constexpr int kScrollTop = 6;
 inline constexpr int kScrollBottom = 7;
 // The picture of checklist item 1..25.
-constexpr int ChecklistPictureId(int item) { return 4124 + 2 * (item - 1); }
+constexpr int ChecklistPictureId(int item) { return kFormFirstId + kFormFirstChecklist + 2 * (item - 1); }
 
 class FormFields {
  public:
