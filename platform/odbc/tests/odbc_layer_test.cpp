@@ -158,6 +158,35 @@ TEST_F(OdbcLayerTest, AStatementFailureReadsAsTheDriverSaysIt) {
   EXPECT_FALSE(orphan);
 }
 
+// The records of a driver's failed connect as the driver manager hands them on: several in
+// their order, and hostile ones (control characters, a NUL, a message far beyond every
+// buffer, cut by the driver manager inside a character).
+TEST_F(OdbcLayerTest, AConnectFailureWithSeveralRecordsReadsWholeAndBounded) {
+  const std::string driver = std::string("Driver=") + CORVANE_FAKE_DRIVER;
+  Connection c;
+  ConnectFailure failure;
+  ASSERT_FALSE(c.Connect(driver + ";Records=several", &failure));
+  EXPECT_EQ(Now(), before_);
+  ASSERT_EQ(failure.records.size(), 3u);
+  EXPECT_EQ(failure.records[0].sql_state, "08001");
+  EXPECT_EQ(failure.records[0].native_error, 1);
+  EXPECT_EQ(DiagnosticText(failure.records),
+            "first: the server is not there\nsecond: tried 127.0.0.1\nthird: tried ::1");
+
+  ASSERT_FALSE(c.Connect(driver + ";Records=hostile", &failure));
+  EXPECT_EQ(Now(), before_);
+  ASSERT_EQ(failure.records.size(), 2u);
+  for (const DiagnosticRecord& r : failure.records) EXPECT_LE(r.message.size(), kMaxMessageBytes);
+  const std::string text = DiagnosticText(failure.records);
+  const size_t second = text.find('\n', text.find("end")) + 1;
+  EXPECT_EQ(text.substr(0, second), "bell  esc [2J cr lf\nend\n");
+  // The long one holds nothing but x and \xFC: a character cut in half would show as '?'.
+  const std::string rest = text.substr(second);
+  EXPECT_GT(rest.size(), 100u);
+  EXPECT_EQ(rest.find_first_not_of("x\xFC"), std::string::npos) << rest.substr(rest.size() - 8);
+  EXPECT_LE(text.size(), kMaxDiagnosticText);
+}
+
 TEST(DiagnosticTextTest, RecordsBecomeOneBoundedLineEach) {
   const std::string long_message(kMaxMessageBytes, 'x');
   struct Case {
