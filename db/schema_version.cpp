@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/text/cp1252.h"
+#include "platform/odbc/diagnostics.h"
+#include "platform/odbc/handles.h"
 
 namespace corvane::db {
 namespace {
@@ -18,25 +19,17 @@ struct Result {
   std::string error;
 };
 
-std::string Diagnostic(SQLHSTMT stmt) {
-  SQLCHAR state[6] = {}, message[1024] = {};
-  SQLINTEGER native = 0;
-  SQLSMALLINT length = 0;
-  if (!SQL_SUCCEEDED(
-          SQLGetDiagRec(SQL_HANDLE_STMT, stmt, 1, state, &native, message, sizeof message, &length)))
-    return "the driver gave no reason";
-  return text::FromUtf8(reinterpret_cast<const char*>(message));
-}
-
 // Runs a reading statement with at most one text parameter; the first column of its first
 // two rows (enough to tell one row from several).
 Result Query(SQLHDBC dbc, const char* sql, const char* parameter = nullptr) {
   Result result;
-  SQLHSTMT stmt = SQL_NULL_HSTMT;
-  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt))) {
+  odbc::Statement statement;
+  std::vector<odbc::DiagnosticRecord> failure;
+  if (!statement.Allocate(dbc, &failure)) {
     result.error = "no statement could be allocated on the connection";
     return result;
   }
+  const auto stmt = static_cast<SQLHSTMT>(statement.get());
   std::string text = sql;
   std::string value = parameter ? parameter : "";
   SQLLEN value_length = static_cast<SQLLEN>(value.size());
@@ -56,9 +49,7 @@ Result Query(SQLHDBC dbc, const char* sql, const char* parameter = nullptr) {
       result.values.push_back(indicator == SQL_NULL_DATA ? std::string() : std::string(buffer));
   }
   if (SQL_SUCCEEDED(r) || r == SQL_NO_DATA) result.ok = true;
-  else result.error = Diagnostic(stmt);
-  SQLFreeStmt(stmt, SQL_CLOSE);
-  SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+  else result.error = odbc::DiagnosticText(odbc::ReadDiagnostics(odbc::HandleKind::kStatement, stmt));
   return result;
 }
 

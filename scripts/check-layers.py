@@ -80,9 +80,6 @@ EXCEPTIONS = {
     ("link", "corvane_desktop", "corvane_db_schema"),
     ("link", "corvane_handheld_download", "corvane_db_schema"),
     ("link", "corvane_handheld_upload", "corvane_db_schema"),
-    # The set-up command's session moves onto the platform's one ODBC layer.
-    ("include", "db/setup/setup.cpp", "handheld/odbc/odbc_connection.h"),
-    ("link", "corvane_db_setup", "corvane_odbc_connection"),
     # Moves with the shared record library (the record layout both programs write).
     ("include", "desktop/lookup_lists.cpp", "handheld/records/name_crc.h"),
     ("include", "desktop/main_window.h", "handheld/records/tag_record.h"),

@@ -3,86 +3,52 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include "platform/odbc/diagnostics.h"
+#include "platform/text/cp1252.h"
+
 namespace corvane::db {
 
 OdbcSession::~OdbcSession() { Disconnect(); }
 
-void OdbcSession::Diagnose(short type, void* handle) {
-  SQLCHAR state[6] = {}, message[1024] = {};
-  SQLINTEGER native = 0;
-  SQLSMALLINT length = 0;
-  if (handle &&
-      SQL_SUCCEEDED(SQLGetDiagRec(type, handle, 1, state, &native, message, sizeof message, &length))) {
-    state_ = reinterpret_cast<char*>(state);
-    error_ = reinterpret_cast<char*>(message);
-    error_.erase(error_.find_last_not_of(" \t\r\n") + 1);
-  } else {
-    state_ = "HY000";
-    error_ = "the driver gave no reason";
-  }
+void OdbcSession::Diagnose(const std::vector<odbc::DiagnosticRecord>& records) {
+  state_ = records.empty() ? "HY000" : records.front().sql_state;
+  error_ = text::ToUtf8(odbc::DiagnosticText(records));
 }
 
-bool OdbcSession::Connect(const std::string& connection_string) {
+bool OdbcSession::Connect(const std::string& connection_string, const odbc::ConnectFacts* facts) {
   Disconnect();
-  SQLHENV env = SQL_NULL_HENV;
-  SQLHDBC dbc = SQL_NULL_HDBC;
-  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) {
-    state_ = "HY001";
-    error_ = "no ODBC environment could be allocated";
-    return false;
-  }
-  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc))) {
-    Diagnose(SQL_HANDLE_ENV, env);
-    SQLFreeHandle(SQL_HANDLE_ENV, env);
-    return false;
-  }
-  // No output buffer: the completed string can hold a password.
-  std::string in = connection_string;
-  if (!SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(in.data()), SQL_NTS, nullptr,
-                                      0, nullptr, SQL_DRIVER_NOPROMPT))) {
-    Diagnose(SQL_HANDLE_DBC, dbc);
-    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-    SQLFreeHandle(SQL_HANDLE_ENV, env);
-    return false;
-  }
-  env_ = env;
-  dbc_ = dbc;
-  return true;
+  odbc::ConnectFailure failure;
+  if (connection_.Connect(connection_string, &failure, facts)) return true;
+  Diagnose(failure.records);
+  hint_ = failure.hint;
+  return false;
 }
 
-void OdbcSession::Disconnect() {
-  if (dbc_) {
-    SQLDisconnect(dbc_);
-    SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
-    dbc_ = nullptr;
-  }
-  if (env_) {
-    SQLFreeHandle(SQL_HANDLE_ENV, env_);
-    env_ = nullptr;
-  }
-}
+void OdbcSession::Disconnect() { connection_.Disconnect(); }
 
 std::string OdbcSession::DbmsName() const {
   char name[128] = {};
   SQLSMALLINT length = 0;
-  if (!dbc_ || !SQL_SUCCEEDED(SQLGetInfo(dbc_, SQL_DBMS_NAME, name, sizeof name, &length))) return "";
+  if (!connected() || !SQL_SUCCEEDED(SQLGetInfo(handle(), SQL_DBMS_NAME, name, sizeof name, &length)))
+    return "";
   return name;
 }
 
 bool OdbcSession::Run(const std::string& statement, const std::vector<std::string>& parameters,
                       std::string* value, bool* had_row) {
   rows_ = -1;
-  if (!dbc_) {
+  if (!connected()) {
     state_ = "08003";
     error_ = "not connected";
     return false;
   }
-  SQLHSTMT stmt = SQL_NULL_HSTMT;
-  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &stmt))) {
-    Diagnose(SQL_HANDLE_DBC, dbc_);
+  odbc::Statement owned;
+  std::vector<odbc::DiagnosticRecord> failure;
+  if (!owned.Allocate(handle(), &failure)) {
+    Diagnose(failure);
     return false;
   }
+  const auto stmt = static_cast<SQLHSTMT>(owned.get());
   std::string text = statement;
   std::vector<std::string> values = parameters;
   std::vector<SQLLEN> lengths(values.size());
@@ -122,9 +88,7 @@ bool OdbcSession::Run(const std::string& statement, const std::vector<std::strin
       ok = false;
     }
   }
-  if (!ok) Diagnose(SQL_HANDLE_STMT, stmt);
-  SQLFreeStmt(stmt, SQL_CLOSE);
-  SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+  if (!ok) Diagnose(odbc::ReadDiagnostics(odbc::HandleKind::kStatement, stmt));
   return ok;
 }
 
@@ -144,27 +108,27 @@ bool OdbcSession::Value(const std::string& statement, std::string* value,
 }
 
 bool OdbcSession::Begin() {
-  if (SQL_SUCCEEDED(
-          SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)))
+  if (SQL_SUCCEEDED(SQLSetConnectAttr(handle(), SQL_ATTR_AUTOCOMMIT,
+                                      reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)))
     return true;
-  Diagnose(SQL_HANDLE_DBC, dbc_);
+  Diagnose(odbc::ReadDiagnostics(odbc::HandleKind::kConnection, handle()));
   return false;
 }
 
 bool OdbcSession::Commit() {
-  const bool ok = SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT));
+  const bool ok = SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, handle(), SQL_COMMIT));
   if (!ok) {
     // Nothing of a failed commit may be kept when autocommit comes back.
-    Diagnose(SQL_HANDLE_DBC, dbc_);
-    SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK);
+    Diagnose(odbc::ReadDiagnostics(odbc::HandleKind::kConnection, handle()));
+    SQLEndTran(SQL_HANDLE_DBC, handle(), SQL_ROLLBACK);
   }
-  SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+  SQLSetConnectAttr(handle(), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
   return ok;
 }
 
 void OdbcSession::Rollback() {
-  SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK);
-  SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+  SQLEndTran(SQL_HANDLE_DBC, handle(), SQL_ROLLBACK);
+  SQLSetConnectAttr(handle(), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
 }
 
 }  // namespace corvane::db

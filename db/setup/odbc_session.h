@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/odbc/handles.h"
+
 namespace corvane::db {
 
 class OdbcSession {
@@ -14,12 +16,13 @@ class OdbcSession {
   OdbcSession(const OdbcSession&) = delete;
   OdbcSession& operator=(const OdbcSession&) = delete;
 
-  // false with error() and state() set when the driver refuses.
-  bool Connect(const std::string& connection_string);
+  // false with error() and state() set when the driver refuses; with facts, hint() then
+  // tells what to fix ("" when the hints do not know the message).
+  bool Connect(const std::string& connection_string, const odbc::ConnectFacts* facts = nullptr);
   void Disconnect();
-  bool connected() const { return dbc_ != nullptr; }
-  void* handle() const { return dbc_; }  // SQLHDBC
-  std::string DbmsName() const;          // "SQLite", "PostgreSQL"
+  bool connected() const { return connection_.connected(); }
+  void* handle() const { return connection_.get(); }  // SQLHDBC
+  std::string DbmsName() const;                       // "SQLite", "PostgreSQL"
 
   // Runs statement with its markers bound to parameters (texts); rows() then holds the
   // rows it changed (-1 when the driver cannot tell).
@@ -33,18 +36,18 @@ class OdbcSession {
   void Rollback();  // and autocommit on again
 
   long rows() const { return rows_; }
-  const std::string& error() const { return error_; }  // the driver's message (UTF-8)
+  const std::string& error() const { return error_; }  // the driver's error text (UTF-8)
   const std::string& state() const { return state_; }  // its SQLSTATE
+  const std::string& hint() const { return hint_; }
 
  private:
   bool Run(const std::string& statement, const std::vector<std::string>& parameters, std::string* value,
            bool* had_row);
-  void Diagnose(short type, void* handle);
+  void Diagnose(const std::vector<odbc::DiagnosticRecord>& records);
 
-  void* env_ = nullptr;
-  void* dbc_ = nullptr;
+  odbc::Connection connection_;
   long rows_ = -1;
-  std::string error_, state_;
+  std::string error_, state_, hint_;
 };
 
 }  // namespace corvane::db

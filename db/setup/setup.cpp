@@ -20,7 +20,6 @@
 #include "db/setup/odbc_session.h"
 #include "db/setup/sql_script.h"
 #include "db/setup/target.h"
-#include "handheld/odbc/odbc_connection.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "platform/base/settings.h"
@@ -33,7 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kHandheldDsn = "\\Corvane\\CorvaneDB.dsn";
+constexpr const char* kHandheldDsn = odbc::kHandheldDataSourceFile;
 constexpr const char* kDesktopDsn = "CorvaneDB";
 
 constexpr const char* kUsage =
@@ -608,12 +607,8 @@ std::string OptionsOf(const std::map<std::string, std::string>& keys, const std:
 
 // The rights the upload and the download use, each checked on the handheld's connection;
 // a missing one is named with its GRANT. 0 when all are there.
-int CheckRights(OdbcConnection& c, const std::map<std::string, std::string>& keys, Report& report) {
-  auto value = [&c](const std::string& sql, std::string* out) {
-    const bool ok = c.ExecDirect(sql) == 1 && c.Fetch() == 0 && c.GetData(1, out) == 1;
-    c.CloseStatement();
-    return ok;
-  };
+int CheckRights(OdbcSession& c, const std::map<std::string, std::string>& keys, Report& report) {
+  auto value = [&c](const std::string& sql, std::string* out) { return c.Value(sql, out); };
   const auto driver = keys.find("driver");
   if (driver == keys.end() || !odbc::IsPostgresDriver(driver->second)) {
     // An SQLite file: the upload writes the file and its journal beside it.
@@ -642,8 +637,7 @@ int CheckRights(OdbcConnection& c, const std::map<std::string, std::string>& key
                             "') IS NULL THEN 'yes' WHEN has_table_privilege('" + table + "', '" + right +
                             "') THEN 'yes' ELSE 'no' END";
     if (!value(sql, &has))
-      return report.Fail(std::string("the rights on ") + table +
-                         " cannot be read: " + text::ToUtf8(c.ErrorMessage));
+      return report.Fail(std::string("the rights on ") + table + " cannot be read: " + c.error());
     if (has != "yes") grants += std::string("\n  GRANT ") + right + " ON " + table + " TO " + role + ";";
   }
   if (grants.empty()) {
@@ -751,14 +745,19 @@ int Check(const Command& o, Report& report) {
   report.Say(server.empty() ? std::string("the setting db_server is empty.")
                             : "the setting db_server is " + server + ".");
 
-  OdbcConnection c;  // as the handheld makes it: the same string, mapping and driver
-  if (!c.Connect())
-    return report.Fail("the handheld cannot connect (SQLSTATE " + c.SqlState +
-                       "): " + text::ToUtf8(c.ErrorMessage));
+  // As the handheld connects: the same string, mapping, driver and hint.
+  const odbc::DriverConnectString mapped = odbc::MapConnectionString(odbc::HandheldConnectionString(server));
+  if (!mapped.ok)
+    return report.Fail("the handheld cannot connect (SQLSTATE 08001): " + text::ToUtf8(mapped.error));
+  const odbc::ConnectFacts facts = odbc::HandheldConnectFacts(mapped.data_source_file, mapped.server);
+  OdbcSession c;
+  if (!c.Connect(mapped.connection_string, &facts))
+    return report.Fail("the handheld cannot connect (SQLSTATE " + c.state() + "): " + c.error() +
+                       (c.hint().empty() ? std::string() : "\n\n" + c.hint()));
   report.Say("connected.");
   // The rights first: without them not even the schema version can be read.
   if (const int missing = CheckRights(c, keys, report); missing != 0) return missing;
-  const SchemaVersion v = ReadSchemaVersion(c.ConnectionHandle);
+  const SchemaVersion v = ReadSchemaVersion(c.handle());
   if (!v.known()) return report.Fail(text::ToUtf8(v.error));
   report.Say("schema version " + std::to_string(v.version) + " (the upload needs " +
              std::to_string(kUploadNeedsVersion) + ", the download " + std::to_string(kDownloadNeedsVersion) +
@@ -767,11 +766,8 @@ int Check(const Command& o, Report& report) {
   // Only what the handheld reads: a role for the devices may not read INSPECTIONS.
   for (const char* table : {"DeviceNames", "DeviceManufacturers", "DeviceOwners"}) {
     std::string value;
-    if (c.ExecDirect(std::string("SELECT COUNT(*) FROM ") + table) != 1 || c.Fetch() != 0 ||
-        c.GetData(1, &value) != 1)
-      return report.Fail(std::string("the table ") + table +
-                         " cannot be read: " + text::ToUtf8(c.ErrorMessage));
-    c.CloseStatement();
+    if (!c.Value(std::string("SELECT COUNT(*) FROM ") + table, &value))
+      return report.Fail(std::string("the table ") + table + " cannot be read: " + c.error());
     counts += (counts.empty() ? "" : ", ") + value + " in " + table;
   }
   report.Say("rows: " + counts + ".");

@@ -13,6 +13,7 @@
 #include "platform/base/settings.h"
 #include "platform/odbc/connect_hint.h"
 #include "platform/odbc/connection_string.h"
+#include "platform/odbc/diagnostics.h"
 #include "platform/text/cp1252.h"
 
 using corvane::handheld::ShowMessageBox;
@@ -28,12 +29,10 @@ constexpr const wchar_t* kPictureCaption = L"Picture File Error...";
 
 SQLCHAR* Sql(std::string& s) { return reinterpret_cast<SQLCHAR*>(s.data()); }
 
-// Adds what to fix (the setting db_server, the password file, ...) to the driver's message
-// of a failed connect through the data source file path with the server address given. The
-// hint stays whole within the message's bytes; the driver's text is cut if need be.
-void AddConnectHint(const std::string& path, const std::string& server, std::string* message) {
-  const std::string hint =
-      corvane::odbc::ConnectFailureHint(corvane::odbc::HandheldConnectFacts(path, server), *message);
+// Adds hint (what to fix: the setting db_server, the password file, ...) to the driver's
+// message of a failed connect. The hint stays whole within the message's bytes; the
+// driver's text is cut if need be.
+void AddConnectHint(const std::string& hint, std::string* message) {
   if (hint.empty()) return;
   message->erase(message->find_last_not_of(" \t\r\n") + 1);
   const size_t room = kMessageBytes - 1;
@@ -44,8 +43,8 @@ void AddConnectHint(const std::string& path, const std::string& server, std::str
 
 // The connection string of the setting db_server as it stands now.
 std::string FormConnectionString() {
-  return "RASOrLAN=RAS;RemoteHost=" + corvane::base::GetSetting(corvane::odbc::kServerSetting, "") +
-         ";CONFIG=\\Corvane\\CorvaneDB.dsn";
+  return corvane::odbc::HandheldConnectionString(
+      corvane::base::GetSetting(corvane::odbc::kServerSetting, ""));
 }
 
 }  // namespace
@@ -61,21 +60,27 @@ void OdbcConnection::SetDiagnostics(const char* state, const std::string& messag
   LastNativeError = NativeError;
 }
 
-void OdbcConnection::StoreDiagnostics(SQLSMALLINT handle_type, SQLHANDLE handle) {
-  SQLCHAR state[6] = {};
-  SQLINTEGER native = 0;
-  SQLCHAR message[kMessageBytes] = {};
-  SQLSMALLINT length = 0;
-  SQLRETURN r = SQL_ERROR;
-  if (handle) r = SQLGetDiagRec(handle_type, handle, 1, state, &native, message, sizeof message, &length);
-  if (!SQL_SUCCEEDED(r)) {
+void OdbcConnection::StoreDiagnostics(corvane::odbc::HandleKind kind, SQLHANDLE handle) {
+  corvane::odbc::DiagnosticRecord first;
+  if (!corvane::odbc::FirstDiagnostic(kind, handle, &first)) {
     // A failure without a record still replaces what an earlier failure left.
     SetDiagnostics("HY000", "[Corvane][ODBC client] The driver reported a failure without diagnostics.");
     return;
   }
-  SqlState = FromUtf8(reinterpret_cast<const char*>(state));
-  NativeError = native;
-  ErrorMessage = FromUtf8(reinterpret_cast<const char*>(message)).substr(0, kMessageBytes - 1);
+  SqlState = first.sql_state;
+  NativeError = first.native_error;
+  ErrorMessage = first.message.substr(0, kMessageBytes - 1);
+  LastNativeError = NativeError;
+}
+
+void OdbcConnection::StoreDiagnostics(const std::vector<corvane::odbc::DiagnosticRecord>& records) {
+  if (records.empty()) {
+    SetDiagnostics("HY000", "[Corvane][ODBC client] The driver reported a failure without diagnostics.");
+    return;
+  }
+  SqlState = records.front().sql_state;
+  NativeError = records.front().native_error;
+  ErrorMessage = FromUtf8(records.front().message).substr(0, kMessageBytes - 1);
   LastNativeError = NativeError;
 }
 
@@ -90,106 +95,75 @@ int OdbcConnection::Connect() {
     SetDiagnostics("08001", mapped.error);
     return 0;
   }
-  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &EnvironmentHandle))) {
-    EnvironmentHandle = SQL_NULL_HENV;
-    SetDiagnostics("HY001", "[Corvane][ODBC client] Could not allocate an environment handle.");
+  const corvane::odbc::ConnectFacts facts =
+      corvane::odbc::HandheldConnectFacts(mapped.data_source_file, mapped.server);
+  corvane::odbc::ConnectFailure failure;
+  if (!connection_.Connect(mapped.connection_string, &failure, &facts)) {
+    StoreDiagnostics(failure.records);
+    AddConnectHint(failure.hint, &ErrorMessage);
     return 0;
   }
-  if (!SQL_SUCCEEDED(SQLSetEnvAttr(EnvironmentHandle, SQL_ATTR_ODBC_VERSION,
-                                   reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0))) {
-    StoreDiagnostics(SQL_HANDLE_ENV, EnvironmentHandle);
-    Disconnect();
-    return 0;
-  }
-  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, EnvironmentHandle, &ConnectionHandle))) {
-    ConnectionHandle = SQL_NULL_HDBC;
-    StoreDiagnostics(SQL_HANDLE_ENV, EnvironmentHandle);
-    Disconnect();
-    return 0;
-  }
-  // No output buffer: the completed string (it can hold a password) is not wanted, and the
-  // driver manager writes past a short buffer when it completes a file DSN.
-  std::string in = mapped.connection_string;
-  const SQLRETURN r =
-      SQLDriverConnect(ConnectionHandle, nullptr, Sql(in), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
-  if (!SQL_SUCCEEDED(r)) {
-    StoreDiagnostics(SQL_HANDLE_DBC, ConnectionHandle);
-    AddConnectHint(mapped.data_source_file, mapped.server, &ErrorMessage);
-    Disconnect();
-    return 0;
-  }
-  connected_ = true;
+  EnvironmentHandle = connection_.environment();
+  ConnectionHandle = connection_.get();
   return 1;
 }
 
 void OdbcConnection::FreeStatement() {
-  if (StatementHandle) {
-    // Close first: the PostgreSQL driver otherwise keeps the result of a prepared
-    // statement that failed when its handle is freed. A kept statement stays prepared.
-    SQLFreeStmt(StatementHandle, SQL_CLOSE);
-    if (!IsKept(StatementHandle)) SQLFreeHandle(SQL_HANDLE_STMT, StatementHandle);
-    StatementHandle = SQL_NULL_HSTMT;
-  }
+  if (!StatementHandle) return;
+  // A kept statement stays prepared: only its cursor is closed.
+  auto kept = std::find_if(kept_.begin(), kept_.end(),
+                           [this](const Prepared& p) { return p.handle.get() == StatementHandle; });
+  if (kept != kept_.end()) kept->handle.Close();
+  else statement_.Free();
+  StatementHandle = SQL_NULL_HSTMT;
 }
 
 bool OdbcConnection::IsKept(SQLHSTMT handle) const {
-  for (const Prepared& p : kept_)
-    if (p.handle == handle) return true;
-  return false;
+  return std::any_of(kept_.begin(), kept_.end(),
+                     [handle](const Prepared& p) { return p.handle.get() == handle; });
 }
 
 void OdbcConnection::Forget(SQLHSTMT handle) {
-  for (auto it = kept_.begin(); it != kept_.end(); ++it) {
-    if (it->handle == handle) {
-      kept_.erase(it);
-      break;
-    }
-  }
   if (StatementHandle == handle) StatementHandle = SQL_NULL_HSTMT;
-  SQLFreeStmt(handle, SQL_CLOSE);
-  SQLFreeHandle(SQL_HANDLE_STMT, handle);
+  auto it = std::find_if(kept_.begin(), kept_.end(),
+                         [handle](const Prepared& p) { return p.handle.get() == handle; });
+  if (it != kept_.end()) kept_.erase(it);  // which frees it
 }
 
 void OdbcConnection::FreeKept() {
-  while (!kept_.empty()) Forget(kept_.back().handle);
+  while (!kept_.empty()) Forget(kept_.back().handle.get());
 }
 
 void OdbcConnection::Disconnect() {
   FreeStatement();
   FreeKept();
-  if (ConnectionHandle) {
-    // A driver refuses to disconnect inside a transaction: what it holds is dropped.
-    if (in_transaction_) SQLEndTran(SQL_HANDLE_DBC, ConnectionHandle, SQL_ROLLBACK);
-    in_transaction_ = false;
-    if (connected_) SQLDisconnect(ConnectionHandle);
-    SQLFreeHandle(SQL_HANDLE_DBC, ConnectionHandle);
-    ConnectionHandle = SQL_NULL_HDBC;
-  }
-  connected_ = false;
-  if (EnvironmentHandle) {
-    SQLFreeHandle(SQL_HANDLE_ENV, EnvironmentHandle);
-    EnvironmentHandle = SQL_NULL_HENV;
-  }
+  // A driver refuses to disconnect inside a transaction: what it holds is dropped.
+  if (in_transaction_ && connection_.get()) SQLEndTran(SQL_HANDLE_DBC, connection_.get(), SQL_ROLLBACK);
+  in_transaction_ = false;
+  connection_.Disconnect();
+  EnvironmentHandle = SQL_NULL_HENV;
+  ConnectionHandle = SQL_NULL_HDBC;
 }
 
 int OdbcConnection::ExecDirect(const std::string& statement) {
   LastNativeError = 0;
-  if (!connected_) {
+  if (!connection_.connected()) {
     SetDiagnostics("08003", "[Corvane][ODBC client] Not connected to the database.");
     return 0;
   }
   LastStatement = statement;
   FreeStatement();
-  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, ConnectionHandle, &StatementHandle))) {
-    StatementHandle = SQL_NULL_HSTMT;
-    StoreDiagnostics(SQL_HANDLE_DBC, ConnectionHandle);
+  std::vector<corvane::odbc::DiagnosticRecord> failure;
+  if (!statement_.Allocate(connection_.get(), &failure)) {
+    StoreDiagnostics(failure);
     return 0;
   }
+  StatementHandle = statement_.get();
   std::string text = ToUtf8(statement);
   const SQLRETURN r = SQLExecDirect(StatementHandle, Sql(text), SQL_NTS);
   // With info (a notice) is success; so is "no rows affected" of an update or delete.
   if (SQL_SUCCEEDED(r) || r == SQL_NO_DATA) return 1;
-  StoreDiagnostics(SQL_HANDLE_STMT, StatementHandle);
+  StoreDiagnostics(corvane::odbc::HandleKind::kStatement, StatementHandle);
   FreeStatement();
   return 0;
 }
@@ -265,7 +239,7 @@ int OdbcConnection::ExecWithBlob(const std::string& file_path, const std::string
 int OdbcConnection::ExecWithBlob(const std::string& file_path, const std::string& statement,
                                  const std::vector<OdbcParameter>& parameters) {
   LastNativeError = 0;
-  if (!connected_) {
+  if (!connection_.connected()) {
     SetDiagnostics("08003", "[Corvane][ODBC client] Not connected to the database.");
     return 0;
   }
@@ -280,7 +254,7 @@ int OdbcConnection::ExecWithBlob(const std::string& file_path, const std::string
 int OdbcConnection::ExecWithParameters(const std::string& statement,
                                        const std::vector<OdbcParameter>& parameters) {
   LastNativeError = 0;
-  if (!connected_) {
+  if (!connection_.connected()) {
     SetDiagnostics("08003", "[Corvane][ODBC client] Not connected to the database.");
     return 0;
   }
@@ -330,20 +304,21 @@ int OdbcConnection::PrepareBindExecute(const std::string& statement,
   auto kept =
       std::find_if(kept_.begin(), kept_.end(), [&](const Prepared& p) { return p.statement == statement; });
   if (kept != kept_.end()) {
-    StatementHandle = kept->handle;
+    StatementHandle = kept->handle.get();
     std::rotate(kept, kept + 1, kept_.end());  // the last used goes to the back
     // The same text has the same markers: binding them all again replaces every binding.
   } else {
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, ConnectionHandle, &StatementHandle))) {
-      StatementHandle = SQL_NULL_HSTMT;
-      StoreDiagnostics(SQL_HANDLE_DBC, ConnectionHandle);
+    std::vector<corvane::odbc::DiagnosticRecord> failure;
+    if (!statement_.Allocate(connection_.get(), &failure)) {
+      StoreDiagnostics(failure);
       return 0;
     }
+    StatementHandle = statement_.get();
     std::string text = ToUtf8(statement);
     r = SQLPrepare(StatementHandle, Sql(text), SQL_NTS);
     if (SQL_SUCCEEDED(r)) {
-      if (kept_.size() == kKeptStatements) Forget(kept_.front().handle);
-      kept_.push_back({statement, StatementHandle});
+      if (kept_.size() == kKeptStatements) Forget(kept_.front().handle.get());
+      kept_.push_back({statement, std::move(statement_)});
     }
   }
   for (size_t i = 0; i < parameters.size() && SQL_SUCCEEDED(r); ++i) {
@@ -364,7 +339,7 @@ int OdbcConnection::PrepareBindExecute(const std::string& statement,
   }
   if (SQL_SUCCEEDED(r)) r = SQLExecute(StatementHandle);
   if (SQL_SUCCEEDED(r) || r == SQL_NO_DATA) return 1;
-  StoreDiagnostics(SQL_HANDLE_STMT, StatementHandle);
+  StoreDiagnostics(corvane::odbc::HandleKind::kStatement, StatementHandle);
   // A statement that failed is not kept: it is prepared anew next time.
   if (IsKept(StatementHandle)) Forget(StatementHandle);
   FreeStatement();
@@ -373,7 +348,7 @@ int OdbcConnection::PrepareBindExecute(const std::string& statement,
 
 int OdbcConnection::BeginTransaction() {
   LastNativeError = 0;
-  if (!connected_) {
+  if (!connection_.connected()) {
     SetDiagnostics("08003", "[Corvane][ODBC client] Not connected to the database.");
     return 0;
   }
@@ -383,7 +358,7 @@ int OdbcConnection::BeginTransaction() {
   }
   if (!SQL_SUCCEEDED(SQLSetConnectAttr(ConnectionHandle, SQL_ATTR_AUTOCOMMIT,
                                        reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0))) {
-    StoreDiagnostics(SQL_HANDLE_DBC, ConnectionHandle);
+    StoreDiagnostics(corvane::odbc::HandleKind::kConnection, ConnectionHandle);
     return 0;
   }
   in_transaction_ = true;
@@ -392,14 +367,14 @@ int OdbcConnection::BeginTransaction() {
 
 int OdbcConnection::EndTransaction(SQLSMALLINT completion) {
   LastNativeError = 0;
-  if (!connected_ || !in_transaction_) {
+  if (!connection_.connected() || !in_transaction_) {
     SetDiagnostics("25000", "[Corvane][ODBC client] No transaction is open.");
     return 0;
   }
   FreeStatement();
   int result = 1;
   if (!SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, ConnectionHandle, completion))) {
-    StoreDiagnostics(SQL_HANDLE_DBC, ConnectionHandle);
+    StoreDiagnostics(corvane::odbc::HandleKind::kConnection, ConnectionHandle);
     result = 0;
     // Turning autocommit on commits what is open: a failed commit is rolled back first.
     if (completion == SQL_COMMIT) SQLEndTran(SQL_HANDLE_DBC, ConnectionHandle, SQL_ROLLBACK);
@@ -407,7 +382,7 @@ int OdbcConnection::EndTransaction(SQLSMALLINT completion) {
   if (!SQL_SUCCEEDED(SQLSetConnectAttr(ConnectionHandle, SQL_ATTR_AUTOCOMMIT,
                                        reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0))) {
     // Autocommit is still off: what follows stays in a transaction that Disconnect drops.
-    if (result == 1) StoreDiagnostics(SQL_HANDLE_DBC, ConnectionHandle);
+    if (result == 1) StoreDiagnostics(corvane::odbc::HandleKind::kConnection, ConnectionHandle);
     return 0;
   }
   in_transaction_ = false;
@@ -429,7 +404,7 @@ int OdbcConnection::Fetch() {
   const SQLRETURN r = SQLFetch(StatementHandle);
   if (SQL_SUCCEEDED(r)) return 0;
   if (r == SQL_NO_DATA) return SQL_NO_DATA;
-  StoreDiagnostics(SQL_HANDLE_STMT, StatementHandle);
+  StoreDiagnostics(corvane::odbc::HandleKind::kStatement, StatementHandle);
   return r;
 }
 
@@ -451,7 +426,7 @@ int OdbcConnection::GetData(int column, std::string* text) {
                                    sizeof chunk, &indicator);
     if (r == SQL_NO_DATA) break;  // the whole value came in earlier parts
     if (!SQL_SUCCEEDED(r)) {
-      StoreDiagnostics(SQL_HANDLE_STMT, StatementHandle);
+      StoreDiagnostics(corvane::odbc::HandleKind::kStatement, StatementHandle);
       return 0;
     }
     if (indicator == SQL_NULL_DATA) break;

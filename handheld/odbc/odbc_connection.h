@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/odbc/handles.h"
+
 // A value bound to a parameter marker "?": a number (decimal text with an optional sign,
 // bound as a 64-bit integer; any other text fails the statement with SQLSTATE 22018) or a
 // Windows-1252 text.
@@ -76,7 +78,9 @@ class OdbcConnection {
   std::wstring ErrorText;
 
  private:
-  void StoreDiagnostics(SQLSMALLINT handle_type, SQLHANDLE handle);
+  // The first record of the last failure on handle, or of records (UTF-8, as read).
+  void StoreDiagnostics(corvane::odbc::HandleKind kind, SQLHANDLE handle);
+  void StoreDiagnostics(const std::vector<corvane::odbc::DiagnosticRecord>& records);
   void SetDiagnostics(const char* state, const std::string& message);
   void FreeStatement();
   int ReadParameterFile(const std::string& path);
@@ -91,14 +95,18 @@ class OdbcConnection {
   // The prepared statements kept for reuse, the last used at the back.
   struct Prepared {
     std::string statement;
-    SQLHSTMT handle = SQL_NULL_HSTMT;
+    corvane::odbc::Statement handle;
   };
   bool IsKept(SQLHSTMT handle) const;
   void Forget(SQLHSTMT handle);  // frees it and drops it from the kept ones
   void FreeKept();
+
+  // The handles, which EnvironmentHandle, ConnectionHandle and StatementHandle show; the
+  // statements are declared after their connection, so they go first.
+  corvane::odbc::Connection connection_;
+  corvane::odbc::Statement statement_;  // the open statement when it is not a kept one
   std::vector<Prepared> kept_;
 
   std::string formed_;           // the ConnectionString formed from the setting
-  bool connected_ = false;       // SQLDriverConnect succeeded on ConnectionHandle
   bool in_transaction_ = false;  // autocommit is off
 };

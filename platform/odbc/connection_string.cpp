@@ -11,6 +11,7 @@
 
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
+#include "platform/odbc/handles.h"
 
 namespace corvane::odbc {
 namespace {
@@ -95,14 +96,14 @@ bool ReadOdbcSection(const std::string& text, std::vector<Pair>* pairs, bool* ha
 // entry names.
 std::map<std::string, std::string> InstalledDrivers() {
   std::map<std::string, std::string> drivers;
-  SQLHENV env = SQL_NULL_HENV;
-  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) return drivers;
-  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  Environment env;
+  std::vector<DiagnosticRecord> failure;
+  if (!env.Allocate(&failure)) return drivers;
   SQLCHAR name[256], attributes[4096];
   SQLSMALLINT name_length = 0, attributes_length = 0;
   for (SQLUSMALLINT direction = SQL_FETCH_FIRST;; direction = SQL_FETCH_NEXT) {
     std::memset(attributes, 0, sizeof attributes);
-    if (!SQL_SUCCEEDED(SQLDrivers(env, direction, name, sizeof name, &name_length, attributes,
+    if (!SQL_SUCCEEDED(SQLDrivers(env.get(), direction, name, sizeof name, &name_length, attributes,
                                   sizeof attributes - 2, &attributes_length)))
       break;
     std::string library;
@@ -113,7 +114,6 @@ std::map<std::string, std::string> InstalledDrivers() {
     }
     drivers[reinterpret_cast<const char*>(name)] = library;
   }
-  SQLFreeHandle(SQL_HANDLE_ENV, env);
   return drivers;
 }
 
@@ -239,6 +239,10 @@ DriverConnectString MapConnectionString(std::string_view handheld) {
   if (!CheckServerAddress(address, &why)) return Refuse(why);
 
   return MapDataSourceFile(values["config"], address);
+}
+
+std::string HandheldConnectionString(const std::string& server) {
+  return "RASOrLAN=RAS;RemoteHost=" + server + ";CONFIG=" + kHandheldDataSourceFile;
 }
 
 }  // namespace corvane::odbc

@@ -39,4 +39,11 @@ bool CheckServerAddress(std::string_view address, std::string* why);
 // The setting that holds the database server's address.
 inline constexpr const char* kServerSetting = "db_server";
 
+// The handheld's data source file, as its connection string names it.
+inline constexpr const char* kHandheldDataSourceFile = "\\Corvane\\CorvaneDB.dsn";
+
+// The handheld's connection string for the server address server:
+// "RASOrLAN=RAS;RemoteHost=<server>;CONFIG=\Corvane\CorvaneDB.dsn".
+std::string HandheldConnectionString(const std::string& server);
+
 }  // namespace corvane::odbc

@@ -28,6 +28,8 @@
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "platform/base/settings.h"
+#include "platform/odbc/diagnostics.h"
+#include "platform/odbc/handles.h"
 #include "platform/odbc/testing/odbc_test_env.h"
 #include "platform/testmain/test_env.h"
 #include "platform/text/cp1252.h"
@@ -121,30 +123,36 @@ bool NewDatabase(Engine& e, std::string* connection, std::string* error) {
       corvane::base::WriteFileAtomic(corvane::base::MapDevicePath("\\Corvane\\CorvaneDB.dsn"), dsn));
 }
 
-std::string Diagnostic(SQLSMALLINT type, SQLHANDLE h) {
-  SQLCHAR state[6] = {}, msg[512] = {};
-  SQLINTEGER native = 0;
-  SQLSMALLINT len = 0;
-  if (!SQL_SUCCEEDED(SQLGetDiagRec(type, h, 1, state, &native, msg, sizeof msg, &len))) return "?";
-  return std::string(reinterpret_cast<char*>(state)) + " " + reinterpret_cast<char*>(msg);
+std::string Diagnostic(const std::vector<corvane::odbc::DiagnosticRecord>& records) {
+  return (records.empty() ? std::string("?") : records.front().sql_state) + " " +
+         corvane::text::ToUtf8(corvane::odbc::DiagnosticText(records));
 }
+
+std::string Diagnostic(corvane::odbc::HandleKind kind, void* handle) {
+  return Diagnostic(corvane::odbc::ReadDiagnostics(kind, handle));
+}
+
+constexpr auto kStatement = corvane::odbc::HandleKind::kStatement;
 
 // The plain way: one transaction, the two inserts prepared once, every value bound.
 bool BulkInsert(const std::string& connection, const std::vector<std::string>& lines, std::string* error) {
-  SQLHENV env = SQL_NULL_HENV;
-  SQLHDBC dbc = SQL_NULL_HDBC;
-  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
-  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-  SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-  std::string c = connection;
-  bool ok = SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(c.data()), SQL_NTS,
-                                           nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT));
-  if (!ok) *error = "connect: " + Diagnostic(SQL_HANDLE_DBC, dbc);
-  SQLHSTMT main = SQL_NULL_HSTMT, picture = SQL_NULL_HSTMT;
+  // The statements are declared after their connection, so they are freed first.
+  corvane::odbc::Connection db;
+  corvane::odbc::ConnectFailure failure;
+  bool ok = db.Connect(connection, &failure);
+  if (!ok) *error = "connect: " + Diagnostic(failure.records);
+  const auto dbc = static_cast<SQLHDBC>(db.get());
+  corvane::odbc::Statement main_statement, picture_statement;
+  std::vector<corvane::odbc::DiagnosticRecord> statement_failure;
   if (ok) {
     SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
-    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &main);
-    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &picture);
+    ok = main_statement.Allocate(dbc, &statement_failure) &&
+         picture_statement.Allocate(dbc, &statement_failure);
+    if (!ok) *error = "statement: " + Diagnostic(statement_failure);
+  }
+  const auto main = static_cast<SQLHSTMT>(main_statement.get());
+  const auto picture = static_cast<SQLHSTMT>(picture_statement.get());
+  if (ok) {
     std::string columns =
         "TagID,DeviceName,DeviceMfr,Owner,Capacity,Speed,StateNumber,DatedTagNumber,"
         "InspectorBadge,InspectionType,DateInspected,ComplianceDate,ClearanceDate,VKZ152,"
@@ -157,7 +165,7 @@ bool BulkInsert(const std::string& connection, const std::vector<std::string>& l
     std::string psql = "INSERT INTO INSPECTIONPICTURES (TagID,DateInspected,Picture) VALUES(?,?,?)";
     ok = SQL_SUCCEEDED(SQLPrepare(main, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS)) &&
          SQL_SUCCEEDED(SQLPrepare(picture, reinterpret_cast<SQLCHAR*>(psql.data()), SQL_NTS));
-    if (!ok) *error = "prepare: " + Diagnostic(SQL_HANDLE_STMT, main);
+    if (!ok) *error = "prepare: " + Diagnostic(kStatement, main);
   }
   std::vector<SQLBIGINT> numbers(40);
   std::vector<std::string> texts(40);
@@ -185,7 +193,7 @@ bool BulkInsert(const std::string& connection, const std::vector<std::string>& l
     }
     ok = ok && SQL_SUCCEEDED(SQLExecute(main));
     if (!ok) {
-      *error = "insert: " + Diagnostic(SQL_HANDLE_STMT, main);
+      *error = "insert: " + Diagnostic(kStatement, main);
       break;
     }
     if (!HasPicture(static_cast<int>(i))) continue;
@@ -200,17 +208,12 @@ bool BulkInsert(const std::string& connection, const std::vector<std::string>& l
          SQL_SUCCEEDED(SQLBindParameter(picture, 3, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_BINARY, 0, 0,
                                         bytes.data(), bytes_length, &bytes_length)) &&
          SQL_SUCCEEDED(SQLExecute(picture));
-    if (!ok) *error = "picture: " + Diagnostic(SQL_HANDLE_STMT, picture);
+    if (!ok) *error = "picture: " + Diagnostic(kStatement, picture);
   }
   if (ok && !SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT))) {
-    *error = "commit: " + Diagnostic(SQL_HANDLE_DBC, dbc);
+    *error = "commit: " + Diagnostic(corvane::odbc::HandleKind::kConnection, dbc);
     ok = false;
   }
-  if (main) SQLFreeHandle(SQL_HANDLE_STMT, main);
-  if (picture) SQLFreeHandle(SQL_HANDLE_STMT, picture);
-  SQLDisconnect(dbc);
-  SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-  SQLFreeHandle(SQL_HANDLE_ENV, env);
   return ok;
 }
 

@@ -1,8 +1,5 @@
 #include "platform/vcl/db/database.h"
 
-#include <sql.h>
-#include <sqlext.h>
-
 #include <algorithm>
 #include <cctype>
 
@@ -38,17 +35,14 @@ bool UsableAlias(const std::string& alias) {
 
 namespace db_detail {
 
-EDBEngineError DriverError(SQLSMALLINT handle_type, SQLHANDLE handle, const std::string& fallback) {
-  SQLCHAR state[6] = {};
-  SQLINTEGER native = 0;
-  SQLCHAR message[1024] = {};
-  SQLSMALLINT length = 0;
-  if (handle && SQL_SUCCEEDED(SQLGetDiagRec(handle_type, handle, 1, state, &native, message, sizeof message,
-                                            &length))) {
-    return EDBEngineError(text::FromUtf8(reinterpret_cast<const char*>(message)),
-                          text::FromUtf8(reinterpret_cast<const char*>(state)), native);
-  }
-  return EDBEngineError(fallback, "HY000", 0);
+EDBEngineError DriverError(const std::vector<odbc::DiagnosticRecord>& records, const std::string& fallback) {
+  if (records.empty()) return EDBEngineError(fallback, "HY000", 0);
+  return EDBEngineError(odbc::DiagnosticText(records), records.front().sql_state,
+                        records.front().native_error);
+}
+
+EDBEngineError DriverError(odbc::HandleKind kind, void* handle, const std::string& fallback) {
+  return DriverError(odbc::ReadDiagnostics(kind, handle), fallback);
 }
 
 }  // namespace db_detail
@@ -97,31 +91,10 @@ void TDatabase::SetConnected(bool value) {
     throw EDatabaseError("The alias \"" + alias_name_ + "\" of the database " + database_name_ +
                          " is not a usable data source name: it is empty or holds ';', '{', "
                          "'}', '=' or a control character");
-  SQLHENV env = SQL_NULL_HENV;
-  SQLHDBC dbc = SQL_NULL_HDBC;
-  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
-    throw EDatabaseError("Could not allocate an ODBC environment");
-  if (!SQL_SUCCEEDED(
-          SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0)) ||
-      !SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc))) {
-    EDBEngineError error =
-        db_detail::DriverError(SQL_HANDLE_ENV, env, "Could not allocate an ODBC connection");
-    SQLFreeHandle(SQL_HANDLE_ENV, env);
-    throw error;
-  }
-  // No output buffer: the completed string can hold a password.
-  std::string in = "DSN=" + text::ToUtf8(alias_name_);
-  const SQLRETURN r = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(in.data()), SQL_NTS, nullptr,
-                                       0, nullptr, SQL_DRIVER_NOPROMPT);
-  if (!SQL_SUCCEEDED(r)) {
-    EDBEngineError error = db_detail::DriverError(
-        SQL_HANDLE_DBC, dbc, "The data source " + alias_name_ + " could not be connected");
-    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-    SQLFreeHandle(SQL_HANDLE_ENV, env);
-    throw error;
-  }
-  env_ = env;
-  dbc_ = dbc;
+  odbc::ConnectFailure failure;
+  if (!connection_.Connect("DSN=" + text::ToUtf8(alias_name_), &failure))
+    throw db_detail::DriverError(failure.records,
+                                 "The data source " + alias_name_ + " could not be connected");
 }
 
 void TDatabase::Attach(TQuery* query) { open_queries_.push_back(query); }
@@ -130,11 +103,7 @@ void TDatabase::Disconnect() noexcept {
   if (!Connected()) return;
   // Statements go before their connection.
   while (!open_queries_.empty()) open_queries_.back()->CloseQuery();
-  SQLDisconnect(dbc_);
-  SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
-  SQLFreeHandle(SQL_HANDLE_ENV, env_);
-  dbc_ = nullptr;
-  env_ = nullptr;
+  connection_.Disconnect();
 }
 
 void TDatabase::Detach(TQuery* query) {

@@ -9,7 +9,7 @@
 // Everything runs on the thread that owns the components.
 //
 // This header does not include the ODBC headers: they define Windows type names of their
-// own, which clash with the window layer's. Handles are held as plain pointers.
+// own, which clash with the window layer's. The handles are platform/odbc's owned ones.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/odbc/handles.h"
 #include "platform/vcl/component.h"
 
 namespace corvane::vcl {
@@ -29,8 +30,8 @@ class EDatabaseError : public std::runtime_error {
   std::string Message() const { return what(); }
 };
 
-// A failure the driver reported: Message() is the driver's text (first diagnostic record,
-// Windows-1252), with its SQLSTATE and native code beside it.
+// A failure the driver reported: Message() is the driver's text (the error text of its
+// diagnostic records, Windows-1252), with the first record's SQLSTATE and native code.
 class EDBEngineError : public EDatabaseError {
  public:
   EDBEngineError(const std::string& message, std::string sql_state, std::int32_t native_error)
@@ -65,7 +66,7 @@ class TDatabase : public TComponent {
   bool LoginPrompt() const { return login_prompt_; }
   void SetLoginPrompt(bool value) { login_prompt_ = value; }
 
-  bool Connected() const { return dbc_ != nullptr; }
+  bool Connected() const { return connection_.connected(); }
   // true connects (raising EDatabaseError or EDBEngineError when that fails, and staying
   // unconnected); false closes the open queries, then the connection.
   void SetConnected(bool value);
@@ -74,7 +75,7 @@ class TDatabase : public TComponent {
 
   // The ODBC connection handle (an SQLHDBC) while connected, else nullptr; for checks
   // that run their own statements on it.
-  void* Handle() const { return dbc_; }
+  void* Handle() const { return connection_.get(); }
 
   // The database of session_name whose DatabaseName is name (both without regard to
   // case), or nullptr.
@@ -91,8 +92,7 @@ class TDatabase : public TComponent {
   std::string database_name_;
   std::string session_name_ = "Default";
   bool login_prompt_ = true;
-  void* env_ = nullptr;  // SQLHENV
-  void* dbc_ = nullptr;  // SQLHDBC, set only once connected
+  odbc::Connection connection_;
   std::vector<TQuery*> open_queries_;
 };
 

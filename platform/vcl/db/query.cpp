@@ -21,8 +21,6 @@ bool SameName(const std::string& a, const std::string& b) {
   return true;
 }
 
-SQLHSTMT Stmt(void* handle) { return static_cast<SQLHSTMT>(handle); }
-
 // True when text holds a statement after a ';' (outside quotes and comments): a query runs
 // one statement, and the PostgreSQL driver would run every one of them.
 bool SeveralStatements(const std::string& text) {
@@ -123,15 +121,14 @@ void TQuery::OpenQuery() {
         "nothing was executed");
   if (!db->Connected()) db->Open();
 
-  SQLHSTMT stmt = SQL_NULL_HSTMT;
-  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(db->Handle()), &stmt)))
-    throw db_detail::DriverError(SQL_HANDLE_DBC, static_cast<SQLHDBC>(db->Handle()),
-                                 "Could not allocate a statement");
-  auto fail = [&stmt](const std::string& fallback) {
-    EDBEngineError error = db_detail::DriverError(SQL_HANDLE_STMT, stmt, fallback);
-    SQLFreeStmt(stmt, SQL_CLOSE);
-    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-    throw error;
+  odbc::Statement statement;
+  std::vector<odbc::DiagnosticRecord> failure;
+  if (!statement.Allocate(db->Handle(), &failure))
+    throw db_detail::DriverError(failure, "Could not allocate a statement");
+  const auto stmt = static_cast<SQLHSTMT>(statement.get());
+  // The statement is freed on the way out.
+  auto fail = [stmt](const std::string& fallback) {
+    throw db_detail::DriverError(odbc::HandleKind::kStatement, stmt, fallback);
   };
   std::string utf8 = text::ToUtf8(text);
   if (!SQL_SUCCEEDED(SQLPrepare(stmt, reinterpret_cast<SQLCHAR*>(utf8.data()), SQL_NTS)))
@@ -140,7 +137,6 @@ void TQuery::OpenQuery() {
   if (!SQL_SUCCEEDED(SQLNumResultCols(stmt, &columns))) fail("The statement could not be described");
   if (columns <= 0) {
     // Known before anything ran: an insert or a delete never executes here.
-    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
     throw EDatabaseError(
         "Error creating cursor handle: the statement returns no rows, so it "
         "was not executed");
@@ -159,7 +155,7 @@ void TQuery::OpenQuery() {
   const SQLRETURN r = SQLExecute(stmt);
   if (!SQL_SUCCEEDED(r) && r != SQL_NO_DATA) fail("The statement failed");
 
-  statement_ = stmt;
+  statement_ = std::move(statement);
   database_ = db;
   db->Attach(this);
   fields_ = std::move(fields);
@@ -174,11 +170,7 @@ void TQuery::OpenQuery() {
 }
 
 void TQuery::CloseQuery() {
-  if (statement_) {
-    SQLFreeStmt(Stmt(statement_), SQL_CLOSE);
-    SQLFreeHandle(SQL_HANDLE_STMT, Stmt(statement_));
-    statement_ = nullptr;
-  }
+  statement_.Free();
   if (database_) database_->Detach(this);
   database_ = nullptr;
   fields_.clear();
@@ -201,7 +193,7 @@ void TQuery::CheckActive() const {
 
 bool TQuery::FetchRow() {
   if (fetched_all_) return false;
-  SQLHSTMT stmt = Stmt(statement_);
+  const auto stmt = static_cast<SQLHSTMT>(statement_.get());
   const SQLRETURN r = SQLFetch(stmt);
   if (r == SQL_NO_DATA) {
     fetched_all_ = true;
@@ -210,7 +202,7 @@ bool TQuery::FetchRow() {
   if (!SQL_SUCCEEDED(r)) {
     fetched_all_ = true;
     eof_ = true;
-    throw db_detail::DriverError(SQL_HANDLE_STMT, stmt, "The next row could not be fetched");
+    throw db_detail::DriverError(odbc::HandleKind::kStatement, stmt, "The next row could not be fetched");
   }
   // A failed value leaves no part of its row behind.
   const size_t row_cells = cells_.size();
@@ -233,7 +225,7 @@ bool TQuery::FetchRow() {
         eof_ = true;
         cells_.resize(row_cells);
         values_.resize(row_values);
-        throw db_detail::DriverError(SQL_HANDLE_STMT, stmt, "A value could not be read");
+        throw db_detail::DriverError(odbc::HandleKind::kStatement, stmt, "A value could not be read");
       }
       if (indicator == SQL_NULL_DATA) {
         cell.null = true;

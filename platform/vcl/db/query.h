@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/odbc/handles.h"
 #include "platform/vcl/component.h"
 
 namespace corvane::vcl {
@@ -67,7 +68,7 @@ class TQuery : public TComponent {
   TQuerySQL& SQL() { return sql_; }
   const TQuerySQL& SQL() const { return sql_; }
 
-  bool Active() const { return statement_ != nullptr; }
+  bool Active() const { return static_cast<bool>(statement_); }
   // Open connects the database first when it is not connected. It raises EDatabaseError
   // (no such database, no SQL text, several statements, one without rows) or
   // EDBEngineError (the driver's failure); the query stays closed then. Opening an open
@@ -112,7 +113,7 @@ class TQuery : public TComponent {
   std::string session_name_ = "Default";
   TQuerySQL sql_{this};
   TDatabase* database_ = nullptr;  // while open
-  void* statement_ = nullptr;      // SQLHSTMT while open
+  odbc::Statement statement_;      // while open
   std::vector<std::unique_ptr<TField>> fields_;
   // The rows fetched so far, in two blocks rather than a vector and texts for each row:
   // the cells row after row (FieldCount a row) and the texts of all of them.
