@@ -1,5 +1,5 @@
 // The inspection record on the desktop: what it writes into each byte of the shared
-// TTagRecord layout (handheld/records), how it turns the 224 bytes read from a tag into a
+// TTagRecord layout (records/), how it turns the 224 bytes read from a tag into a
 // record image, and the desktop's own checklist order. The window's side (reading and
 // setting the controls) is TMainWindowForm::WriteTagRecord / UnpackTagRecord /
 // ShowTagRecord in tag_record.cpp.
@@ -11,8 +11,8 @@
 #include <span>
 #include <string>
 
-#include "handheld/records/tag_record.h"
 #include "platform/vcl/packs/check_radio_box.h"
+#include "records/tag_record.h"
 
 namespace corvane::desktop {
 

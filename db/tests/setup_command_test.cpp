@@ -22,8 +22,6 @@
 #include "handheld/odbc/odbc_connection.h"
 #include "handheld/odbc/tests/test_database.h"
 #include "handheld/queues/record_lines.h"
-#include "handheld/records/record_fields.h"
-#include "handheld/records/tag_record.h"
 #include "handheld/testing/sample_line.h"
 #include "handheld/upload/upload_reports.h"
 #include "platform/base/files.h"
@@ -32,6 +30,8 @@
 #include "platform/odbc/testing/odbc_test_env.h"
 #include "platform/testmain/test_env.h"
 #include "platform/text/cp1252.h"
+#include "records/record_fields.h"
+#include "records/tag_record.h"
 
 namespace {
 

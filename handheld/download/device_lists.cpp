@@ -5,11 +5,11 @@
 
 #include "db/schema_version.h"
 #include "handheld/odbc/odbc_connection.h"
-#include "handheld/records/name_crc.h"
-#include "handheld/records/record_fields.h"
 #include "platform/base/clock.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
+#include "records/name_crc.h"
+#include "records/record_fields.h"
 
 namespace corvane::download {
 

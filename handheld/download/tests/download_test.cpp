@@ -17,7 +17,6 @@
 #include "handheld/program/resource_ids.h"
 #include "handheld/program/resources.h"
 #include "handheld/program/small_dialogs.h"
-#include "handheld/records/name_crc.h"
 #include "handheld/testing/file_sweep.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
@@ -25,6 +24,7 @@
 #include "platform/win32/testkit/testkit.h"
 #include "platform/win32/ui/combobox.h"
 #include "platform/win32/ui/layer.h"
+#include "records/name_crc.h"
 
 namespace {
 
