@@ -84,3 +84,23 @@ function(corvane_conversion_warnings)
     set_property(DIRECTORY APPEND PROPERTY COMPILE_OPTIONS $<$<COMPILE_LANGUAGE:CXX>:${flag}>)
   endforeach()
 endfunction()
+
+# corvane_embed_sql(OUTPUT file HEADER header SCRIPTS name=script.sql ...)
+# Builds OUTPUT, a C++ file with each SQL script of the current folder as the character array
+# `corvane::db::name`, declared in HEADER (included from the top of the tree); it is made
+# again when a script changes.
+set(CORVANE_EMBED_SQL_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/embed_sql.cmake)
+function(corvane_embed_sql)
+  cmake_parse_arguments(E "" "OUTPUT;HEADER" "SCRIPTS" ${ARGN})
+  set(files "")
+  foreach(script ${E_SCRIPTS})
+    string(REGEX REPLACE "^[^=]*=" "" file "${script}")
+    list(APPEND files ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+  endforeach()
+  string(REPLACE ";" "," inputs "${E_SCRIPTS}")
+  add_custom_command(OUTPUT ${E_OUTPUT}
+    COMMAND ${CMAKE_COMMAND} -DOUTPUT=${E_OUTPUT} -DSOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}
+            -DINPUTS=${inputs} -DHEADER=${E_HEADER} -P ${CORVANE_EMBED_SQL_SCRIPT}
+    DEPENDS ${files} ${CORVANE_EMBED_SQL_SCRIPT}
+    COMMENT "Embedding the SQL scripts of ${CMAKE_CURRENT_SOURCE_DIR}")
+endfunction()

@@ -7,7 +7,6 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "db/schema_version.h"
 #include "desktop/about_form.h"
 #include "desktop/config_dlg.h"
 #include "desktop/popup_message_dlg.h"
@@ -19,6 +18,7 @@
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/formtable.h"
 #include "platform/win32/ui/message_box_ext.h"
+#include "schema/schema_version.h"
 
 namespace corvane::desktop {
 

@@ -11,8 +11,10 @@ are units of their own); a file directly in a top folder belongs to the top fold
 
 Rules, for includes and links alike:
   - every top folder that holds code has a row in LAYERS and uses only the folders its
-    row names: platform below components below readers below the programs; db/ (the
-    central database's set-up) on platform/ only; no program uses another program;
+    row names: platform below components below readers below the programs; records/ (the
+    tag records) and schema/ (the central database's schema check and demo lists), which
+    both programs use, on platform/ only; db/ (the central database's set-up) on platform/
+    and schema/; no program uses another program;
   - inside platform/ each unit has a level in PLATFORM_ORDER and uses only units of a
     lower level;
   - sim/ (the simulators) and test code (tests/, bench/, fuzz/, testing/ and demo/
@@ -41,9 +43,10 @@ LAYERS = {
     "components": {"platform"},
     "readers": {"platform", "components"},
     "records": {"platform"},  # the tag records both programs write
-    "db": {"platform"},
-    "handheld": {"platform", "components", "readers", "records"},
-    "desktop": {"platform", "components", "readers", "records"},
+    "schema": {"platform"},  # the central database's schema check and demo lists
+    "db": {"platform", "schema"},
+    "handheld": {"platform", "components", "readers", "records", "schema"},
+    "desktop": {"platform", "components", "readers", "records", "schema"},
     "launcher": {"platform"},
     "automenu": {"platform"},
     "sim": {"platform", "readers"},
@@ -74,13 +77,6 @@ TOP_UNITS = {"handheld/shell"}
 #   ("link", target, linked library)
 #   ("source", CMake file, source file of another folder)
 EXCEPTIONS = {
-    # The schema version check moves out of db/ into a folder that both programs use.
-    ("include", "desktop/main_window.cpp", "db/schema_version.h"),
-    ("include", "handheld/download/device_lists.cpp", "db/schema_version.h"),
-    ("include", "handheld/upload/upload_reports.cpp", "db/schema_version.h"),
-    ("link", "corvane_desktop", "corvane_db_schema"),
-    ("link", "corvane_handheld_download", "corvane_db_schema"),
-    ("link", "corvane_handheld_upload", "corvane_db_schema"),
     # The set-up command's session moves onto the platform's one ODBC layer.
     ("include", "db/setup/setup.cpp", "handheld/odbc/odbc_connection.h"),
     ("link", "corvane_db_setup", "corvane_odbc_connection"),
@@ -110,10 +106,6 @@ EXCEPTIONS = {
     ("link", "db_setup_sqlite_tests", "corvane_records"),
     ("link", "db_setup_postgres_tests", "corvane_handheld_download"),
     ("link", "db_setup_postgres_tests", "corvane_records"),
-    # The demo device reads the one set of demo lists, which the set-up command holds; the
-    # demo lists move to a shared folder beside the schema check.
-    ("include", "handheld/scan/demo/make_demo_device.cpp", "db/setup/demo_lists.h"),
-    ("link", "make-demo-device", "corvane_db_setup"),
     # The round trip runs the handheld's road beside the desktop: it moves to tests/ too.
     ("include", "desktop/tests/round_trip_test.cpp", "handheld/queues/record_queues.h"),
     ("include", "desktop/tests/round_trip_test.cpp", "handheld/scan/tests/real_time_road.h"),

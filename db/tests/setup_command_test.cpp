@@ -13,10 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "db/schema_version.h"
 #include "db/setup/odbc_session.h"
 #include "db/setup/setup.h"
-#include "db/setup/sql_script.h"
 #include "handheld/download/device_lists.h"
 #include "handheld/odbc/message_sink.h"
 #include "handheld/odbc/odbc_connection.h"
@@ -32,6 +30,8 @@
 #include "platform/text/cp1252.h"
 #include "records/record_fields.h"
 #include "records/tag_record.h"
+#include "schema/schema_version.h"
+#include "schema/sql_script.h"
 
 namespace {
 
