@@ -84,35 +84,8 @@ EXCEPTIONS = {
     ("include", "desktop/bench/bench_lookup_lists.cpp", "handheld/odbc/tests/list_tables.h"),
     ("include", "desktop/bench/bench_lookup_lists.cpp", "handheld/odbc/tests/test_database.h"),
     ("include", "desktop/tests/lookup_lists_test.cpp", "handheld/odbc/tests/test_database.h"),
-    ("include", "db/tests/setup_command_test.cpp", "handheld/odbc/tests/test_database.h"),
     ("source", "desktop/CMakeLists.txt", "handheld/odbc/tests/list_tables.cpp"),
     ("source", "desktop/CMakeLists.txt", "handheld/odbc/tests/test_database.cpp"),
-    ("source", "db/tests/CMakeLists.txt", "handheld/odbc/tests/test_database.cpp"),
-    # The set-up command's tests upload through the handheld onto the databases they set
-    # up: they move to tests/ with the other tests that span folders.
-    ("include", "db/tests/setup_command_test.cpp", "handheld/odbc/message_sink.h"),
-    ("include", "db/tests/setup_command_test.cpp", "handheld/odbc/odbc_connection.h"),
-    ("include", "db/tests/setup_command_test.cpp", "handheld/queues/record_lines.h"),
-    ("include", "db/tests/setup_command_test.cpp", "handheld/testing/sample_line.h"),
-    ("include", "db/tests/setup_command_test.cpp", "handheld/upload/upload_reports.h"),
-    ("link", "db_setup_sqlite_tests", "corvane_handheld_queues"),
-    ("link", "db_setup_sqlite_tests", "corvane_handheld_upload"),
-    ("link", "db_setup_postgres_tests", "corvane_handheld_queues"),
-    ("link", "db_setup_postgres_tests", "corvane_handheld_upload"),
-    ("include", "db/tests/setup_command_test.cpp", "handheld/download/device_lists.h"),
-    ("include", "db/tests/setup_command_test.cpp", "records/record_fields.h"),
-    ("include", "db/tests/setup_command_test.cpp", "records/tag_record.h"),
-    ("link", "db_setup_sqlite_tests", "corvane_handheld_download"),
-    ("link", "db_setup_sqlite_tests", "corvane_records"),
-    ("link", "db_setup_postgres_tests", "corvane_handheld_download"),
-    ("link", "db_setup_postgres_tests", "corvane_records"),
-    # The round trip runs the handheld's road beside the desktop: it moves to tests/ too.
-    ("include", "desktop/tests/round_trip_test.cpp", "handheld/queues/record_queues.h"),
-    ("include", "desktop/tests/round_trip_test.cpp", "handheld/scan/tests/real_time_road.h"),
-    ("include", "desktop/tests/round_trip_test.cpp", "handheld/tagio/tag_io.h"),
-    ("link", "desktop_round_trip_tests", "corvane_handheld_form"),
-    ("link", "desktop_round_trip_tests", "corvane_handheld_scan"),
-    ("link", "desktop_round_trip_tests", "corvane_handheld_shell"),
 }
 
 SOURCE_SUFFIXES = (".h", ".hh", ".hpp", ".c", ".cc", ".cpp", ".cxx", ".inc", ".ipp")
