@@ -80,12 +80,6 @@ EXCEPTIONS = {
     # The set-up command's session moves onto the platform's one ODBC layer.
     ("include", "db/setup/setup.cpp", "handheld/odbc/odbc_connection.h"),
     ("link", "corvane_db_setup", "corvane_odbc_connection"),
-    # The database test helper becomes one library that every database test links.
-    ("include", "desktop/bench/bench_lookup_lists.cpp", "handheld/odbc/tests/list_tables.h"),
-    ("include", "desktop/bench/bench_lookup_lists.cpp", "handheld/odbc/tests/test_database.h"),
-    ("include", "desktop/tests/lookup_lists_test.cpp", "handheld/odbc/tests/test_database.h"),
-    ("source", "desktop/CMakeLists.txt", "handheld/odbc/tests/list_tables.cpp"),
-    ("source", "desktop/CMakeLists.txt", "handheld/odbc/tests/test_database.cpp"),
 }
 
 SOURCE_SUFFIXES = (".h", ".hh", ".hpp", ".c", ".cc", ".cpp", ".cxx", ".inc", ".ipp")
@@ -95,8 +89,9 @@ CMAKE_COMMENT = re.compile(r'"(?:\\.|[^"\\])*"|#[^\n]*')
 VARIABLE = re.compile(r'\$\{([A-Za-z0-9_]+)\}')
 LINK_KEYWORDS = {"PUBLIC", "PRIVATE", "INTERFACE", "LINK_PUBLIC", "LINK_PRIVATE",
                  "LINK_INTERFACE_LIBRARIES", "debug", "optimized", "general"}
-# The tree's test functions: NAME name SOURCES ... LIBS ..., each a test binary.
 INCLUDE_KEYWORDS = {"SYSTEM", "BEFORE", "AFTER", "PUBLIC", "PRIVATE", "INTERFACE"}
+# The tree's test functions (cmake/Corvane.cmake): NAME name SOURCES ... LIBS ..., each a
+# test binary.
 TEST_FUNCTIONS = {"corvane_add_test", "corvane_add_db_test", "corvane_add_fuzzer"}
 # What the top of the source tree expands to in a CMake file.
 TOP_MARK = "<top>"

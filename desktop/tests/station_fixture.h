@@ -23,10 +23,11 @@
 #include "platform/win32/testkit/testkit.h"
 #include "records/name_crc.h"
 #include "records/tag_record.h"
+#include "schema/testing/test_database.h"
 #include "sim/coupler/sim_device.h"
 
 namespace corvane::desktop {
-std::string WriteTestDataSources(bool broken);
+using corvane::testing::WriteTestDataSources;
 }
 
 namespace corvane::desktop::testing {

@@ -18,7 +18,6 @@
 #include "handheld/download/device_lists.h"
 #include "handheld/odbc/message_sink.h"
 #include "handheld/odbc/odbc_connection.h"
-#include "handheld/odbc/tests/test_database.h"
 #include "handheld/queues/record_lines.h"
 #include "handheld/testing/sample_line.h"
 #include "handheld/upload/upload_reports.h"
@@ -32,6 +31,7 @@
 #include "records/tag_record.h"
 #include "schema/schema_version.h"
 #include "schema/sql_script.h"
+#include "schema/testing/test_database.h"
 
 namespace {
 

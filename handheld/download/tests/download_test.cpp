@@ -12,7 +12,6 @@
 #include "handheld/download/download_lists.h"
 #include "handheld/form/form.h"
 #include "handheld/odbc/message_sink.h"
-#include "handheld/odbc/tests/test_database.h"
 #include "handheld/program/program.h"
 #include "handheld/program/resource_ids.h"
 #include "handheld/program/resources.h"
@@ -25,6 +24,7 @@
 #include "platform/win32/ui/combobox.h"
 #include "platform/win32/ui/layer.h"
 #include "records/name_crc.h"
+#include "schema/testing/test_database.h"
 
 namespace {
 

@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "handheld/odbc/message_sink.h"
-#include "handheld/odbc/tests/test_database.h"
 #include "handheld/queues/record_lines.h"
 #include "handheld/upload/upload_reports.h"
 #include "platform/base/files.h"
@@ -31,6 +30,7 @@
 #include "platform/testmain/test_env.h"
 #include "platform/text/cp1252.h"
 #include "records/record_fields.h"
+#include "schema/testing/test_database.h"
 
 namespace {
 

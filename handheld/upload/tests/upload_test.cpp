@@ -19,7 +19,6 @@
 
 #include "handheld/odbc/message_sink.h"
 #include "handheld/odbc/odbc_connection.h"
-#include "handheld/odbc/tests/test_database.h"
 #include "handheld/queues/record_lines.h"
 #include "handheld/testing/sample_line.h"
 #include "handheld/upload/upload_queue.h"
@@ -31,6 +30,7 @@
 #include "platform/text/cp1252.h"
 #include "records/record_fields.h"
 #include "records/text_rules.h"
+#include "schema/testing/test_database.h"
 
 namespace {
 
