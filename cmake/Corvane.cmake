@@ -48,6 +48,21 @@ function(corvane_add_test)
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${props})
 endfunction()
 
+# corvane_add_db_test(NAME x SOURCES ... LIBS ... [POSTGRES])
+# A gtest binary for database tests (link corvane_odbc_test_env, call
+# UseTestOdbcEnvironment; schema/testing's corvane_test_database makes the databases).
+# POSTGRES makes every case need the cluster fixture of platform/odbc, so plain `ctest` (also
+# in parallel) starts the server first and stops it after the last such case.
+function(corvane_add_db_test)
+  cmake_parse_arguments(T "POSTGRES" "NAME" "SOURCES;LIBS" ${ARGN})
+  if(T_POSTGRES)
+    corvane_add_test(NAME ${T_NAME} SOURCES ${T_SOURCES} LIBS ${T_LIBS} corvane_odbc_test_env
+      LABELS postgres PROPERTIES FIXTURES_REQUIRED corvane_postgres)
+  else()
+    corvane_add_test(NAME ${T_NAME} SOURCES ${T_SOURCES} LIBS ${T_LIBS} corvane_odbc_test_env)
+  endif()
+endfunction()
+
 # corvane_add_fuzzer(NAME fuzz_x SOURCES f.cpp LIBS lib1 ...)
 # A libFuzzer target, built only in the fuzz preset (clang); `fuzzers` builds them all and
 # scripts/run-fuzz.sh runs each for a short while.
