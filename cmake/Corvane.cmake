@@ -48,6 +48,21 @@ function(corvane_add_test)
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${props})
 endfunction()
 
+# corvane_add_db_test(NAME x SOURCES ... LIBS ... [POSTGRES])
+# A gtest binary for database tests (link corvane_odbc_test_env, call
+# UseTestOdbcEnvironment; schema/testing's corvane_test_database makes the databases).
+# POSTGRES makes every case need the cluster fixture of platform/odbc, so plain `ctest` (also
+# in parallel) starts the server first and stops it after the last such case.
+function(corvane_add_db_test)
+  cmake_parse_arguments(T "POSTGRES" "NAME" "SOURCES;LIBS" ${ARGN})
+  if(T_POSTGRES)
+    corvane_add_test(NAME ${T_NAME} SOURCES ${T_SOURCES} LIBS ${T_LIBS} corvane_odbc_test_env
+      LABELS postgres PROPERTIES FIXTURES_REQUIRED corvane_postgres)
+  else()
+    corvane_add_test(NAME ${T_NAME} SOURCES ${T_SOURCES} LIBS ${T_LIBS} corvane_odbc_test_env)
+  endif()
+endfunction()
+
 # corvane_add_fuzzer(NAME fuzz_x SOURCES f.cpp LIBS lib1 ...)
 # A libFuzzer target, built only in the fuzz preset (clang); `fuzzers` builds them all and
 # scripts/run-fuzz.sh runs each for a short while.
@@ -83,4 +98,24 @@ function(corvane_conversion_warnings)
   foreach(flag -Wconversion -Wsign-conversion)
     set_property(DIRECTORY APPEND PROPERTY COMPILE_OPTIONS $<$<COMPILE_LANGUAGE:CXX>:${flag}>)
   endforeach()
+endfunction()
+
+# corvane_embed_sql(OUTPUT file HEADER header SCRIPTS name=script.sql ...)
+# Builds OUTPUT, a C++ file with each SQL script of the current folder as the character array
+# `corvane::db::name`, declared in HEADER (included from the top of the tree); it is made
+# again when a script changes.
+set(CORVANE_EMBED_SQL_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/embed_sql.cmake)
+function(corvane_embed_sql)
+  cmake_parse_arguments(E "" "OUTPUT;HEADER" "SCRIPTS" ${ARGN})
+  set(files "")
+  foreach(script ${E_SCRIPTS})
+    string(REGEX REPLACE "^[^=]*=" "" file "${script}")
+    list(APPEND files ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+  endforeach()
+  string(REPLACE ";" "," inputs "${E_SCRIPTS}")
+  add_custom_command(OUTPUT ${E_OUTPUT}
+    COMMAND ${CMAKE_COMMAND} -DOUTPUT=${E_OUTPUT} -DSOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}
+            -DINPUTS=${inputs} -DHEADER=${E_HEADER} -P ${CORVANE_EMBED_SQL_SCRIPT}
+    DEPENDS ${files} ${CORVANE_EMBED_SQL_SCRIPT}
+    COMMENT "Embedding the SQL scripts of ${CMAKE_CURRENT_SOURCE_DIR}")
 endfunction()

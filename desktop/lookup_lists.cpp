@@ -7,7 +7,7 @@
 #include "desktop/main_window.h"
 #include "desktop/super_message_dlg.h"
 #include "desktop/windows.h"
-#include "handheld/records/name_crc.h"
+#include "records/name_crc.h"
 
 namespace corvane::desktop {
 

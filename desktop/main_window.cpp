@@ -7,7 +7,6 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "db/schema_version.h"
 #include "desktop/about_form.h"
 #include "desktop/checklist.h"
 #include "desktop/config_dlg.h"
@@ -20,6 +19,7 @@
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/formtable.h"
 #include "platform/win32/ui/message_box_ext.h"
+#include "schema/schema_version.h"
 
 namespace corvane::desktop {
 

@@ -14,7 +14,6 @@
 
 #include "components/casetimer/case_timer.h"
 #include "desktop/lookup_lists.h"
-#include "handheld/records/tag_record.h"
 #include "platform/vcl/db/database.h"
 #include "platform/vcl/db/query.h"
 #include "platform/vcl/packs/adv_edit.h"
@@ -31,6 +30,7 @@
 #include "platform/vcl/stdctrls.h"
 #include "platform/vcl/timer.h"
 #include "readers/s001/gemplus_s001.h"
+#include "records/tag_record.h"
 
 namespace corvane::desktop {
 

@@ -1,5 +1,5 @@
 // The inspection record on the desktop: what it writes into each byte of the shared
-// TTagRecord layout (handheld/records), how it turns the 224 bytes read from a tag into a
+// TTagRecord layout (records/), how it turns the 224 bytes read from a tag into a
 // record image; the checklist's bytes are in checklist.h. The window's side (reading and
 // setting the controls) is TMainWindowForm::WriteTagRecord / UnpackTagRecord /
 // ShowTagRecord in tag_record.cpp.
@@ -11,7 +11,7 @@
 #include <string>
 
 #include "desktop/checklist.h"
-#include "handheld/records/tag_record.h"
+#include "records/tag_record.h"
 
 namespace corvane::desktop {
 

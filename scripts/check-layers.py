@@ -11,8 +11,10 @@ are units of their own); a file directly in a top folder belongs to the top fold
 
 Rules, for includes and links alike:
   - every top folder that holds code has a row in LAYERS and uses only the folders its
-    row names: platform below components below readers below the programs; db/ (the
-    central database's set-up) on platform/ only; no program uses another program;
+    row names: platform below components below readers below the programs; records/ (the
+    tag records) and schema/ (the central database's schema check and demo lists), which
+    both programs use, on platform/ only; db/ (the central database's set-up) on platform/
+    and schema/; no program uses another program;
   - inside platform/ each unit has a level in PLATFORM_ORDER and uses only units of a
     lower level;
   - sim/ (the simulators) and test code (tests/, bench/, fuzz/, testing/ and demo/
@@ -40,9 +42,11 @@ LAYERS = {
     "platform": set(),
     "components": {"platform"},
     "readers": {"platform", "components"},
-    "db": {"platform"},
-    "handheld": {"platform", "components", "readers"},
-    "desktop": {"platform", "components", "readers"},
+    "records": {"platform"},  # the tag records both programs write
+    "schema": {"platform"},  # the central database's schema check and demo lists
+    "db": {"platform", "schema"},
+    "handheld": {"platform", "components", "readers", "records", "schema"},
+    "desktop": {"platform", "components", "readers", "records", "schema"},
     "launcher": {"platform"},
     "automenu": {"platform"},
     "sim": {"platform", "readers"},
@@ -72,62 +76,7 @@ TOP_UNITS = {"handheld/shell"}
 #   ("include", file, included path)
 #   ("link", target, linked library)
 #   ("source", CMake file, source file of another folder)
-EXCEPTIONS = {
-    # The schema version check moves out of db/ into a folder that both programs use.
-    ("include", "desktop/main_window.cpp", "db/schema_version.h"),
-    ("include", "handheld/download/device_lists.cpp", "db/schema_version.h"),
-    ("include", "handheld/upload/upload_reports.cpp", "db/schema_version.h"),
-    ("link", "corvane_desktop", "corvane_db_schema"),
-    ("link", "corvane_handheld_download", "corvane_db_schema"),
-    ("link", "corvane_handheld_upload", "corvane_db_schema"),
-    # Moves with the shared record library (the record layout both programs write).
-    ("include", "desktop/lookup_lists.cpp", "handheld/records/name_crc.h"),
-    ("include", "desktop/main_window.h", "handheld/records/tag_record.h"),
-    ("include", "desktop/tag_record.h", "handheld/records/tag_record.h"),
-    ("include", "desktop/bench/bench_desktop_read.cpp", "handheld/records/tag_record.h"),
-    ("include", "desktop/tests/lookup_lists_test.cpp", "handheld/records/name_crc.h"),
-    ("include", "desktop/tests/station_fixture.h", "handheld/records/name_crc.h"),
-    ("include", "desktop/tests/station_fixture.h", "handheld/records/tag_record.h"),
-    ("link", "corvane_desktop", "corvane_records"),
-    ("link", "desktop_round_trip_tests", "corvane_records"),
-    # The database test helper becomes one library that every database test links.
-    ("include", "desktop/bench/bench_lookup_lists.cpp", "handheld/odbc/tests/list_tables.h"),
-    ("include", "desktop/bench/bench_lookup_lists.cpp", "handheld/odbc/tests/test_database.h"),
-    ("include", "desktop/tests/lookup_lists_test.cpp", "handheld/odbc/tests/test_database.h"),
-    ("include", "db/tests/setup_command_test.cpp", "handheld/odbc/tests/test_database.h"),
-    ("source", "desktop/CMakeLists.txt", "handheld/odbc/tests/list_tables.cpp"),
-    ("source", "desktop/CMakeLists.txt", "handheld/odbc/tests/test_database.cpp"),
-    ("source", "db/tests/CMakeLists.txt", "handheld/odbc/tests/test_database.cpp"),
-    # The set-up command's tests upload through the handheld onto the databases they set
-    # up: they move to tests/ with the other tests that span folders.
-    ("include", "db/tests/setup_command_test.cpp", "handheld/odbc/message_sink.h"),
-    ("include", "db/tests/setup_command_test.cpp", "handheld/odbc/odbc_connection.h"),
-    ("include", "db/tests/setup_command_test.cpp", "handheld/queues/record_lines.h"),
-    ("include", "db/tests/setup_command_test.cpp", "handheld/testing/sample_line.h"),
-    ("include", "db/tests/setup_command_test.cpp", "handheld/upload/upload_reports.h"),
-    ("link", "db_setup_sqlite_tests", "corvane_handheld_queues"),
-    ("link", "db_setup_sqlite_tests", "corvane_handheld_upload"),
-    ("link", "db_setup_postgres_tests", "corvane_handheld_queues"),
-    ("link", "db_setup_postgres_tests", "corvane_handheld_upload"),
-    ("include", "db/tests/setup_command_test.cpp", "handheld/download/device_lists.h"),
-    ("include", "db/tests/setup_command_test.cpp", "handheld/records/record_fields.h"),
-    ("include", "db/tests/setup_command_test.cpp", "handheld/records/tag_record.h"),
-    ("link", "db_setup_sqlite_tests", "corvane_handheld_download"),
-    ("link", "db_setup_sqlite_tests", "corvane_records"),
-    ("link", "db_setup_postgres_tests", "corvane_handheld_download"),
-    ("link", "db_setup_postgres_tests", "corvane_records"),
-    # The demo device reads the one set of demo lists, which the set-up command holds; the
-    # demo lists move to a shared folder beside the schema check.
-    ("include", "handheld/scan/demo/make_demo_device.cpp", "db/setup/demo_lists.h"),
-    ("link", "make-demo-device", "corvane_db_setup"),
-    # The round trip runs the handheld's road beside the desktop: it moves to tests/ too.
-    ("include", "desktop/tests/round_trip_test.cpp", "handheld/queues/record_queues.h"),
-    ("include", "desktop/tests/round_trip_test.cpp", "handheld/scan/tests/real_time_road.h"),
-    ("include", "desktop/tests/round_trip_test.cpp", "handheld/tagio/tag_io.h"),
-    ("link", "desktop_round_trip_tests", "corvane_handheld_form"),
-    ("link", "desktop_round_trip_tests", "corvane_handheld_scan"),
-    ("link", "desktop_round_trip_tests", "corvane_handheld_shell"),
-}
+EXCEPTIONS = set()
 
 SOURCE_SUFFIXES = (".h", ".hh", ".hpp", ".c", ".cc", ".cpp", ".cxx", ".inc", ".ipp")
 INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*(?:"([^"\n]+)"|<([^>\n]+)>)', re.M)
@@ -136,8 +85,9 @@ CMAKE_COMMENT = re.compile(r'"(?:\\.|[^"\\])*"|#[^\n]*')
 VARIABLE = re.compile(r'\$\{([A-Za-z0-9_]+)\}')
 LINK_KEYWORDS = {"PUBLIC", "PRIVATE", "INTERFACE", "LINK_PUBLIC", "LINK_PRIVATE",
                  "LINK_INTERFACE_LIBRARIES", "debug", "optimized", "general"}
-# The tree's test functions: NAME name SOURCES ... LIBS ..., each a test binary.
 INCLUDE_KEYWORDS = {"SYSTEM", "BEFORE", "AFTER", "PUBLIC", "PRIVATE", "INTERFACE"}
+# The tree's test functions (cmake/Corvane.cmake): NAME name SOURCES ... LIBS ..., each a
+# test binary.
 TEST_FUNCTIONS = {"corvane_add_test", "corvane_add_db_test", "corvane_add_fuzzer"}
 # What the top of the source tree expands to in a CMake file.
 TOP_MARK = "<top>"

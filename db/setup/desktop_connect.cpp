@@ -1,9 +1,9 @@
 #include "db/setup/desktop_connect.h"
 
-#include "db/schema_version.h"
 #include "platform/text/cp1252.h"
 #include "platform/vcl/db/database.h"
 #include "platform/vcl/db/query.h"
+#include "schema/schema_version.h"
 
 namespace corvane::db {
 

@@ -5,7 +5,6 @@ namespace corvane::db {
 
 extern const char kSchemaSqliteSql[];      // db/schema-sqlite.sql
 extern const char kSchemaPostgresqlSql[];  // db/schema-postgresql.sql
-extern const char kDemoListsSql[];         // db/demo-lists.sql
 extern const char kUpgrade2Sql[];          // db/upgrade-2.sql
 
 }  // namespace corvane::db

@@ -13,12 +13,10 @@
 #include <optional>
 #include <sstream>
 
-#include "db/schema_version.h"
 #include "db/setup/desktop_connect.h"
 #include "db/setup/embedded_sql.h"
 #include "db/setup/odbc_ini.h"
 #include "db/setup/odbc_session.h"
-#include "db/setup/sql_script.h"
 #include "db/setup/target.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
@@ -26,6 +24,9 @@
 #include "platform/odbc/connect_hint.h"
 #include "platform/odbc/connection_string.h"
 #include "platform/text/cp1252.h"
+#include "schema/demo_lists.h"
+#include "schema/schema_version.h"
+#include "schema/sql_script.h"
 
 namespace corvane::db {
 namespace {

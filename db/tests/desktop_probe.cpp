@@ -4,10 +4,10 @@
 // user's odbc.ini once per process. Exit 1 with the engine's message on a failure.
 #include <iostream>
 
-#include "db/schema_version.h"
 #include "platform/text/cp1252.h"
 #include "platform/vcl/db/database.h"
 #include "platform/vcl/db/query.h"
+#include "schema/schema_version.h"
 
 int main() {
   using namespace corvane;

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "db/setup/odbc_ini.h"
-#include "db/setup/sql_script.h"
 #include "db/setup/target.h"
 #include "platform/base/files.h"
 #include "platform/odbc/connect_hint.h"
 #include "platform/testmain/test_env.h"
+#include "schema/sql_script.h"
 
 namespace {
 

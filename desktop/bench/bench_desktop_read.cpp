@@ -24,11 +24,11 @@
 #include "desktop/main_window.h"
 #include "desktop/request_loop.h"
 #include "desktop/windows.h"
-#include "handheld/records/tag_record.h"
 #include "platform/base/settings.h"
 #include "platform/testmain/benchmark.h"
 #include "platform/vcl/application.h"
 #include "platform/win32/ui/layer.h"
+#include "records/tag_record.h"
 #include "sim/coupler/coupler_firmware.h"
 #include "sim/coupler/pty_server.h"
 

@@ -15,12 +15,12 @@
 #include "desktop/lookup_lists.h"
 #include "desktop/main_window.h"
 #include "desktop/windows.h"
-#include "handheld/odbc/tests/list_tables.h"
-#include "handheld/odbc/tests/test_database.h"
 #include "platform/base/files.h"
 #include "platform/testmain/benchmark.h"
 #include "platform/vcl/application.h"
 #include "platform/win32/ui/layer.h"
+#include "schema/testing/list_tables.h"
+#include "schema/testing/test_database.h"
 
 using namespace corvane;
 using Steady = std::chrono::steady_clock;

@@ -24,10 +24,11 @@
 #include "platform/win32/testkit/testkit.h"
 #include "platform/win32/ui/layer.h"
 #include "platform/win32/ui/user.h"
+#include "schema/testing/test_database.h"
 #include "sim/coupler/sim_device.h"
 
 namespace corvane::desktop {
-std::string WriteTestDataSources(bool broken);
+using corvane::testing::WriteTestDataSources;
 }
 
 namespace corvane::desktop {

@@ -32,10 +32,11 @@
 #include "platform/vcl/registry.h"
 #include "platform/vcl/testkit/vcl_testkit.h"
 #include "platform/win32/testkit/testkit.h"
+#include "schema/testing/test_database.h"
 #include "sim/coupler/sim_device.h"
 
 namespace corvane::desktop {
-std::string WriteTestDataSources(bool broken);
+using corvane::testing::WriteTestDataSources;
 }
 
 namespace corvane::desktop {
@@ -44,8 +45,8 @@ namespace {
 using win32::ScreenMode;
 using win32::testkit::Session;
 
-// The data sources of the test (test_db.cpp): "CorvaneDB" on a SQLite file whose schema the
-// desktop accepts, or (broken) on a file in a folder that does not exist.
+// The data sources of the test (schema/testing/test_database.h): "CorvaneDB" on a SQLite
+// file whose schema the desktop accepts, or (broken) on a file in a folder that does not exist.
 void WriteDataSources(bool broken) { ASSERT_EQ(WriteTestDataSources(broken), ""); }
 
 const char* kKey = "Software\\Brennix\\Corvane";

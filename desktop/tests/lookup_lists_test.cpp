@@ -16,14 +16,14 @@
 #include "desktop/popup_message_dlg.h"
 #include "desktop/super_message_dlg.h"
 #include "desktop/windows.h"
-#include "handheld/odbc/tests/test_database.h"
-#include "handheld/records/name_crc.h"
 #include "platform/base/files.h"
 #include "platform/text/cp1252.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/registry.h"
 #include "platform/vcl/testkit/vcl_testkit.h"
 #include "platform/win32/testkit/testkit.h"
+#include "records/name_crc.h"
+#include "schema/testing/test_database.h"
 
 namespace corvane::desktop {
 namespace {

@@ -15,18 +15,19 @@
 #include "desktop/request_loop.h"
 #include "desktop/super_message_dlg.h"
 #include "desktop/windows.h"
-#include "handheld/records/name_crc.h"
-#include "handheld/records/tag_record.h"
 #include "platform/base/settings.h"
 #include "platform/serial/line.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/registry.h"
 #include "platform/vcl/testkit/vcl_testkit.h"
 #include "platform/win32/testkit/testkit.h"
+#include "records/name_crc.h"
+#include "records/tag_record.h"
+#include "schema/testing/test_database.h"
 #include "sim/coupler/sim_device.h"
 
 namespace corvane::desktop {
-std::string WriteTestDataSources(bool broken);
+using corvane::testing::WriteTestDataSources;
 }
 
 namespace corvane::desktop::testing {

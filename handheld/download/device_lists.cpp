@@ -3,13 +3,13 @@
 #include <charconv>
 #include <cstdio>
 
-#include "db/schema_version.h"
 #include "handheld/odbc/odbc_connection.h"
-#include "handheld/records/name_crc.h"
-#include "handheld/records/record_fields.h"
 #include "platform/base/clock.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
+#include "records/name_crc.h"
+#include "records/record_fields.h"
+#include "schema/schema_version.h"
 
 namespace corvane::download {
 

@@ -5,13 +5,13 @@
 
 #include "handheld/form/form.h"
 #include "handheld/program/program.h"
-#include "handheld/records/record_fields.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "platform/text/cp1252.h"
 #include "platform/win32/kernel/time.h"
 #include "platform/win32/sound/sound.h"
 #include "platform/win32/ui/combobox.h"
+#include "records/record_fields.h"
 
 FormControlEntry FormControls[kFormControlRoom];
 int FormControlCount = 0;

@@ -7,11 +7,11 @@
 #include "handheld/program/program.h"
 #include "handheld/queues/record_lines.h"
 #include "handheld/queues/record_queues.h"
-#include "handheld/records/record_fields.h"
 #include "handheld/tagio/tag_io.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "platform/win32/sound/sound.h"
+#include "records/record_fields.h"
 
 namespace corvane::printing {
 namespace {

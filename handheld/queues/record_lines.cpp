@@ -1,6 +1,6 @@
 #include "handheld/queues/record_lines.h"
 
-#include "handheld/records/text_rules.h"
+#include "records/text_rules.h"
 
 namespace corvane::queues {
 namespace {

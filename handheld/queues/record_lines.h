@@ -3,7 +3,7 @@
 //   "<TAG>|tag id|name|mfr|owner|capacity|speed|state no|dated tag no|badge|type|
 //    date inspected|compliance date|clearance date|25 checklist states|comments|hand delivered to"
 //   "<COMMENTTAG>|linked tag id|comments"
-// The texts come prepared (text rules of handheld/records applied) and whole: a record keeps
+// The texts come prepared (text rules of records/ applied) and whole: a record keeps
 // only its fields' widths, the line carries everything. Whatever a caller passes, a "|" in
 // a text becomes "/" and a control character a space, so a line is always one line of 41
 // (or 3) fields ended by its CR LF.

@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <string>
 
-#include "handheld/records/tag_record.h"
 #include "platform/win32/ui/user.h"
+#include "records/tag_record.h"
 
 // 3: the form holds an inspection record (also for a tag marked kind 1); 2: a comment record.
 extern int CurrentTagKind;

@@ -3,12 +3,12 @@
 #include "handheld/program/program.h"
 #include "handheld/queues/record_lines.h"
 #include "handheld/queues/record_queues.h"
-#include "handheld/records/text_rules.h"
 #include "handheld/tagio/form_fields.h"
 #include "handheld/tagio/scan_ui.h"
 #include "handheld/tagio/tag_io.h"
 #include "platform/base/clock.h"
 #include "platform/text/cp1252.h"
+#include "records/text_rules.h"
 
 using corvane::queues::InspectionLineFields;
 using namespace corvane::tagio;

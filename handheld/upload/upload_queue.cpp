@@ -7,7 +7,7 @@
 #include <random>
 
 #include "handheld/queues/record_lines.h"
-#include "handheld/records/record_fields.h"
+#include "records/record_fields.h"
 
 namespace corvane::upload {
 namespace {

@@ -13,7 +13,6 @@
 #include <optional>
 #include <set>
 
-#include "db/schema_version.h"
 #include "handheld/odbc/odbc_connection.h"
 #include "handheld/upload/upload_queue.h"
 #include "handheld/upload/upload_statements.h"
@@ -22,6 +21,7 @@
 #include "platform/base/paths.h"
 #include "platform/odbc/connect_hint.h"
 #include "platform/text/cp1252.h"
+#include "schema/schema_version.h"
 
 namespace corvane::upload {
 namespace {

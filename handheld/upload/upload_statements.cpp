@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "handheld/records/record_fields.h"
+#include "records/record_fields.h"
 
 namespace corvane::upload {
 namespace {

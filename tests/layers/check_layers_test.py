@@ -56,6 +56,17 @@ class PlantedInThisTree(unittest.TestCase):
             ("set-up on the desktop",
              {"db/setup/planted.cpp": '#include "desktop/main_window.h"\n'},
              "db/setup/planted.cpp:1: includes desktop/main_window.h: db/ may not use desktop/"),
+            ("record library on a unit of the handheld",
+             {"records/planted.cpp": '#include "handheld/queues/record_lines.h"\n'},
+             "records/planted.cpp:1: includes handheld/queues/record_lines.h: records/ may not use handheld/"),
+            ("schema check on the set-up command",
+             {"schema/planted.cpp": '#include "db/setup/setup.h"\n'},
+             "schema/planted.cpp:1: includes db/setup/setup.h: schema/ may not use db/"),
+            ("demo device linking the set-up command",
+             {"handheld/scan/CMakeLists.txt":
+                           "target_link_libraries(make-demo-device PRIVATE corvane_db_setup)\n"},
+             "handheld/scan/CMakeLists.txt:{n}: make-demo-device links corvane_db_setup: "
+             "handheld/ may not use db/"),
             ("reader on the handheld's shell, in angle brackets",
              {"readers/coupler/planted.cpp": "#include <vector>\n#include <handheld/shell/shell.h>\n"},
              "readers/coupler/planted.cpp:2: includes handheld/shell/shell.h: readers/ may not use handheld/"),

@@ -17,8 +17,6 @@
 #include "handheld/download/download_lists.h"
 #include "handheld/form/form.h"
 #include "handheld/odbc/message_sink.h"
-#include "handheld/odbc/tests/list_tables.h"
-#include "handheld/odbc/tests/test_database.h"
 #include "handheld/program/database_object.h"
 #include "handheld/program/program.h"
 #include "handheld/program/resources.h"
@@ -30,6 +28,8 @@
 #include "platform/win32/ui/gdi.h"
 #include "platform/win32/ui/layer.h"
 #include "platform/win32/ui/scrollbar.h"
+#include "schema/testing/list_tables.h"
+#include "schema/testing/test_database.h"
 
 using namespace corvane;
 using Steady = std::chrono::steady_clock;

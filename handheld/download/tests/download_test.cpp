@@ -12,12 +12,10 @@
 #include "handheld/download/download_lists.h"
 #include "handheld/form/form.h"
 #include "handheld/odbc/message_sink.h"
-#include "handheld/odbc/tests/test_database.h"
 #include "handheld/program/program.h"
 #include "handheld/program/resource_ids.h"
 #include "handheld/program/resources.h"
 #include "handheld/program/small_dialogs.h"
-#include "handheld/records/name_crc.h"
 #include "handheld/testing/file_sweep.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
@@ -25,6 +23,8 @@
 #include "platform/win32/testkit/testkit.h"
 #include "platform/win32/ui/combobox.h"
 #include "platform/win32/ui/layer.h"
+#include "records/name_crc.h"
+#include "schema/testing/test_database.h"
 
 namespace {
 

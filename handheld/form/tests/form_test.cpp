@@ -17,8 +17,6 @@
 #include "handheld/program/resource_ids.h"
 #include "handheld/program/resources.h"
 #include "handheld/queues/record_queues.h"
-#include "handheld/records/record_fields.h"
-#include "handheld/records/tag_record.h"
 #include "handheld/shell/shell.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
@@ -30,6 +28,8 @@
 #include "platform/win32/ui/combobox.h"
 #include "platform/win32/ui/layer.h"
 #include "platform/win32/ui/scrollbar.h"
+#include "records/record_fields.h"
+#include "records/tag_record.h"
 #include "sim/handheld_coupler/handheld_coupler_sim.h"
 
 using corvane::win32::testkit::DialogDriver;

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "handheld/odbc/message_sink.h"
-#include "handheld/odbc/tests/test_database.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "platform/base/settings.h"
 #include "platform/testmain/test_env.h"
+#include "schema/testing/test_database.h"
 
 namespace {
 

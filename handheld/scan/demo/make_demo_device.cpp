@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "db/setup/demo_lists.h"
-#include "handheld/records/name_crc.h"
-#include "handheld/records/record_fields.h"
-#include "handheld/records/tag_record.h"
 #include "platform/base/files.h"
 #include "platform/text/cp1252.h"
+#include "records/name_crc.h"
+#include "records/record_fields.h"
+#include "records/tag_record.h"
+#include "schema/demo_lists.h"
 
 using namespace corvane;
 

@@ -17,8 +17,6 @@
 #include "handheld/program/program.h"
 #include "handheld/program/resource_ids.h"
 #include "handheld/program/resources.h"
-#include "handheld/records/name_crc.h"
-#include "handheld/records/record_fields.h"
 #include "handheld/scan/scan.h"
 #include "handheld/tagio/form_fields.h"
 #include "platform/base/files.h"
@@ -27,6 +25,8 @@
 #include "platform/win32/sound/sound.h"
 #include "platform/win32/ui/layer.h"
 #include "platform/win32/ui/user.h"
+#include "records/name_crc.h"
+#include "records/record_fields.h"
 
 namespace corvane::road_testing {
 

@@ -16,8 +16,6 @@
 #include "handheld/program/small_dialogs.h"
 #include "handheld/queues/record_lines.h"
 #include "handheld/queues/record_queues.h"
-#include "handheld/records/name_crc.h"
-#include "handheld/records/record_fields.h"
 #include "handheld/scan/scan.h"
 #include "handheld/shell/shell.h"
 #include "handheld/tagio/form_fields.h"
@@ -31,6 +29,8 @@
 #include "platform/win32/registry/registry.h"
 #include "platform/win32/testkit/testkit.h"
 #include "platform/win32/ui/shell.h"
+#include "records/name_crc.h"
+#include "records/record_fields.h"
 #include "sim/handheld_coupler/handheld_coupler_sim.h"
 
 using corvane::records::CalculateNameCRC;

@@ -21,9 +21,7 @@
 #include <vector>
 
 #include "handheld/odbc/message_sink.h"
-#include "handheld/odbc/tests/test_database.h"
 #include "handheld/queues/record_lines.h"
-#include "handheld/records/record_fields.h"
 #include "handheld/upload/upload_reports.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
@@ -33,6 +31,8 @@
 #include "platform/odbc/testing/odbc_test_env.h"
 #include "platform/testmain/test_env.h"
 #include "platform/text/cp1252.h"
+#include "records/record_fields.h"
+#include "schema/testing/test_database.h"
 
 namespace {
 

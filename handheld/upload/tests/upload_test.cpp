@@ -19,10 +19,7 @@
 
 #include "handheld/odbc/message_sink.h"
 #include "handheld/odbc/odbc_connection.h"
-#include "handheld/odbc/tests/test_database.h"
 #include "handheld/queues/record_lines.h"
-#include "handheld/records/record_fields.h"
-#include "handheld/records/text_rules.h"
 #include "handheld/testing/sample_line.h"
 #include "handheld/upload/upload_queue.h"
 #include "handheld/upload/upload_statements.h"
@@ -31,6 +28,9 @@
 #include "platform/base/paths.h"
 #include "platform/base/settings.h"
 #include "platform/text/cp1252.h"
+#include "records/record_fields.h"
+#include "records/text_rules.h"
+#include "schema/testing/test_database.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "handheld/odbc/message_sink.h"
-#include "handheld/odbc/tests/test_database.h"
 #include "handheld/program/database_object.h"
 #include "handheld/program/program.h"
 #include "handheld/program/small_dialogs.h"
@@ -17,6 +16,7 @@
 #include "platform/base/paths.h"
 #include "platform/base/settings.h"
 #include "platform/win32/testkit/testkit.h"
+#include "schema/testing/test_database.h"
 
 namespace {
 

@@ -14,7 +14,7 @@ void UseTestOdbcEnvironment();
 // Port of the running PostgreSQL test cluster; "" (and error) when it is not running.
 std::string PostgresTestPort(std::string* error);
 
-// Folder holding schema-sqlite.sql, schema-postgresql.sql and demo-lists.sql.
+// Folder holding schema-sqlite.sql and schema-postgresql.sql.
 std::string DbScriptsDir();
 
 }  // namespace corvane::odbc::testing

@@ -1,4 +1,4 @@
-#include "handheld/odbc/tests/list_tables.h"
+#include "schema/testing/list_tables.h"
 
 #include <sql.h>
 #include <sqlext.h>

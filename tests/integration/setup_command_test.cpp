@@ -13,17 +13,12 @@
 #include <utility>
 #include <vector>
 
-#include "db/schema_version.h"
 #include "db/setup/odbc_session.h"
 #include "db/setup/setup.h"
-#include "db/setup/sql_script.h"
 #include "handheld/download/device_lists.h"
 #include "handheld/odbc/message_sink.h"
 #include "handheld/odbc/odbc_connection.h"
-#include "handheld/odbc/tests/test_database.h"
 #include "handheld/queues/record_lines.h"
-#include "handheld/records/record_fields.h"
-#include "handheld/records/tag_record.h"
 #include "handheld/testing/sample_line.h"
 #include "handheld/upload/upload_reports.h"
 #include "platform/base/files.h"
@@ -32,6 +27,11 @@
 #include "platform/odbc/testing/odbc_test_env.h"
 #include "platform/testmain/test_env.h"
 #include "platform/text/cp1252.h"
+#include "records/record_fields.h"
+#include "records/tag_record.h"
+#include "schema/schema_version.h"
+#include "schema/sql_script.h"
+#include "schema/testing/test_database.h"
 
 namespace {
 

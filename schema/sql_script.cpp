@@ -1,4 +1,4 @@
-#include "db/setup/sql_script.h"
+#include "schema/sql_script.h"
 
 namespace corvane::db {
 namespace {

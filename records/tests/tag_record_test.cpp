@@ -1,4 +1,4 @@
-#include "handheld/records/tag_record.h"
+#include "records/tag_record.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "handheld/records/text_rules.h"
+#include "records/text_rules.h"
 
 #include <gtest/gtest.h>
 
-#include "handheld/records/record_fields.h"
+#include "records/record_fields.h"
 
 namespace corvane::records {
 namespace {

@@ -1,4 +1,4 @@
-#include "handheld/records/name_crc.h"
+#include "records/name_crc.h"
 
 #include <array>
 

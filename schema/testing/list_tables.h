@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "handheld/odbc/tests/test_database.h"
+#include "schema/testing/test_database.h"
 
 namespace corvane::testing {
 

@@ -1,10 +1,9 @@
-#include "db/setup/demo_lists.h"
+#include "schema/demo_lists.h"
 
 #include <stdexcept>
 #include <string_view>
 
-#include "db/setup/embedded_sql.h"
-#include "db/setup/sql_script.h"
+#include "schema/sql_script.h"
 
 namespace corvane::db {
 namespace {

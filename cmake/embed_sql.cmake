@@ -1,8 +1,9 @@
 # Writes OUTPUT, a C++ file holding each SQL script of INPUTS ("name=file,name=file", files
-# relative to SOURCE_DIR) as a character array of that name.
+# relative to SOURCE_DIR) as a character array of that name in namespace corvane::db, after
+# an include of HEADER, the header that declares them.
 string(REPLACE "," ";" inputs "${INPUTS}")
-set(text "// Generated from the SQL scripts of db/ by embed_sql.cmake; do not edit.\n")
-string(APPEND text "#include \"db/setup/embedded_sql.h\"\n\nnamespace corvane::db {\n")
+set(text "// Generated from SQL scripts by embed_sql.cmake; do not edit.\n")
+string(APPEND text "#include \"${HEADER}\"\n\nnamespace corvane::db {\n")
 foreach(input ${inputs})
   string(REPLACE "=" ";" pair "${input}")
   list(GET pair 0 name)

@@ -1,4 +1,4 @@
-#include "handheld/odbc/tests/test_database.h"
+#include "schema/testing/test_database.h"
 
 #include <sql.h>
 #include <sqlext.h>
@@ -138,6 +138,27 @@ bool CreateCentralDatabase(bool postgres, CentralDatabase* db, std::string* erro
   }
   base::SetSettingOverride("db_server", "127.0.0.1");
   return true;
+}
+
+std::string WriteTestDataSources(bool broken) {
+  static const std::string tmp = TestTempDir();
+  static const bool once = [] {
+    ::setenv("ODBCINI", (tmp + "/odbc.ini").c_str(), 1);
+    odbc::testing::UseTestOdbcEnvironment();
+    return true;
+  }();
+  (void)once;
+  const std::string file = broken ? tmp + "/no-such-folder/x.db" : tmp + "/central.db";
+  if (!base::WriteFileAtomic(tmp + "/odbc.ini", "[CorvaneDB]\nDriver=SQLite3\nDatabase=" + file + "\n"))
+    return "cannot write odbc.ini";
+  if (broken) return "";
+  const std::string connection = "Driver=SQLite3;Database=" + file;
+  for (const char* table : {"DeviceNames", "DeviceManufacturers", "DeviceOwners"}) {
+    std::string error;
+    if (!RunSql(connection, std::string("CREATE TABLE IF NOT EXISTS ") + table + " (Name TEXT)", &error))
+      return error;
+  }
+  return "";
 }
 
 }  // namespace corvane::testing

@@ -1,8 +1,8 @@
-#include "handheld/records/record_fields.h"
+#include "records/record_fields.h"
 
 #include <gtest/gtest.h>
 
-#include "handheld/records/name_crc.h"
+#include "records/name_crc.h"
 
 namespace corvane::records {
 namespace {

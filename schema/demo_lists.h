@@ -1,11 +1,14 @@
 // The demo lists, one set for every demo: the rows `corvane-db create --demo` inserts and
-// the list files of the demo device, read from the one script db/demo-lists.sql.
+// the list files of the demo device, read from the one script schema/demo-lists.sql.
 #pragma once
 
 #include <string>
 #include <vector>
 
 namespace corvane::db {
+
+// The script itself (schema/demo-lists.sql), built in: INSERTs of the list tables.
+extern const char kDemoListsSql[];
 
 struct DemoLists {
   std::vector<std::string> names, manufacturers, owners;  // UTF-8, in the script's order

@@ -1,4 +1,4 @@
-#include "handheld/records/text_rules.h"
+#include "records/text_rules.h"
 
 #include <algorithm>
 

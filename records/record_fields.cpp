@@ -1,4 +1,4 @@
-#include "handheld/records/record_fields.h"
+#include "records/record_fields.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "db/schema_version.h"
+#include "schema/schema_version.h"
 
 #include <sql.h>
 #include <sqlext.h>

@@ -5,11 +5,11 @@
 #include <span>
 #include <string_view>
 
-#include "handheld/records/name_crc.h"
-#include "handheld/records/record_fields.h"
-#include "handheld/records/tag_record.h"
-#include "handheld/records/text_rules.h"
 #include "platform/text/cp1252.h"
+#include "records/name_crc.h"
+#include "records/record_fields.h"
+#include "records/tag_record.h"
+#include "records/text_rules.h"
 
 using namespace corvane::records;
 

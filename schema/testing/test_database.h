@@ -1,6 +1,7 @@
-// A fresh central database for one test: SQLite below the device root, or a new database
-// in the PostgreSQL test cluster; the handheld's data source file below the device root
-// and the server address setting point at it.
+// The database tests' central databases. For the handheld: a fresh one for each test, SQLite
+// below the device root or a new database in the PostgreSQL test cluster, with the data
+// source file below the device root and the server address setting pointing at it. For the
+// desktop: its data source "CorvaneDB" in a private odbc.ini.
 #pragma once
 
 #include <string>
@@ -18,6 +19,12 @@ struct CentralDatabase {
 // Creates the database with the schema of db/, writes the data source file and sets the
 // setting db_server. Returns false with error on failure.
 bool CreateCentralDatabase(bool postgres, CentralDatabase* db, std::string* error);
+
+// Writes the odbc.ini of the test (ODBCINI, set on the first call, before the test driver
+// list) with the data source "CorvaneDB": an SQLite file holding the three list tables,
+// empty (the look-up lists load right after the desktop's start-up; they are all it needs
+// of the database), or (broken) a file in a folder that does not exist. "" or what failed.
+std::string WriteTestDataSources(bool broken);
 
 // Executes sql (several statements allowed) on a direct connection.
 bool RunSql(const std::string& connection, const std::string& sql, std::string* error);
