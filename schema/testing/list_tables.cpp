@@ -5,6 +5,8 @@
 
 #include <chrono>
 
+#include "platform/odbc/handles.h"
+
 namespace corvane::testing {
 
 bool FillListTables(const CentralDatabase& db, bool postgres, int names, std::string* error) {
@@ -27,24 +29,23 @@ bool FillListTables(const CentralDatabase& db, bool postgres, int names, std::st
 
 namespace {
 
-bool RunQueries(SQLHDBC dbc, const std::vector<std::string>& queries, long* rows, std::string* error) {
+bool RunQueries(void* dbc, const std::vector<std::string>& queries, long* rows, std::string* error) {
   *rows = 0;
   for (const std::string& query : queries) {
-    SQLHSTMT stmt = SQL_NULL_HSTMT;
-    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
+    odbc::Statement stmt;
+    std::vector<odbc::DiagnosticRecord> records;
     std::string q = query;
-    if (!SQL_SUCCEEDED(SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(q.data()), SQL_NTS))) {
+    if (!stmt.Allocate(dbc, &records) ||
+        !SQL_SUCCEEDED(SQLExecDirect(stmt.get(), reinterpret_cast<SQLCHAR*>(q.data()), SQL_NTS))) {
       *error = "the plain SELECT failed: " + q;
-      SQLFreeHandle(SQL_HANDLE_STMT, stmt);
       return false;
     }
-    while (SQLFetch(stmt) == SQL_SUCCESS) {
+    while (SQLFetch(stmt.get()) == SQL_SUCCESS) {
       char buffer[4096];
       SQLLEN indicator = 0;
-      SQLGetData(stmt, 1, SQL_C_CHAR, buffer, sizeof buffer, &indicator);
+      SQLGetData(stmt.get(), 1, SQL_C_CHAR, buffer, sizeof buffer, &indicator);
       ++*rows;
     }
-    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
   }
   return true;
 }
@@ -55,28 +56,17 @@ double PlainSelect(const std::string& connection, const std::vector<std::string>
                    long* rows, std::string* error) {
   using Steady = std::chrono::steady_clock;
   auto t0 = Steady::now();
-  SQLHENV env = SQL_NULL_HENV;
-  SQLHDBC dbc = SQL_NULL_HDBC;
-  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
-  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-  SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-  std::string c = connection;
   double ms = -1;
-  if (!SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(c.data()), SQL_NTS, nullptr, 0,
-                                      nullptr, SQL_DRIVER_NOPROMPT))) {
-    *error = "cannot connect with " + c;
-  } else {
-    if (how.warm && !RunQueries(dbc, queries, rows, error)) {
-      SQLDisconnect(dbc);
-    } else {
-      if (!how.with_connect) t0 = Steady::now();
-      if (RunQueries(dbc, queries, rows, error))
-        ms = std::chrono::duration<double, std::milli>(Steady::now() - t0).count();
-      SQLDisconnect(dbc);
-    }
+  odbc::Connection dbc;
+  odbc::ConnectFailure failure;
+  if (!dbc.Connect(connection, &failure)) {
+    *error = "cannot connect with " + connection;
+    return ms;
   }
-  SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-  SQLFreeHandle(SQL_HANDLE_ENV, env);
+  if (how.warm && !RunQueries(dbc.get(), queries, rows, error)) return ms;
+  if (!how.with_connect) t0 = Steady::now();
+  if (RunQueries(dbc.get(), queries, rows, error))
+    ms = std::chrono::duration<double, std::milli>(Steady::now() - t0).count();
   return ms;
 }
 

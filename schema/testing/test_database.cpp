@@ -6,66 +6,68 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "platform/base/settings.h"
+#include "platform/odbc/handles.h"
 #include "platform/odbc/testing/odbc_test_env.h"
 #include "platform/testmain/test_env.h"
+#include "schema/sql_script.h"
 
 namespace corvane::testing {
 namespace {
 
-std::string Diagnostic(SQLSMALLINT type, SQLHANDLE h) {
-  SQLCHAR state[6] = {}, msg[512] = {};
-  SQLINTEGER native = 0;
-  SQLSMALLINT len = 0;
-  if (!SQL_SUCCEEDED(SQLGetDiagRec(type, h, 1, state, &native, msg, sizeof msg, &len))) return "?";
-  return std::string(reinterpret_cast<char*>(state)) + " " + reinterpret_cast<char*>(msg);
-}
-
 // Connects, runs sql and, when value is given, reads the first column of the first row.
 bool Run(const std::string& connection, const std::string& sql, std::string* value, std::string* error) {
-  SQLHENV env = SQL_NULL_HENV;
-  SQLHDBC dbc = SQL_NULL_HDBC;
-  SQLHSTMT stmt = SQL_NULL_HSTMT;
-  bool ok = false;
-  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
-  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-  SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-  std::string c = connection, s = sql;
-  if (!SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(c.data()), SQL_NTS, nullptr, 0,
-                                      nullptr, SQL_DRIVER_NOPROMPT))) {
-    *error = "connect: " + Diagnostic(SQL_HANDLE_DBC, dbc);
-  } else {
-    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
-    SQLRETURN r = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(s.data()), SQL_NTS);
-    if (!SQL_SUCCEEDED(r) && r != SQL_NO_DATA) {
-      *error = "exec: " + Diagnostic(SQL_HANDLE_STMT, stmt);
-    } else if (value) {
-      char buf[4096] = {};
-      SQLLEN ind = 0;
-      if (SQLFetch(stmt) == SQL_SUCCESS &&
-          SQL_SUCCEEDED(SQLGetData(stmt, 1, SQL_C_CHAR, buf, sizeof buf, &ind))) {
-        *value = ind == SQL_NULL_DATA ? "" : buf;
-        ok = true;
-      } else {
-        *error = "fetch: " + Diagnostic(SQL_HANDLE_STMT, stmt);
-      }
-    } else {
-      ok = true;
-    }
-    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-    SQLDisconnect(dbc);
+  odbc::Connection dbc;
+  odbc::ConnectFailure failure;
+  if (!dbc.Connect(connection, &failure)) {
+    *error = "connect: " + odbc::DiagnosticText(failure.records);
+    return false;
   }
-  SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-  SQLFreeHandle(SQL_HANDLE_ENV, env);
-  return ok;
+  odbc::Statement stmt;
+  std::vector<odbc::DiagnosticRecord> records;
+  if (!stmt.Allocate(dbc.get(), &records)) {
+    *error = "statement: " + odbc::DiagnosticText(records);
+    return false;
+  }
+  std::string s = sql;
+  const SQLRETURN r = SQLExecDirect(stmt.get(), reinterpret_cast<SQLCHAR*>(s.data()), SQL_NTS);
+  if (!SQL_SUCCEEDED(r) && r != SQL_NO_DATA) {
+    *error = "exec: " + odbc::DiagnosticText(odbc::ReadDiagnostics(odbc::HandleKind::kStatement, stmt.get()));
+    return false;
+  }
+  if (!value) return true;
+  char buf[4096] = {};
+  SQLLEN ind = 0;
+  if (SQLFetch(stmt.get()) == SQL_SUCCESS &&
+      SQL_SUCCEEDED(SQLGetData(stmt.get(), 1, SQL_C_CHAR, buf, sizeof buf, &ind))) {
+    *value = ind == SQL_NULL_DATA ? "" : buf;
+    return true;
+  }
+  *error = "fetch: " + odbc::DiagnosticText(odbc::ReadDiagnostics(odbc::HandleKind::kStatement, stmt.get()));
+  return false;
 }
 
 int next_database = 0;
 
 }  // namespace
+
+bool RunSchema(bool postgres, const std::string& connection, std::string* error) {
+  std::string schema;
+  const std::string schema_path =
+      odbc::testing::DbScriptsDir() + (postgres ? "/schema-postgresql.sql" : "/schema-sqlite.sql");
+  if (!base::ReadFile(schema_path, &schema)) {
+    *error = "cannot read " + schema_path;
+    return false;
+  }
+  // One statement at a time: the SQLite driver takes only one per call.
+  for (const std::string& statement : db::SplitStatements(schema))
+    if (!RunSql(connection, statement, error)) return false;
+  return true;
+}
 
 bool RunSql(const std::string& connection, const std::string& sql, std::string* error) {
   return Run(connection, sql, nullptr, error);
@@ -81,13 +83,6 @@ bool CreateCentralDatabase(bool postgres, CentralDatabase* db, std::string* erro
   const std::string& tmp = corvane::testing::TestTempDir();
   const int n = ++next_database;
   base::SetDeviceRoot(tmp + "/device-" + std::to_string(n));
-  std::string schema;
-  const std::string schema_path =
-      odbc::testing::DbScriptsDir() + (postgres ? "/schema-postgresql.sql" : "/schema-sqlite.sql");
-  if (!base::ReadFile(schema_path, &schema)) {
-    *error = "cannot read " + schema_path;
-    return false;
-  }
 
   if (postgres) {
     const std::string port = odbc::testing::PostgresTestPort(error);
@@ -114,24 +109,7 @@ bool CreateCentralDatabase(bool postgres, CentralDatabase* db, std::string* erro
     db->broken_dsn_text = "[ODBC]\nDriver=SQLite3\nDatabase=" + folder + "/no-such-folder/x.db\n";
     db->broken_dsn_message = "connect failed";
   }
-  // One statement at a time: the SQLite driver takes only one per call. Comment lines go
-  // first; the schema holds no ';' inside a statement.
-  std::string code;
-  for (size_t line = 0; line < schema.size();) {
-    size_t next = schema.find('\n', line);
-    if (next == std::string::npos) next = schema.size();
-    const std::string text = schema.substr(line, next - line);
-    if (text.rfind("--", 0) != 0) code += text + "\n";
-    line = next + 1;
-  }
-  for (size_t pos = 0; pos < code.size();) {
-    size_t end = code.find(';', pos);
-    if (end == std::string::npos) end = code.size();
-    const std::string statement = code.substr(pos, end - pos);
-    pos = end + 1;
-    if (statement.find_first_not_of(" \t\r\n") == std::string::npos) continue;
-    if (!RunSql(db->direct_connection, statement, error)) return false;
-  }
+  if (!RunSchema(postgres, db->direct_connection, error)) return false;
   if (auto r = base::WriteFileAtomic(base::MapDevicePath("\\Corvane\\CorvaneDB.dsn"), db->dsn_text); !r) {
     *error = r.message;
     return false;

@@ -75,22 +75,6 @@ struct Engine {
   int databases = 0;
 };
 
-std::string Schema(bool postgres) {
-  std::string schema;
-  corvane::base::ReadFile(
-      corvane::odbc::testing::DbScriptsDir() + (postgres ? "/schema-postgresql.sql" : "/schema-sqlite.sql"),
-      &schema);
-  std::string code;
-  for (size_t pos = 0; pos < schema.size();) {
-    size_t next = schema.find('\n', pos);
-    if (next == std::string::npos) next = schema.size();
-    const std::string line = schema.substr(pos, next - pos);
-    if (line.rfind("--", 0) != 0) code += line + "\n";
-    pos = next + 1;
-  }
-  return code;
-}
-
 // A new, empty central database; its connection string, and the handheld's data source file
 // pointing at it.
 bool NewDatabase(Engine& e, std::string* connection, std::string* error) {
@@ -110,15 +94,7 @@ bool NewDatabase(Engine& e, std::string* connection, std::string* error) {
     *connection = "Driver=SQLite3;Database=" + file;
     dsn = "[ODBC]\nDriver=SQLite3\nDatabase=" + file + "\n";
   }
-  const std::string code = Schema(postgres);
-  for (size_t pos = 0; pos < code.size();) {
-    size_t end = code.find(';', pos);
-    if (end == std::string::npos) end = code.size();
-    const std::string statement = code.substr(pos, end - pos);
-    pos = end + 1;
-    if (statement.find_first_not_of(" \t\r\n") == std::string::npos) continue;
-    if (!corvane::testing::RunSql(*connection, statement, error)) return false;
-  }
+  if (!corvane::testing::RunSchema(postgres, *connection, error)) return false;
   return static_cast<bool>(
       corvane::base::WriteFileAtomic(corvane::base::MapDevicePath("\\Corvane\\CorvaneDB.dsn"), dsn));
 }

@@ -11,6 +11,7 @@
 
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
+#include "platform/odbc/handles.h"
 #include "platform/odbc/testing/odbc_test_env.h"
 #include "platform/testmain/test_env.h"
 
@@ -22,18 +23,9 @@ constexpr const char* kConfig = ";CONFIG=\\Corvane\\CorvaneDB.dsn";
 // Connects with a driver connection string for real; true when the driver manager and
 // the driver accepted it.
 bool Connects(const std::string& connection) {
-  SQLHENV env = SQL_NULL_HENV;
-  SQLHDBC dbc = SQL_NULL_HDBC;
-  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
-  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-  SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-  std::string c = connection;
-  const bool ok = SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(c.data()), SQL_NTS,
-                                                 nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT));
-  if (ok) SQLDisconnect(dbc);
-  SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-  SQLFreeHandle(SQL_HANDLE_ENV, env);
-  return ok;
+  Connection dbc;
+  ConnectFailure failure;
+  return dbc.Connect(connection, &failure);
 }
 
 class ConnectionStringTest : public ::testing::Test {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/base/files.h"
+#include "platform/odbc/handles.h"
 #include "platform/odbc/testing/odbc_test_env.h"
 #include "platform/testmain/test_env.h"
 #include "platform/vcl/db/database.h"
@@ -33,35 +34,18 @@ constexpr bool kPostgres = CORVANE_TEST_POSTGRES != 0;
 
 // Runs sql on a plain driver connection; "" or the failure.
 std::string RunSql(const std::string& connection, const std::string& sql) {
-  SQLHENV env = SQL_NULL_HENV;
-  SQLHDBC dbc = SQL_NULL_HDBC;
-  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
-  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-  SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-  std::string c = connection, s = sql, error;
-  SQLHANDLE failed = dbc;
-  SQLSMALLINT failed_type = SQL_HANDLE_DBC;
-  SQLHSTMT stmt = SQL_NULL_HSTMT;
-  if (SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(c.data()), SQL_NTS, nullptr, 0,
-                                     nullptr, SQL_DRIVER_NOPROMPT))) {
-    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
-    const SQLRETURN r = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(s.data()), SQL_NTS);
-    if (SQL_SUCCEEDED(r) || r == SQL_NO_DATA) failed = nullptr;
-    failed_type = SQL_HANDLE_STMT;
-    if (failed) failed = stmt;
-  }
-  if (failed) {
-    SQLCHAR state[6] = {}, msg[512] = {};
-    SQLINTEGER native = 0;
-    SQLSMALLINT len = 0;
-    SQLGetDiagRec(failed_type, failed, 1, state, &native, msg, sizeof msg, &len);
-    error = sql + ": " + reinterpret_cast<char*>(msg);
-  }
-  if (stmt) SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-  SQLDisconnect(dbc);
-  SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-  SQLFreeHandle(SQL_HANDLE_ENV, env);
-  return error;
+  corvane::odbc::Connection dbc;
+  corvane::odbc::ConnectFailure failure;
+  if (!dbc.Connect(connection, &failure)) return sql + ": " + corvane::odbc::DiagnosticText(failure.records);
+  corvane::odbc::Statement stmt;
+  std::vector<corvane::odbc::DiagnosticRecord> records;
+  if (!stmt.Allocate(dbc.get(), &records)) return sql + ": " + corvane::odbc::DiagnosticText(records);
+  std::string s = sql;
+  const SQLRETURN r = SQLExecDirect(stmt.get(), reinterpret_cast<SQLCHAR*>(s.data()), SQL_NTS);
+  if (SQL_SUCCEEDED(r) || r == SQL_NO_DATA) return "";
+  return sql + ": " +
+         corvane::odbc::DiagnosticText(
+             corvane::odbc::ReadDiagnostics(corvane::odbc::HandleKind::kStatement, stmt.get()));
 }
 
 // One database per test process, reached through the user data source "CorvaneDB" of a
