@@ -273,6 +273,14 @@ std::vector<std::wstring> Session::SoundNames() const {
 
 void Session::Advance(std::uint64_t ms) {
   std::uint64_t target = clock().Now() + ms;
+  // Advance itself never waits: a loop that waits inside it is one the program entered
+  // (a modal window, say), which only the script can end.
+  struct Advancing {
+    std::optional<std::uint64_t>& until;
+    std::optional<std::uint64_t> outer;
+    Advancing(std::optional<std::uint64_t>& u, std::uint64_t t) : until(u), outer(u) { u = t; }
+    ~Advancing() { until = outer; }
+  } advancing(advance_target_, target);
   PumpMessages();
   for (;;) {
     std::optional<std::uint64_t> next = NextTimerDue();
@@ -305,6 +313,14 @@ bool Session::OnIdle() {
                     << Narrow(box->caption) << "\": the script has no more steps";
       AbortInnermostLoop();
       boxes_.back().answer = -1;
+      return true;
+    }
+    if (advance_target_ && now > *advance_target_ + patience_ms_) {
+      const std::vector<LoopInfo> loops = ActiveLoops();
+      ADD_FAILURE() << Narrow(loops.empty() ? std::wstring(L"a loop") : loops.back().description)
+                    << " still waits " << (now - *advance_target_)
+                    << " virtual ms past the time the test advanced to, and the script has no more steps";
+      AbortInnermostLoop();
       return true;
     }
     return false;

@@ -17,6 +17,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -122,7 +123,9 @@ class Session {
 
   // Delivers what is due now.
   void Pump() { PumpMessages(); }
-  // Moves time forward, delivering every timer and message on the way at its own time.
+  // Moves time forward, delivering every timer and message on the way at its own time. A
+  // loop the program enters on the way that the script does not end fails the test once
+  // it has waited the patience time past the time advanced to.
   void Advance(std::uint64_t ms);
   // Fails a script that has made no progress for this long (virtual ms; default 10 min).
   void set_patience_ms(std::uint64_t ms) { patience_ms_ = ms; }
@@ -141,6 +144,7 @@ class Session {
   HWND seen_box_ = nullptr;
   std::uint64_t last_progress_ = 0;
   std::uint64_t patience_ms_ = 600000;
+  std::optional<std::uint64_t> advance_target_;  // while Advance runs
 };
 
 }  // namespace corvane::win32::testkit

@@ -652,6 +652,34 @@ TEST_F(Desktop, TimersScriptedUserAndStallsWorkAsOnTheHandheld) {
   EXPECT_FALSE(got);  // ended with WM_QUIT
 }
 
+void CALLBACK_WaitInALoop(HWND, UINT, UINT_PTR, DWORD);
+int g_loop_messages = 0;
+// A window of the program's own that waits in its own GetMessage loop, as a modal form does.
+void CALLBACK_WaitInALoop(HWND hwnd, UINT, UINT_PTR id, DWORD) {
+  KillTimer(hwnd, id);
+  MSG msg;
+  while (GetMessage(&msg, nullptr, 0, 0)) {
+    DispatchMessage(&msg);
+    ++g_loop_messages;
+  }
+}
+
+TEST_F(Desktop, ALoopEnteredDuringAdvanceThatNoScriptEndsFailsInsteadOfRunningForEver) {
+  // A repeating timer keeps the virtual clock busy, so the loop never stalls: only the
+  // patience past the advanced-to time ends it.
+  HWND h = Top(L"Busy", WS_CAPTION | WS_VISIBLE, 0, 0, 200, 100);
+  SetTimer(h, 1, 250, CALLBACK_CountTicks);
+  SetTimer(h, 2, 100, CALLBACK_WaitInALoop);
+  session.set_patience_ms(5000);
+  g_loop_messages = 0;
+  const std::uint64_t t0 = session.clock().Now();
+  EXPECT_NONFATAL_FAILURE(session.Advance(1000), "past the time the test advanced to");
+  EXPECT_GT(g_loop_messages, 0);
+  // Ended at the patience, not long after.
+  EXPECT_LE(session.clock().Now(), t0 + 1000 + 5000 + 250);
+  KillTimer(h, 1);
+}
+
 TEST(DesktopMode, ChosenBeforeTheFirstWindowAndResetToTheHandheld) {
   {
     Session s(ScreenMode::kDesktop);
