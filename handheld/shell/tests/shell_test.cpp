@@ -10,9 +10,12 @@
 #include <thread>
 
 #include "handheld/camera/camera.h"
+#include "handheld/form/form.h"
 #include "handheld/program/program.h"
 #include "handheld/program/resource_ids.h"
 #include "handheld/program/resources.h"
+#include "handheld/queues/record_queues.h"
+#include "handheld/scan/scan.h"
 #include "handheld/shell/shell.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
@@ -500,6 +503,46 @@ TEST_F(Shell, MainWindowMessagesFromStartToExit) {
   ExitLater();
   EXPECT_EQ(Run(), 0);
   EXPECT_SEQUENCE(log.Of(State().objects.g_hwndMain), kMainWindowStartToExitSeq);
+}
+
+// A run cut off in the middle of a scan of an inspection tag leaves its state behind: the
+// scan's request and ticks, the tag the form held, the idle timer taken as started and a
+// line waiting for the queues. The next start in the same process behaves as the first one.
+TEST_F(Shell, EveryStartBeginsFromTheStateOfAFirstStart) {
+  WriteKey(nullptr, nullptr);
+  coupler->tag().SetIds(1, 4242);
+  coupler->tag().memory()[32] = 0x0B;  // an inspection record
+  State().scan.ScanRead = true;
+  State().scan.ScanTickCount = 30;
+  State().tags.CurrentInspectionTagID = 4242;
+  State().tags.CurrentTagKind = corvane::records::RecordKind::kInspection;
+  State().reader.IdleTimerStarted = true;
+  State().queue.RecordLine = "<TAG>|4242|LEFT OVER\r\n";
+  State().queue.LinePending = true;
+
+  // Whatever goes wrong, the run ends: the script gives up after 200 virtual seconds without
+  // progress, and the program is told to quit a while after.
+  session.set_patience_ms(200000);
+  const auto quit = session.clock().ScheduleIn(3600000, [] { PostQuitMessage(0); });
+  bool open_before_idle = false, open_after_idle = true;
+  session.user()
+      .Do([this]() { Command(IDM_TAKE_PICTURE); }, "choose Take Picture")
+      .AnswerMessageBox(L"An Inspection Tag Must Be Scanned*", L"Attention...", IDNO)
+      .Do([this]() { Command(IDM_OPTIONS); }, "choose Options")
+      .AnswerMessageBox(L"Do You Want To Clear A Tag?", L"Attention...", IDYES)
+      .AnswerMessageBox(L"Are You Sure You Want To Clear A Tag?", L"Attention...", IDYES)
+      .Do([&]() { open_before_idle = State().reader.g_Reader->Active(); }, "look at the port")
+      .Wait(1000 * corvane::scan::kIdleCloseSeconds + 1000)
+      .Do([&]() { open_after_idle = State().reader.g_Reader->Active(); }, "look at the port again");
+  ExitLater();
+  EXPECT_EQ(Run(), 0);
+  session.clock().Cancel(quit);
+  EXPECT_TRUE(session.user().Done()) << session.user().Pending();
+  EXPECT_EQ(coupler->tag().memory()[32], 0) << "the tag was cleared, not read";
+  EXPECT_TRUE(open_before_idle);
+  EXPECT_FALSE(open_after_idle) << "the idle timer closes the port";
+  EXPECT_FALSE(corvane::base::FileExists(corvane::base::MapDevicePath(corvane::queues::kUploadQueue)))
+      << "no line of the earlier run reaches the queue";
 }
 
 }  // namespace
