@@ -16,7 +16,6 @@
 #include "platform/win32/ui/shell.h"
 
 using corvane::handheld::State;
-using corvane::scan::kScanNotStarted;
 using corvane::scan::ScanPurpose;
 using corvane::scan::StartScan;
 
@@ -121,7 +120,7 @@ void OnCommand(HWND dialog, WPARAM wParam) {
   if (index < 0) return;
   if (index == 0) {
     Play(L"\\WINDOWS\\ButtonPress.wav");
-    if (StartScan(dialog, ScanPurpose::kRead) == kScanNotStarted) return;
+    if (!StartScan(dialog, ScanPurpose::kRead)) return;
   } else if (IsChecklistIndex(index)) {
     FormControlEntry& e = State().form.FormControls[index];
     if (e.state >= 0 && e.state <= 2) {
@@ -130,7 +129,7 @@ void OnCommand(HWND dialog, WPARAM wParam) {
     }
   } else if (index == kFormWriteTag) {
     Play(L"\\WINDOWS\\ButtonPress.wav");
-    if (StartScan(dialog, ScanPurpose::kWrite) == kScanNotStarted) return;
+    if (!StartScan(dialog, ScanPurpose::kWrite)) return;
   } else if (index == kFormTop) {
     Play(L"\\WINDOWS\\ButtonPress.wav");
     SendMessage(dialog, WM_VSCROLL, SB_TOP, 0);

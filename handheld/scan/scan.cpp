@@ -103,7 +103,7 @@ bool HandleTag(HWND form) {
 
 namespace corvane::scan {
 
-INT_PTR StartScan(HWND owner, ScanPurpose purpose) {
+std::optional<INT_PTR> StartScan(HWND owner, ScanPurpose purpose) {
   if (EnsureReaderOpen() != 0) {
     const auto& reader = State().reader.g_Reader;
     const int error = reader ? reader->Error() : -1;
@@ -111,7 +111,7 @@ INT_PTR StartScan(HWND owner, ScanPurpose purpose) {
     PlayFile(L"\\WINDOWS\\Error.wav");
     MessageBox(nullptr, ErrorText(L"Failed To Open COM Port!", error, message).c_str(), L"Error",
                MB_OK | MB_TOPMOST | MB_SETFOREGROUND);
-    return kScanNotStarted;
+    return std::nullopt;
   }
   auto& scan = State().scan;
   scan.ScanTickCount = 0;

@@ -8,6 +8,8 @@
 // StartScan.
 #pragma once
 
+#include <optional>
+
 #include "handheld/program/program.h"
 #include "platform/win32/ui/user.h"
 
@@ -34,9 +36,8 @@ enum class ScanPurpose { kRead, kWrite, kClear };
 // The one start of a scan: opens the reader's port when it is closed (a port that cannot be
 // opened is reported with "Failed To Open COM Port!" and the error sound, and no scan
 // starts), then arms timer 1 of the form dialog, sets the scan flag of purpose and shows the
-// scan dialog 114 modally over owner. Returns the dialog's result (IDOK or IDCANCEL) once
-// the scan has ended, or kScanNotStarted.
-inline constexpr INT_PTR kScanNotStarted = -1;
-INT_PTR StartScan(HWND owner, ScanPurpose purpose);
+// scan dialog 114 modally over owner. Returns the dialog's result once the scan has ended;
+// nothing when no scan started.
+std::optional<INT_PTR> StartScan(HWND owner, ScanPurpose purpose);
 
 }  // namespace corvane::scan

@@ -156,7 +156,7 @@ class Road : public ::testing::Test {
     if (EnsureReaderOpen() != 0) return -100;
     scan_started = corvane::base::NowMs();
     sim->firmware().led_log.clear();
-    return StartScan(State().objects.g_hwndForm, purpose);
+    return StartScan(State().objects.g_hwndForm, purpose).value_or(-100);
   }
 
   void PutUserArea(const Bytes& bytes) {
