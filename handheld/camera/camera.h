@@ -31,12 +31,6 @@ int ShowPreviewFrame(HWND dialog, const FrameBuffer* frame);
 // failure the file that was there before stays as it was.
 int WriteJpegFile(const char* path, int width, int height, int quality, const BYTE* rows);
 
-// The camera dialog's state: capturing (the preview timer leaves the camera alone) and
-// leaving (the preview timer stops re-arming).
-extern bool CameraCapturing;
-extern bool CameraLeaving;
-extern HWND g_hwndCamera;
-
 namespace corvane::handheld {
 // The device path of the picture of a Tag ID: "\Corvane\<id>.jpg".
 std::string PicturePath(LONG tag_id);

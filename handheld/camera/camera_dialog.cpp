@@ -14,9 +14,7 @@
 #include "platform/win32/ui/gdi.h"
 #include "platform/win32/ui/shell.h"
 
-bool CameraCapturing = false;
-bool CameraLeaving = false;
-HWND g_hwndCamera = nullptr;
+using corvane::handheld::State;
 
 namespace {
 
@@ -27,15 +25,15 @@ void Play(const wchar_t* file) { PlaySound(file, nullptr, SND_FILENAME | SND_ASY
 bool Holds(const FrameBuffer* f, int w, int h) { return f && f->pixels && f->width == w && f->height == h; }
 
 void FreePair() {
-  FreeFrameBuffer(g_PreviewFrame);
-  FreeFrameBuffer(g_TurnedFrame);
-  g_PreviewFrame = nullptr;
-  g_TurnedFrame = nullptr;
+  FreeFrameBuffer(State().objects.g_PreviewFrame);
+  FreeFrameBuffer(State().objects.g_TurnedFrame);
+  State().objects.g_PreviewFrame = nullptr;
+  State().objects.g_TurnedFrame = nullptr;
 }
 
 void OpenCamera(HWND dialog) {
-  g_hwndCamera = dialog;
-  SHFullScreen(g_hwndMain, SHFS_HIDESIPBUTTON);
+  State().camera.g_hwndCamera = dialog;
+  SHFullScreen(State().objects.g_hwndMain, SHFS_HIDESIPBUTTON);
   SHINITDLGINFO info;
   info.dwMask = SHIDIM_FLAGS;
   info.hDlg = dialog;
@@ -74,38 +72,38 @@ void OpenCamera(HWND dialog) {
     return;
   }
   corvane::base::SleepMs(500);
-  CameraLeaving = false;
-  CameraCapturing = false;
-  SetTimer(g_hwndForm, IDT_CAMERA_PREVIEW, 100, PreviewTimerProc);
+  State().camera.CameraLeaving = false;
+  State().camera.CameraCapturing = false;
+  SetTimer(State().objects.g_hwndForm, IDT_CAMERA_PREVIEW, 100, PreviewTimerProc);
 }
 
 void TakePicture() {
   Play(L"\\WINDOWS\\ButtonPress.wav");
   FreePair();
-  g_PreviewFrame = CreateFrameBuffer(640, 480);
-  g_TurnedFrame = CreateFrameBuffer(480, 640);
+  State().objects.g_PreviewFrame = CreateFrameBuffer(640, 480);
+  State().objects.g_TurnedFrame = CreateFrameBuffer(480, 640);
   FrameBuffer* picture = CreateFrameBuffer(480, 640);
 
-  ShowStatusWindow(g_hwndCamera, g_hInst, 'C', "Taking Picture In - 3");
+  ShowStatusWindow(State().camera.g_hwndCamera, State().objects.g_hInst, 'C', "Taking Picture In - 3");
   Play(L"\\WINDOWS\\Default.wav");
   corvane::base::SleepMs(1000);
-  ShowStatusWindow(g_hwndCamera, g_hInst, 'U', "Taking Picture In - 2");
+  ShowStatusWindow(State().camera.g_hwndCamera, State().objects.g_hInst, 'U', "Taking Picture In - 2");
   Play(L"\\WINDOWS\\Default.wav");
   corvane::base::SleepMs(1000);
-  ShowStatusWindow(g_hwndCamera, g_hInst, 'U', "Taking Picture In - 1");
+  ShowStatusWindow(State().camera.g_hwndCamera, State().objects.g_hInst, 'U', "Taking Picture In - 1");
   Play(L"\\WINDOWS\\Default.wav");
   corvane::base::SleepMs(1000);
   ShowStatusWindow(nullptr, nullptr, 'D', nullptr);
 
   PlaySound(L"\\WINDOWS\\Default.wav", nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT | SND_LOOP);
-  CameraCapturing = true;
+  State().camera.CameraCapturing = true;
   StopPreview();
   CaptureFormat(640, 480, 2);
   corvane::base::SleepMs(100);
   DWORD size = 0;
   // A camera that delivered no frame leaves the buffer undefined: no picture is stored then,
   // so an earlier picture of the tag is not replaced by noise.
-  bool captured = Capture_A_Frame(g_PreviewFrame->pixels, &size) != 0;
+  bool captured = Capture_A_Frame(State().objects.g_PreviewFrame->pixels, &size) != 0;
 
   PlaySound(nullptr, nullptr, 0);
   Play(L"\\WINDOWS\\Camera.wav");
@@ -115,29 +113,30 @@ void TakePicture() {
     ConvertCapturedFrame();
     const std::size_t row_bytes = 480 * 3;
     for (int y = 0; y < 640; ++y)
-      std::memcpy(picture->pixels + y * row_bytes, g_TurnedFrame->pixels + (639 - y) * row_bytes, row_bytes);
-    WriteJpegFile(corvane::handheld::PicturePath(CurrentInspectionTagID).c_str(), 480, 640, 80,
+      std::memcpy(picture->pixels + y * row_bytes,
+                  State().objects.g_TurnedFrame->pixels + (639 - y) * row_bytes, row_bytes);
+    WriteJpegFile(corvane::handheld::PicturePath(State().tags.CurrentInspectionTagID).c_str(), 480, 640, 80,
                   picture->pixels);
   }
   FreeFrameBuffer(picture);
 
   FreePair();
-  g_PreviewFrame = CreateFrameBuffer(320, 240);
-  g_TurnedFrame = CreateFrameBuffer(240, 320);
+  State().objects.g_PreviewFrame = CreateFrameBuffer(320, 240);
+  State().objects.g_TurnedFrame = CreateFrameBuffer(240, 320);
   StartPreview(320, 240, 2, 2);
   corvane::base::SleepMs(100);
   SetCursor(nullptr);
-  CameraCapturing = false;
+  State().camera.CameraCapturing = false;
 }
 
 void LeaveCamera(HWND dialog, int code) {
   Play(L"\\WINDOWS\\ButtonPress.wav");
-  CameraLeaving = true;
-  KillTimer(g_hwndForm, IDT_CAMERA_PREVIEW);
+  State().camera.CameraLeaving = true;
+  KillTimer(State().objects.g_hwndForm, IDT_CAMERA_PREVIEW);
   StopPreview();
   Deinitial_FLY_AV();
   EndDialog(dialog, code);
-  g_hwndCamera = nullptr;
+  State().camera.g_hwndCamera = nullptr;
 }
 
 }  // namespace
@@ -163,8 +162,8 @@ void FreeFrameBuffer(FrameBuffer* frame) {
 }
 
 void ConvertPreviewFrame() {
-  const FrameBuffer* cam = g_PreviewFrame;
-  FrameBuffer* turned = g_TurnedFrame;
+  const FrameBuffer* cam = State().objects.g_PreviewFrame;
+  FrameBuffer* turned = State().objects.g_TurnedFrame;
   if (!Holds(cam, 320, 240) || !Holds(turned, 240, 320)) return;
   for (int y = 0; y < 320; ++y)
     for (int x = 0; x < 240; ++x) {
@@ -181,8 +180,8 @@ void ConvertPreviewFrame() {
 }
 
 void ConvertCapturedFrame() {
-  const FrameBuffer* cam = g_PreviewFrame;
-  FrameBuffer* turned = g_TurnedFrame;
+  const FrameBuffer* cam = State().objects.g_PreviewFrame;
+  FrameBuffer* turned = State().objects.g_TurnedFrame;
   if (!Holds(cam, 640, 480) || !Holds(turned, 480, 640)) return;
   for (int y = 0; y < 640; ++y)
     for (int x = 0; x < 480; ++x) {
@@ -228,12 +227,14 @@ int ShowPreviewFrame(HWND dialog, const FrameBuffer* frame) {
 }
 
 void PreviewTimerProc(HWND, UINT, UINT_PTR, DWORD) {
-  KillTimer(g_hwndForm, IDT_CAMERA_PREVIEW);
-  if (!CameraCapturing && g_PreviewFrame && PreviewFrame(g_PreviewFrame->pixels)) {
+  KillTimer(State().objects.g_hwndForm, IDT_CAMERA_PREVIEW);
+  if (!State().camera.CameraCapturing && State().objects.g_PreviewFrame &&
+      PreviewFrame(State().objects.g_PreviewFrame->pixels)) {
     ConvertPreviewFrame();
-    ShowPreviewFrame(g_hwndCamera, g_TurnedFrame);
+    ShowPreviewFrame(State().camera.g_hwndCamera, State().objects.g_TurnedFrame);
   }
-  if (!CameraLeaving) SetTimer(g_hwndForm, IDT_CAMERA_PREVIEW, 100, PreviewTimerProc);
+  if (!State().camera.CameraLeaving)
+    SetTimer(State().objects.g_hwndForm, IDT_CAMERA_PREVIEW, 100, PreviewTimerProc);
 }
 
 INT_PTR CameraDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {

@@ -15,6 +15,8 @@
 #include "platform/win32/sound/sound.h"
 #include "platform/win32/ui/combobox.h"
 
+using corvane::handheld::State;
+
 namespace corvane::download {
 
 const DeviceList kDeviceLists[3] = {
@@ -39,7 +41,7 @@ using namespace corvane::download;
 constexpr UINT kBoxFlags = MB_TOPMOST | MB_SETFOREGROUND;
 
 void Status(HWND owner, char mode, const std::string& text) {
-  ShowStatusWindow(owner, g_hInst, mode, text.c_str());
+  ShowStatusWindow(owner, State().objects.g_hInst, mode, text.c_str());
 }
 
 void ErrorSound() { PlaySound(L"\\WINDOWS\\Error.wav", nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT); }
@@ -50,8 +52,8 @@ void DownloadLists(HWND owner) {
   if (MessageBox(nullptr, L"Have You Connected To The Central Compter To Perform This Download Operation?",
                  L"Attention...", MB_YESNO | kBoxFlags) != IDYES)
     return;
-  if (!g_Database) return;
-  OdbcConnection& db = *g_Database;
+  if (!State().objects.g_Database) return;
+  OdbcConnection& db = *State().objects.g_Database;
 
   Status(owner, 'C', "Connecting To Database...");
   if (!ConnectDatabase(db)) {
@@ -100,7 +102,7 @@ void DownloadLists(HWND owner) {
 
   for (const DeviceList& list : kDeviceLists) {
     Status(owner, 'U', list.loading_text);
-    HWND combo = FormControls[list.form_index].window;
+    HWND combo = State().form.FormControls[list.form_index].window;
     if (corvane::base::FileExists(corvane::base::MapDevicePath(list.list_file))) {
       SendMessage(combo, CB_RESETCONTENT, 0, 0);
       UpdateWindow(combo);

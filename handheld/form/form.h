@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "handheld/program/program.h"
 #include "handheld/tagio/form_fields.h"
 #include "platform/win32/ui/user.h"
 
@@ -19,19 +20,7 @@ constexpr int kFormWriteButton = 261;
 constexpr int kFormChecklistPicture = 262;
 constexpr int kFormBackToTop = 264;
 
-struct FormControlEntry {
-  int kind = 0;
-  LONG x = 0;
-  LONG y = 0;       // from the top of the whole form
-  LONG width = 0;   // 0 for pictures: their bitmap gives the size
-  LONG height = 0;  // a combo's includes its drop-down list
-  int id = 0;       // index + kFormFirstId
-  HWND window = nullptr;
-  int state = 0;  // checklist pictures: 0 blank, 1 check mark, 2 star
-  BYTE visible = 0;
-};
-
-constexpr int kFormControlRoom = 87;
+// The table's entries (FormControlEntry, kFormControlRoom) are part of the program's state.
 
 // Indices of the table's controls; those of the fields, the first id and the checklist's
 // size are the tag operations' (form_fields.h).
@@ -63,11 +52,6 @@ constexpr int IDB_BLANK = 138;
 constexpr int IDB_CHECK = 139;
 constexpr int IDB_BACKTOTOP = 141;
 
-// The form control table, its count and the form's height (the scroll range).
-extern FormControlEntry FormControls[kFormControlRoom];
-extern int FormControlCount;
-extern LONG FormHeight;
-
 // Creates the 87 controls into the table as children of the form dialog and loads the four
 // list combos from their files.
 void BuildInspectionForm(HWND form_dialog);
@@ -79,12 +63,6 @@ void LoadListCombo(const std::string& list_file, HWND combo);
 // The form container dialog's procedure, and the reset of the form before a record is shown.
 INT_PTR FormDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 void ClearForm();
-
-// The form container's scroll state: the form y shown at the top edge, the page (client
-// height) and the form dialog kept at initialisation.
-extern LONG FormScrollPosition;
-extern LONG FormPage;
-extern HWND FormDialog;
 
 namespace corvane::form {
 // The form dialog's own controls behind the tag operations' FormFields (null while the

@@ -15,9 +15,9 @@
 #include "platform/win32/ui/scrollbar.h"
 #include "platform/win32/ui/shell.h"
 
-LONG FormScrollPosition = 0;
-LONG FormPage = 0;
-HWND FormDialog = nullptr;
+using corvane::handheld::State;
+using corvane::scan::ScanPurpose;
+using corvane::scan::StartScan;
 
 namespace {
 
@@ -53,15 +53,15 @@ bool IsChecklistIndex(int index) {
 }
 
 // The largest position that still fills the window with form.
-LONG LastPosition() { return std::max<LONG>(0, FormHeight - FormPage); }
+LONG LastPosition() { return std::max<LONG>(0, State().form.FormHeight - State().form.FormPage); }
 
 void UpdateScrollBar(HWND dialog, UINT mask) {
   SCROLLINFO si;
   si.fMask = mask;
   si.nMin = 0;
-  si.nMax = FormHeight;
-  si.nPage = static_cast<UINT>(std::max<LONG>(FormPage, 0));
-  si.nPos = FormScrollPosition;
+  si.nMax = State().form.FormHeight;
+  si.nPage = static_cast<UINT>(std::max<LONG>(State().form.FormPage, 0));
+  si.nPos = State().form.FormScrollPosition;
   SetScrollInfo(dialog, SB_VERT, &si, TRUE);
 }
 
@@ -73,9 +73,9 @@ void OnPaint(HWND dialog) {
     RECT client;
     GetClientRect(dialog, &client);
     FillRect(dc, &client, g_white_brush);
-    for (int i = 0; i < FormControlCount; ++i) {
-      FormControlEntry& e = FormControls[i];
-      MoveWindow(e.window, e.x, e.y - FormScrollPosition, e.width, e.height, FALSE);
+    for (int i = 0; i < State().form.FormControlCount; ++i) {
+      FormControlEntry& e = State().form.FormControls[i];
+      MoveWindow(e.window, e.x, e.y - State().form.FormScrollPosition, e.width, e.height, FALSE);
       if (e.kind == kFormChecklistPicture) {
         if (HBITMAP b = BitmapForState(e.state)) SetPicture(e.window, b);
       } else if (e.kind == kFormBackToTop) {
@@ -87,7 +87,7 @@ void OnPaint(HWND dialog) {
 }
 
 void OnVScroll(HWND dialog, WPARAM wParam) {
-  LONG p = FormScrollPosition, h = FormPage, height = FormHeight;
+  LONG p = State().form.FormScrollPosition, h = State().form.FormPage, height = State().form.FormHeight;
   switch (LOWORD(wParam)) {
     case SB_LINEUP: g_delta = p > 30 ? -30 : 0; break;
     case SB_LINEDOWN: g_delta = p < height - h ? 30 : 0; break;
@@ -103,59 +103,38 @@ void OnVScroll(HWND dialog, WPARAM wParam) {
   g_delta = std::clamp<LONG>(g_delta, -p, std::max<LONG>(LastPosition() - p, -p));
   if (g_delta == 0) return;
   g_reposition = true;
-  FormScrollPosition = p + g_delta;
+  State().form.FormScrollPosition = p + g_delta;
   ScrollWindowEx(dialog, 0, -(g_step * g_delta), nullptr, nullptr, nullptr, nullptr, SW_INVALIDATE);
   UpdateScrollBar(dialog, SIF_POS);
   UpdateWindow(dialog);
 }
 
-// Starts a read or write scan; false when the reader's port could not be opened.
-bool StartScan(HWND dialog, bool write) {
-  Play(L"\\WINDOWS\\ButtonPress.wav");
-  if (EnsureReaderOpen() != 0) {
-    Play(L"\\WINDOWS\\Error.wav");
-    int error = g_Reader ? g_Reader->Error() : -1;
-    std::wstring message = g_Reader ? g_Reader->ErrorMsg() : L"";
-    std::wstring text = L"Failed To Open COM Port!\r\n\r\nError Number: " + std::to_wstring(error) +
-                        L"\r\nError Message: " + message;
-    MessageBox(nullptr, text.c_str(), L"Error", MB_OK | MB_TOPMOST | MB_SETFOREGROUND);
-    return false;
-  }
-  ScanTickCount = 0;
-  SetTimer(dialog, IDT_SCAN, 50, ScanTimerProc);
-  if (write) {
-    ScanWrite = true;
-  } else {
-    ScanRead = true;
-  }
-  DialogBox(g_hInst, MAKEINTRESOURCE(IDD_SCAN), dialog, ScanDlgProc);
-  return true;
-}
-
 void OnCommand(HWND dialog, WPARAM wParam) {
   int index = -1;
-  for (int i = 0; i < FormControlCount; ++i) {
-    if (FormControls[i].id == LOWORD(wParam)) {
+  for (int i = 0; i < State().form.FormControlCount; ++i) {
+    if (State().form.FormControls[i].id == LOWORD(wParam)) {
       index = i;
       break;
     }
   }
   if (index < 0) return;
   if (index == 0) {
-    if (!StartScan(dialog, false)) return;
+    Play(L"\\WINDOWS\\ButtonPress.wav");
+    if (!StartScan(dialog, ScanPurpose::kRead)) return;
   } else if (IsChecklistIndex(index)) {
-    FormControlEntry& e = FormControls[index];
+    FormControlEntry& e = State().form.FormControls[index];
     if (e.state >= 0 && e.state <= 2) {
       e.state = (e.state + 1) % 3;
       SetPicture(e.window, BitmapForState(e.state));
     }
   } else if (index == kFormWriteTag) {
-    if (!StartScan(dialog, true)) return;
+    Play(L"\\WINDOWS\\ButtonPress.wav");
+    if (!StartScan(dialog, ScanPurpose::kWrite)) return;
   } else if (index == kFormTop) {
     Play(L"\\WINDOWS\\ButtonPress.wav");
     SendMessage(dialog, WM_VSCROLL, SB_TOP, 0);
   }
-  UpdateWindow(g_hwndMain);
+  UpdateWindow(State().objects.g_hwndMain);
 }
 
 INT_PTR Brush(HBRUSH brush) { return reinterpret_cast<INT_PTR>(brush); }
@@ -168,26 +147,26 @@ INT_PTR FormDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       g_blue_brush = CreateSolidBrush(RGB(0, 0, 255));
       g_red_brush = CreateSolidBrush(RGB(255, 0, 0));
       g_white_brush = CreateSolidBrush(RGB(255, 255, 255));
-      g_blank_bitmap = LoadBitmap(g_hInst, MAKEINTRESOURCE(IDB_BLANK));
-      g_check_bitmap = LoadBitmap(g_hInst, MAKEINTRESOURCE(IDB_CHECK));
-      g_star_bitmap = LoadBitmap(g_hInst, MAKEINTRESOURCE(IDB_STAR));
-      g_top_bitmap = LoadBitmap(g_hInst, MAKEINTRESOURCE(IDB_BACKTOTOP));
+      g_blank_bitmap = LoadBitmap(State().objects.g_hInst, MAKEINTRESOURCE(IDB_BLANK));
+      g_check_bitmap = LoadBitmap(State().objects.g_hInst, MAKEINTRESOURCE(IDB_CHECK));
+      g_star_bitmap = LoadBitmap(State().objects.g_hInst, MAKEINTRESOURCE(IDB_STAR));
+      g_top_bitmap = LoadBitmap(State().objects.g_hInst, MAKEINTRESOURCE(IDB_BACKTOTOP));
       RECT client;
       GetClientRect(dialog, &client);
-      FormPage = client.bottom - client.top;
+      State().form.FormPage = client.bottom - client.top;
       g_step = 25;
       BuildInspectionForm(dialog);
       g_reposition = true;
-      FormDialog = dialog;
+      State().form.FormDialog = dialog;
       corvane::tagio::SetWindowFormFields(corvane::form::DialogFormFields);
       // The form has no Done button of its own.
       SHDoneButton(dialog, SHDB_HIDE);
       return TRUE;
     }
     case WM_SIZE:
-      FormPage = HIWORD(static_cast<std::uintptr_t>(lParam));
+      State().form.FormPage = HIWORD(static_cast<std::uintptr_t>(lParam));
       g_step = 25;
-      FormScrollPosition = std::min(FormScrollPosition, LastPosition());
+      State().form.FormScrollPosition = std::min(State().form.FormScrollPosition, LastPosition());
       UpdateScrollBar(dialog, SIF_RANGE | SIF_PAGE | SIF_POS);
       return TRUE;
     case WM_PAINT: OnPaint(dialog); return TRUE;
@@ -203,8 +182,8 @@ INT_PTR FormDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CTLCOLORBTN: {
       SetTextColor(reinterpret_cast<HDC>(wParam), RGB(255, 255, 255));
       auto button = reinterpret_cast<HWND>(lParam);
-      if (button && button == FormControls[0].window) return Brush(g_blue_brush);
-      if (button && button == FormControls[kFormWriteTag].window) return Brush(g_red_brush);
+      if (button && button == State().form.FormControls[0].window) return Brush(g_blue_brush);
+      if (button && button == State().form.FormControls[kFormWriteTag].window) return Brush(g_red_brush);
       return Brush(g_white_brush);
     }
     case WM_CTLCOLORDLG:
@@ -228,7 +207,7 @@ INT_PTR FormDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
         if (o) DeleteObject(o);
       g_blue_brush = g_red_brush = g_white_brush = nullptr;
       g_blank_bitmap = g_check_bitmap = g_star_bitmap = g_top_bitmap = nullptr;
-      if (FormDialog == dialog) FormDialog = nullptr;
+      if (State().form.FormDialog == dialog) State().form.FormDialog = nullptr;
       return FALSE;
     default: return FALSE;
   }
@@ -239,7 +218,7 @@ void ClearForm() {
   for (int index :
        {kFormTagId, kFormStateNumber, kFormDatedTagNumber, kFormCapacity, kFormSpeed, kFormInspectorBadge,
         kFormDateInspected, kFormComplianceDate, kFormClearanceDate, kFormComments, kFormSecondTagComments}) {
-    HWND field = FormControls[index].window;
+    HWND field = State().form.FormControls[index].window;
     SendMessage(field, EM_SETSEL, 0, -1);
     SendMessage(field, WM_CLEAR, 0, 0);
   }
@@ -247,14 +226,14 @@ void ClearForm() {
   // reaches the next tag. The Inspection Type is not on the tag but the inspector's choice:
   // it stays chosen and shown from one record to the next.
   for (int index : {kFormDeviceName, kFormDeviceManufacturer, kFormOwner}) {
-    HWND combo = FormControls[index].window;
+    HWND combo = State().form.FormControls[index].window;
     SendMessage(combo, EM_SETSEL, 0, -1);
     SendMessage(combo, WM_CLEAR, 0, 0);
     SendMessage(combo, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
   }
   // Every checklist mark goes back to blank, its state with its picture.
   for (int k = 0; k < kChecklistItems; ++k) {
-    FormControlEntry& e = FormControls[kFormFirstChecklist + 2 * k];
+    FormControlEntry& e = State().form.FormControls[kFormFirstChecklist + 2 * k];
     e.state = 0;
     SetPicture(e.window, g_blank_bitmap);
   }

@@ -13,9 +13,7 @@
 #include "platform/win32/ui/combobox.h"
 #include "records/record_fields.h"
 
-FormControlEntry FormControls[kFormControlRoom];
-int FormControlCount = 0;
-LONG FormHeight = 0;
+using corvane::handheld::State;
 
 namespace {
 
@@ -60,8 +58,8 @@ struct Builder {
   // Fills the next entry, creates its control and returns its index.
   int Add(int kind, LONG x, LONG width, LONG height, const wchar_t* class_name, const wchar_t* text,
           DWORD style) {
-    int index = FormControlCount++;
-    FormControlEntry& e = FormControls[index];
+    int index = State().form.FormControlCount++;
+    FormControlEntry& e = State().form.FormControls[index];
     e = FormControlEntry{};
     e.kind = kind;
     e.x = x;
@@ -72,7 +70,8 @@ struct Builder {
     e.visible = 1;
     e.state = 0;
     e.window = CreateWindowEx(0, class_name, text, WS_CHILD | WS_VISIBLE | style, x, y, width, height, dialog,
-                              reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(e.id)), g_hInst, nullptr);
+                              reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(e.id)),
+                              State().objects.g_hInst, nullptr);
     return index;
   }
   void Label(const wchar_t* text) {
@@ -82,21 +81,22 @@ struct Builder {
   // A single-line field: limit 0 means none.
   int Field(int limit, DWORD style, const wchar_t* text = L"") {
     int index = Add(kFormEdit, 5, 215, 19, L"EDIT", L"", WS_BORDER | ES_AUTOHSCROLL | style);
-    if (limit > 0) SendMessage(FormControls[index].window, EM_LIMITTEXT, static_cast<WPARAM>(limit), 0);
-    SetWindowText(FormControls[index].window, text);
+    if (limit > 0)
+      SendMessage(State().form.FormControls[index].window, EM_LIMITTEXT, static_cast<WPARAM>(limit), 0);
+    SetWindowText(State().form.FormControls[index].window, text);
     y += 30;
     return index;
   }
   void Comments(int limit) {
     int index = Add(kFormEdit, 5, 215, 65, L"EDIT", L"",
                     WS_BORDER | ES_MULTILINE | ES_UPPERCASE | WS_VSCROLL | ES_AUTOVSCROLL);
-    SendMessage(FormControls[index].window, EM_LIMITTEXT, static_cast<WPARAM>(limit), 0);
+    SendMessage(State().form.FormControls[index].window, EM_LIMITTEXT, static_cast<WPARAM>(limit), 0);
     y += 80;
   }
   void Combo(const char* list_file) {
     int index =
         Add(kFormListCombo, 5, 215, 200, L"COMBOBOX", L"", CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL);
-    LoadListCombo(list_file, FormControls[index].window);
+    LoadListCombo(list_file, State().form.FormControls[index].window);
     y += 30;
   }
   void Separator(LONG step) {
@@ -119,8 +119,8 @@ std::wstring FileName(const std::string& device_path) {
 void BuildInspectionForm(HWND form_dialog) {
   Builder b{form_dialog, {}};
   GetClientRect(form_dialog, &b.client);
-  FormScrollPosition = 0;
-  FormControlCount = 0;
+  State().form.FormScrollPosition = 0;
+  State().form.FormControlCount = 0;
   b.y = 10;
 
   b.Button(kFormReadButton, L"Read Tag...");
@@ -156,11 +156,12 @@ void BuildInspectionForm(HWND form_dialog) {
   b.Label(L"Clearance Date:");
   b.Field(10, ES_UPPERCASE, L"N/A");
 
-  HBITMAP blank = LoadBitmap(g_hInst, MAKEINTRESOURCE(IDB_BLANK));
+  HBITMAP blank = LoadBitmap(State().objects.g_hInst, MAKEINTRESOURCE(IDB_BLANK));
   for (const wchar_t* label : kChecklistLabels) {
     // Picture and label share one y; the step follows the label.
     int picture = b.Add(kFormChecklistPicture, 5, 0, 0, L"STATIC", L"IDB_BLANK", SS_BITMAP | SS_NOTIFY);
-    SendMessage(FormControls[picture].window, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(blank));
+    SendMessage(State().form.FormControls[picture].window, STM_SETIMAGE, IMAGE_BITMAP,
+                reinterpret_cast<LPARAM>(blank));
     b.Add(kFormLabel, 25, 250, 18, L"STATIC", label, SS_LEFT);
     b.y += 30;
   }
@@ -176,7 +177,7 @@ void BuildInspectionForm(HWND form_dialog) {
   b.Add(kFormBackToTop, (b.client.right - b.client.left) / 2 - 54, 0, 0, L"STATIC", L"IDB_BACKTOTOP",
         SS_BITMAP | SS_NOTIFY);
   b.y += 30;
-  FormHeight = b.y;
+  State().form.FormHeight = b.y;
 }
 
 void LoadListCombo(const std::string& list_file, HWND combo) {

@@ -5,6 +5,8 @@
 #include "platform/win32/ui/combobox.h"
 #include "platform/win32/ui/gdi.h"
 
+using corvane::handheld::State;
+
 namespace corvane::form {
 namespace {
 
@@ -65,14 +67,15 @@ class WindowForm : public FormFields {
   }
   void Clear() override { ClearForm(); }
   void Scroll(int request) override {
-    if (FormDialog) SendMessage(FormDialog, WM_VSCROLL, static_cast<WPARAM>(request), 0);
+    if (State().form.FormDialog)
+      SendMessage(State().form.FormDialog, WM_VSCROLL, static_cast<WPARAM>(request), 0);
   }
 
  private:
   static HWND Control(int id) {
     const int index = id - kFormFirstId;
-    if (index < 0 || index >= FormControlCount) return nullptr;
-    return FormControls[index].window;
+    if (index < 0 || index >= State().form.FormControlCount) return nullptr;
+    return State().form.FormControls[index].window;
   }
   static LRESULT Send(int id, UINT message, WPARAM wParam, LPARAM lParam) {
     HWND c = Control(id);
@@ -81,16 +84,17 @@ class WindowForm : public FormFields {
   static FormControlEntry* Entry(int item) {
     if (item < 1 || item > kChecklistItems) return nullptr;
     const int index = kFormFirstChecklist + 2 * (item - 1);
-    return index < FormControlCount ? &FormControls[index] : nullptr;
+    return index < State().form.FormControlCount ? &State().form.FormControls[index] : nullptr;
   }
   // The three pictures, loaded once for the form they were loaded for.
   HBITMAP Picture(int state) {
-    if (pictures_form_ != FormDialog) {
+    if (pictures_form_ != State().form.FormDialog) {
       ReleasePictures();
-      pictures_form_ = FormDialog;
+      pictures_form_ = State().form.FormDialog;
     }
     const int slot = state >= 0 && state <= 2 ? state : 0;
-    if (!pictures_[slot]) pictures_[slot] = LoadBitmap(g_hInst, MAKEINTRESOURCE(BitmapIdForState(slot)));
+    if (!pictures_[slot])
+      pictures_[slot] = LoadBitmap(State().objects.g_hInst, MAKEINTRESOURCE(BitmapIdForState(slot)));
     return pictures_[slot];
   }
   void ReleasePictures() {
@@ -107,7 +111,7 @@ class WindowForm : public FormFields {
 
 FormFields* DialogFormFields() {
   static WindowForm form;
-  return FormDialog ? &form : nullptr;
+  return State().form.FormDialog ? &form : nullptr;
 }
 
 }  // namespace corvane::form

@@ -13,6 +13,8 @@
 #include "platform/win32/sound/sound.h"
 #include "records/record_fields.h"
 
+using corvane::handheld::State;
+
 namespace corvane::printing {
 namespace {
 
@@ -84,7 +86,7 @@ class Job {
   Job(IPrinterCE* engine) : p_(engine) {}
 
   void Line(const std::wstring& text) {
-    const VARIANT& none = g_PrintArgs[3];
+    const VARIANT& none = State().objects.g_PrintArgs[3];
     p_->PrintText(text.c_str(), none, none, none);
   }
   void Font(const wchar_t* name, LONG size, bool bold) {
@@ -255,11 +257,11 @@ int PrintReports(HWND) {
   for (const std::string& l : lines)
     if (StartsWith(l, queues::kInspectionLineTag)) ++total;
 
-  IPrinterCE* p = g_PrinterCE;
+  IPrinterCE* p = State().objects.g_PrinterCE;
   if (!p) return 0;
   auto end_job = [&] {
     p->EndDoc();
-    if (g_AsciiCE) g_AsciiCE->PrDone();
+    if (State().objects.g_AsciiCE) State().objects.g_AsciiCE->PrDone();
   };
   LONG status = 0;
   p->SelectPrinter(5, 14, 5);

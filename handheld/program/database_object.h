@@ -19,4 +19,8 @@ using DatabaseFactory = std::function<DatabasePtr()>;
 void SetDatabaseFactory(DatabaseFactory factory);  // empty: a plain new object
 DatabasePtr MakeDatabaseObject();
 
+// The program's database object (State().objects.g_Database) for code that cannot see the
+// window layer; null while there is none.
+OdbcConnection* ProgramDatabase();
+
 }  // namespace corvane::handheld

@@ -1,26 +1,17 @@
 #include "handheld/program/program.h"
 
-HINSTANCE g_hInst = nullptr;
-HWND g_hwndMain = nullptr;
-HWND g_hwndMenuBar = nullptr;
-HWND g_hwndForm = nullptr;
-std::unique_ptr<corvane::driver::TGemplusS011CE> g_Reader;
-corvane::handheld::DatabasePtr g_Database;
-IPrinterCE* g_PrinterCE = nullptr;
-IAsciiCE* g_AsciiCE = nullptr;
-VARIANT g_PrintArgs[4];
-FrameBuffer* g_PreviewFrame = nullptr;
-FrameBuffer* g_TurnedFrame = nullptr;
-char ReaderType[8] = {};
-LONG ReaderID = 0;
-UINT g_CameraDriverMessage = 0;
+namespace corvane::handheld {
+namespace {
 
-bool ScanRead = false;
-bool ScanWrite = false;
-bool ScanClear = false;
-int ScanTickCount = 0;
-unsigned ReaderIdleSeconds = 0;
-LONG ScannedTagID = 0;
-LONG LastScanFirstTagID = 0;
-LONG CurrentInspectionTagID = 0;
-LONG CurrentCommentTagID = 0;
+// Made before main, as the program's globals are, so it outlives what the run makes.
+ProgramState g_state;
+
+}  // namespace
+
+ProgramState& State() { return g_state; }
+
+void Reset() { g_state = ProgramState{}; }
+
+OdbcConnection* ProgramDatabase() { return g_state.objects.g_Database.get(); }
+
+}  // namespace corvane::handheld

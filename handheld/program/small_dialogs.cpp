@@ -3,13 +3,12 @@
 #include <cstring>
 #include <string>
 
+#include "handheld/program/program.h"
 #include "handheld/program/resource_ids.h"
 #include "platform/text/cp1252.h"
 #include "platform/win32/sound/sound.h"
 
-BYTE TagKindInspection = 0;
-HWND g_hwndStatus = nullptr;
-HWND g_hwndStatusText = nullptr;
+using corvane::handheld::State;
 
 namespace {
 
@@ -46,8 +45,9 @@ INT_PTR TagKindDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     case WM_COMMAND:
       if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
         PlayButtonPress();
-        TagKindInspection = 0;
-        if (IsDlgButtonChecked(dialog, IDC_TAG_KIND_INSPECTION) == BST_CHECKED) TagKindInspection = 1;
+        State().dialogs.TagKindInspection = 0;
+        if (IsDlgButtonChecked(dialog, IDC_TAG_KIND_INSPECTION) == BST_CHECKED)
+          State().dialogs.TagKindInspection = 1;
         EndDialog(dialog, LOWORD(wParam));
         return TRUE;
       }
@@ -68,26 +68,29 @@ void ShowStatusWindow(HWND parent, HINSTANCE instance, char mode, const char* te
   switch (mode) {
     case 'C':
       // A window already shown is reused: a second 'C' only changes the text.
-      if (!g_hwndStatus || !IsWindow(g_hwndStatus)) {
-        g_hwndStatus = CreateDialog(instance, MAKEINTRESOURCE(IDD_STATUS), parent, StatusDlgProc);
-        g_hwndStatusText = g_hwndStatus ? GetDlgItem(g_hwndStatus, IDC_STATUS_TEXT) : nullptr;
+      if (!State().dialogs.g_hwndStatus || !IsWindow(State().dialogs.g_hwndStatus)) {
+        State().dialogs.g_hwndStatus =
+            CreateDialog(instance, MAKEINTRESOURCE(IDD_STATUS), parent, StatusDlgProc);
+        State().dialogs.g_hwndStatusText = State().dialogs.g_hwndStatus
+                                               ? GetDlgItem(State().dialogs.g_hwndStatus, IDC_STATUS_TEXT)
+                                               : nullptr;
       }
       [[fallthrough]];
     case 'U': {
-      if (!g_hwndStatus || !IsWindow(g_hwndStatus)) return;
+      if (!State().dialogs.g_hwndStatus || !IsWindow(State().dialogs.g_hwndStatus)) return;
       // Longer texts are cut to what the buffer holds.
       std::size_t n = text ? std::strlen(text) : 0;
       if (n > kStatusTextSize - 1) n = kStatusTextSize - 1;
       if (n) std::memcpy(g_status_text, text, n);
       g_status_text[n] = 0;
-      SendMessage(g_hwndStatus, WM_SETTEXT, 0, 0);
+      SendMessage(State().dialogs.g_hwndStatus, WM_SETTEXT, 0, 0);
       InvalidateRect(nullptr, nullptr, TRUE);
       return;
     }
     case 'D':
-      if (g_hwndStatus) DestroyWindow(g_hwndStatus);
-      g_hwndStatus = nullptr;
-      g_hwndStatusText = nullptr;
+      if (State().dialogs.g_hwndStatus) DestroyWindow(State().dialogs.g_hwndStatus);
+      State().dialogs.g_hwndStatus = nullptr;
+      State().dialogs.g_hwndStatusText = nullptr;
       InvalidateRect(nullptr, nullptr, TRUE);
       return;
     default: return;

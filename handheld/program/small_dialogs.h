@@ -5,9 +5,6 @@
 
 #include "platform/win32/ui/user.h"
 
-// 1 when "Inspection Tag" was chosen in dialog 126, 0 for "Additional Comments Tag".
-extern BYTE TagKindInspection;
-
 INT_PTR TagKindDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR InspectionTagNoticeDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CommentTagNoticeDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
@@ -17,7 +14,3 @@ INT_PTR CommentTagNoticeDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
 // characters are kept; parent and instance are used by 'C' only.
 void ShowStatusWindow(HWND parent, HINSTANCE instance, char mode, const char* text);
 INT_PTR StatusDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-
-// The status window while it exists (null otherwise), and its text field.
-extern HWND g_hwndStatus;
-extern HWND g_hwndStatusText;

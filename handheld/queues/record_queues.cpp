@@ -6,22 +6,20 @@
 
 #include <cstring>
 
+#include "handheld/program/program.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "platform/win32/sound/sound.h"
 
-std::string RecordLine;
+using corvane::handheld::State;
 
 namespace corvane::queues {
 namespace {
-
-bool g_pending = false;
 
 bool FolderExists(const std::string& path) {
   struct stat st;
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
-HWND g_timer_window = nullptr;
 
 // True when the file at path exists and its last byte is not the LF of a line end: a
 // write that was cut off left the start of a line there.
@@ -42,7 +40,8 @@ bool EndsCutOff(const std::string& path) {
 // reader takes it for a whole record, and the new line starts a line of its own.
 void AppendToQueue(const char* device_path, const wchar_t* failure_text) {
   const std::string path = base::MapDevicePath(device_path);
-  const std::string line = EndsCutOff(path) ? kCutOffMark + RecordLine : RecordLine;
+  const std::string line =
+      EndsCutOff(path) ? kCutOffMark + State().queue.RecordLine : State().queue.RecordLine;
   base::FileResult r = base::AppendFile(path, line);
   if (r || !failure_text) return;
   PlaySound(L"\\WINDOWS\\Error.wav", nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT);
@@ -51,7 +50,7 @@ void AppendToQueue(const char* device_path, const wchar_t* failure_text) {
 
 void AppendPending() {
   // Cleared first: a box shown below runs a loop in which nothing may append it twice.
-  g_pending = false;
+  State().queue.LinePending = false;
   AppendToQueue(kUploadQueue, L"Could Not Open The File TagDatabase.csv!");
   AppendToQueue(kPrintQueue, L"Could Not Open The File TagReport.csv!");
   // The card's folder exists only while a card is in.
@@ -65,16 +64,17 @@ void AppendPending() {
 }  // namespace
 
 void ScheduleRecordAppend(HWND window) {
-  g_pending = true;
-  g_timer_window = window;
+  State().queue.LinePending = true;
+  State().queue.AppendTimerWindow = window;
   SetTimer(window, kRecordAppendTimer, kRecordAppendDelayMs, AppendRecordFiles);
 }
 
-bool RecordLinePending() { return g_pending; }
+bool RecordLinePending() { return State().queue.LinePending; }
 
 void FlushPendingRecordLine() {
-  if (!g_pending) return;
-  if (g_timer_window && IsWindow(g_timer_window)) KillTimer(g_timer_window, kRecordAppendTimer);
+  if (!State().queue.LinePending) return;
+  if (State().queue.AppendTimerWindow && IsWindow(State().queue.AppendTimerWindow))
+    KillTimer(State().queue.AppendTimerWindow, kRecordAppendTimer);
   AppendPending();
 }
 

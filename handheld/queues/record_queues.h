@@ -11,9 +11,6 @@
 
 #include "platform/win32/ui/user.h"
 
-// The line of the last write, until it is appended.
-extern std::string RecordLine;
-
 // Procedure of timer 2: appends RecordLine to the four queue files.
 void AppendRecordFiles(HWND hwnd, UINT message, UINT_PTR id, DWORD time);
 // Copies count characters of text into a fixed-width row from column on (a negative

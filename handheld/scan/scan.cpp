@@ -9,11 +9,10 @@
 #include "platform/win32/ui/gdi.h"
 #include "readers/coupler/status_codes.h"
 
+using corvane::handheld::State;
+
 using namespace corvane::tagio;
 using namespace corvane::scan;
-
-bool BlinkPhase = false;
-bool IdleTimerStarted = false;
 
 namespace {
 
@@ -22,10 +21,8 @@ constexpr std::uint64_t kIdReadSettleMs = 100;
 HWND g_scan_text = nullptr;
 HBRUSH g_yellow_brush = nullptr;
 HBRUSH g_white_brush = nullptr;
-// Tag handling of a tick in progress (its boxes and dialogs run loops of their own).
-int g_reader_busy = 0;
 
-bool ReaderActive() { return g_Reader && g_Reader->Active(); }
+bool ReaderActive() { return State().reader.g_Reader && State().reader.g_Reader->Active(); }
 
 void ReleaseBrushes() {
   if (g_yellow_brush) DeleteObject(g_yellow_brush);
@@ -35,10 +32,10 @@ void ReleaseBrushes() {
 
 class ReaderBusy {
  public:
-  ReaderBusy() { ++g_reader_busy; }
+  ReaderBusy() { ++State().reader.ReaderUses; }
   ~ReaderBusy() {
-    --g_reader_busy;
-    ReaderIdleSeconds = 0;  // the idle time counts from the end of this use
+    --State().reader.ReaderUses;
+    State().reader.ReaderIdleSeconds = 0;  // the idle time counts from the end of this use
   }
   ReaderBusy(const ReaderBusy&) = delete;
   ReaderBusy& operator=(const ReaderBusy&) = delete;
@@ -46,15 +43,15 @@ class ReaderBusy {
 
 void ClearTag() {
   SetReaderLed(kLedTagHandled);
-  ScanClear = false;
+  State().scan.ScanClear = false;
   const std::uint8_t zeros[corvane::records::kTagUserAreaSize] = {};
-  g_Reader->WriteTagStruct(zeros, sizeof zeros, kRecordPage);
-  if (g_Reader->Error() == 0) {
+  State().reader.g_Reader->WriteTagStruct(zeros, sizeof zeros, kRecordPage);
+  if (State().reader.g_Reader->Error() == 0) {
     PlayFile(L"\\WINDOWS\\GoodWrite.wav");
     SetReaderLed(kLedOff);
   } else {
-    const int error = g_Reader->Error();
-    const std::wstring message = g_Reader->ErrorMsg();
+    const int error = State().reader.g_Reader->Error();
+    const std::wstring message = State().reader.g_Reader->ErrorMsg();
     CloseScanDialog();
     PlayFile(L"\\WINDOWS\\Error.wav");
     SetReaderLed(kLedFailure);
@@ -68,28 +65,29 @@ void ClearTag() {
 bool HandleTag(HWND form) {
   corvane::base::SleepMs(kIdReadSettleMs);
   std::int32_t first = 0, second = 0;
-  g_Reader->ReadTagIDs(first, second);
-  LastScanFirstTagID = first;
-  ScannedTagID = second;
-  const int error = g_Reader->Error();
+  State().reader.g_Reader->ReadTagIDs(first, second);
+  State().tags.LastScanFirstTagID = first;
+  State().tags.ScannedTagID = second;
+  const int error = State().reader.g_Reader->Error();
   if (error != 0 && error != corvane::readers::kStatusNoTagDetected &&
       error != corvane::readers::kStatusNoListeningWindow) {
     CloseScanDialog();
-    ScanMessageBox(ErrorText(L"Read TagID Error!", error, g_Reader->ErrorMsg()), L"Error");
+    ScanMessageBox(ErrorText(L"Read TagID Error!", error, State().reader.g_Reader->ErrorMsg()), L"Error");
     return true;
   }
-  if (ScannedTagID == 0) return false;
-  if (ScanRead) {
+  if (State().tags.ScannedTagID == 0) return false;
+  if (State().scan.ScanRead) {
     SetReaderLed(kLedTagHandled);
     ReadTagToForm(form);
     return true;
   }
-  if (ScanClear) {
+  if (State().scan.ScanClear) {
     ClearTag();
     return true;
   }
-  if (!ScanWrite) return false;
-  if (ScannedTagID == CurrentInspectionTagID || ScannedTagID == CurrentCommentTagID) {
+  if (!State().scan.ScanWrite) return false;
+  if (State().tags.ScannedTagID == State().tags.CurrentInspectionTagID ||
+      State().tags.ScannedTagID == State().tags.CurrentCommentTagID) {
     SetReaderLed(kLedTagHandled);
     WriteFormToTag();
     return true;
@@ -105,34 +103,40 @@ bool HandleTag(HWND form) {
 
 namespace corvane::scan {
 
-void ResetScanState() {
-  ScanRead = ScanWrite = ScanClear = false;
-  ScanTickCount = 0;
-  ReaderIdleSeconds = 0;
-  ScannedTagID = LastScanFirstTagID = 0;
-  CurrentInspectionTagID = CurrentCommentTagID = 0;
-  BlinkPhase = false;
-  IdleTimerStarted = false;
-  g_reader_busy = 0;
-  SetScanDialog(nullptr);
-  CurrentTagKind = 0;
-  InspectionImage = {};
-  CommentImage = {};
+std::optional<INT_PTR> StartScan(HWND owner, ScanPurpose purpose) {
+  if (EnsureReaderOpen() != 0) {
+    const auto& reader = State().reader.g_Reader;
+    const int error = reader ? reader->Error() : -1;
+    const std::wstring message = reader ? reader->ErrorMsg() : L"";
+    PlayFile(L"\\WINDOWS\\Error.wav");
+    MessageBox(nullptr, ErrorText(L"Failed To Open COM Port!", error, message).c_str(), L"Error",
+               MB_OK | MB_TOPMOST | MB_SETFOREGROUND);
+    return std::nullopt;
+  }
+  auto& scan = State().scan;
+  scan.ScanTickCount = 0;
+  SetTimer(State().objects.g_hwndForm, kScanTimer, kScanTickMs, ScanTimerProc);
+  switch (purpose) {
+    case ScanPurpose::kRead: scan.ScanRead = true; break;
+    case ScanPurpose::kWrite: scan.ScanWrite = true; break;
+    case ScanPurpose::kClear: scan.ScanClear = true; break;
+  }
+  return DialogBox(State().objects.g_hInst, MAKEINTRESOURCE(IDD_SCAN), owner, ScanDlgProc);
 }
 
 }  // namespace corvane::scan
 
 int EnsureReaderOpen() {
-  if (!g_Reader) return -1;
-  ReaderIdleSeconds = 0;
-  if (g_Reader->Active()) return 0;
-  g_Reader->SetActive(true);
-  const int result = g_Reader->Error();
+  if (!State().reader.g_Reader) return -1;
+  State().reader.ReaderIdleSeconds = 0;
+  if (State().reader.g_Reader->Active()) return 0;
+  State().reader.g_Reader->SetActive(true);
+  const int result = State().reader.g_Reader->Error();
   // A port can stay open although its opening reported a failure (the coupler did not
   // answer the RF-on): the idle count must close it all the same.
-  if (g_Reader->Active() && !IdleTimerStarted) {
-    IdleTimerStarted = true;
-    SetTimer(g_hwndForm, kIdleTimer, kIdleTickMs, ReaderIdleTimerProc);
+  if (State().reader.g_Reader->Active() && !State().reader.IdleTimerStarted) {
+    State().reader.IdleTimerStarted = true;
+    SetTimer(State().objects.g_hwndForm, kIdleTimer, kIdleTickMs, ReaderIdleTimerProc);
   }
   if (result != 0) return result;
   SetReaderLed(kLedOff);
@@ -142,14 +146,14 @@ int EnsureReaderOpen() {
 void ReaderIdleTimerProc(HWND, UINT, UINT_PTR, DWORD) {
   if (!ReaderActive()) return;
   // An open scan is a use of the reader from its start to its end.
-  if (ScanDialog() || g_reader_busy > 0) {
-    ReaderIdleSeconds = 0;
+  if (ScanDialog() || State().reader.ReaderUses > 0) {
+    State().reader.ReaderIdleSeconds = 0;
     return;
   }
-  if (++ReaderIdleSeconds < kIdleCloseSeconds) return;
+  if (++State().reader.ReaderIdleSeconds < kIdleCloseSeconds) return;
   SetReaderLed(kLedOff);
-  g_Reader->SetActive(false);
-  ReaderIdleSeconds = 0;
+  State().reader.g_Reader->SetActive(false);
+  State().reader.ReaderIdleSeconds = 0;
 }
 
 INT_PTR ScanDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -163,8 +167,8 @@ INT_PTR ScanDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     case WM_COMMAND:
       if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
-        KillTimer(g_hwndForm, kScanTimer);
-        ScanRead = ScanWrite = ScanClear = false;
+        KillTimer(State().objects.g_hwndForm, kScanTimer);
+        State().scan.ScanRead = State().scan.ScanWrite = State().scan.ScanClear = false;
         if (ScanDialog() == dialog) SetScanDialog(nullptr);
         EndDialog(dialog, LOWORD(wParam));
         return TRUE;
@@ -190,19 +194,20 @@ void ScanTimerProc(HWND hwnd, UINT, UINT_PTR, DWORD) {
   KillTimer(hwnd, kScanTimer);
   ReaderBusy busy;
   bool present = false;
-  if ((ScanRead || ScanWrite || ScanClear) && ReaderActive()) present = g_Reader->CheckTagPresent();
+  if ((State().scan.ScanRead || State().scan.ScanWrite || State().scan.ScanClear) && ReaderActive())
+    present = State().reader.g_Reader->CheckTagPresent();
   if (present && HandleTag(hwnd)) return;
 
-  BlinkPhase = !BlinkPhase;
+  State().scan.BlinkPhase = !State().scan.BlinkPhase;
   PlayFile(L"\\WINDOWS\\Scanner.wav");
-  if (BlinkPhase) {
+  if (State().scan.BlinkPhase) {
     if (g_scan_text) ShowWindow(g_scan_text, SW_HIDE);
     SetReaderLed(kLedOff);
   } else {
     if (g_scan_text) ShowWindow(g_scan_text, SW_SHOW);
     SetReaderLed(kLedSearching);
   }
-  if (++ScanTickCount >= kMaxScanTicks) {
+  if (++State().scan.ScanTickCount >= kMaxScanTicks) {
     CloseScanDialog();
     SetReaderLed(kLedOff);
   } else {

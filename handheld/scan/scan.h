@@ -4,10 +4,11 @@
 // tag is then read into the form, written from it, or cleared. Timer 34 closes the port
 // after 120 seconds without use of the reader; it never closes it while a scan is open.
 //
-// The starters (the form's Read Tag and Write Tag buttons, the Options command):
-//   if (EnsureReaderOpen() == 0) { ScanTickCount = 0; SetTimer(form, 1, 50, ScanTimerProc);
-//                                  ScanRead = true; DialogBox(..., 114, owner, ScanDlgProc); }
+// The starters (the form's Read Tag and Write Tag buttons, the Options command) call
+// StartScan.
 #pragma once
+
+#include <optional>
 
 #include "handheld/program/program.h"
 #include "platform/win32/ui/user.h"
@@ -16,11 +17,6 @@
 int EnsureReaderOpen();
 void ScanTimerProc(HWND hwnd, UINT message, UINT_PTR id, DWORD time);
 INT_PTR ScanDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-
-// Flag toggled at each idle tick: the text and the LED blink with it.
-extern bool BlinkPhase;
-// The idle timer is started once in the program's life.
-extern bool IdleTimerStarted;
 
 // Procedure of timer 34 (every second).
 void ReaderIdleTimerProc(HWND hwnd, UINT message, UINT_PTR id, DWORD time);
@@ -34,7 +30,14 @@ inline constexpr int kIdleTimer = 34;
 inline constexpr unsigned kIdleTickMs = 1000;
 inline constexpr unsigned kIdleCloseSeconds = 120;
 
-// The state of a fresh program (tests run the program many times in one process).
-void ResetScanState();
+// What a scan is started for.
+enum class ScanPurpose { kRead, kWrite, kClear };
+
+// The one start of a scan: opens the reader's port when it is closed (a port that cannot be
+// opened is reported with "Failed To Open COM Port!" and the error sound, and no scan
+// starts), then arms timer 1 of the form dialog, sets the scan flag of purpose and shows the
+// scan dialog 114 modally over owner. Returns the dialog's result once the scan has ended;
+// nothing when no scan started.
+std::optional<INT_PTR> StartScan(HWND owner, ScanPurpose purpose);
 
 }  // namespace corvane::scan

@@ -11,6 +11,7 @@
 #include "handheld/form/form.h"
 #include "handheld/odbc/message_sink.h"
 #include "handheld/printing/print_reports.h"
+#include "handheld/program/program.h"
 #include "handheld/program/program_objects.h"
 #include "handheld/program/resource_ids.h"
 #include "handheld/queues/record_queues.h"
@@ -26,6 +27,8 @@
 #include "platform/win32/sound/sound.h"
 #include "platform/win32/ui/gdi.h"
 #include "platform/win32/ui/shell.h"
+
+using corvane::handheld::State;
 
 namespace corvane::handheld {
 
@@ -54,32 +57,17 @@ std::string FieldText(HWND dialog, int id) {
   return corvane::text::FromWide(buffer);
 }
 
-std::wstring PortFailureText(int error, const std::wstring& message) {
-  return L"Failed To Open COM Port!\r\n\r\nError Number: " + std::to_wstring(error) + L"\r\nError Message: " +
-         message;
-}
-
 void ClearATag(HWND hwnd) {
   if (MessageBox(nullptr, L"Do You Want To Clear A Tag?", L"Attention...", MB_YESNO | kBoxFlags) != IDYES)
     return;
   if (MessageBox(nullptr, L"Are You Sure You Want To Clear A Tag?", L"Attention...", MB_YESNO | kBoxFlags) !=
       IDYES)
     return;
-  if (EnsureReaderOpen() != 0) {
-    Play(L"\\WINDOWS\\Error.wav");
-    int error = g_Reader ? g_Reader->Error() : -1;
-    std::wstring message = g_Reader ? g_Reader->ErrorMsg() : L"";
-    MessageBox(nullptr, PortFailureText(error, message).c_str(), L"Error", MB_OK | kBoxFlags);
-    return;
-  }
-  ScanTickCount = 0;
-  SetTimer(g_hwndForm, IDT_SCAN, 50, ScanTimerProc);
-  ScanClear = true;
-  DialogBox(g_hInst, MAKEINTRESOURCE(IDD_SCAN), hwnd, ScanDlgProc);
+  corvane::scan::StartScan(hwnd, corvane::scan::ScanPurpose::kClear);
 }
 
 void TakeAPicture(HWND hwnd) {
-  if (CurrentInspectionTagID == 0) {
+  if (State().tags.CurrentInspectionTagID == 0) {
     Play(L"\\WINDOWS\\Error.wav");
     if (MessageBox(
             nullptr,
@@ -87,7 +75,7 @@ void TakeAPicture(HWND hwnd) {
             L"Attention...", MB_YESNO | kBoxFlags) != IDYES)
       return;
   }
-  DialogBox(g_hInst, MAKEINTRESOURCE(IDD_CAMERA), hwnd, CameraDlgProc);
+  DialogBox(State().objects.g_hInst, MAKEINTRESOURCE(IDD_CAMERA), hwnd, CameraDlgProc);
   UpdateWindow(hwnd);
 }
 
@@ -95,47 +83,52 @@ void ReadSettings(HWND hwnd) {
   HKEY key = nullptr;
   if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, corvane::handheld::kSettingsKey, 0, KEY_ALL_ACCESS, &key) !=
       ERROR_SUCCESS) {
-    DialogBox(g_hInst, MAKEINTRESOURCE(IDD_READER_SETUP), hwnd, ReaderSetupDlgProc);
+    DialogBox(State().objects.g_hInst, MAKEINTRESOURCE(IDD_READER_SETUP), hwnd, ReaderSetupDlgProc);
     UpdateWindow(hwnd);
     return;
   }
-  DWORD type = 0, size = sizeof ReaderType;
-  if (RegQueryValueEx(key, L"ReaderType", nullptr, &type, reinterpret_cast<BYTE*>(ReaderType), &size) ==
-      ERROR_SUCCESS) {
+  DWORD type = 0, size = sizeof State().reader.ReaderType;
+  if (RegQueryValueEx(key, L"ReaderType", nullptr, &type, reinterpret_cast<BYTE*>(State().reader.ReaderType),
+                      &size) == ERROR_SUCCESS) {
     // A value stored without its terminating zero is read with one.
-    ReaderType[size < sizeof ReaderType ? size : sizeof ReaderType - 1] = 0;
+    State()
+        .reader
+        .ReaderType[size < sizeof State().reader.ReaderType ? size : sizeof State().reader.ReaderType - 1] =
+        0;
   }
-  DWORD id_type = 0, id_size = sizeof ReaderID;
-  RegQueryValueEx(key, L"ReaderID", nullptr, &id_type, reinterpret_cast<BYTE*>(&ReaderID), &id_size);
+  DWORD id_type = 0, id_size = sizeof State().reader.ReaderID;
+  RegQueryValueEx(key, L"ReaderID", nullptr, &id_type, reinterpret_cast<BYTE*>(&State().reader.ReaderID),
+                  &id_size);
   RegCloseKey(key);
 }
 
 LRESULT OnCreate(HWND hwnd) {
-  g_CameraDriverMessage = RegisterWindowMessage(L"FlyCAM-CF Driver Message");
+  State().objects.g_CameraDriverMessage = RegisterWindowMessage(L"FlyCAM-CF Driver Message");
 
   SHMENUBARINFO mbi;
   mbi.cbSize = sizeof mbi;
   mbi.hwndParent = hwnd;
   mbi.dwFlags = 0;
   mbi.nToolBarId = IDM_MENU;
-  mbi.hInstRes = g_hInst;
+  mbi.hInstRes = State().objects.g_hInst;
   mbi.nBmpId = 0;
   mbi.cBmpImages = 0;
   if (!SHCreateMenuBar(&mbi)) {
     MessageBox(hwnd, L"SHCreateMenuBar Failed", L"Error", MB_OK | kBoxFlags);
-    g_hwndMenuBar = nullptr;
+    State().objects.g_hwndMenuBar = nullptr;
   } else {
-    g_hwndMenuBar = mbi.hwndMB;
+    State().objects.g_hwndMenuBar = mbi.hwndMB;
   }
 
-  g_hwndForm = CreateDialog(g_hInst, MAKEINTRESOURCE(IDD_FORM), hwnd, FormDlgProc);
-  if (g_hwndForm) {
+  State().objects.g_hwndForm =
+      CreateDialog(State().objects.g_hInst, MAKEINTRESOURCE(IDD_FORM), hwnd, FormDlgProc);
+  if (State().objects.g_hwndForm) {
     RECT rc;
     GetClientRect(hwnd, &rc);
     rc.bottom -= kMenuBarHeight;
-    MoveWindow(g_hwndForm, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, TRUE);
-    ShowWindow(g_hwndForm, SW_SHOW);
-    UpdateWindow(g_hwndForm);
+    MoveWindow(State().objects.g_hwndForm, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, TRUE);
+    ShowWindow(State().objects.g_hwndForm, SW_SHOW);
+    UpdateWindow(State().objects.g_hwndForm);
   }
 
   ReadSettings(hwnd);
@@ -143,28 +136,28 @@ LRESULT OnCreate(HWND hwnd) {
 }
 
 void OnDestroy() {
-  if (g_PrinterCE) {
-    g_PrinterCE->Release();
-    g_PrinterCE = nullptr;
+  if (State().objects.g_PrinterCE) {
+    State().objects.g_PrinterCE->Release();
+    State().objects.g_PrinterCE = nullptr;
   }
-  if (g_AsciiCE) {
-    g_AsciiCE->Release();
-    g_AsciiCE = nullptr;
+  if (State().objects.g_AsciiCE) {
+    State().objects.g_AsciiCE->Release();
+    State().objects.g_AsciiCE = nullptr;
   }
-  if (g_Reader) {
-    KillTimer(g_hwndForm, IDT_SCAN);
-    KillTimer(g_hwndForm, IDT_RECORD_APPEND);
-    KillTimer(g_hwndForm, IDT_CAMERA_PREVIEW);
-    KillTimer(g_hwndForm, IDT_READER_IDLE);
+  if (State().reader.g_Reader) {
+    KillTimer(State().objects.g_hwndForm, IDT_SCAN);
+    KillTimer(State().objects.g_hwndForm, IDT_RECORD_APPEND);
+    KillTimer(State().objects.g_hwndForm, IDT_CAMERA_PREVIEW);
+    KillTimer(State().objects.g_hwndForm, IDT_READER_IDLE);
     corvane::base::SleepMs(100);
-    g_Reader->SetActive(false);
-    g_Reader.reset();
+    State().reader.g_Reader->SetActive(false);
+    State().reader.g_Reader.reset();
   }
-  g_Database.reset();
-  DestroyWindow(g_hwndForm);
-  g_hwndForm = nullptr;
-  DestroyWindow(g_hwndMenuBar);
-  g_hwndMenuBar = nullptr;
+  State().objects.g_Database.reset();
+  DestroyWindow(State().objects.g_hwndForm);
+  State().objects.g_hwndForm = nullptr;
+  DestroyWindow(State().objects.g_hwndMenuBar);
+  State().objects.g_hwndMenuBar = nullptr;
   PostQuitMessage(0);
 }
 
@@ -188,7 +181,6 @@ std::wstring RelativeDeviceRootMessage() {
 }  // namespace
 
 int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int show_command) {
-  ReaderIdleSeconds = 0;
   wchar_t title[100] = {};
   wchar_t class_name[100] = {};
   LoadString(instance, IDS_APP_TITLE, title, 100);
@@ -204,6 +196,9 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int show_command) {
     SetForegroundWindow(running);
     return 0;
   }
+  // Every run starts from the state of a first start (tests run the program many times in
+  // one process; a second copy leaves the running one's state alone).
+  corvane::handheld::Reset();
   if (!InitInstance(instance, show_command)) return 0;
 
   // The driver's and the database code's messages are the program's message boxes.
@@ -215,24 +210,25 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int show_command) {
         MessageBox(nullptr, text.c_str(), caption.c_str(), flags);
       });
 
-  g_Reader = corvane::handheld::MakeReaderDriver();
-  g_Database = corvane::handheld::MakeDatabaseObject();
+  State().reader.g_Reader = corvane::handheld::MakeReaderDriver();
+  State().objects.g_Database = corvane::handheld::MakeDatabaseObject();
 
   CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   constexpr DWORD kAnyServer =
       CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER;
   CLSID clsid;
-  g_PrinterCE = nullptr;
+  State().objects.g_PrinterCE = nullptr;
   HRESULT hr = CLSIDFromProgID(L"PrEngineCE.PrinterCE", &clsid);
   if (SUCCEEDED(hr))
-    hr = CoCreateInstance(clsid, nullptr, kAnyServer, IID_IPrinterCE, reinterpret_cast<void**>(&g_PrinterCE));
-  if (FAILED(hr) || !g_PrinterCE) {
-    g_PrinterCE = nullptr;
+    hr = CoCreateInstance(clsid, nullptr, kAnyServer, IID_IPrinterCE,
+                          reinterpret_cast<void**>(&State().objects.g_PrinterCE));
+  if (FAILED(hr) || !State().objects.g_PrinterCE) {
+    State().objects.g_PrinterCE = nullptr;
     MessageBox(nullptr, L"Failed to init PrinterCE", L"Init Failed...", MB_OK | kBoxFlags);
     return 0;
   }
   LONG version = 0;
-  g_PrinterCE->get_Version(&version);
+  State().objects.g_PrinterCE->get_Version(&version);
   if (version <= 1602) {
     SetCursor(LoadCursor(nullptr, IDC_ARROW));
     MessageBox(
@@ -243,23 +239,24 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int show_command) {
     return 0;
   }
 
-  g_AsciiCE = nullptr;
+  State().objects.g_AsciiCE = nullptr;
   hr = CLSIDFromProgID(L"PrEngineCE.AsciiCE2", &clsid);
   if (SUCCEEDED(hr))
-    hr = CoCreateInstance(clsid, nullptr, kAnyServer, IID_IAsciiCE, reinterpret_cast<void**>(&g_AsciiCE));
-  if (FAILED(hr) || !g_AsciiCE) {
-    g_AsciiCE = nullptr;
+    hr = CoCreateInstance(clsid, nullptr, kAnyServer, IID_IAsciiCE,
+                          reinterpret_cast<void**>(&State().objects.g_AsciiCE));
+  if (FAILED(hr) || !State().objects.g_AsciiCE) {
+    State().objects.g_AsciiCE = nullptr;
     MessageBox(nullptr, L"No AsciiCE printing unavailable.", L"AsciiCE not found...", MB_OK | kBoxFlags);
   }
 
-  for (VARIANT& v : g_PrintArgs) VariantInit(&v);
-  g_PrintArgs[0].vt = VT_R4;
-  g_PrintArgs[0].fltVal = 0.0f;
-  g_PrintArgs[1].vt = VT_R4;
-  g_PrintArgs[1].fltVal = 0.0f;
-  g_PrintArgs[2].vt = VT_BOOL;
-  g_PrintArgs[2].boolVal = VARIANT_TRUE;
-  g_PrintArgs[3].vt = VT_NULL;
+  for (VARIANT& v : State().objects.g_PrintArgs) VariantInit(&v);
+  State().objects.g_PrintArgs[0].vt = VT_R4;
+  State().objects.g_PrintArgs[0].fltVal = 0.0f;
+  State().objects.g_PrintArgs[1].vt = VT_R4;
+  State().objects.g_PrintArgs[1].fltVal = 0.0f;
+  State().objects.g_PrintArgs[2].vt = VT_BOOL;
+  State().objects.g_PrintArgs[2].boolVal = VARIANT_TRUE;
+  State().objects.g_PrintArgs[3].vt = VT_NULL;
 
   MSG msg;
   while (GetMessage(&msg, nullptr, 0, 0)) {
@@ -291,39 +288,35 @@ ATOM RegisterMainWindowClass(HINSTANCE instance, LPCWSTR class_name) {
 }
 
 BOOL InitInstance(HINSTANCE instance, int show_command) {
-  g_hInst = instance;
+  State().objects.g_hInst = instance;
   wchar_t title[100] = {};
   wchar_t class_name[100] = {};
   LoadString(instance, IDS_APP_TITLE, title, 100);
   LoadString(instance, IDS_APP_CLASS, class_name, 100);
   RegisterMainWindowClass(instance, class_name);
 
-  g_hwndMain = CreateWindowEx(0, class_name, title, WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                              CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
-  if (!g_hwndMain) return FALSE;
+  State().objects.g_hwndMain =
+      CreateWindowEx(0, class_name, title, WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                     CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
+  if (!State().objects.g_hwndMain) return FALSE;
 
   // The menu bar takes the foot of the screen.
-  if (g_hwndMenuBar) {
+  if (State().objects.g_hwndMenuBar) {
     RECT rc;
-    GetWindowRect(g_hwndMain, &rc);
+    GetWindowRect(State().objects.g_hwndMain, &rc);
     rc.bottom -= kMenuBarHeight;
-    MoveWindow(g_hwndMain, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, FALSE);
+    MoveWindow(State().objects.g_hwndMain, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, FALSE);
   }
-  ShowWindow(g_hwndMain, show_command);
-  UpdateWindow(g_hwndMain);
+  ShowWindow(State().objects.g_hwndMain, show_command);
+  UpdateWindow(State().objects.g_hwndMain);
 
-  CurrentInspectionTagID = 0;
-  CurrentCommentTagID = 0;
-  ScannedTagID = 0;
-  LastScanFirstTagID = 0;
-
-  g_PreviewFrame = CreateFrameBuffer(320, 240);
-  g_TurnedFrame = CreateFrameBuffer(240, 320);
+  State().objects.g_PreviewFrame = CreateFrameBuffer(320, 240);
+  State().objects.g_TurnedFrame = CreateFrameBuffer(240, 320);
   return TRUE;
 }
 
 LRESULT MainWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (g_CameraDriverMessage != 0 && message == g_CameraDriverMessage) {
+  if (State().objects.g_CameraDriverMessage != 0 && message == State().objects.g_CameraDriverMessage) {
     if (LOWORD(wParam) == 1) Deinitial_FLY_AV();
     return DefWindowProc(hwnd, message, wParam, lParam);
   }
@@ -342,20 +335,20 @@ LRESULT MainWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
           UpdateWindow(hwnd);
           return 0;
         case IDM_PRINT:
-          if (g_AsciiCE) PrintReports(hwnd);
+          if (State().objects.g_AsciiCE) PrintReports(hwnd);
           UpdateWindow(hwnd);
           return 0;
         case IDM_OPTIONS: ClearATag(hwnd); return 0;
         case IDM_EXIT:
-          FreeFrameBuffer(g_PreviewFrame);
-          FreeFrameBuffer(g_TurnedFrame);
-          g_PreviewFrame = nullptr;
-          g_TurnedFrame = nullptr;
+          FreeFrameBuffer(State().objects.g_PreviewFrame);
+          FreeFrameBuffer(State().objects.g_TurnedFrame);
+          State().objects.g_PreviewFrame = nullptr;
+          State().objects.g_TurnedFrame = nullptr;
           DestroyWindow(hwnd);
           return 0;
         case IDM_TAKE_PICTURE: TakeAPicture(hwnd); return 0;
         case IDM_ABOUT:
-          DialogBox(g_hInst, MAKEINTRESOURCE(IDD_ABOUT), hwnd, AboutDlgProc);
+          DialogBox(State().objects.g_hInst, MAKEINTRESOURCE(IDD_ABOUT), hwnd, AboutDlgProc);
           UpdateWindow(hwnd);
           return 0;
         default: return DefWindowProc(hwnd, message, wParam, lParam);
@@ -385,10 +378,10 @@ INT_PTR ReaderSetupDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
         SetDlgItemText(dialog, IDC_SETUP_MESSAGE, L"Invalid Application Type...");
         return TRUE;
       }
-      std::size_t n = std::min(type.size(), sizeof ReaderType - 1);
-      std::memcpy(ReaderType, type.data(), n);
-      ReaderType[n] = 0;
-      ReaderID = corvane::handheld::ParseLeadingNumber(FieldText(dialog, IDC_SETUP_ID));
+      std::size_t n = std::min(type.size(), sizeof State().reader.ReaderType - 1);
+      std::memcpy(State().reader.ReaderType, type.data(), n);
+      State().reader.ReaderType[n] = 0;
+      State().reader.ReaderID = corvane::handheld::ParseLeadingNumber(FieldText(dialog, IDC_SETUP_ID));
 
       HKEY key = nullptr;
       DWORD disposition = 0;
@@ -396,10 +389,12 @@ INT_PTR ReaderSetupDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
                          REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
                          &disposition) == ERROR_SUCCESS) {
         if (disposition == REG_CREATED_NEW_KEY) {
-          RegSetValueEx(key, L"ReaderType", 0, REG_SZ, reinterpret_cast<const BYTE*>(ReaderType),
-                        static_cast<DWORD>(std::strlen(ReaderType) + 1));
-          RegSetValueEx(key, L"ReaderID", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&ReaderID),
-                        sizeof ReaderID);
+          RegSetValueEx(key, L"ReaderType", 0, REG_SZ,
+                        reinterpret_cast<const BYTE*>(State().reader.ReaderType),
+                        static_cast<DWORD>(std::strlen(State().reader.ReaderType) + 1));
+          RegSetValueEx(key, L"ReaderID", 0, REG_DWORD,
+                        reinterpret_cast<const BYTE*>(&State().reader.ReaderID),
+                        sizeof State().reader.ReaderID);
         }
         RegCloseKey(key);
       }
@@ -413,7 +408,7 @@ INT_PTR ReaderSetupDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
 INT_PTR AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
     case WM_INITDIALOG: {
-      SHFullScreen(g_hwndMain, SHFS_HIDESIPBUTTON);
+      SHFullScreen(State().objects.g_hwndMain, SHFS_HIDESIPBUTTON);
       SHINITDLGINFO shidi;
       shidi.dwMask = SHIDIM_FLAGS;
       shidi.hDlg = dialog;
@@ -422,8 +417,8 @@ INT_PTR AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
       SetDlgItemText(dialog, IDC_ABOUT_VERSION, L"v1.4");
       // A port that opened shows what the coupler answers, nothing when it is silent (its
       // silence also fails the opening's RF-on); a port that did not open leaves the line.
-      if (EnsureReaderOpen() == 0 || (g_Reader && g_Reader->Active())) {
-        std::wstring line = L"Coupler Version: " + g_Reader->GetVersion();
+      if (EnsureReaderOpen() == 0 || (State().reader.g_Reader && State().reader.g_Reader->Active())) {
+        std::wstring line = L"Coupler Version: " + State().reader.g_Reader->GetVersion();
         SetDlgItemText(dialog, IDC_ABOUT_COUPLER, line.c_str());
       }
       return TRUE;

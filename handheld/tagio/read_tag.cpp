@@ -10,15 +10,12 @@
 #include "platform/base/clock.h"
 #include "platform/text/cp1252.h"
 
+using corvane::handheld::State;
+
 using corvane::records::RecordKind;
 using corvane::records::TCommentTagRecord;
 using corvane::records::TTagRecord;
 using namespace corvane::tagio;
-
-int CurrentTagKind = 0;
-TTagRecord InspectionImage;
-TCommentTagRecord CommentImage;
-std::uint8_t RawTagBuffer[corvane::records::kTagUserAreaSize] = {};
 
 namespace {
 
@@ -45,8 +42,8 @@ void ChooseDeviceListItem(FormFields& form, int list, std::uint16_t id) {
 }
 
 void FillForm(FormFields& form) {
-  const TTagRecord& r = InspectionImage;
-  form.SetText(kTagIdField, std::to_wstring(CurrentInspectionTagID));
+  const TTagRecord& r = State().tags.InspectionImage;
+  form.SetText(kTagIdField, std::to_wstring(State().tags.CurrentInspectionTagID));
   form.SetText(kStateNumberField, Shown(r.StateNumber));
   form.SetText(kDatedTagNumberField, Shown(r.DatedTagNumber));
   ChooseDeviceListItem(form, kDeviceNameList, r.DeviceNameCRC);
@@ -68,24 +65,24 @@ void FillForm(FormFields& form) {
     if (state <= 2) form.SetChecklistState(item, state);
   }
   form.SetText(kCommentsField, Shown(r.Comments));
-  form.SetText(kSecondTagCommentsField, Shown(CommentImage.CommentText));
+  form.SetText(kSecondTagCommentsField, Shown(State().tags.CommentImage.CommentText));
 }
 
 void TakeInspectionTag() {
-  CurrentInspectionTagID = ScannedTagID;
-  CurrentCommentTagID = 0;
-  CurrentTagKind = 3;
+  State().tags.CurrentInspectionTagID = State().tags.ScannedTagID;
+  State().tags.CurrentCommentTagID = 0;
+  State().tags.CurrentTagKind = RecordKind::kInspection;
 }
 
 void TakeCommentTag() {
-  CurrentCommentTagID = ScannedTagID;
-  CurrentTagKind = 2;
+  State().tags.CurrentCommentTagID = State().tags.ScannedTagID;
+  State().tags.CurrentTagKind = RecordKind::kComment;
 }
 
 // A new record starts from zero, and so does the form.
 void StartAfresh(FormFields* form) {
-  InspectionImage = TTagRecord{};
-  CommentImage = TCommentTagRecord{};
+  State().tags.InspectionImage = TTagRecord{};
+  State().tags.CommentImage = TCommentTagRecord{};
   if (form) form->Clear();
 }
 
@@ -93,22 +90,23 @@ void StartAfresh(FormFields* form) {
 
 int ReadTagToForm(HWND form_window) {
   FormFields* form = GetFormFields();
-  TagKindInspection = 0;
+  State().dialogs.TagKindInspection = 0;
   g_legacy_copy.fill(0);
 
   // A tag with access rights set is unlocked and wiped: it then reads as unformatted.
-  if (g_Reader->ReadAccessRights() != 0) {
-    g_Reader->ClearAccessRights();
+  if (State().reader.g_Reader->ReadAccessRights() != 0) {
+    State().reader.g_Reader->ClearAccessRights();
     const std::uint8_t zeros[corvane::records::kTagUserAreaSize] = {};
-    g_Reader->WriteTagStruct(zeros, sizeof zeros, kRecordPage);
+    State().reader.g_Reader->WriteTagStruct(zeros, sizeof zeros, kRecordPage);
   }
 
   corvane::base::SleepMs(kSettleMs);
-  g_Reader->ReadTagStruct(RawTagBuffer, sizeof RawTagBuffer, kRecordPage);
-  if (g_Reader->Error() != 0) {
+  State().reader.g_Reader->ReadTagStruct(State().tags.RawTagBuffer, sizeof State().tags.RawTagBuffer,
+                                         kRecordPage);
+  if (State().reader.g_Reader->Error() != 0) {
     // Taken before the LED call, which resets the driver's result.
-    const int error = g_Reader->Error();
-    const std::wstring message = g_Reader->ErrorMsg();
+    const int error = State().reader.g_Reader->Error();
+    const std::wstring message = State().reader.g_Reader->ErrorMsg();
     CloseScanDialog();
     PlayFile(L"\\WINDOWS\\Error.wav");
     SetReaderLed(kLedFailure);
@@ -116,13 +114,13 @@ int ReadTagToForm(HWND form_window) {
     return 0;
   }
 
-  const std::span<const std::uint8_t> raw(RawTagBuffer, sizeof RawTagBuffer);
+  const std::span<const std::uint8_t> raw(State().tags.RawTagBuffer, sizeof State().tags.RawTagBuffer);
   switch (corvane::records::RecognizeRecord(raw)) {
     case RecordKind::kLegacy: {
-      std::copy_n(RawTagBuffer, g_legacy_copy.size(), g_legacy_copy.begin());
+      std::copy_n(State().tags.RawTagBuffer, g_legacy_copy.size(), g_legacy_copy.begin());
       TakeInspectionTag();
       StartAfresh(form);
-      InspectionImage =
+      State().tags.InspectionImage =
           corvane::records::ConvertLegacyRecord(corvane::records::TLegacyTagRecord::Unpack(g_legacy_copy),
                                                 corvane::records::LegacyCommentMove::kHandheld116);
       break;
@@ -131,36 +129,39 @@ int ReadTagToForm(HWND form_window) {
     case RecordKind::kInspectionOlderMarking:
       TakeInspectionTag();
       StartAfresh(form);
-      InspectionImage = TTagRecord::Unpack(raw);
+      State().tags.InspectionImage = TTagRecord::Unpack(raw);
       break;
     case RecordKind::kComment:
       TakeCommentTag();
-      CommentImage = TCommentTagRecord::Unpack(raw);
-      CommentImage.LinkedTagID = static_cast<std::uint32_t>(CurrentInspectionTagID);
+      State().tags.CommentImage = TCommentTagRecord::Unpack(raw);
+      State().tags.CommentImage.LinkedTagID = static_cast<std::uint32_t>(State().tags.CurrentInspectionTagID);
       break;
     case RecordKind::kUnformatted:
       ScanDialogBox(IDD_TAG_KIND, form_window, TagKindDlgProc);
-      if (TagKindInspection) {
+      if (State().dialogs.TagKindInspection) {
         TakeInspectionTag();
         StartAfresh(form);
-        InspectionImage.Header = corvane::records::kInspectionHeader;
+        State().tags.InspectionImage.Header = corvane::records::kInspectionHeader;
       } else {
         TakeCommentTag();
-        CommentImage = TCommentTagRecord{};
-        CommentImage.Header = corvane::records::kCommentHeader;
-        CommentImage.LinkedTagID = static_cast<std::uint32_t>(CurrentInspectionTagID);
+        State().tags.CommentImage = TCommentTagRecord{};
+        State().tags.CommentImage.Header = corvane::records::kCommentHeader;
+        State().tags.CommentImage.LinkedTagID =
+            static_cast<std::uint32_t>(State().tags.CurrentInspectionTagID);
       }
       break;
   }
 
   if (form) FillForm(*form);
 
-  ScanRead = false;
+  State().scan.ScanRead = false;
   PlayFile(L"\\WINDOWS\\GoodRead.wav");
   CloseScanDialog();
-  if (CurrentTagKind == 3) ScanDialogBox(IDD_INSPECTION_TAG_NOTICE, form_window, InspectionTagNoticeDlgProc);
-  if (CurrentTagKind == 2) ScanDialogBox(IDD_COMMENT_TAG_NOTICE, form_window, CommentTagNoticeDlgProc);
-  if (CurrentTagKind == 2 && form) form->Scroll(kScrollBottom);
+  if (State().tags.CurrentTagKind == RecordKind::kInspection)
+    ScanDialogBox(IDD_INSPECTION_TAG_NOTICE, form_window, InspectionTagNoticeDlgProc);
+  if (State().tags.CurrentTagKind == RecordKind::kComment)
+    ScanDialogBox(IDD_COMMENT_TAG_NOTICE, form_window, CommentTagNoticeDlgProc);
+  if (State().tags.CurrentTagKind == RecordKind::kComment && form) form->Scroll(kScrollBottom);
   SetReaderLed(kLedTagHandled);
   return 1;
 }

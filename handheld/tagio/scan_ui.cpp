@@ -4,16 +4,16 @@
 #include "platform/text/cp1252.h"
 #include "platform/win32/sound/sound.h"
 
+using corvane::handheld::State;
+
 namespace corvane::tagio {
 namespace {
-
-HWND g_scan_dialog = nullptr;
 
 // Disables the program's top-level windows for as long as it lives.
 class ProgramBlocked {
  public:
   ProgramBlocked() {
-    for (HWND w : {g_hwndMain, g_hwndMenuBar}) {
+    for (HWND w : {State().objects.g_hwndMain, State().objects.g_hwndMenuBar}) {
       if (w && IsWindow(w) && IsWindowEnabled(w)) {
         EnableWindow(w, FALSE);
         disabled_[count_++] = w;
@@ -34,15 +34,16 @@ class ProgramBlocked {
 
 }  // namespace
 
-HWND ScanDialog() { return g_scan_dialog; }
-void SetScanDialog(HWND dialog) { g_scan_dialog = dialog; }
+HWND ScanDialog() { return State().scan.hwndScanDialog; }
+void SetScanDialog(HWND dialog) { State().scan.hwndScanDialog = dialog; }
 
 void CloseScanDialog() {
-  if (g_scan_dialog && IsWindow(g_scan_dialog)) SendDlgItemMessage(g_scan_dialog, IDCANCEL, BM_CLICK, 0, 0);
+  if (State().scan.hwndScanDialog && IsWindow(State().scan.hwndScanDialog))
+    SendDlgItemMessage(State().scan.hwndScanDialog, IDCANCEL, BM_CLICK, 0, 0);
 }
 
 void SetReaderLed(int value) {
-  if (g_Reader) g_Reader->SetLED(value);
+  if (State().reader.g_Reader) State().reader.g_Reader->SetLED(value);
 }
 
 void PlayFile(const wchar_t* device_path) {
@@ -56,7 +57,7 @@ int ScanMessageBox(const std::wstring& text, const wchar_t* caption, UINT button
 
 INT_PTR ScanDialogBox(int template_id, HWND owner, DLGPROC proc) {
   ProgramBlocked blocked;
-  return DialogBox(g_hInst, MAKEINTRESOURCE(template_id), owner, proc);
+  return DialogBox(State().objects.g_hInst, MAKEINTRESOURCE(template_id), owner, proc);
 }
 
 std::wstring ErrorText(const wchar_t* first_line, int error, const std::wstring& message) {

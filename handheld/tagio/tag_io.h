@@ -16,12 +16,6 @@
 #include "platform/win32/ui/user.h"
 #include "records/tag_record.h"
 
-// 3: the form holds an inspection record (also for a tag marked kind 1); 2: a comment record.
-extern int CurrentTagKind;
-extern corvane::records::TTagRecord InspectionImage;
-extern corvane::records::TCommentTagRecord CommentImage;
-extern std::uint8_t RawTagBuffer[corvane::records::kTagUserAreaSize];
-
 // 1 when a record was read (or a blank tag made one in memory), 0 when the read failed.
 int ReadTagToForm(HWND form);
 // 1 after a successful write, 0 otherwise. Every path closes the scan dialog.

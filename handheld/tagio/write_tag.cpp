@@ -10,7 +10,10 @@
 #include "platform/text/cp1252.h"
 #include "records/text_rules.h"
 
+using corvane::handheld::State;
+
 using corvane::queues::InspectionLineFields;
+using corvane::records::RecordKind;
 using namespace corvane::tagio;
 
 namespace corvane::tagio {
@@ -71,8 +74,8 @@ std::string ChosenItem(FormFields& form, int list, Id* id, std::uint32_t mask) {
 }
 
 bool OwnerAllows(const corvane::records::TTagRecord& r) {
-  const auto role = static_cast<std::uint8_t>(ReaderType[0]);
-  const auto number = static_cast<std::uint16_t>(ReaderID);
+  const auto role = static_cast<std::uint8_t>(State().reader.ReaderType[0]);
+  const auto number = static_cast<std::uint16_t>(State().reader.ReaderID);
   if (r.OwnerReaderType == role && r.OwnerReaderID == number) return true;
   if (r.OwnerReaderType == corvane::records::kOpenOwnerReaderType &&
       r.OwnerReaderID == corvane::records::kOpenOwnerReaderID)
@@ -92,9 +95,9 @@ int Refuse(const std::wstring& text, const wchar_t* caption) {
 // The inspection record and its line from the form. False when "Hand Delivered To:" holds
 // no name.
 bool BuildInspection(FormFields& form) {
-  corvane::records::TTagRecord& r = InspectionImage;
+  corvane::records::TTagRecord& r = State().tags.InspectionImage;
   InspectionLineFields line;
-  line.tag_id = ScannedTagID;
+  line.tag_id = State().tags.ScannedTagID;
   line.device_name = ChosenItem(form, kDeviceNameList, &r.DeviceNameCRC, 0xFFFF);
   line.device_mfr = ChosenItem(form, kDeviceMfrList, &r.DeviceMfrCRC, 0xFFFF);
   line.owner = ChosenItem(form, kOwnerList, &r.OwnerCRC, 0xFFFF);
@@ -126,15 +129,15 @@ bool BuildInspection(FormFields& form) {
   line.comments = corvane::records::PrepareCommentField(Edited(form, kCommentsField));
   r.Comments.SetText(line.comments);
   line.hand_delivered_to = TextField(form, kHandDeliveredToField);
-  RecordLine = corvane::queues::InspectionRecordLine(line);
+  State().queue.RecordLine = corvane::queues::InspectionRecordLine(line);
   return line.hand_delivered_to.size() > 3;
 }
 
 void BuildComment(FormFields& form) {
   const std::string text = corvane::records::PrepareCommentField(Edited(form, kSecondTagCommentsField));
-  CommentImage.CommentText.SetText(text);
-  RecordLine = corvane::queues::CommentRecordLine(CommentImage.LinkedTagID, text);
-  CommentImage.ApplyWriteMask();
+  State().tags.CommentImage.CommentText.SetText(text);
+  State().queue.RecordLine = corvane::queues::CommentRecordLine(State().tags.CommentImage.LinkedTagID, text);
+  State().tags.CommentImage.ApplyWriteMask();
 }
 
 }  // namespace
@@ -143,40 +146,42 @@ int WriteFormToTag() {
   FormFields* form = GetFormFields();
   // A line of an earlier write that still waits for its timer goes to the queues first.
   corvane::queues::FlushPendingRecordLine();
-  RecordLine.clear();
+  State().queue.RecordLine.clear();
 
-  if (!OwnerAllows(InspectionImage)) return Refuse(kNoAccessText, kNoAccessCaption);
-  InspectionImage.OwnerReaderType = static_cast<std::uint8_t>(ReaderType[0]);
-  InspectionImage.OwnerReaderID = static_cast<std::uint16_t>(ReaderID);
+  if (!OwnerAllows(State().tags.InspectionImage)) return Refuse(kNoAccessText, kNoAccessCaption);
+  State().tags.InspectionImage.OwnerReaderType = static_cast<std::uint8_t>(State().reader.ReaderType[0]);
+  State().tags.InspectionImage.OwnerReaderID = static_cast<std::uint16_t>(State().reader.ReaderID);
 
   if (!form) {
     CloseScanDialog();
     return 0;
   }
-  if (CurrentTagKind == 3 && ScannedTagID == CurrentInspectionTagID) {
+  if (State().tags.CurrentTagKind == RecordKind::kInspection &&
+      State().tags.ScannedTagID == State().tags.CurrentInspectionTagID) {
     if (!BuildInspection(*form)) {
-      RecordLine.clear();
+      State().queue.RecordLine.clear();
       CloseScanDialog();
       PlayFile(L"\\WINDOWS\\Error.wav");
       SetReaderLed(kLedFailure);
       ScanMessageBox(kHandDeliveredText, L"Error");
       return 0;
     }
-    const corvane::records::TagUserArea stored = InspectionImage.PackStored();
-    g_Reader->WriteTagStruct(stored.data(), static_cast<int>(stored.size()), kRecordPage);
-  } else if (CurrentTagKind == 2 && ScannedTagID == CurrentCommentTagID) {
+    const corvane::records::TagUserArea stored = State().tags.InspectionImage.PackStored();
+    State().reader.g_Reader->WriteTagStruct(stored.data(), static_cast<int>(stored.size()), kRecordPage);
+  } else if (State().tags.CurrentTagKind == RecordKind::kComment &&
+             State().tags.ScannedTagID == State().tags.CurrentCommentTagID) {
     BuildComment(*form);
-    const corvane::records::CommentImage stored = CommentImage.Pack();
-    g_Reader->WriteTagStruct(stored.data(), static_cast<int>(stored.size()), kRecordPage);
+    const corvane::records::CommentImage stored = State().tags.CommentImage.Pack();
+    State().reader.g_Reader->WriteTagStruct(stored.data(), static_cast<int>(stored.size()), kRecordPage);
   } else {
     // The inspection tag while the form holds its comment record: nothing is written.
     return Refuse(kCommentRecordInFormText, L"Attention...");
   }
 
-  if (g_Reader->Error() != 0) {
-    const int error = g_Reader->Error();
-    const std::wstring message = g_Reader->ErrorMsg();
-    RecordLine.clear();
+  if (State().reader.g_Reader->Error() != 0) {
+    const int error = State().reader.g_Reader->Error();
+    const std::wstring message = State().reader.g_Reader->ErrorMsg();
+    State().queue.RecordLine.clear();
     CloseScanDialog();
     PlayFile(L"\\WINDOWS\\Error.wav");
     SetReaderLed(kLedFailure);
@@ -184,11 +189,11 @@ int WriteFormToTag() {
     return 0;
   }
 
-  ScanWrite = false;
+  State().scan.ScanWrite = false;
   PlayFile(L"\\WINDOWS\\GoodWrite.wav");
   CloseScanDialog();
   form->Scroll(kScrollTop);
-  corvane::queues::ScheduleRecordAppend(g_hwndForm);
+  corvane::queues::ScheduleRecordAppend(State().objects.g_hwndForm);
   SetReaderLed(kLedTagHandled);
   return 1;
 }

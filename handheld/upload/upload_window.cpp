@@ -9,6 +9,8 @@
 #include "platform/win32/sound/sound.h"
 #include "platform/win32/ui/user.h"
 
+using corvane::handheld::State;
+
 void UploadReports(HWND owner) {
   if (MessageBox(owner, L"Have You Connected To The Central Compter To Perform This Upload Operation?",
                  L"Attention...", MB_YESNO | MB_TOPMOST | MB_SETFOREGROUND) != IDYES)
@@ -19,7 +21,7 @@ void UploadReports(HWND owner) {
 
   corvane::upload::UploadUi ui;
   ui.status = [owner](char mode, const std::string& text) {
-    ShowStatusWindow(owner, g_hInst, mode, text.c_str());
+    ShowStatusWindow(owner, State().objects.g_hInst, mode, text.c_str());
   };
   ui.message = [owner](const std::wstring& text, const std::wstring& caption) {
     MessageBox(owner, text.c_str(), caption.c_str(), MB_OK | MB_TOPMOST | MB_SETFOREGROUND);
@@ -29,7 +31,7 @@ void UploadReports(HWND owner) {
   };
   ui.wait = [](unsigned ms) { corvane::base::SleepMs(ms); };
   corvane::upload::UploadOptions options;
-  options.role = ReaderType[0];
-  options.number = ReaderID;
-  corvane::upload::RunUpload(g_Database.get(), ui, options);
+  options.role = State().reader.ReaderType[0];
+  options.number = State().reader.ReaderID;
+  corvane::upload::RunUpload(State().objects.g_Database.get(), ui, options);
 }

@@ -188,7 +188,7 @@ TEST(DesktopHandheldRoundTrip, ARecordGoesFromTheDesktopToTheHandheldAndBack) {
     road.PressRead();
     EXPECT_TRUE(road.boxes.empty());
     // Every byte the desktop wrote reaches the handheld's record.
-    EXPECT_EQ(::InspectionImage.PackStored(), desk.PackStored());
+    EXPECT_EQ(handheld::State().tags.InspectionImage.PackStored(), desk.PackStored());
     EXPECT_EQ(form.Text(tagio::kTagIdField), L"4242");
     EXPECT_EQ(form.Text(tagio::kStateNumberField), L"10001");
     EXPECT_EQ(form.Text(tagio::kDatedTagNumberField), L"DT0042");
@@ -224,7 +224,7 @@ TEST(DesktopHandheldRoundTrip, ARecordGoesFromTheDesktopToTheHandheldAndBack) {
     road.PressWrite();
     for (const std::wstring& box : road.boxes) ADD_FAILURE() << std::string(box.begin(), box.end());
     ASSERT_TRUE(road.RunUntil([] { return !queues::RecordLinePending(); }, 5000));
-    hand = ::InspectionImage;
+    hand = handheld::State().tags.InspectionImage;
   }
   base::ClearSettingOverrides();
   EXPECT_EQ(Finish(sim), 0);

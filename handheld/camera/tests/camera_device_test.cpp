@@ -20,6 +20,8 @@
 #include "platform/camera/tests/test_frames.h"
 #include "platform/win32/testkit/testkit.h"
 
+using corvane::handheld::State;
+
 using corvane::camera::testing::CloseCameraHost;
 using corvane::camera::testing::DecodePicture;
 using corvane::camera::testing::FakeV4l2Device;
@@ -53,7 +55,10 @@ class CameraDeviceTest : public ::testing::Test {
     corvane::base::ClearSettingOverrides();
     CloseCameraHost();
   }
-  INT_PTR RunDialog() { return DialogBox(g_hInst, MAKEINTRESOURCE(IDD_CAMERA), g_hwndMain, CameraDlgProc); }
+  INT_PTR RunDialog() {
+    return DialogBox(State().objects.g_hInst, MAKEINTRESOURCE(IDD_CAMERA), State().objects.g_hwndMain,
+                     CameraDlgProc);
+  }
   static std::string File(LONG id) {
     return corvane::base::MapDevicePath(corvane::handheld::PicturePath(id));
   }
@@ -64,13 +69,13 @@ class CameraDeviceTest : public ::testing::Test {
 };
 
 TEST_F(CameraDeviceTest, ThePictureIsTheDevicesFrameTurnedUpright) {
-  CurrentInspectionTagID = 31;
+  State().tags.CurrentInspectionTagID = 31;
   s.user().Wait(1000).OnDialog(IDD_CAMERA, [](DialogDriver& d) {
     d.Click(IDC_CAMERA_TAKE);
     d.Click(IDC_CAMERA_EXIT);
   });
   RunDialog();
-  CurrentInspectionTagID = 0;
+  State().tags.CurrentInspectionTagID = 0;
   EXPECT_TRUE(s.message_boxes().empty());
   EXPECT_GE(corvane::camera::PreviewFramesDelivered(), 5) << "the preview showed the device's frames";
 
@@ -129,13 +134,13 @@ TEST_F(CameraDeviceTest, ADeviceThatCannotServeGivesTheCamerasMessages) {
 
 TEST_F(CameraDeviceTest, UnpluggedMidPreviewTheDialogGoesOnAndStoresNoPicture) {
   device.vanish_after_frames = 12;  // about 400 ms into the preview
-  CurrentInspectionTagID = 77;
+  State().tags.CurrentInspectionTagID = 77;
   s.user().Wait(2000).OnDialog(IDD_CAMERA, [](DialogDriver& d) {
     d.Click(IDC_CAMERA_TAKE);
     d.Click(IDC_CAMERA_EXIT);
   });
   EXPECT_EQ(RunDialog(), IDC_CAMERA_EXIT);
-  CurrentInspectionTagID = 0;
+  State().tags.CurrentInspectionTagID = 0;
   // A frame at each tick until the device went, none in the 1.6 s after.
   EXPECT_GE(corvane::camera::PreviewFramesDelivered(), 2);
   EXPECT_LE(corvane::camera::PreviewFramesDelivered(), 5);

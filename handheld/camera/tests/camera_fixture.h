@@ -67,30 +67,33 @@ inline LRESULT CameraHostProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWi
 // The program's windows and frame buffers as the camera dialog finds them, on a window
 // class of the given name; the picture folder exists. False when a step fails.
 inline bool OpenCameraHost(const wchar_t* window_class) {
-  g_hInst = GetModuleHandle(nullptr);
-  corvane::handheld::RegisterInspectionResources(g_hInst);
+  handheld::Reset();
+  handheld::State().objects.g_hInst = GetModuleHandle(nullptr);
+  corvane::handheld::RegisterInspectionResources(handheld::State().objects.g_hInst);
   WNDCLASS wc{};
   wc.lpfnWndProc = CameraHostProc;
-  wc.hInstance = g_hInst;
+  wc.hInstance = handheld::State().objects.g_hInst;
   wc.lpszClassName = window_class;
   RegisterClass(&wc);
-  g_hwndMain = CreateWindowEx(0, window_class, L"Corvane...", WS_VISIBLE, 0, 26, 240, 268, nullptr, nullptr,
-                              g_hInst, nullptr);
-  g_hwndForm = CreateWindowEx(0, window_class, L"", WS_CHILD | WS_VISIBLE, 0, 0, 240, 268, g_hwndMain,
-                              nullptr, g_hInst, nullptr);
-  g_PreviewFrame = CreateFrameBuffer(320, 240);
-  g_TurnedFrame = CreateFrameBuffer(240, 320);
+  handheld::State().objects.g_hwndMain =
+      CreateWindowEx(0, window_class, L"Corvane...", WS_VISIBLE, 0, 26, 240, 268, nullptr, nullptr,
+                     handheld::State().objects.g_hInst, nullptr);
+  handheld::State().objects.g_hwndForm = CreateWindowEx(0, window_class, L"", WS_CHILD | WS_VISIBLE, 0, 0,
+                                                        240, 268, handheld::State().objects.g_hwndMain,
+                                                        nullptr, handheld::State().objects.g_hInst, nullptr);
+  handheld::State().objects.g_PreviewFrame = CreateFrameBuffer(320, 240);
+  handheld::State().objects.g_TurnedFrame = CreateFrameBuffer(240, 320);
   corvane::camera::ResetCameraForTests();
-  return g_hwndMain && g_hwndForm && g_PreviewFrame && g_TurnedFrame &&
+  return handheld::State().objects.g_hwndMain && handheld::State().objects.g_hwndForm &&
+         handheld::State().objects.g_PreviewFrame && handheld::State().objects.g_TurnedFrame &&
          corvane::base::MakeDirs(corvane::base::MapDevicePath("\\Corvane"));
 }
 
 inline void CloseCameraHost() {
-  FreeFrameBuffer(g_PreviewFrame);
-  FreeFrameBuffer(g_TurnedFrame);
-  g_PreviewFrame = g_TurnedFrame = nullptr;
-  DestroyWindow(g_hwndMain);
-  g_hwndMain = g_hwndForm = nullptr;
+  FreeFrameBuffer(handheld::State().objects.g_PreviewFrame);
+  FreeFrameBuffer(handheld::State().objects.g_TurnedFrame);
+  DestroyWindow(handheld::State().objects.g_hwndMain);
+  handheld::Reset();
 }
 
 }  // namespace corvane::camera::testing

@@ -22,6 +22,8 @@
 #include "platform/camera/flycam.h"
 #include "platform/win32/testkit/testkit.h"
 
+using corvane::handheld::State;
+
 using corvane::camera::SyntheticPixel;
 using corvane::camera::testing::CloseCameraHost;
 using corvane::camera::testing::DecodePicture;
@@ -42,7 +44,10 @@ class CameraTest : public ::testing::Test {
     corvane::handheld::SetJpegRowHookForTests(nullptr);
     CloseCameraHost();
   }
-  INT_PTR RunDialog() { return DialogBox(g_hInst, MAKEINTRESOURCE(IDD_CAMERA), g_hwndMain, CameraDlgProc); }
+  INT_PTR RunDialog() {
+    return DialogBox(State().objects.g_hInst, MAKEINTRESOURCE(IDD_CAMERA), State().objects.g_hwndMain,
+                     CameraDlgProc);
+  }
   // Opens the dialog, takes one picture and leaves.
   void TakeOnePicture() {
     s.user().OnDialog(IDD_CAMERA, [](DialogDriver& d) {
@@ -73,10 +78,10 @@ TEST_F(CameraTest, PreviewFramesArriveEvery100MsUntilExit) {
       .Wait(1000)
       .Do(
           [] {
-            EXPECT_EQ(ShowPreviewFrame(g_hwndCamera, g_TurnedFrame), 1);
+            EXPECT_EQ(ShowPreviewFrame(State().camera.g_hwndCamera, State().objects.g_TurnedFrame), 1);
             FrameBuffer empty{0, 320, nullptr};
-            EXPECT_EQ(ShowPreviewFrame(g_hwndCamera, &empty), 0);
-            SendMessage(g_hwndCamera, WM_COMMAND, IDC_CAMERA_EXIT, 0);
+            EXPECT_EQ(ShowPreviewFrame(State().camera.g_hwndCamera, &empty), 0);
+            SendMessage(State().camera.g_hwndCamera, WM_COMMAND, IDC_CAMERA_EXIT, 0);
           },
           "Exit");
   EXPECT_EQ(RunDialog(), IDC_CAMERA_EXIT);
@@ -94,48 +99,52 @@ TEST_F(CameraTest, PreviewFramesArriveEvery100MsUntilExit) {
 
 TEST_F(CameraTest, FramesAreTurnedUprightWithABlackFrame) {
   // Capture: camera pixel at column 10, row 20 lands at turned (458, 629), bytes reversed.
-  FreeFrameBuffer(g_PreviewFrame);
-  FreeFrameBuffer(g_TurnedFrame);
-  g_PreviewFrame = CreateFrameBuffer(640, 480);
-  g_TurnedFrame = CreateFrameBuffer(480, 640);
-  for (int i = 0; i < 640 * 480 * 3; ++i) g_PreviewFrame->pixels[i] = static_cast<BYTE>(i * 7 + 1);
-  BYTE* cam = g_PreviewFrame->pixels + (20 * 640 + 10) * 3;
+  FreeFrameBuffer(State().objects.g_PreviewFrame);
+  FreeFrameBuffer(State().objects.g_TurnedFrame);
+  State().objects.g_PreviewFrame = CreateFrameBuffer(640, 480);
+  State().objects.g_TurnedFrame = CreateFrameBuffer(480, 640);
+  for (int i = 0; i < 640 * 480 * 3; ++i)
+    State().objects.g_PreviewFrame->pixels[i] = static_cast<BYTE>(i * 7 + 1);
+  BYTE* cam = State().objects.g_PreviewFrame->pixels + (20 * 640 + 10) * 3;
   cam[0] = 11, cam[1] = 22, cam[2] = 33;
   ConvertCapturedFrame();
-  const BYTE* t = g_TurnedFrame->pixels + ((639 - 10) * 480 + 458) * 3;
+  const BYTE* t = State().objects.g_TurnedFrame->pixels + ((639 - 10) * 480 + 458) * 3;
   EXPECT_EQ(t[0], 33);
   EXPECT_EQ(t[1], 22);
   EXPECT_EQ(t[2], 11);
   for (int x = 0; x < 480; ++x)
-    for (int y : {0, 639}) EXPECT_EQ(g_TurnedFrame->pixels[(y * 480 + x) * 3 + 1], 0) << x << "," << y;
+    for (int y : {0, 639})
+      EXPECT_EQ(State().objects.g_TurnedFrame->pixels[(y * 480 + x) * 3 + 1], 0) << x << "," << y;
   for (int y = 0; y < 640; ++y)
-    for (int x : {0, 479}) EXPECT_EQ(g_TurnedFrame->pixels[(y * 480 + x) * 3 + 2], 0) << x << "," << y;
+    for (int x : {0, 479})
+      EXPECT_EQ(State().objects.g_TurnedFrame->pixels[(y * 480 + x) * 3 + 2], 0) << x << "," << y;
 
   // Preview: turned (x, y) = camera (column y, row 238 - x), bytes in the same order.
   FrameBuffer* small = CreateFrameBuffer(320, 240);
   FrameBuffer* turned = CreateFrameBuffer(240, 320);
-  std::swap(small, g_PreviewFrame);
-  std::swap(turned, g_TurnedFrame);
+  std::swap(small, State().objects.g_PreviewFrame);
+  std::swap(turned, State().objects.g_TurnedFrame);
   FreeFrameBuffer(small);
   FreeFrameBuffer(turned);
-  for (int i = 0; i < 320 * 240 * 3; ++i) g_PreviewFrame->pixels[i] = static_cast<BYTE>(i * 5 + 3);
+  for (int i = 0; i < 320 * 240 * 3; ++i)
+    State().objects.g_PreviewFrame->pixels[i] = static_cast<BYTE>(i * 5 + 3);
   ConvertPreviewFrame();
   for (auto [x, y] : {std::pair{1, 1}, {120, 160}, {238, 318}}) {
-    const BYTE* c = g_PreviewFrame->pixels + ((238 - x) * 320 + y) * 3;
-    const BYTE* p = g_TurnedFrame->pixels + (y * 240 + x) * 3;
+    const BYTE* c = State().objects.g_PreviewFrame->pixels + ((238 - x) * 320 + y) * 3;
+    const BYTE* p = State().objects.g_TurnedFrame->pixels + (y * 240 + x) * 3;
     EXPECT_EQ(std::vector<BYTE>(p, p + 3), std::vector<BYTE>(c, c + 3)) << x << "," << y;
   }
-  EXPECT_EQ(g_TurnedFrame->pixels[(319 * 240 + 100) * 3], 0);
+  EXPECT_EQ(State().objects.g_TurnedFrame->pixels[(319 * 240 + 100) * 3], 0);
 
   EXPECT_EQ(corvane::handheld::PicturePath(0), "\\Corvane\\0.jpg");
   EXPECT_EQ(corvane::handheld::PicturePath(-5), "\\Corvane\\-5.jpg");
 }
 
 TEST_F(CameraTest, TakePictureStoresTheTagsPictureAndGoesBackToPreview) {
-  CurrentInspectionTagID = 4711;
+  State().tags.CurrentInspectionTagID = 4711;
   std::uint64_t opened = s.clock().Now();
   TakeOnePicture();
-  CurrentInspectionTagID = 0;
+  State().tags.CurrentInspectionTagID = 0;
 
   Picture pic;
   ASSERT_TRUE(DecodePicture(File(4711), &pic));
@@ -165,25 +174,25 @@ TEST_F(CameraTest, TakePictureStoresTheTagsPictureAndGoesBackToPreview) {
   EXPECT_LT(at("CaptureFormat 640x480 2"), at("Capture_A_Frame"));
   EXPECT_EQ(calls.back(), "Deinitial_FLY_AV");
   // The preview pair is back; the capture pair and the picture buffer are gone.
-  ASSERT_NE(g_PreviewFrame, nullptr);
-  EXPECT_EQ(g_PreviewFrame->width, 320);
-  EXPECT_EQ(g_TurnedFrame->height, 320);
+  ASSERT_NE(State().objects.g_PreviewFrame, nullptr);
+  EXPECT_EQ(State().objects.g_PreviewFrame->width, 320);
+  EXPECT_EQ(State().objects.g_TurnedFrame->height, 320);
   auto sounds = s.SoundNames();
   EXPECT_EQ(std::count(sounds.begin(), sounds.end(), L"\\WINDOWS\\Default.wav"), 4);
   EXPECT_NE(std::find(sounds.begin(), sounds.end(), L"\\WINDOWS\\Camera.wav"), sounds.end());
   EXPECT_TRUE(s.message_boxes().empty());
-  EXPECT_EQ(g_hwndStatus, nullptr);
+  EXPECT_EQ(State().dialogs.g_hwndStatus, nullptr);
 }
 
 TEST_F(CameraTest, FailedCompressionKeepsTheEarlierPicture) {
-  CurrentInspectionTagID = 12;
+  State().tags.CurrentInspectionTagID = 12;
   TakeOnePicture();
   std::string first;
   ASSERT_TRUE(corvane::base::ReadFile(File(12), &first).ok);
   // The second picture fails half-way through its rows.
   corvane::handheld::SetJpegRowHookForTests([](int row) { return row < 320; });
   TakeOnePicture();
-  CurrentInspectionTagID = 0;
+  State().tags.CurrentInspectionTagID = 0;
   std::string after;
   ASSERT_TRUE(corvane::base::ReadFile(File(12), &after).ok);
   EXPECT_EQ(after, first);
@@ -193,9 +202,9 @@ TEST_F(CameraTest, FailedCompressionKeepsTheEarlierPicture) {
   corvane::handheld::SetJpegRowHookForTests(nullptr);
   corvane::camera::ResetCameraForTests();
   corvane::camera::Faults().capture_fails = true;
-  CurrentInspectionTagID = 12;
+  State().tags.CurrentInspectionTagID = 12;
   TakeOnePicture();
-  CurrentInspectionTagID = 0;
+  State().tags.CurrentInspectionTagID = 0;
   ASSERT_TRUE(corvane::base::ReadFile(File(12), &after).ok);
   EXPECT_EQ(after, first);
 }

@@ -31,6 +31,8 @@
 #include "schema/testing/list_tables.h"
 #include "schema/testing/test_database.h"
 
+using corvane::handheld::State;
+
 using namespace corvane;
 using Steady = std::chrono::steady_clock;
 
@@ -58,10 +60,10 @@ void BuildForm() {
   wc.lpfnWndProc = DefWindowProc;
   wc.lpszClassName = L"BenchDownloadHost";
   RegisterClass(&wc);
-  g_hwndMain = CreateWindowEx(0, L"BenchDownloadHost", L"Corvane...", WS_VISIBLE, 0, 26, 240, 268, nullptr,
-                              nullptr, g_hInst, nullptr);
-  if (!g_hwndMain) bench::CannotRun(kProgram, "the form's window could not be made");
-  BuildInspectionForm(g_hwndMain);
+  State().objects.g_hwndMain = CreateWindowEx(0, L"BenchDownloadHost", L"Corvane...", WS_VISIBLE, 0, 26, 240,
+                                              268, nullptr, nullptr, State().objects.g_hInst, nullptr);
+  if (!State().objects.g_hwndMain) bench::CannotRun(kProgram, "the form's window could not be made");
+  BuildInspectionForm(State().objects.g_hwndMain);
   win32::PumpMessages();
 }
 
@@ -90,14 +92,14 @@ double Download(std::string* error) {
   g_unexpected.clear();
   g_summary = false;
   const auto t0 = Steady::now();
-  DownloadLists(g_hwndMain);
+  DownloadLists(State().objects.g_hwndMain);
   const double ms = Ms(Steady::now() - t0) - kPausesMs;
   if (!g_unexpected.empty()) {
     *error = "the download said: " + text::ToUtf8(text::FromWide(g_unexpected[0]));
     return -1;
   }
   for (const download::DeviceList& list : download::kDeviceLists) {
-    const LRESULT items = SendMessage(FormControls[list.form_index].window, CB_GETCOUNT, 0, 0);
+    const LRESULT items = SendMessage(State().form.FormControls[list.form_index].window, CB_GETCOUNT, 0, 0);
     if (!g_summary || items != kNames) {
       *error = std::string("the list ") + list.file_name + " holds " + std::to_string(items) +
                " names, not " + std::to_string(kNames);
@@ -115,7 +117,7 @@ double Measure(bool postgres, std::string* error) {
   if (!testing::FillListTables(db, postgres, kNames, error)) return -1;
   for (const char* file : {"DeviceNames", "DeviceManufacturers", "DeviceOwners", "InspectionTypes"})
     base::WriteFileAtomic(base::MapDevicePath(std::string("\\Corvane\\") + file + ".csv"), "0|OLD\r\n");
-  g_Database = handheld::MakeDatabaseObject();
+  State().objects.g_Database = handheld::MakeDatabaseObject();
   AnswerEveryBox();  // again: the window system was reset after the last engine
   BuildForm();
 
@@ -134,7 +136,7 @@ double Measure(bool postgres, std::string* error) {
     plain.push_back(p);
     downloads.push_back(d);
   }
-  g_Database.reset();
+  State().objects.g_Database.reset();
   win32::ResetWindowSystem();
   const double ratio = Best(downloads) / Best(plain);
   std::printf(
@@ -152,8 +154,8 @@ int main(int argc, char** argv) {
   bench::RequireQtPlatform(kProgram);
   bench::PrepareScratch(kProgram);
   QApplication app(argc, argv);
-  g_hInst = GetModuleHandle(nullptr);
-  handheld::RegisterInspectionResources(g_hInst);
+  State().objects.g_hInst = GetModuleHandle(nullptr);
+  handheld::RegisterInspectionResources(State().objects.g_hInst);
   handheld::SetMessageSink([](const std::wstring& text, const std::wstring& caption, unsigned flags) {
     MessageBox(nullptr, text.c_str(), caption.c_str(), flags);
   });

@@ -26,6 +26,8 @@
 #include "records/name_crc.h"
 #include "schema/testing/test_database.h"
 
+using corvane::handheld::State;
+
 namespace {
 
 using corvane::base::FileStep;
@@ -75,7 +77,7 @@ std::ostream& operator<<(std::ostream& os, const Item& i) {
 }
 
 std::vector<Item> Items(int form_index) {
-  HWND combo = FormControls[form_index].window;
+  HWND combo = State().form.FormControls[form_index].window;
   std::vector<Item> items;
   const int n = static_cast<int>(SendMessage(combo, CB_GETCOUNT, 0, 0));
   for (int i = 0; i < n; ++i) {
@@ -89,8 +91,9 @@ std::vector<Item> Items(int form_index) {
 class DownloadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_hInst = GetModuleHandle(nullptr);
-    corvane::handheld::RegisterInspectionResources(g_hInst);
+    corvane::handheld::Reset();
+    State().objects.g_hInst = GetModuleHandle(nullptr);
+    corvane::handheld::RegisterInspectionResources(State().objects.g_hInst);
     std::string error;
     ASSERT_TRUE(corvane::testing::CreateCentralDatabase(kPostgres, &db_, &error)) << error;
     // The database code's messages are the program's message boxes, as in the shell.
@@ -100,11 +103,11 @@ class DownloadTest : public ::testing::Test {
         });
     corvane::win32::SetMessageObserver([this](HWND hwnd, UINT message, WPARAM, LPARAM lParam) {
       if (message == WM_INITDIALOG && IsStatusWindow(hwnd)) statuses_.push_back(L"<C>");
-      if (message == WM_SETTEXT && hwnd == g_hwndStatusText && lParam)
+      if (message == WM_SETTEXT && hwnd == State().dialogs.g_hwndStatusText && lParam)
         statuses_.push_back(reinterpret_cast<const wchar_t*>(lParam));
-      if (message == WM_DESTROY && hwnd == g_hwndStatus) statuses_.push_back(L"<D>");
+      if (message == WM_DESTROY && hwnd == State().dialogs.g_hwndStatus) statuses_.push_back(L"<D>");
     });
-    g_Database = corvane::handheld::MakeDatabaseObject();
+    State().objects.g_Database = corvane::handheld::MakeDatabaseObject();
     WriteList("DeviceNames.csv", kOldNames);
     WriteList("DeviceManufacturers.csv", kOldMfrs);
     WriteList("DeviceOwners.csv", kOldOwners);
@@ -114,18 +117,17 @@ class DownloadTest : public ::testing::Test {
     wc.lpfnWndProc = HostProc;
     wc.lpszClassName = L"DownloadHost";
     RegisterClass(&wc);
-    g_hwndMain = CreateWindowEx(0, L"DownloadHost", L"Corvane...", WS_VISIBLE, 0, 26, 240, 268, nullptr,
-                                nullptr, g_hInst, nullptr);
-    BuildInspectionForm(g_hwndMain);
+    State().objects.g_hwndMain = CreateWindowEx(0, L"DownloadHost", L"Corvane...", WS_VISIBLE, 0, 26, 240,
+                                                268, nullptr, nullptr, State().objects.g_hInst, nullptr);
+    BuildInspectionForm(State().objects.g_hwndMain);
     session.Pump();
   }
   void TearDown() override {
     corvane::win32::SetMessageObserver(nullptr);
     corvane::base::SetFileFaultHook(nullptr);
     corvane::handheld::SetMessageSink(nullptr);
-    g_Database.reset();
-    DestroyWindow(g_hwndMain);
-    g_hwndMain = nullptr;
+    DestroyWindow(State().objects.g_hwndMain);
+    corvane::handheld::Reset();
     corvane::base::ClearSettingOverrides();
   }
 
@@ -143,9 +145,9 @@ class DownloadTest : public ::testing::Test {
     Sql("INSERT INTO DeviceManufacturers (Name) VALUES ('Chance Rides'), ('Caf\xc3\xa9 Rides')");
     Sql("INSERT INTO DeviceOwners (Name) VALUES ('Two' || " + cr_lf + " || 'Lines'), ('Midway|Shows')");
   }
-  void Download() { DownloadLists(g_hwndMain); }
+  void Download() { DownloadLists(State().objects.g_hwndMain); }
   void ExpectStatusGone() {
-    EXPECT_EQ(g_hwndStatus, nullptr);
+    EXPECT_EQ(State().dialogs.g_hwndStatus, nullptr);
     EXPECT_TRUE(corvane::win32::VisibleDialogs().empty());
   }
 
@@ -201,7 +203,7 @@ TEST_F(DownloadTest, DownloadsTheThreeListsWithTheirIdsAndReloadsTheCombos) {
                                {L"Chance Rides", CalculateNameCRC("Chance Rides")}}));
   EXPECT_EQ(Items(kFormOwner), (std::vector<Item>{{L"Midway/Shows", midway}, {L"Two  Lines", two_lines}}));
   for (int index : {kFormDeviceName, kFormDeviceManufacturer, kFormOwner})
-    EXPECT_EQ(SendMessage(FormControls[index].window, CB_GETCURSEL, 0, 0), 0);
+    EXPECT_EQ(SendMessage(State().form.FormControls[index].window, CB_GETCURSEL, 0, 0), 0);
 
   // The status window: created once, a text per step and the first and last row of each
   // list (no time passes between the rows here), destroyed before the summary.
@@ -248,15 +250,15 @@ TEST_F(DownloadTest, RowsReachTheStatusWindowAtMostEvery50Ms) {
           ? "INSERT INTO DeviceNames (Name) SELECT 'n' || lpad(x::text, 3, '0') FROM generate_series(1, 200) AS x"
           : "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 200) "
             "INSERT INTO DeviceNames (Name) SELECT printf('n%03d', x) FROM n");
-  ASSERT_TRUE(corvane::download::ConnectDatabase(*g_Database));
+  ASSERT_TRUE(corvane::download::ConnectDatabase(*State().objects.g_Database));
   std::vector<std::string> shown;
   TickingClock ticking;  // the download reads the clock once a row
   corvane::base::SetSystemClock(&ticking);
   const corvane::download::ListResult result =
-      corvane::download::DownloadList(*g_Database, corvane::download::kDeviceLists[0],
+      corvane::download::DownloadList(*State().objects.g_Database, corvane::download::kDeviceLists[0],
                                       [&](const std::string& text) { shown.push_back(text); });
   corvane::base::SetSystemClock(&session.clock());
-  corvane::download::CloseDatabase(*g_Database);
+  corvane::download::CloseDatabase(*State().objects.g_Database);
   EXPECT_EQ(result.outcome, corvane::download::ListOutcome::kReplaced);
   EXPECT_EQ(result.total, 200);
   EXPECT_EQ(shown,
@@ -284,10 +286,10 @@ TEST_F(DownloadTest, ALongListReachesItsFileWholeOrNotAtAll) {
   }
   ASSERT_GT(lines.size(), 4u * 64 * 1024);
   const auto download = [&]() {
-    EXPECT_TRUE(corvane::download::ConnectDatabase(*g_Database));
+    EXPECT_TRUE(corvane::download::ConnectDatabase(*State().objects.g_Database));
     const corvane::download::ListResult result = corvane::download::DownloadList(
-        *g_Database, corvane::download::kDeviceLists[0], [](const std::string&) {});
-    corvane::download::CloseDatabase(*g_Database);
+        *State().objects.g_Database, corvane::download::kDeviceLists[0], [](const std::string&) {});
+    corvane::download::CloseDatabase(*State().objects.g_Database);
     EXPECT_EQ(result.total, kNames);
     return result;
   };

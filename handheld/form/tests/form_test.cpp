@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "handheld/form/form.h"
+#include "handheld/program/program.h"
 #include "handheld/program/program_objects.h"
 #include "handheld/program/resource_ids.h"
 #include "handheld/program/resources.h"
@@ -31,6 +32,8 @@
 #include "records/record_fields.h"
 #include "records/tag_record.h"
 #include "sim/handheld_coupler/handheld_coupler_sim.h"
+
+using corvane::handheld::State;
 
 using corvane::win32::testkit::DialogDriver;
 using corvane::win32::testkit::Session;
@@ -66,29 +69,30 @@ std::wstring ItemText(HWND combo, int i) {
   return buf;
 }
 
-HWND Control(int index) { return FormControls[index].window; }
+HWND Control(int index) { return State().form.FormControls[index].window; }
 
 // The top of a control inside the form dialog's client area.
 LONG TopOf(int index) {
   RECT c, d;
   GetWindowRect(Control(index), &c);
-  GetWindowRect(FormDialog, &d);
+  GetWindowRect(State().form.FormDialog, &d);
   return c.top - d.top;
 }
 
 class Form : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_hInst = GetModuleHandle(nullptr);
-    corvane::handheld::RegisterInspectionResources(g_hInst);
+    corvane::handheld::Reset();
+    State().objects.g_hInst = GetModuleHandle(nullptr);
+    corvane::handheld::RegisterInspectionResources(State().objects.g_hInst);
     // The reader driver on the handheld's port, with the coupler simulated in-process.
     coupler = std::make_shared<corvane::sim::HandheldCouplerSim>();
     corvane::serial::RegisterInProcessDevice("form-coupler", coupler);
     corvane::base::SetSettingOverride("com8", "inproc:form-coupler");
-    g_Reader = corvane::handheld::MakeReaderDriver();
+    State().reader.g_Reader = corvane::handheld::MakeReaderDriver();
   }
   void TearDown() override {
-    g_Reader.reset();
+    corvane::handheld::Reset();
     corvane::serial::UnregisterInProcessDevice("form-coupler");
   }
 
@@ -99,20 +103,24 @@ class Form : public ::testing::Test {
     wc.lpfnWndProc = HostProc;
     wc.lpszClassName = L"FormHost";
     RegisterClass(&wc);
-    g_hwndMain = CreateWindowEx(0, L"FormHost", L"Corvane...", WS_VISIBLE, 0, 26, 240, 268, nullptr, nullptr,
-                                g_hInst, nullptr);
-    HWND form = CreateDialog(g_hInst, MAKEINTRESOURCE(IDD_FORM), g_hwndMain, FormDlgProc);
+    State().objects.g_hwndMain = CreateWindowEx(0, L"FormHost", L"Corvane...", WS_VISIBLE, 0, 26, 240, 268,
+                                                nullptr, nullptr, State().objects.g_hInst, nullptr);
+    HWND form = CreateDialog(State().objects.g_hInst, MAKEINTRESOURCE(IDD_FORM), State().objects.g_hwndMain,
+                             FormDlgProc);
     ASSERT_TRUE(form);
+    State().objects.g_hwndForm = form;  // the form dialog owns the program's timers
     MoveWindow(form, 0, 0, 240, 268, TRUE);
     ShowWindow(form, SW_SHOW);
     UpdateWindow(form);
     session.Pump();
   }
-  void Scroll(WORD code, WORD thumb = 0) { SendMessage(FormDialog, WM_VSCROLL, MAKEWPARAM(code, thumb), 0); }
+  void Scroll(WORD code, WORD thumb = 0) {
+    SendMessage(State().form.FormDialog, WM_VSCROLL, MAKEWPARAM(code, thumb), 0);
+  }
   void ScrollTo(LONG p) {
     Scroll(SB_TOP);
     if (p) Scroll(SB_THUMBTRACK, static_cast<WORD>(p));
-    ASSERT_EQ(FormScrollPosition, p);
+    ASSERT_EQ(State().form.FormScrollPosition, p);
   }
 
   Session session{kMarch7Noon};
@@ -122,10 +130,10 @@ class Form : public ::testing::Test {
 TEST_F(Form, BuildsTheTableWithItsGeometryIdsAndFirstContents) {
   WriteAllLists();
   Open();
-  ASSERT_EQ(FormControlCount, 87);
-  EXPECT_EQ(FormHeight, 1840);
+  ASSERT_EQ(State().form.FormControlCount, 87);
+  EXPECT_EQ(State().form.FormHeight, 1840);
   RECT client;
-  GetClientRect(FormDialog, &client);
+  GetClientRect(State().form.FormDialog, &client);
   EXPECT_EQ(client.right, 240 - kVScrollWidth);
   struct Row {
     int index, kind;
@@ -158,7 +166,7 @@ TEST_F(Form, BuildsTheTableWithItsGeometryIdsAndFirstContents) {
            Row{86, kFormBackToTop, mid - 54, 1810, 0, 0, L"IDB_BACKTOTOP"},
        }) {
     SCOPED_TRACE(r.index);
-    const FormControlEntry& e = FormControls[r.index];
+    const FormControlEntry& e = State().form.FormControls[r.index];
     EXPECT_EQ((std::vector<LONG>{e.kind, e.x, e.y, e.width, e.height, e.id, e.state, e.visible}),
               (std::vector<LONG>{r.kind, r.x, r.y, r.width, r.height, r.index + 4096, 0, 1}));
     EXPECT_EQ(Text(e.window), r.text);
@@ -167,7 +175,8 @@ TEST_F(Form, BuildsTheTableWithItsGeometryIdsAndFirstContents) {
     EXPECT_EQ(TopOf(r.index), r.y);
   }
   // Every control has its window, ids run on, and pictures take their bitmap's size.
-  for (int i = 0; i < 87; ++i) EXPECT_EQ(GetDlgItem(FormDialog, 4096 + i), FormControls[i].window) << i;
+  for (int i = 0; i < 87; ++i)
+    EXPECT_EQ(GetDlgItem(State().form.FormDialog, 4096 + i), State().form.FormControls[i].window) << i;
   RECT pic, top;
   GetClientRect(Control(50), &pic);
   GetClientRect(Control(kFormTop), &top);
@@ -175,7 +184,7 @@ TEST_F(Form, BuildsTheTableWithItsGeometryIdsAndFirstContents) {
             (std::vector<LONG>{17, 17, 108, 33}));
 
   // Typing follows the fields' rules.
-  DialogDriver d(FormDialog);
+  DialogDriver d(State().form.FormDialog);
   d.Type(4096 + kFormStateNumber, L"ab1234567");
   d.Type(4096 + kFormInspectorBadge, L"ab12345");
   d.Type(4096 + kFormTagId, L"x123456789012345678901234567890");
@@ -238,7 +247,7 @@ TEST_F(Form, MissingListFilesAreReportedAndTheFormIsBuiltAllTheSame) {
       .AnswerMessageBox(L"Could Not Open The File DeviceOwners.csv!", L"Error", IDOK)
       .AnswerMessageBox(L"Could Not Open The File InspectionTypes.csv!", L"Error", IDOK);
   Open();
-  EXPECT_EQ(FormControlCount, 87);
+  EXPECT_EQ(State().form.FormControlCount, 87);
   EXPECT_EQ(session.SoundNames(), (std::vector<std::wstring>(3, L"\\WINDOWS\\Error.wav")));
   EXPECT_EQ(session.message_boxes()[0].type, MB_OK | MB_TOPMOST | MB_SETFOREGROUND);
   EXPECT_EQ(SendMessage(Control(kFormDeviceName), CB_GETCOUNT, 0, 0), 0);
@@ -272,7 +281,7 @@ TEST_F(Form, AListFileThatIsADeviceOrAPipeIsRefused) {
 TEST_F(Form, EveryScrollCodeMovesTheChildrenAndTheBarAndStopsAtTheEnd) {
   WriteAllLists();
   Open();
-  ASSERT_EQ(FormPage, 268);
+  ASSERT_EQ(State().form.FormPage, 268);
   const LONG last = 1840 - 268;  // 1572: the last position that fills the window
   struct Case {
     LONG from;
@@ -292,10 +301,10 @@ TEST_F(Form, EveryScrollCodeMovesTheChildrenAndTheBarAndStopsAtTheEnd) {
     SCOPED_TRACE(testing::Message() << "from " << c.from << " code " << c.code);
     ScrollTo(c.from);
     Scroll(c.code, c.thumb);
-    EXPECT_EQ(FormScrollPosition, c.to);
+    EXPECT_EQ(State().form.FormScrollPosition, c.to);
     SCROLLINFO si;
     si.fMask = SIF_ALL;
-    ASSERT_TRUE(GetScrollInfo(FormDialog, SB_VERT, &si));
+    ASSERT_TRUE(GetScrollInfo(State().form.FormDialog, SB_VERT, &si));
     EXPECT_EQ((std::vector<LONG>{si.nMin, si.nMax, static_cast<LONG>(si.nPage), si.nPos}),
               (std::vector<LONG>{0, 1840, 268, c.to}));
     EXPECT_EQ(TopOf(kFormWriteTag), 1730 - c.to);
@@ -304,13 +313,13 @@ TEST_F(Form, EveryScrollCodeMovesTheChildrenAndTheBarAndStopsAtTheEnd) {
   }
   // A taller window pulls the position back so the form still fills it.
   ScrollTo(last);
-  MoveWindow(FormDialog, 0, 0, 240, 400, TRUE);
-  EXPECT_EQ(FormScrollPosition, 1840 - 400);
+  MoveWindow(State().form.FormDialog, 0, 0, 240, 400, TRUE);
+  EXPECT_EQ(State().form.FormScrollPosition, 1840 - 400);
   // The back-to-top picture goes to the top with the button sound.
   ScrollTo(800);
-  DialogDriver(FormDialog).Click(4096 + kFormTop);
+  DialogDriver(State().form.FormDialog).Click(4096 + kFormTop);
   session.Pump();
-  EXPECT_EQ(FormScrollPosition, 0);
+  EXPECT_EQ(State().form.FormScrollPosition, 0);
   EXPECT_EQ(TopOf(0), 10);
   EXPECT_EQ(session.SoundNames(), (std::vector<std::wstring>{L"\\WINDOWS\\ButtonPress.wav"}));
 }
@@ -325,9 +334,9 @@ TEST_F(Form, ChecklistPictureCyclesBlankCheckStarAndClearFormResetsIt) {
   std::vector<int> states;
   std::vector<LRESULT> images;
   for (int i = 0; i < 3; ++i) {
-    DialogDriver(FormDialog).Click(4146);
+    DialogDriver(State().form.FormDialog).Click(4146);
     session.Pump();
-    states.push_back(FormControls[50].state);
+    states.push_back(State().form.FormControls[50].state);
     images.push_back(image());
   }
   EXPECT_EQ(states, (std::vector<int>{1, 2, 0}));
@@ -336,20 +345,20 @@ TEST_F(Form, ChecklistPictureCyclesBlankCheckStarAndClearFormResetsIt) {
   EXPECT_NE(images[0], images[1]);
   EXPECT_EQ(images[2], blank);
   // A state outside 0 to 2 is left alone.
-  FormControls[52].state = 7;
-  SendMessage(FormDialog, WM_COMMAND, MAKEWPARAM(4148, STN_CLICKED), 0);
-  EXPECT_EQ(FormControls[52].state, 7);
+  State().form.FormControls[52].state = 7;
+  SendMessage(State().form.FormDialog, WM_COMMAND, MAKEWPARAM(4148, STN_CLICKED), 0);
+  EXPECT_EQ(State().form.FormControls[52].state, 7);
 
   // Fill the form, then clear it.
-  DialogDriver d(FormDialog);
+  DialogDriver d(State().form.FormDialog);
   for (int index : {kFormTagId, kFormStateNumber, kFormCapacity, kFormComments, kFormSecondTagComments,
                     kFormHandDeliveredTo})
     d.Type(4096 + index, L"JOHN");
   SendMessage(Control(kFormDeviceName), CB_SETCURSEL, 1, 0);
   SendMessage(Control(kFormInspectionType), CB_SETCURSEL, 1, 0);
-  DialogDriver(FormDialog).Click(4124);
+  DialogDriver(State().form.FormDialog).Click(4124);
   session.Pump();
-  ASSERT_EQ(FormControls[28].state, 1);
+  ASSERT_EQ(State().form.FormControls[28].state, 1);
   ClearForm();
   for (int index : {kFormTagId, kFormStateNumber, kFormCapacity, kFormDateInspected, kFormComplianceDate,
                     kFormClearanceDate, kFormComments, kFormSecondTagComments})
@@ -364,11 +373,11 @@ TEST_F(Form, ChecklistPictureCyclesBlankCheckStarAndClearFormResetsIt) {
   EXPECT_EQ(SendMessage(Control(kFormInspectionType), CB_GETCURSEL, 0, 0), 1);
   EXPECT_EQ(Text(Control(kFormInspectionType)), L"Re-Inspection");
   for (int k = 0; k < 25; ++k) {
-    EXPECT_EQ(FormControls[28 + 2 * k].state, 0) << k;
+    EXPECT_EQ(State().form.FormControls[28 + 2 * k].state, 0) << k;
     EXPECT_EQ(SendMessage(Control(28 + 2 * k), STM_GETIMAGE, IMAGE_BITMAP, 0), blank) << k;
   }
   // The next repaint after a scroll shows each picture by its state again.
-  FormControls[30].state = 2;
+  State().form.FormControls[30].state = 2;
   Scroll(SB_LINEDOWN);
   EXPECT_NE(SendMessage(Control(30), STM_GETIMAGE, IMAGE_BITMAP, 0), blank);
 }
@@ -378,9 +387,9 @@ TEST_F(Form, ButtonsAndFieldsWearTheirColoursOnTheScreen) {
   Open();
   std::string dir = corvane::testing::TestTempDir() + "/form";
   auto pixel = [&](const char* name, int index, int dx, int dy) {
-    EXPECT_TRUE(session.Screenshot(FormDialog, dir + "/" + name));
+    EXPECT_TRUE(session.Screenshot(State().form.FormDialog, dir + "/" + name));
     QImage shot(QString::fromStdString(dir + "/" + name));
-    return shot.pixelColor(FormControls[index].x + dx, TopOf(index) + dy);
+    return shot.pixelColor(State().form.FormControls[index].x + dx, TopOf(index) + dy);
   };
   QColor read = pixel("top.png", 0, 10, 8);
   EXPECT_GT(read.blue(), 200);
@@ -402,29 +411,33 @@ TEST_F(Form, ReadAndWriteStartAScanOrReportThePort) {
   Open();
   bool read_flag = false, write_flag = false;
   session.user()
-      .Do([] { DialogDriver(FormDialog).Click(4096); }, "tap Read Tag...")
+      .Do([] { DialogDriver(State().form.FormDialog).Click(4096); }, "tap Read Tag...")
       .OnDialog(IDD_SCAN,
                 [&](DialogDriver& d) {
-                  read_flag = ScanRead && !ScanWrite;
+                  read_flag = State().scan.ScanRead && !State().scan.ScanWrite;
                   d.Click(IDCANCEL);
                 })
-      .Do([] { PostMessage(FormDialog, WM_COMMAND, MAKEWPARAM(4096 + kFormWriteTag, BN_CLICKED), 0); },
+      .Do(
+          [] {
+            PostMessage(State().form.FormDialog, WM_COMMAND, MAKEWPARAM(4096 + kFormWriteTag, BN_CLICKED), 0);
+          },
           "tap Write Tag...")
       .OnDialog(IDD_SCAN,
                 [&](DialogDriver& d) {
-                  write_flag = ScanWrite && !ScanRead;
+                  write_flag = State().scan.ScanWrite && !State().scan.ScanRead;
                   d.Click(IDCANCEL);
                 })
       .Do(
           [this] {
-            g_Reader->SetActive(false);
+            State().reader.g_Reader->SetActive(false);
             coupler->held_elsewhere = true;
           },
           "close the port and let another program hold it")
-      .Do([] { DialogDriver(FormDialog).Click(4096); }, "tap Read Tag... again")
+      .Do([] { DialogDriver(State().form.FormDialog).Click(4096); }, "tap Read Tag... again")
       .AnswerMessageBox(L"Failed To Open COM Port!\r\n\r\nError Number: 55\r\nError Message: *", L"Error",
                         IDOK)
-      .Do([] { PostMessage(FormDialog, WM_LBUTTONUP, 0, MAKELPARAM(200, 90)); }, "tap between the controls")
+      .Do([] { PostMessage(State().form.FormDialog, WM_LBUTTONUP, 0, MAKELPARAM(200, 90)); },
+          "tap between the controls")
       .Do([] { PostQuitMessage(0); }, "stop");
   MSG msg;
   while (GetMessage(&msg, nullptr, 0, 0)) DispatchMessage(&msg);
@@ -440,17 +453,17 @@ TEST_F(Form, ReadAndWriteStartAScanOrReportThePort) {
 TEST_F(Form, AControlThatWasNotCreatedIsLeftAlone) {
   WriteAllLists();
   Open();
-  HWND kept = FormControls[kFormDeviceName].window;
-  FormControls[kFormDeviceName].window = nullptr;
-  FormControls[40].window = nullptr;
+  HWND kept = State().form.FormControls[kFormDeviceName].window;
+  State().form.FormControls[kFormDeviceName].window = nullptr;
+  State().form.FormControls[40].window = nullptr;
   LoadListCombo("\\Corvane\\DeviceNames.csv", nullptr);
   ClearForm();
-  SendMessage(FormDialog, WM_COMMAND, MAKEWPARAM(4096 + 40, STN_CLICKED), 0);
+  SendMessage(State().form.FormDialog, WM_COMMAND, MAKEWPARAM(4096 + 40, STN_CLICKED), 0);
   Scroll(SB_PAGEDOWN);
-  EXPECT_EQ(FormScrollPosition, 268);
-  EXPECT_EQ(FormControls[40].state, 1);
+  EXPECT_EQ(State().form.FormScrollPosition, 268);
+  EXPECT_EQ(State().form.FormControls[40].state, 1);
   EXPECT_EQ(SendMessage(kept, CB_GETCURSEL, 0, 0), 0);  // untouched: it was not in the table
-  FormControls[kFormDeviceName].window = kept;
+  State().form.FormControls[kFormDeviceName].window = kept;
 }
 
 // The Inspection Type is the inspector's choice: Read Tag on the running program leaves it
@@ -490,7 +503,7 @@ TEST_F(Form, TheInspectionTypeChosenStaysThroughReadAndIsQueuedByTheWrite) {
         .Do(
             [] {
               SendMessage(Control(kFormInspectionType), CB_SETCURSEL, 1, 0);
-              DialogDriver(g_hwndForm).Click(4096);
+              DialogDriver(State().objects.g_hwndForm).Click(4096);
             },
             "choose the second type and tap Read Tag...")
         .OnDialog(IDD_INSPECTION_TAG_NOTICE, [](DialogDriver& d) { d.Click(IDOK); })
@@ -499,13 +512,14 @@ TEST_F(Form, TheInspectionTypeChosenStaysThroughReadAndIsQueuedByTheWrite) {
               chosen = SendMessage(Control(kFormInspectionType), CB_GETCURSEL, 0, 0);
               shown = Text(Control(kFormInspectionType));
               state_number = Text(Control(kFormStateNumber));
-              DialogDriver(g_hwndForm).Type(4096 + kFormHandDeliveredTo, L"J SMITH");
-              PostMessage(g_hwndForm, WM_COMMAND, MAKEWPARAM(4096 + kFormWriteTag, BN_CLICKED), 0);
+              DialogDriver(State().objects.g_hwndForm).Type(4096 + kFormHandDeliveredTo, L"J SMITH");
+              PostMessage(State().objects.g_hwndForm, WM_COMMAND,
+                          MAKEWPARAM(4096 + kFormWriteTag, BN_CLICKED), 0);
             },
             "look at the type, tap Write Tag...")
         .Wait(1000)
-        .Do([] { PostMessage(g_hwndMain, WM_COMMAND, IDM_EXIT, 0); }, "exit");
-    EXPECT_EQ(WinMain(g_hInst, nullptr, nullptr, SW_SHOW), 0);
+        .Do([] { PostMessage(State().objects.g_hwndMain, WM_COMMAND, IDM_EXIT, 0); }, "exit");
+    EXPECT_EQ(WinMain(State().objects.g_hInst, nullptr, nullptr, SW_SHOW), 0);
     EXPECT_TRUE(s.message_boxes().empty());
     EXPECT_EQ(state_number, L"10001");  // the record was read
     EXPECT_EQ(shown, c.shown);
@@ -533,14 +547,15 @@ TEST_F(Form, TheMenuBarKeepsItsLookUnderThePointerWhenTheFormIsScrolledToItsEnd)
   QImage shot;
   QRect help;
   session.user()
-      .Do([] { SendMessage(g_hwndForm, WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 1573), 0); },
+      .Do([] { SendMessage(State().objects.g_hwndForm, WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 1573), 0); },
           "drag the thumb to the end")
       .Do(
           [&] {
-            SendMessage(g_hwndForm, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 1573), 0);
-            ASSERT_EQ(FormScrollPosition, 1572);
+            SendMessage(State().objects.g_hwndForm, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 1573), 0);
+            ASSERT_EQ(State().form.FormScrollPosition, 1572);
             // The pointer rests on Help.
-            for (QToolButton* b : corvane::win32::WidgetOf(g_hwndMenuBar)->findChildren<QToolButton*>()) {
+            for (QToolButton* b :
+                 corvane::win32::WidgetOf(State().objects.g_hwndMenuBar)->findChildren<QToolButton*>()) {
               if (b->text() != QStringLiteral("Help")) continue;
               b->setAttribute(Qt::WA_UnderMouse, true);
               b->update();
@@ -549,10 +564,10 @@ TEST_F(Form, TheMenuBarKeepsItsLookUnderThePointerWhenTheFormIsScrolledToItsEnd)
             session.Pump();
             ASSERT_TRUE(session.Screenshot(nullptr, dir + "/form-end.png"));
             shot.load(QString::fromStdString(dir + "/form-end.png"));
-            PostMessage(g_hwndMain, WM_COMMAND, IDM_EXIT, 0);
+            PostMessage(State().objects.g_hwndMain, WM_COMMAND, IDM_EXIT, 0);
           },
           "release it over Help and look");
-  EXPECT_EQ(WinMain(g_hInst, nullptr, nullptr, SW_SHOW), 0);
+  EXPECT_EQ(WinMain(State().objects.g_hInst, nullptr, nullptr, SW_SHOW), 0);
   ASSERT_FALSE(shot.isNull());
   ASSERT_FALSE(help.isEmpty());
   int light = 0, total = 0;
@@ -581,8 +596,8 @@ TEST_F(Form, TheRunningProgramShowsTheFilledForm) {
   session.user()
       .Do(
           [&] {
-            ASSERT_EQ(FormDialog, g_hwndForm);
-            DialogDriver d(g_hwndForm);
+            ASSERT_EQ(State().form.FormDialog, State().objects.g_hwndForm);
+            DialogDriver d(State().objects.g_hwndForm);
             d.Type(4096 + kFormTagId, L"305419896");
             d.Type(4096 + kFormStateNumber, L"tx123");
             d.Type(4096 + kFormDatedTagNumber, L"a00042");
@@ -598,14 +613,14 @@ TEST_F(Form, TheRunningProgramShowsTheFilledForm) {
           "fill the form")
       .Do(
           [&] {
-            SendMessage(g_hwndForm, WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 716), 0);
+            SendMessage(State().objects.g_hwndForm, WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 716), 0);
             EXPECT_TRUE(session.Screenshot(nullptr, dir + "/form-checklist.png"));
             if (keep) session.Screenshot(nullptr, std::string(keep) + "/form-checklist.png");
-            PostMessage(g_hwndMain, WM_COMMAND, IDM_EXIT, 0);
+            PostMessage(State().objects.g_hwndMain, WM_COMMAND, IDM_EXIT, 0);
           },
           "scroll to the checklist and exit");
-  EXPECT_EQ(WinMain(g_hInst, nullptr, nullptr, SW_SHOW), 0);
-  EXPECT_EQ(FormControls[28 + 2 * 3].state, 2);
+  EXPECT_EQ(WinMain(State().objects.g_hInst, nullptr, nullptr, SW_SHOW), 0);
+  EXPECT_EQ(State().form.FormControls[28 + 2 * 3].state, 2);
   EXPECT_TRUE(session.message_boxes().empty());
 }
 

@@ -19,6 +19,8 @@
 #include "platform/testmain/benchmark.h"
 #include "platform/win32/ui/layer.h"
 
+using corvane::handheld::State;
+
 using namespace corvane;
 namespace fs = std::filesystem;
 
@@ -81,13 +83,13 @@ int main(int argc, char** argv) {
   CLSID clsid;
   if (CLSIDFromProgID(L"PrEngineCE.PrinterCE", &clsid) != S_OK ||
       CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IPrinterCE,
-                       reinterpret_cast<void**>(&g_PrinterCE)) != S_OK ||
+                       reinterpret_cast<void**>(&State().objects.g_PrinterCE)) != S_OK ||
       CLSIDFromProgID(L"PrEngineCE.AsciiCE2", &clsid) != S_OK ||
       CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IAsciiCE,
-                       reinterpret_cast<void**>(&g_AsciiCE)) != S_OK)
+                       reinterpret_cast<void**>(&State().objects.g_AsciiCE)) != S_OK)
     bench::CannotRun(kProgram, "the printing objects could not be created");
-  for (VARIANT& v : g_PrintArgs) VariantInit(&v);
-  g_PrintArgs[3].vt = VT_NULL;
+  for (VARIANT& v : State().objects.g_PrintArgs) VariantInit(&v);
+  State().objects.g_PrintArgs[3].vt = VT_NULL;
 
   // Print: yes; empty the queue: no (it stays for the next run).
   std::wstring unexpected;
@@ -118,8 +120,8 @@ int main(int argc, char** argv) {
   const double kib = static_cast<double>(fs::file_size(files[0], e3)) / 1024.0;
   std::printf("%d inspections with photographs to one PDF: %.0f ms, %.1f ms a page, %.0f KiB\n", kInspections,
               ms, ms / kInspections, kib);
-  g_PrinterCE->Release();
-  g_AsciiCE->Release();
+  State().objects.g_PrinterCE->Release();
+  State().objects.g_AsciiCE->Release();
 
   bench::Report("printing_time_per_page", ms / kInspections, "none", "ms");
   bench::Report("printing_pdf_size_per_page", kib / kInspections, "none", "KiB");

@@ -23,6 +23,8 @@
 #include "platform/testmain/test_env.h"
 #include "platform/win32/testkit/testkit.h"
 
+using corvane::handheld::State;
+
 using corvane::printing::Printed;
 using corvane::printing::PrintingOptions;
 using corvane::win32::testkit::Session;
@@ -79,11 +81,12 @@ bool Has(const std::string& text, const std::string& part) { return text.find(pa
 class PrintReportsTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    corvane::handheld::Reset();
     corvane::printing::RegisterPrintingClasses();
     corvane::printing::ClearPrintingRecord();
     corvane::tagio::SetLocalDateForTests(2026, 12, 15);
-    for (VARIANT& v : g_PrintArgs) VariantInit(&v);
-    g_PrintArgs[3].vt = VT_NULL;
+    for (VARIANT& v : State().objects.g_PrintArgs) VariantInit(&v);
+    State().objects.g_PrintArgs[3].vt = VT_NULL;
     corvane::base::MakeDirs(Dev("\\Corvane"));
     fs::copy_file(DEMO_DIR "/InspectionFormTemplate.txt", Dev(corvane::printing::kTemplatePath));
     fs::copy_file(DEMO_DIR "/StateSeal.bmp", Dev("\\Corvane\\StateSeal.bmp"));
@@ -104,18 +107,18 @@ class PrintReportsTest : public ::testing::Test {
     CLSID clsid;
     ASSERT_EQ(CLSIDFromProgID(L"PrEngineCE.PrinterCE", &clsid), S_OK);
     ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IPrinterCE,
-                               reinterpret_cast<void**>(&g_PrinterCE)),
+                               reinterpret_cast<void**>(&State().objects.g_PrinterCE)),
               S_OK);
     ASSERT_EQ(CLSIDFromProgID(L"PrEngineCE.AsciiCE2", &clsid), S_OK);
     ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IAsciiCE,
-                               reinterpret_cast<void**>(&g_AsciiCE)),
+                               reinterpret_cast<void**>(&State().objects.g_AsciiCE)),
               S_OK);
   }
   void ReleaseObjects() {
-    if (g_PrinterCE) g_PrinterCE->Release();
-    if (g_AsciiCE) g_AsciiCE->Release();
-    g_PrinterCE = nullptr;
-    g_AsciiCE = nullptr;
+    if (State().objects.g_PrinterCE) State().objects.g_PrinterCE->Release();
+    if (State().objects.g_AsciiCE) State().objects.g_AsciiCE->Release();
+    State().objects.g_PrinterCE = nullptr;
+    State().objects.g_AsciiCE = nullptr;
   }
   // Prints with the inspector's answers; the engine is made with the options.
   // An error box expected after the job (before the last question) or after the last one.

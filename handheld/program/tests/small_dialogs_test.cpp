@@ -7,12 +7,15 @@
 #include <utility>
 #include <vector>
 
+#include "handheld/program/program.h"
 #include "handheld/program/resource_ids.h"
 #include "handheld/program/resources.h"
 #include "handheld/program/small_dialogs.h"
 #include "platform/testmain/test_env.h"
 #include "platform/win32/testkit/testkit.h"
 #include "platform/win32/ui/resources.h"
+
+using corvane::handheld::State;
 
 using corvane::win32::testkit::DialogDriver;
 using corvane::win32::testkit::Session;
@@ -52,7 +55,10 @@ RECT Shrunk(RECT r, int by) { return RECT{r.left + by, r.top + by, r.right - by,
 
 class SmallDialogs : public ::testing::Test {
  protected:
-  void SetUp() override { corvane::handheld::RegisterInspectionResources(GetModuleHandle(nullptr)); }
+  void SetUp() override {
+    corvane::handheld::Reset();
+    corvane::handheld::RegisterInspectionResources(GetModuleHandle(nullptr));
+  }
   HINSTANCE instance() { return GetModuleHandle(nullptr); }
   Session session;
 };
@@ -63,7 +69,7 @@ TEST_F(SmallDialogs, TagKindStartsOnInspectionTag) {
     BYTE result;
   };
   for (Case c : {Case{0, 1}, Case{IDC_TAG_KIND_COMMENT, 0}, Case{IDC_TAG_KIND_INSPECTION, 1}}) {
-    TagKindInspection = 7;
+    State().dialogs.TagKindInspection = 7;
     session.user().OnDialog(IDD_TAG_KIND, [c](DialogDriver& d) {
       EXPECT_EQ(d.Caption(), L"Tag Type Selection");
       EXPECT_TRUE(d.Checked(IDC_TAG_KIND_INSPECTION));
@@ -72,7 +78,7 @@ TEST_F(SmallDialogs, TagKindStartsOnInspectionTag) {
       PostMessage(d.hwnd(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     });
     EXPECT_EQ(DialogBox(instance(), MAKEINTRESOURCE(IDD_TAG_KIND), nullptr, TagKindDlgProc), IDOK);
-    EXPECT_EQ(TagKindInspection, c.result);
+    EXPECT_EQ(State().dialogs.TagKindInspection, c.result);
   }
   EXPECT_EQ(session.sounds().size(), 3u);
 }
@@ -120,13 +126,13 @@ TEST_F(SmallDialogs, EnterAndEscapeAnswerAndTheArrowChoosesTheTagKind) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TagKindInspection = 7;
+    State().dialogs.TagKindInspection = 7;
     session.user().OnDialog(c.id, [&c](DialogDriver& d) {
       (void)d;
       for (int key : c.keys) corvane::win32::testkit::PressKey(key);
     });
     EXPECT_EQ(DialogBox(instance(), MAKEINTRESOURCE(c.id), nullptr, c.proc), c.result);
-    EXPECT_EQ(TagKindInspection, c.kind);
+    EXPECT_EQ(State().dialogs.TagKindInspection, c.kind);
   }
 }
 
@@ -225,7 +231,7 @@ TEST_F(SmallDialogs, DialogsInAFontOfTheirOwnShowTheirTextsWhole) {
   ASSERT_TRUE(session.Screenshot(nullptr, dir + "status.png"));
   QImage shot(QString::fromStdString(dir + "status.png"));
   RECT field;
-  GetWindowRect(g_hwndStatusText, &field);
+  GetWindowRect(State().dialogs.g_hwndStatusText, &field);
   const RECT inside = Shrunk(field, 3);  // within the field's frame
   const auto bands = InkBands(shot, inside);
   EXPECT_EQ(bands.size(), 2u);
@@ -237,16 +243,16 @@ TEST_F(SmallDialogs, DialogsInAFontOfTheirOwnShowTheirTextsWhole) {
 TEST_F(SmallDialogs, StatusWindowModes) {
   auto field = []() {
     wchar_t buf[300] = {};
-    GetWindowText(g_hwndStatusText, buf, 300);
+    GetWindowText(State().dialogs.g_hwndStatusText, buf, 300);
     return std::wstring(buf);
   };
   // 'U' and 'D' without a window do nothing.
   ShowStatusWindow(nullptr, instance(), 'U', "nothing");
   ShowStatusWindow(nullptr, instance(), 'D', nullptr);
-  EXPECT_EQ(g_hwndStatus, nullptr);
+  EXPECT_EQ(State().dialogs.g_hwndStatus, nullptr);
 
   ShowStatusWindow(nullptr, instance(), 'C', "Connecting To Database...");
-  HWND first = g_hwndStatus;
+  HWND first = State().dialogs.g_hwndStatus;
   ASSERT_TRUE(IsWindow(first));
   EXPECT_TRUE(IsWindowVisible(first));
   EXPECT_EQ(field(), L"Connecting To Database...");
@@ -267,14 +273,14 @@ TEST_F(SmallDialogs, StatusWindowModes) {
   EXPECT_EQ(field(), std::wstring(71, L'A'));
 
   ShowStatusWindow(nullptr, instance(), 'C', "Taking Picture In - 3");
-  EXPECT_EQ(g_hwndStatus, first);  // reused
+  EXPECT_EQ(State().dialogs.g_hwndStatus, first);  // reused
   EXPECT_EQ(field(), L"Taking Picture In - 3");
 
   ShowStatusWindow(nullptr, instance(), 'D', nullptr);
   EXPECT_FALSE(IsWindow(first));
-  EXPECT_EQ(g_hwndStatus, nullptr);
+  EXPECT_EQ(State().dialogs.g_hwndStatus, nullptr);
   ShowStatusWindow(nullptr, instance(), 'U', "after");
-  EXPECT_EQ(g_hwndStatus, nullptr);
+  EXPECT_EQ(State().dialogs.g_hwndStatus, nullptr);
 }
 
 }  // namespace

@@ -45,8 +45,9 @@ class RealTimeRoad {
       for (const std::string& n : names) data += records::ListFileLine(records::CalculateNameCRC(n), n);
       base::WriteFileAtomic(base::MapDevicePath("\\Corvane\\" + file), data);
     }
-    g_hInst = GetModuleHandle(nullptr);
-    handheld::RegisterInspectionResources(g_hInst);
+    handheld::Reset();
+    handheld::State().objects.g_hInst = GetModuleHandle(nullptr);
+    handheld::RegisterInspectionResources(handheld::State().objects.g_hInst);
     win32::SetSoundSink([this](const win32::SoundRequest& r) {
       sounds.push_back(r.name);
       return TRUE;
@@ -54,24 +55,26 @@ class RealTimeRoad {
     win32::SetIdleHook([this]() { return OnIdle(); });
     WNDCLASS wc;
     wc.lpfnWndProc = DefWindowProc;
-    wc.hInstance = g_hInst;
+    wc.hInstance = handheld::State().objects.g_hInst;
     wc.lpszClassName = L"RoadMain";
     RegisterClass(&wc);
-    g_hwndMain = CreateWindow(L"RoadMain", L"Road", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                              CW_USEDEFAULT, nullptr, nullptr, g_hInst, nullptr);
-    g_hwndForm = CreateDialog(g_hInst, MAKEINTRESOURCE(IDD_FORM), g_hwndMain, FormDlgProc);
-    g_Reader = std::make_unique<driver::TGemplusS011CE>();
-    scan::ResetScanState();
-    std::strcpy(ReaderType, "M");
-    ReaderID = 7;
+    handheld::State().objects.g_hwndMain =
+        CreateWindow(L"RoadMain", L"Road", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                     CW_USEDEFAULT, nullptr, nullptr, handheld::State().objects.g_hInst, nullptr);
+    handheld::State().objects.g_hwndForm =
+        CreateDialog(handheld::State().objects.g_hInst, MAKEINTRESOURCE(IDD_FORM),
+                     handheld::State().objects.g_hwndMain, FormDlgProc);
+    handheld::State().reader.g_Reader = std::make_unique<driver::TGemplusS011CE>();
+    std::strcpy(handheld::State().reader.ReaderType, "M");
+    handheld::State().reader.ReaderID = 7;
   }
   ~RealTimeRoad() {
-    if (g_Reader) g_Reader->SetActive(false);
-    g_Reader.reset();
+    if (handheld::State().reader.g_Reader) handheld::State().reader.g_Reader->SetActive(false);
+    handheld::State().reader.g_Reader.reset();
     win32::SetIdleHook(nullptr);
     win32::SetSoundSink(nullptr);
     win32::ResetWindowSystem();
-    g_hwndMain = g_hwndForm = nullptr;
+    handheld::State().objects.g_hwndMain = handheld::State().objects.g_hwndForm = nullptr;
   }
   RealTimeRoad(const RealTimeRoad&) = delete;
   RealTimeRoad& operator=(const RealTimeRoad&) = delete;
@@ -100,8 +103,9 @@ class RealTimeRoad {
 
  private:
   void Press(int index) {
-    SendMessage(g_hwndForm, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(kFormFirstId + index), BN_CLICKED),
-                reinterpret_cast<LPARAM>(FormControls[index].window));
+    SendMessage(handheld::State().objects.g_hwndForm, WM_COMMAND,
+                MAKEWPARAM(static_cast<WORD>(kFormFirstId + index), BN_CLICKED),
+                reinterpret_cast<LPARAM>(handheld::State().form.FormControls[index].window));
   }
   bool OnIdle() {
     if (auto box = win32::TopMessageBox()) {

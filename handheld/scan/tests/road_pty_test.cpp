@@ -5,11 +5,14 @@
 
 #include <cstdlib>
 
+#include "handheld/program/program.h"
 #include "handheld/queues/record_queues.h"
 #include "handheld/scan/tests/real_time_road.h"
 #include "handheld/tagio/tag_io.h"
 #include "platform/testmain/test_env.h"
 #include "readers/coupler/tests/subprocess.h"
+
+using corvane::handheld::State;
 
 using corvane::readers::testing::Child;
 using corvane::readers::testing::Finish;
@@ -64,13 +67,13 @@ TEST(RoadPty, ReadChangeWriteAndReadBackThroughCouplerSim) {
     form.SetListSelection(kDeviceNameList, 1);
     form.SetText(kCommentsField, L"BRAKES OK\r\nBELT WORN");
     form.SetText(kHandDeliveredToField, L"MR SMITH");
-    SendMessage(g_hwndForm, WM_COMMAND, ChecklistPictureId(2), 0);  // blank -> check mark
-    SendMessage(g_hwndForm, WM_COMMAND, ChecklistPictureId(3), 0);
-    SendMessage(g_hwndForm, WM_COMMAND, ChecklistPictureId(3), 0);  // -> star
+    SendMessage(State().objects.g_hwndForm, WM_COMMAND, ChecklistPictureId(2), 0);  // blank -> check mark
+    SendMessage(State().objects.g_hwndForm, WM_COMMAND, ChecklistPictureId(3), 0);
+    SendMessage(State().objects.g_hwndForm, WM_COMMAND, ChecklistPictureId(3), 0);  // -> star
     road.PressWrite();
     EXPECT_TRUE(road.boxes.empty());
     ASSERT_TRUE(road.RunUntil([] { return !corvane::queues::RecordLinePending(); }, 5000));
-    written = InspectionImage;
+    written = State().tags.InspectionImage;
     corvane::base::ReadFile(corvane::base::MapDevicePath(corvane::queues::kUploadQueue), &line);
     std::string report;
     corvane::base::ReadFile(corvane::base::MapDevicePath(corvane::queues::kPrintQueue), &report);
@@ -82,8 +85,8 @@ TEST(RoadPty, ReadChangeWriteAndReadBackThroughCouplerSim) {
     road.PressRead();
     EXPECT_TRUE(road.boxes.empty());
     // The record as stored; the type id (byte 224) never reaches the tag.
-    EXPECT_EQ(InspectionImage.PackStored(), written.PackStored());
-    EXPECT_EQ(InspectionImage.InspectionTypeId, 0);
+    EXPECT_EQ(State().tags.InspectionImage.PackStored(), written.PackStored());
+    EXPECT_EQ(State().tags.InspectionImage.InspectionTypeId, 0);
     EXPECT_EQ(form.Text(kStateNumberField), L"20002");
     EXPECT_EQ(form.ListItemText(kDeviceNameList, form.ListSelection(kDeviceNameList)), L"TILT-A-WHIRL");
     EXPECT_EQ(form.ChecklistState(2), 1);

@@ -11,6 +11,7 @@
 #include "handheld/camera/camera.h"
 #include "handheld/driver/driver_ui.h"
 #include "handheld/driver/gemplus_s011ce.h"
+#include "handheld/program/program.h"
 #include "handheld/program/resource_ids.h"
 #include "handheld/program/resources.h"
 #include "handheld/program/small_dialogs.h"
@@ -33,7 +34,12 @@
 #include "records/record_fields.h"
 #include "sim/handheld_coupler/handheld_coupler_sim.h"
 
+using corvane::handheld::State;
+
 using corvane::records::CalculateNameCRC;
+using corvane::records::RecordKind;
+using corvane::scan::ScanPurpose;
+using corvane::scan::StartScan;
 using corvane::win32::testkit::DialogDriver;
 using corvane::win32::testkit::Session;
 using namespace corvane::tagio;
@@ -96,34 +102,35 @@ void AddItems(FakeForm::List& list, std::initializer_list<const char*> names) {
 class Road : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_hInst = GetModuleHandle(nullptr);
-    corvane::handheld::RegisterInspectionResources(g_hInst);
+    corvane::handheld::Reset();
+    State().objects.g_hInst = GetModuleHandle(nullptr);
+    corvane::handheld::RegisterInspectionResources(State().objects.g_hInst);
     sim = corvane::sim::RegisterHandheldCouplerSim("road-coupler");
     corvane::base::SetSettingOverride("com8", "inproc:road-coupler");
     WNDCLASS wc;
     wc.lpfnWndProc = DefWindowProc;
-    wc.hInstance = g_hInst;
+    wc.hInstance = State().objects.g_hInst;
     wc.lpszClassName = L"RoadMain";
     RegisterClass(&wc);
-    g_hwndMain = CreateWindow(L"RoadMain", L"Road", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                              CW_USEDEFAULT, nullptr, nullptr, g_hInst, nullptr);
+    State().objects.g_hwndMain =
+        CreateWindow(L"RoadMain", L"Road", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                     CW_USEDEFAULT, nullptr, nullptr, State().objects.g_hInst, nullptr);
     SHMENUBARINFO mbi;
     mbi.cbSize = sizeof mbi;
-    mbi.hwndParent = g_hwndMain;
+    mbi.hwndParent = State().objects.g_hwndMain;
     mbi.nToolBarId = IDM_MENU;
-    mbi.hInstRes = g_hInst;
+    mbi.hInstRes = State().objects.g_hInst;
     ASSERT_TRUE(SHCreateMenuBar(&mbi));
-    g_hwndMenuBar = mbi.hwndMB;
+    State().objects.g_hwndMenuBar = mbi.hwndMB;
     // The window that owns the timers; the form's fields are the fake's.
-    g_hwndForm = CreateWindow(L"RoadMain", L"", WS_CHILD | WS_VISIBLE, 0, 0, 240, 268, g_hwndMain, nullptr,
-                              g_hInst, nullptr);
-    g_Reader = std::make_unique<corvane::driver::TGemplusS011CE>();
-    corvane::scan::ResetScanState();
+    State().objects.g_hwndForm =
+        CreateWindow(L"RoadMain", L"", WS_CHILD | WS_VISIBLE, 0, 0, 240, 268, State().objects.g_hwndMain,
+                     nullptr, State().objects.g_hInst, nullptr);
+    State().reader.g_Reader = std::make_unique<corvane::driver::TGemplusS011CE>();
     SetFormFields(&form);
     SetLocalDateForTests(2026, 12, 15);
-    std::strcpy(ReaderType, "M");
-    ReaderID = 7;
-    RecordLine.clear();
+    std::strcpy(State().reader.ReaderType, "M");
+    State().reader.ReaderID = 7;
     sim->tag().SetIds(0x01020304, kTagA);
     AddItems(form.lists[kDeviceNameList], {"BIG WHEEL", "TILT-A-WHIRL", "O'LEARY COASTER"});
     AddItems(form.lists[kDeviceMfrList], {"CHANCE", "SELLNER"});
@@ -132,7 +139,7 @@ class Road : public ::testing::Test {
     form.lists[kInspectionTypeList].chosen = 0;
   }
   void TearDown() override {
-    g_Reader.reset();
+    State().reader.g_Reader.reset();
     SetFormFields(nullptr);
     SetLocalDateForTests(0, 0, 0);
     corvane::driver::SetDriverMessageBoxHook(nullptr);
@@ -140,18 +147,16 @@ class Road : public ::testing::Test {
     corvane::base::ClearSettingOverrides();
     corvane::base::SetFileFaultHook(nullptr);
     corvane::win32::SetMessageObserver(nullptr);
-    g_hwndMain = g_hwndMenuBar = g_hwndForm = nullptr;
+    State().objects.g_hwndMain = State().objects.g_hwndMenuBar = State().objects.g_hwndForm = nullptr;
   }
 
-  // What the Read Tag and Write Tag buttons and the Options command do.
-  INT_PTR Scan(bool& mode) {
+  // What the Read Tag and Write Tag buttons and the Options command do. The port is opened
+  // first, so that the scan's time and LEDs are counted from the scan's own start.
+  INT_PTR Scan(ScanPurpose purpose) {
     if (EnsureReaderOpen() != 0) return -100;
     scan_started = corvane::base::NowMs();
     sim->firmware().led_log.clear();
-    ScanTickCount = 0;
-    SetTimer(g_hwndForm, IDT_SCAN, 50, ScanTimerProc);
-    mode = true;
-    return DialogBox(g_hInst, MAKEINTRESOURCE(IDD_SCAN), g_hwndForm, ScanDlgProc);
+    return StartScan(State().objects.g_hwndForm, purpose).value_or(-100);
   }
 
   void PutUserArea(const Bytes& bytes) {
@@ -171,13 +176,13 @@ class Road : public ::testing::Test {
   }
   // An inspection record of tag A that the form then holds, open to every handheld.
   void HoldInspection() {
-    CurrentInspectionTagID = static_cast<LONG>(kTagA);
-    CurrentCommentTagID = 0;
-    CurrentTagKind = 3;
-    InspectionImage = {};
-    InspectionImage.Header = 0x0B;
-    InspectionImage.OwnerReaderType = 'I';
-    InspectionImage.OwnerReaderID = 9999;
+    State().tags.CurrentInspectionTagID = static_cast<LONG>(kTagA);
+    State().tags.CurrentCommentTagID = 0;
+    State().tags.CurrentTagKind = RecordKind::kInspection;
+    State().tags.InspectionImage = {};
+    State().tags.InspectionImage.Header = 0x0B;
+    State().tags.InspectionImage.OwnerReaderType = 'I';
+    State().tags.InspectionImage.OwnerReaderID = 9999;
     form.texts[kHandDeliveredToField] = L"J SMITH";
   }
   std::vector<int> Leds() { return sim->firmware().led_log; }
@@ -196,7 +201,7 @@ TEST_F(Road, NoTagBlinksThirtyOneTicksWithTheClickThenCloses) {
   corvane::win32::SetMessageObserver([&](HWND h, UINT m, WPARAM w, LPARAM) {
     if (m == WM_SHOWWINDOW && GetDlgCtrlID(h) == IDC_SCAN_TEXT) text_shown.push_back(w);
   });
-  EXPECT_EQ(Scan(ScanRead), IDCANCEL);
+  EXPECT_EQ(Scan(ScanPurpose::kRead), IDCANCEL);
   EXPECT_EQ(corvane::base::NowMs() - scan_started, 31u * 50u);
   EXPECT_EQ(session.SoundNames(), std::vector<std::wstring>(31, L"\\WINDOWS\\Scanner.wav"));
   std::vector<WPARAM> blink = {TRUE};  // shown with the dialog
@@ -208,16 +213,16 @@ TEST_F(Road, NoTagBlinksThirtyOneTicksWithTheClickThenCloses) {
   leds.push_back(0);
   EXPECT_EQ(text_shown, blink);
   EXPECT_EQ(Leds(), leds);
-  EXPECT_FALSE(ScanRead);
-  EXPECT_EQ(ScanTickCount, 31);
+  EXPECT_FALSE(State().scan.ScanRead);
+  EXPECT_EQ(State().scan.ScanTickCount, 31);
   EXPECT_TRUE(session.message_boxes().empty());
 }
 
 TEST_F(Road, CancelEndsTheScanAndItsModeSoTheNextScanWrites) {
   sim->tag().SetInField(false);
   session.user().OnDialog(IDD_SCAN, [](DialogDriver& d) { d.Click(IDCANCEL); });
-  EXPECT_EQ(Scan(ScanClear), IDCANCEL);
-  EXPECT_FALSE(ScanClear);
+  EXPECT_EQ(Scan(ScanPurpose::kClear), IDCANCEL);
+  EXPECT_FALSE(State().scan.ScanClear);
   EXPECT_TRUE(session.SoundNames().empty());
   EXPECT_FALSE(corvane::win32::NextTimerDue() &&
                *corvane::win32::NextTimerDue() <= corvane::base::NowMs() + 50);
@@ -225,18 +230,18 @@ TEST_F(Road, CancelEndsTheScanAndItsModeSoTheNextScanWrites) {
   // The cancelled clear leaves nothing behind: the write scan writes the held record.
   sim->tag().SetInField(true);
   HoldInspection();
-  EXPECT_EQ(Scan(ScanWrite), IDCANCEL);
+  EXPECT_EQ(Scan(ScanPurpose::kWrite), IDCANCEL);
   EXPECT_EQ(UserArea()[0], 0x0B);
-  EXPECT_NE(RecordLine.find("<TAG>|"), std::string::npos);
+  EXPECT_NE(State().queue.RecordLine.find("<TAG>|"), std::string::npos);
 }
 
 TEST_F(Road, ClearWritesZerosToWhateverTagAnswersAndReportsAFailure) {
   PutUserArea(Bytes(224, 0x5A));
-  EXPECT_EQ(Scan(ScanClear), IDCANCEL);
+  EXPECT_EQ(Scan(ScanPurpose::kClear), IDCANCEL);
   EXPECT_EQ(UserArea(), Bytes(224, 0));
   EXPECT_EQ(session.SoundNames(), (std::vector<std::wstring>{L"\\WINDOWS\\GoodWrite.wav"}));
   EXPECT_EQ(Leds(), (std::vector<int>{4, 0}));
-  EXPECT_FALSE(ScanClear);
+  EXPECT_FALSE(State().scan.ScanClear);
 
   // Every page write refused: the walk gives up with 193.
   sim->firmware().InjectFault({corvane::sim::FaultKind::kStatus, 4, {}, 0x82}, -1);
@@ -245,19 +250,19 @@ TEST_F(Road, ClearWritesZerosToWhateverTagAnswersAndReportsAFailure) {
     return std::optional<corvane::sim::CouplerReply>(corvane::sim::CouplerReply{0x82, {}});
   });
   session.user().AnswerMessageBox(L"Write Failed!\r\n\r\nError Number: 193*", L"Error", IDOK);
-  EXPECT_EQ(Scan(ScanClear), IDCANCEL);
+  EXPECT_EQ(Scan(ScanPurpose::kClear), IDCANCEL);
   EXPECT_EQ(session.SoundNames().back(), L"\\WINDOWS\\Error.wav");
   EXPECT_EQ(Leds(), (std::vector<int>{4, 2}));
-  EXPECT_FALSE(ScanClear);
+  EXPECT_FALSE(State().scan.ScanClear);
 }
 
 TEST_F(Road, AWriteScanBeforeAnyReadIsAMismatch) {
   session.user().AnswerMessageBox(L"TagID Mismatch!\r\n\r\nPlease Re-Scan The Current Tag...",
                                   L"Attention...", IDOK);
-  EXPECT_EQ(Scan(ScanWrite), IDCANCEL);
+  EXPECT_EQ(Scan(ScanPurpose::kWrite), IDCANCEL);
   EXPECT_EQ(session.SoundNames(), (std::vector<std::wstring>{L"\\WINDOWS\\Error.wav"}));
   EXPECT_EQ(Leds(), (std::vector<int>{2}));
-  EXPECT_EQ(ScannedTagID, static_cast<LONG>(kTagA));
+  EXPECT_EQ(State().tags.ScannedTagID, static_cast<LONG>(kTagA));
 }
 
 TEST_F(Road, AFailedIdReadIsReportedWithoutSoundExcept193And196WhichCountAsNoTag) {
@@ -280,7 +285,7 @@ TEST_F(Road, AFailedIdReadIsReportedWithoutSoundExcept193And196WhichCountAsNoTag
     if (c.reported)
       session.user().AnswerMessageBox(L"Read TagID Error!\r\n\r\nError Number: 130\r\nError Message: *",
                                       L"Error", IDOK);
-    EXPECT_EQ(Scan(ScanWrite), IDCANCEL);
+    EXPECT_EQ(Scan(ScanPurpose::kWrite), IDCANCEL);
     if (c.reported) {
       EXPECT_EQ(session.SoundNames().size(), sounds);
       EXPECT_TRUE(Leds().empty());
@@ -289,7 +294,7 @@ TEST_F(Road, AFailedIdReadIsReportedWithoutSoundExcept193And196WhichCountAsNoTag
       EXPECT_EQ(session.SoundNames().size(), sounds + 31);
       EXPECT_EQ(session.message_boxes().size(), boxes);
     }
-    EXPECT_EQ(ScannedTagID, 0);
+    EXPECT_EQ(State().tags.ScannedTagID, 0);
   }
 }
 
@@ -299,58 +304,58 @@ TEST_F(Road, ScanBoxesBlockTheWholeProgram) {
       .Wait(60)
       .Do(
           [&]() {
-            main_enabled = IsWindowEnabled(g_hwndMain);
-            bar_enabled = IsWindowEnabled(g_hwndMenuBar);
+            main_enabled = IsWindowEnabled(State().objects.g_hwndMain);
+            bar_enabled = IsWindowEnabled(State().objects.g_hwndMenuBar);
           },
           "look at the windows behind the box")
       .AnswerMessageBox(L"TagID Mismatch!*", L"Attention...", IDOK);
-  EXPECT_EQ(Scan(ScanWrite), IDCANCEL);
+  EXPECT_EQ(Scan(ScanPurpose::kWrite), IDCANCEL);
   EXPECT_FALSE(main_enabled);
   EXPECT_FALSE(bar_enabled);
-  EXPECT_TRUE(IsWindowEnabled(g_hwndMain));
-  EXPECT_TRUE(IsWindowEnabled(g_hwndMenuBar));
+  EXPECT_TRUE(IsWindowEnabled(State().objects.g_hwndMain));
+  EXPECT_TRUE(IsWindowEnabled(State().objects.g_hwndMenuBar));
 }
 
 TEST_F(Road, ThePortClosesAfterExactly120IdleSecondsAndNeverDuringAScan) {
   ASSERT_EQ(EnsureReaderOpen(), 0);
   EXPECT_EQ(Leds(), (std::vector<int>{0}));
   session.Advance(119999);
-  EXPECT_TRUE(g_Reader->Active());
+  EXPECT_TRUE(State().reader.g_Reader->Active());
   session.Advance(1);
-  EXPECT_FALSE(g_Reader->Active());
+  EXPECT_FALSE(State().reader.g_Reader->Active());
   EXPECT_EQ(Leds(), (std::vector<int>{0, 0}));
 
   // A read whose notice stays open for 200 s: the port stays open and the last LED
   // command still reaches the coupler.
-  PutUserArea(Packed(InspectionImage));
+  PutUserArea(Packed(State().tags.InspectionImage));
   corvane::records::TTagRecord r;
   r.Header = 0x0B;
   PutUserArea(Packed(r));
   session.user().Wait(200000).OnDialog(IDD_INSPECTION_TAG_NOTICE, [](DialogDriver& d) { d.Click(IDOK); });
-  EXPECT_EQ(Scan(ScanRead), IDCANCEL);
-  EXPECT_TRUE(g_Reader->Active());
+  EXPECT_EQ(Scan(ScanPurpose::kRead), IDCANCEL);
+  EXPECT_TRUE(State().reader.g_Reader->Active());
   EXPECT_EQ(Leds(), (std::vector<int>{4, 4}));
   session.Advance(119000);
-  EXPECT_TRUE(g_Reader->Active());
+  EXPECT_TRUE(State().reader.g_Reader->Active());
   session.Advance(1000);
-  EXPECT_FALSE(g_Reader->Active());
+  EXPECT_FALSE(State().reader.g_Reader->Active());
 }
 
 TEST_F(Road, APortLeftOpenByAnOpeningThatFailedIsClosedAfter120IdleSeconds) {
   // The coupler does not answer the RF-on of the first opening: the port stays open.
   sim->firmware().InjectFault({corvane::sim::FaultKind::kSilence}, 1);
   EXPECT_NE(EnsureReaderOpen(), 0);
-  ASSERT_TRUE(g_Reader->Active());
+  ASSERT_TRUE(State().reader.g_Reader->Active());
   EXPECT_EQ(EnsureReaderOpen(), 0);  // already open
   session.Advance(119999);
-  EXPECT_TRUE(g_Reader->Active());
+  EXPECT_TRUE(State().reader.g_Reader->Active());
   session.Advance(1);
-  EXPECT_FALSE(g_Reader->Active());
+  EXPECT_FALSE(State().reader.g_Reader->Active());
   EXPECT_FALSE(sim->open());
   // The next opening works as any other.
   EXPECT_EQ(EnsureReaderOpen(), 0);
   session.Advance(120000);
-  EXPECT_FALSE(g_Reader->Active());
+  EXPECT_FALSE(State().reader.g_Reader->Active());
 }
 
 // --- reading -------------------------------------------------------------------------------
@@ -383,14 +388,14 @@ TEST_F(Road, AnInspectionRecordFillsTheForm) {
     PutUserArea(Packed(r));
     form.texts[kSecondTagCommentsField] = L"OLD";
     form.texts[kHandDeliveredToField] = L"KEEPS";
-    CommentImage.CommentText.SetText("OLD");
+    State().tags.CommentImage.CommentText.SetText("OLD");
     session.user().OnDialog(IDD_INSPECTION_TAG_NOTICE, [](DialogDriver& d) { d.Click(IDOK); });
-    EXPECT_EQ(Scan(ScanRead), IDCANCEL);
-    EXPECT_EQ(CurrentTagKind, 3);
-    EXPECT_EQ(CurrentInspectionTagID, static_cast<LONG>(kTagA));
-    EXPECT_EQ(CurrentCommentTagID, 0);
-    EXPECT_EQ(InspectionImage, r);  // the header as read, kind 1 too
-    EXPECT_EQ(CommentImage, corvane::records::TCommentTagRecord{});
+    EXPECT_EQ(Scan(ScanPurpose::kRead), IDCANCEL);
+    EXPECT_EQ(State().tags.CurrentTagKind, RecordKind::kInspection);
+    EXPECT_EQ(State().tags.CurrentInspectionTagID, static_cast<LONG>(kTagA));
+    EXPECT_EQ(State().tags.CurrentCommentTagID, 0);
+    EXPECT_EQ(State().tags.InspectionImage, r);  // the header as read, kind 1 too
+    EXPECT_EQ(State().tags.CommentImage, corvane::records::TCommentTagRecord{});
     EXPECT_EQ(form.texts[kTagIdField], L"287454020");
     EXPECT_EQ(form.texts[kStateNumberField], L"12345");
     EXPECT_EQ(form.texts[kDatedTagNumberField], L"D-0042");
@@ -407,7 +412,7 @@ TEST_F(Road, AnInspectionRecordFillsTheForm) {
     EXPECT_EQ(form.states[5], 2);
     EXPECT_TRUE(form.scrolls.empty());
     EXPECT_EQ(Leds(), (std::vector<int>{4, 4}));
-    EXPECT_FALSE(ScanRead);
+    EXPECT_FALSE(State().scan.ScanRead);
   }
   EXPECT_EQ(session.SoundNames(),
             (std::vector<std::wstring>{L"\\WINDOWS\\GoodRead.wav", L"\\WINDOWS\\ButtonPress.wav",
@@ -429,19 +434,19 @@ TEST_F(Road, AnOlderLayoutIsConvertedIntoAClearedForm) {
   // What the previous tag left: a choice, a state, a comment record.
   form.lists[kDeviceMfrList].chosen = 1;
   form.states[1] = 2;
-  CommentImage.CommentText.SetText("PREVIOUS TAG");
-  CurrentCommentTagID = 99;
+  State().tags.CommentImage.CommentText.SetText("PREVIOUS TAG");
+  State().tags.CurrentCommentTagID = 99;
   session.user().OnDialog(IDD_INSPECTION_TAG_NOTICE, [](DialogDriver& d) { d.Click(IDOK); });
-  EXPECT_EQ(Scan(ScanRead), IDCANCEL);
+  EXPECT_EQ(Scan(ScanPurpose::kRead), IDCANCEL);
   EXPECT_EQ(form.clears, 1);
-  EXPECT_EQ(InspectionImage.Header, 0x0B);
-  EXPECT_EQ(InspectionImage.OwnerReaderType, 'I');
-  EXPECT_EQ(InspectionImage.OwnerReaderID, 9999);
+  EXPECT_EQ(State().tags.InspectionImage.Header, 0x0B);
+  EXPECT_EQ(State().tags.InspectionImage.OwnerReaderType, 'I');
+  EXPECT_EQ(State().tags.InspectionImage.OwnerReaderID, 9999);
   EXPECT_EQ(form.texts[kStateNumberField], L"777");
   EXPECT_EQ(form.texts[kCommentsField], L"OLD STYLE");
   EXPECT_EQ(form.texts[kSecondTagCommentsField], L"");
-  EXPECT_EQ(CommentImage, corvane::records::TCommentTagRecord{});
-  EXPECT_EQ(CurrentCommentTagID, 0);
+  EXPECT_EQ(State().tags.CommentImage, corvane::records::TCommentTagRecord{});
+  EXPECT_EQ(State().tags.CurrentCommentTagID, 0);
   EXPECT_EQ(form.Chosen(kDeviceNameList), L"BIG WHEEL");
   EXPECT_EQ(form.Chosen(kDeviceMfrList), L"<none>");  // no entry: nothing chosen
   EXPECT_EQ(form.states[0], 1);
@@ -449,10 +454,10 @@ TEST_F(Road, AnOlderLayoutIsConvertedIntoAClearedForm) {
 
   // A write keeps the id read from the tag for the list with nothing chosen.
   form.texts[kHandDeliveredToField] = L"J SMITH";
-  EXPECT_EQ(Scan(ScanWrite), IDCANCEL);
+  EXPECT_EQ(Scan(ScanPurpose::kWrite), IDCANCEL);
   EXPECT_EQ(UserArea()[17], 0x34);
   EXPECT_EQ(UserArea()[18], 0x12);
-  EXPECT_EQ(corvane::records::RecordField(RecordLine, 3), "");
+  EXPECT_EQ(corvane::records::RecordField(State().queue.RecordLine, 3), "");
 }
 
 TEST_F(Road, ACommentTagIsTiedToTheInspectionTagReadBefore) {
@@ -469,14 +474,14 @@ TEST_F(Road, ACommentTagIsTiedToTheInspectionTagReadBefore) {
     comment.CommentText.SetText("SECOND TAG TEXT");
     auto image = comment.Pack();
     PutUserArea(Bytes(image.begin(), image.end()));
-    CurrentInspectionTagID = c.held_inspection;
-    InspectionImage = SampleRecord(0x0B);
+    State().tags.CurrentInspectionTagID = c.held_inspection;
+    State().tags.InspectionImage = SampleRecord(0x0B);
     form.scrolls.clear();
     session.user().OnDialog(IDD_COMMENT_TAG_NOTICE, [](DialogDriver& d) { d.Click(IDOK); });
-    EXPECT_EQ(Scan(ScanRead), IDCANCEL);
-    EXPECT_EQ(CurrentTagKind, 2);
-    EXPECT_EQ(CurrentCommentTagID, static_cast<LONG>(kTagB));
-    EXPECT_EQ(CommentImage.LinkedTagID, static_cast<std::uint32_t>(c.held_inspection));
+    EXPECT_EQ(Scan(ScanPurpose::kRead), IDCANCEL);
+    EXPECT_EQ(State().tags.CurrentTagKind, RecordKind::kComment);
+    EXPECT_EQ(State().tags.CurrentCommentTagID, static_cast<LONG>(kTagB));
+    EXPECT_EQ(State().tags.CommentImage.LinkedTagID, static_cast<std::uint32_t>(c.held_inspection));
     EXPECT_EQ(form.texts[kTagIdField], std::to_wstring(c.held_inspection));
     EXPECT_EQ(form.texts[kSecondTagCommentsField], L"SECOND TAG TEXT");
     EXPECT_EQ(form.texts[kStateNumberField], L"12345");
@@ -498,9 +503,9 @@ TEST_F(Road, AnUnformattedTagBecomesWhatTheInspectorChooses) {
     SCOPED_TRACE(c.label);
     PutUserArea(Bytes(224, c.access_rights ? 0x77 : 0x00));
     sim->tag().SetAccessRights(c.access_rights);
-    CurrentInspectionTagID = 4242;
-    CurrentTagKind = 3;
-    InspectionImage = SampleRecord(0x0B);
+    State().tags.CurrentInspectionTagID = 4242;
+    State().tags.CurrentTagKind = RecordKind::kInspection;
+    State().tags.InspectionImage = SampleRecord(0x0B);
     form.clears = 0;
     bool inspection = c.choice == IDC_TAG_KIND_INSPECTION;
     session.user()
@@ -511,21 +516,21 @@ TEST_F(Road, AnUnformattedTagBecomesWhatTheInspectorChooses) {
                   })
         .OnDialog(inspection ? IDD_INSPECTION_TAG_NOTICE : IDD_COMMENT_TAG_NOTICE,
                   [](DialogDriver& d) { d.Click(IDOK); });
-    EXPECT_EQ(Scan(ScanRead), IDCANCEL);
+    EXPECT_EQ(Scan(ScanPurpose::kRead), IDCANCEL);
     EXPECT_EQ(sim->tag().AccessRights(), 0u);
     EXPECT_EQ(UserArea(), Bytes(224, 0));
     if (inspection) {
       corvane::records::TTagRecord fresh;
       fresh.Header = 0x0B;
-      EXPECT_EQ(InspectionImage, fresh);
-      EXPECT_EQ(CurrentInspectionTagID, static_cast<LONG>(kTagA));
-      EXPECT_EQ(CurrentTagKind, 3);
+      EXPECT_EQ(State().tags.InspectionImage, fresh);
+      EXPECT_EQ(State().tags.CurrentInspectionTagID, static_cast<LONG>(kTagA));
+      EXPECT_EQ(State().tags.CurrentTagKind, RecordKind::kInspection);
       EXPECT_EQ(form.clears, 1);
     } else {
-      EXPECT_EQ(CommentImage.Header, 0x0A);
-      EXPECT_EQ(CommentImage.LinkedTagID, 4242u);
-      EXPECT_EQ(CurrentCommentTagID, static_cast<LONG>(kTagA));
-      EXPECT_EQ(InspectionImage, SampleRecord(0x0B));
+      EXPECT_EQ(State().tags.CommentImage.Header, 0x0A);
+      EXPECT_EQ(State().tags.CommentImage.LinkedTagID, 4242u);
+      EXPECT_EQ(State().tags.CurrentCommentTagID, static_cast<LONG>(kTagA));
+      EXPECT_EQ(State().tags.InspectionImage, SampleRecord(0x0B));
       EXPECT_EQ(form.clears, 0);
     }
   }
@@ -539,12 +544,12 @@ TEST_F(Road, AFailedRecordReadIsReportedAndChangesNothing) {
         const std::uint8_t* p = fw.tag().Page(0, r.data[0]);
         return std::optional<corvane::sim::CouplerReply>(corvane::sim::CouplerReply{0, Bytes(p, p + 8)});
       });
-  InspectionImage = SampleRecord(0x0B);
-  CurrentInspectionTagID = 5;
+  State().tags.InspectionImage = SampleRecord(0x0B);
+  State().tags.CurrentInspectionTagID = 5;
   session.user().AnswerMessageBox(L"Read Tag Struct Error!\r\n\r\nError Number: 193*", L"Error", IDOK);
-  EXPECT_EQ(Scan(ScanRead), IDCANCEL);
-  EXPECT_EQ(InspectionImage, SampleRecord(0x0B));
-  EXPECT_EQ(CurrentInspectionTagID, 5);
+  EXPECT_EQ(Scan(ScanPurpose::kRead), IDCANCEL);
+  EXPECT_EQ(State().tags.InspectionImage, SampleRecord(0x0B));
+  EXPECT_EQ(State().tags.CurrentInspectionTagID, 5);
   EXPECT_EQ(session.SoundNames(), (std::vector<std::wstring>{L"\\WINDOWS\\Error.wav"}));
   EXPECT_EQ(Leds(), (std::vector<int>{4, 2}));
 }
@@ -565,15 +570,15 @@ TEST_F(Road, TheOwnerRuleAndTheStamp) {
     SCOPED_TRACE(std::string(1, static_cast<char>(c.owner_type)) + std::to_string(c.owner_id) + " on " +
                  c.reader_type + std::to_string(c.reader_id));
     HoldInspection();
-    InspectionImage.OwnerReaderType = c.owner_type;
-    InspectionImage.OwnerReaderID = c.owner_id;
+    State().tags.InspectionImage.OwnerReaderType = c.owner_type;
+    State().tags.InspectionImage.OwnerReaderID = c.owner_id;
     PutUserArea(Bytes(224, 0xEE));
-    std::strcpy(ReaderType, c.reader_type);
-    ReaderID = c.reader_id;
+    std::strcpy(State().reader.ReaderType, c.reader_type);
+    State().reader.ReaderID = c.reader_id;
     if (!c.allowed)
       session.user().AnswerMessageBox(L"This Reader Does Not Have The Proper Access To Write To This Tag!",
                                       L"Tag Write Error...", IDOK);
-    EXPECT_EQ(Scan(ScanWrite), IDCANCEL);
+    EXPECT_EQ(Scan(ScanPurpose::kWrite), IDCANCEL);
     if (c.allowed) {
       EXPECT_EQ(UserArea()[1], static_cast<std::uint8_t>(c.reader_type[0]));
       EXPECT_EQ(UserArea()[2] | UserArea()[3] << 8, static_cast<std::uint16_t>(c.reader_id));
@@ -581,11 +586,11 @@ TEST_F(Road, TheOwnerRuleAndTheStamp) {
     } else {
       EXPECT_EQ(UserArea(), Bytes(224, 0xEE));
       EXPECT_EQ(Leds(), (std::vector<int>{4, 2}));
-      EXPECT_TRUE(RecordLine.empty());
+      EXPECT_TRUE(State().queue.RecordLine.empty());
     }
   }
   // 65543 stamped 7: the next write of handheld M 7 is its owner's.
-  EXPECT_EQ(InspectionImage.OwnerReaderID, 7);
+  EXPECT_EQ(State().tags.InspectionImage.OwnerReaderID, 7);
 }
 
 TEST_F(Road, HandDeliveredToNeedsMoreThanThreeCharacters) {
@@ -597,7 +602,7 @@ TEST_F(Road, HandDeliveredToNeedsMoreThanThreeCharacters) {
     if (!written)
       session.user().AnswerMessageBox(L"A Name MUST Be Entered In The Field\r\n\r\nHand Delivered To:",
                                       L"Error", IDOK);
-    EXPECT_EQ(Scan(ScanWrite), IDCANCEL);
+    EXPECT_EQ(Scan(ScanPurpose::kWrite), IDCANCEL);
     EXPECT_EQ(form.texts[kDateInspectedField], L"12/15/2026");
     EXPECT_EQ(UserArea()[0] == 0x0B, written);
     EXPECT_EQ(corvane::queues::RecordLinePending(), written);
@@ -608,8 +613,8 @@ TEST_F(Road, HandDeliveredToNeedsMoreThanThreeCharacters) {
 
 TEST_F(Road, AFullInspectionWritesTheExactImageAndLine) {
   HoldInspection();
-  InspectionImage.ChecklistRest[3] = 0x99;  // left as read
-  InspectionImage.Reserved = 0x42;
+  State().tags.InspectionImage.ChecklistRest[3] = 0x99;  // left as read
+  State().tags.InspectionImage.Reserved = 0x42;
   form.lists[kDeviceNameList].chosen = 2;
   form.lists[kOwnerList].items.push_back({65535, L"LAST"});
   form.lists[kOwnerList].chosen = 2;
@@ -624,7 +629,7 @@ TEST_F(Road, AFullInspectionWritesTheExactImageAndLine) {
   form.texts[kCommentsField] = L"IT'S OK\r\nNEXT LINE";
   form.texts[kHandDeliveredToField] = L"MR O'HARA";
   for (int i = 0; i < 25; ++i) form.states[static_cast<std::size_t>(i)] = (i * 2) % 3;
-  EXPECT_EQ(Scan(ScanWrite), IDCANCEL);
+  EXPECT_EQ(Scan(ScanPurpose::kWrite), IDCANCEL);
 
   Bytes expected(224, 0);
   auto put = [&](int at, const std::string& s) { std::copy(s.begin(), s.end(), expected.begin() + at); };
@@ -651,16 +656,16 @@ TEST_F(Road, AFullInspectionWritesTheExactImageAndLine) {
   expected[218] = 0x42;
   put(219, "b1");
   EXPECT_EQ(UserArea(), expected);
-  EXPECT_EQ(InspectionImage.InspectionTypeId, 2);
+  EXPECT_EQ(State().tags.InspectionImage.InspectionTypeId, 2);
 
   std::string line =
       "<TAG>|287454020|O`LEARY COASTER|CHANCE|LAST|12|5 MPH|A1234|987654|b1|RE-INSPECTION|12/15/2026|O'NEVER|N/A|";
   for (int i = 0; i < 25; ++i) line += std::to_string((i * 2) % 3) + "|";
   line += "IT`S OK NEXT LINE|MR O`HARA\r\n";
-  EXPECT_EQ(RecordLine, line);
+  EXPECT_EQ(State().queue.RecordLine, line);
   EXPECT_EQ(form.scrolls, (std::vector<int>{kScrollTop}));
   EXPECT_EQ(session.SoundNames(), (std::vector<std::wstring>{L"\\WINDOWS\\GoodWrite.wav"}));
-  EXPECT_FALSE(ScanWrite);
+  EXPECT_FALSE(State().scan.ScanWrite);
 
   // 100 ms later the line is in both queues (no card: no copies, no message).
   session.Advance(99);
@@ -675,17 +680,17 @@ TEST_F(Road, AFullInspectionWritesTheExactImageAndLine) {
 TEST_F(Road, ACommentWriteMasksByte217AndQueuesItsLine) {
   sim->tag().SetIds(1, kTagB);
   HoldInspection();
-  CurrentTagKind = 2;
-  CurrentCommentTagID = static_cast<LONG>(kTagB);
-  CommentImage = {};
-  CommentImage.Header = 0x0A;
-  CommentImage.Reserved = 0x01;
-  CommentImage.LinkedTagID = 0xFFFFFFFE;
+  State().tags.CurrentTagKind = RecordKind::kComment;
+  State().tags.CurrentCommentTagID = static_cast<LONG>(kTagB);
+  State().tags.CommentImage = {};
+  State().tags.CommentImage.Header = 0x0A;
+  State().tags.CommentImage.Reserved = 0x01;
+  State().tags.CommentImage.LinkedTagID = 0xFFFFFFFE;
   std::wstring text(218, L'x');
   text[0] = L'\'';
   form.texts[kSecondTagCommentsField] = text;
   corvane::base::MakeDirs(corvane::base::MapDevicePath("\\Storage Card"));
-  EXPECT_EQ(Scan(ScanWrite), IDCANCEL);
+  EXPECT_EQ(Scan(ScanPurpose::kWrite), IDCANCEL);
   Bytes tag = UserArea();
   EXPECT_EQ(tag[0], 0x0A);
   EXPECT_EQ(tag[1], 0x01);
@@ -694,7 +699,7 @@ TEST_F(Road, ACommentWriteMasksByte217AndQueuesItsLine) {
   EXPECT_EQ(tag[217], 'x' & 0x3F);
   EXPECT_EQ(tag[223], 'x');
   std::string line = "<COMMENTTAG>|-2|`" + std::string(217, 'x') + "\r\n";
-  EXPECT_EQ(RecordLine, line);
+  EXPECT_EQ(State().queue.RecordLine, line);
   session.Advance(100);
   for (const char* q : {corvane::queues::kUploadQueue, corvane::queues::kPrintQueue,
                         corvane::queues::kCardUploadQueue, corvane::queues::kCardPrintQueue})
@@ -703,13 +708,13 @@ TEST_F(Road, ACommentWriteMasksByte217AndQueuesItsLine) {
 
 TEST_F(Road, TheInspectionTagWhileTheFormHoldsItsCommentRecordIsNotWritten) {
   HoldInspection();
-  CurrentTagKind = 2;
-  CurrentCommentTagID = static_cast<LONG>(kTagB);
+  State().tags.CurrentTagKind = RecordKind::kComment;
+  State().tags.CurrentCommentTagID = static_cast<LONG>(kTagB);
   PutUserArea(Bytes(224, 0xEE));
   session.user().AnswerMessageBox(kCommentRecordInFormText, L"Attention...", IDOK);
-  EXPECT_EQ(Scan(ScanWrite), IDCANCEL);
+  EXPECT_EQ(Scan(ScanPurpose::kWrite), IDCANCEL);
   EXPECT_EQ(UserArea(), Bytes(224, 0xEE));
-  EXPECT_TRUE(RecordLine.empty());
+  EXPECT_TRUE(State().queue.RecordLine.empty());
   EXPECT_FALSE(corvane::queues::RecordLinePending());
   EXPECT_EQ(Leds(), (std::vector<int>{4, 2}));
 }
@@ -720,7 +725,7 @@ TEST_F(Road, AFailedTagWriteQueuesNothing) {
     return std::optional<corvane::sim::CouplerReply>(corvane::sim::CouplerReply{0x82, {}});
   });
   session.user().AnswerMessageBox(L"Write Failed!\r\n\r\nError Number: 193*", L"Error", IDOK);
-  EXPECT_EQ(Scan(ScanWrite), IDCANCEL);
+  EXPECT_EQ(Scan(ScanPurpose::kWrite), IDCANCEL);
   EXPECT_FALSE(corvane::queues::RecordLinePending());
   session.Advance(200);
   EXPECT_EQ(Queue(corvane::queues::kUploadQueue), "");
@@ -739,8 +744,8 @@ TEST_F(Road, AQueueThatCannotTakeTheLineIsReported) {
     corvane::base::SetFileFaultHook([c](corvane::base::FileStep step, const std::string& path) {
       return step == c.step && path.find(c.file) != std::string::npos ? 28 : 0;
     });
-    RecordLine = "<COMMENTTAG>|1|X\r\n";
-    corvane::queues::ScheduleRecordAppend(g_hwndForm);
+    State().queue.RecordLine = "<COMMENTTAG>|1|X\r\n";
+    corvane::queues::ScheduleRecordAppend(State().objects.g_hwndForm);
     bool card = std::string(c.file) == "Storage Card";
     if (!card)
       session.user().AnswerMessageBox(L"Could Not Open The File " + corvane::text::ToWide(c.file) + L"!",
@@ -755,7 +760,7 @@ TEST_F(Road, AQueueThatCannotTakeTheLineIsReported) {
 
 TEST_F(Road, AQuitMessage50MsAfterAWriteStillLeavesTheLineInBothQueues) {
   // The program itself, with its own windows and its own reader on the same coupler.
-  g_Reader.reset();
+  State().reader.g_Reader.reset();
   corvane::printing::RegisterPrintingClasses();
   HKEY key;
   DWORD disposition, id = 7;
@@ -772,7 +777,7 @@ TEST_F(Road, AQuitMessage50MsAfterAWriteStillLeavesTheLineInBothQueues) {
       .Do(
           [this]() {
             HoldInspection();
-            Scan(ScanWrite);
+            Scan(ScanPurpose::kWrite);
           },
           "write the tag")
       .Wait(50)
@@ -780,16 +785,16 @@ TEST_F(Road, AQuitMessage50MsAfterAWriteStillLeavesTheLineInBothQueues) {
   EXPECT_EQ(WinMain(GetModuleHandle(nullptr), nullptr, nullptr, SW_SHOW), 0);
   EXPECT_EQ(UserArea()[0], 0x0B);
   ASSERT_FALSE(Queue(corvane::queues::kUploadQueue).empty());
-  EXPECT_EQ(Queue(corvane::queues::kUploadQueue), RecordLine);
-  EXPECT_EQ(Queue(corvane::queues::kPrintQueue), RecordLine);
+  EXPECT_EQ(Queue(corvane::queues::kUploadQueue), State().queue.RecordLine);
+  EXPECT_EQ(Queue(corvane::queues::kPrintQueue), State().queue.RecordLine);
   // What a run ended by a quit message leaves to the end of the process.
-  FreeFrameBuffer(g_PreviewFrame);
-  FreeFrameBuffer(g_TurnedFrame);
-  g_PreviewFrame = g_TurnedFrame = nullptr;
-  if (g_PrinterCE) g_PrinterCE->Release();
-  if (g_AsciiCE) g_AsciiCE->Release();
-  g_PrinterCE = nullptr;
-  g_AsciiCE = nullptr;
+  FreeFrameBuffer(State().objects.g_PreviewFrame);
+  FreeFrameBuffer(State().objects.g_TurnedFrame);
+  State().objects.g_PreviewFrame = State().objects.g_TurnedFrame = nullptr;
+  if (State().objects.g_PrinterCE) State().objects.g_PrinterCE->Release();
+  if (State().objects.g_AsciiCE) State().objects.g_AsciiCE->Release();
+  State().objects.g_PrinterCE = nullptr;
+  State().objects.g_AsciiCE = nullptr;
 }
 
 // Every file step of a Write Tag failed in turn (a write also half-way): each queue file,
@@ -808,7 +813,7 @@ TEST_F(Road, AFailedFileStepOfAWriteLeavesEveryQueueOldOrNew) {
   const corvane::testing::FileContents before = corvane::testing::ReadFiles(queues);
   auto write = [&] {
     HoldInspection();
-    Scan(ScanWrite);
+    Scan(ScanPurpose::kWrite);
     session.Advance(100);
   };
   int steps = 0;

@@ -10,8 +10,12 @@
 #include <thread>
 
 #include "handheld/camera/camera.h"
+#include "handheld/form/form.h"
+#include "handheld/program/program.h"
 #include "handheld/program/resource_ids.h"
 #include "handheld/program/resources.h"
+#include "handheld/queues/record_queues.h"
+#include "handheld/scan/scan.h"
 #include "handheld/shell/shell.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
@@ -24,6 +28,8 @@
 #include "platform/win32/testkit/testkit.h"
 #include "platform/win32/ui/shell.h"
 #include "sim/handheld_coupler/handheld_coupler_sim.h"
+
+using corvane::handheld::State;
 
 using corvane::win32::testkit::DialogDriver;
 using corvane::win32::testkit::ExpectedMessage;
@@ -57,12 +63,11 @@ class Shell : public ::testing::Test {
     coupler = std::make_shared<TimedCoupler>();
     corvane::serial::RegisterInProcessDevice("shell-coupler", coupler);
     corvane::base::SetSettingOverride("com8", "inproc:shell-coupler");
-    std::memset(ReaderType, 0, sizeof ReaderType);
-    ReaderID = 0;
+    corvane::handheld::Reset();
   }
   void TearDown() override {
     FreeLeftovers();
-    g_Reader.reset();
+    corvane::handheld::Reset();
     corvane::serial::UnregisterInProcessDevice("shell-coupler");
   }
   // A run that ends during start-up or by a close message leaves its objects to the end of
@@ -73,13 +78,13 @@ class Shell : public ::testing::Test {
     return WinMain(GetModuleHandle(nullptr), nullptr, nullptr, SW_SHOW);
   }
   static void FreeLeftovers() {
-    FreeFrameBuffer(g_PreviewFrame);
-    FreeFrameBuffer(g_TurnedFrame);
-    g_PreviewFrame = g_TurnedFrame = nullptr;
-    if (g_PrinterCE) g_PrinterCE->Release();
-    if (g_AsciiCE) g_AsciiCE->Release();
-    g_PrinterCE = nullptr;
-    g_AsciiCE = nullptr;
+    FreeFrameBuffer(State().objects.g_PreviewFrame);
+    FreeFrameBuffer(State().objects.g_TurnedFrame);
+    State().objects.g_PreviewFrame = State().objects.g_TurnedFrame = nullptr;
+    if (State().objects.g_PrinterCE) State().objects.g_PrinterCE->Release();
+    if (State().objects.g_AsciiCE) State().objects.g_AsciiCE->Release();
+    State().objects.g_PrinterCE = nullptr;
+    State().objects.g_AsciiCE = nullptr;
   }
   // The form loads its four list files at start-up.
   static void InstallListFiles() {
@@ -89,10 +94,13 @@ class Shell : public ::testing::Test {
          {"DeviceNames.csv", "DeviceManufacturers.csv", "DeviceOwners.csv", "InspectionTypes.csv"})
       corvane::base::WriteFileAtomic(folder + "/" + name, "1|One\r\n");
   }
-  void Command(int id) { PostMessage(g_hwndMain, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), 0), 0); }
+  void Command(int id) {
+    PostMessage(State().objects.g_hwndMain, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), 0), 0);
+  }
   void ExitLater() {
-    session.user().Do([]() { corvane::win32::testkit::ChooseMenuCommand(g_hwndMenuBar, L"Exit"); },
-                      "choose Exit");
+    session.user().Do(
+        []() { corvane::win32::testkit::ChooseMenuCommand(State().objects.g_hwndMenuBar, L"Exit"); },
+        "choose Exit");
   }
   void WriteKey(const std::string* type, const DWORD* id) {
     HKEY key;
@@ -135,7 +143,6 @@ TEST_F(Shell, FirstRunAsksForTheReaderRoleAndNumberOnceAndStoresThem) {
                          FirstRunCase{L"mx", L"99999999999", "M", 2147483647}}) {
     SCOPED_TRACE(corvane::text::ToUtf8(corvane::text::FromWide(c.type)));
     Session s;
-    std::memset(ReaderType, 0, sizeof ReaderType);
     s.user()
         .OnDialog(IDD_READER_SETUP,
                   [](DialogDriver& d) {
@@ -153,8 +160,8 @@ TEST_F(Shell, FirstRunAsksForTheReaderRoleAndNumberOnceAndStoresThem) {
                   })
         .Do([this]() { Command(IDM_EXIT); }, "choose Exit");
     EXPECT_EQ(Run(), 0);
-    EXPECT_STREQ(ReaderType, c.reader_type);
-    EXPECT_EQ(ReaderID, c.reader_id);
+    EXPECT_STREQ(State().reader.ReaderType, c.reader_type);
+    EXPECT_EQ(State().reader.ReaderID, c.reader_id);
     EXPECT_EQ(StoredType(), std::string(c.reader_type) + std::string(1, '\0'));
     EXPECT_EQ(s.SoundNames(),
               (std::vector<std::wstring>{L"\\WINDOWS\\ButtonPress.wav", L"\\WINDOWS\\ButtonPress.wav"}));
@@ -174,8 +181,6 @@ TEST_F(Shell, AnExistingKeyIsReadAndNeverRewritten) {
         Case{"type without its zero", true, "MABCDEFG", "MABCDEF", 7}}) {
     SCOPED_TRACE(c.label);
     Session s;
-    std::memset(ReaderType, 0, sizeof ReaderType);
-    ReaderID = 0;
     DWORD id = 7;
     if (c.with_values) {
       WriteKey(&c.stored, &id);
@@ -184,8 +189,8 @@ TEST_F(Shell, AnExistingKeyIsReadAndNeverRewritten) {
     }
     s.user().Do([this]() { Command(IDM_EXIT); }, "choose Exit");
     EXPECT_EQ(Run(), 0);
-    EXPECT_STREQ(ReaderType, c.reader_type);
-    EXPECT_EQ(ReaderID, c.reader_id);
+    EXPECT_STREQ(State().reader.ReaderType, c.reader_type);
+    EXPECT_EQ(State().reader.ReaderID, c.reader_id);
     EXPECT_TRUE(s.message_boxes().empty());
   }
 }
@@ -221,7 +226,7 @@ TEST_F(Shell, ARelativeDeviceRootIsRefusedAtStartNamingTheSettingAndWhereItWasRe
     s.user().AnswerMessageBox(c.text, L"Settings Error...", IDOK);
     FreeLeftovers();
     EXPECT_EQ(WinMain(GetModuleHandle(nullptr), nullptr, nullptr, SW_SHOW), 0);
-    EXPECT_EQ(g_hwndMain, nullptr) << "no window was made";
+    EXPECT_EQ(State().objects.g_hwndMain, nullptr) << "no window was made";
     EXPECT_FALSE(std::filesystem::exists("rel")) << "nothing was written below the folder it started in";
   }
   ::setenv("CORVANE_DEVICE_ROOT", root.c_str(), 1);
@@ -280,7 +285,7 @@ TEST_F(Shell, ExitRunsTheStopSequenceAndACloseMessageDoesNot) {
       .Do(
           [&]() {
             for (int id : {IDT_SCAN, IDT_RECORD_APPEND, IDT_CAMERA_PREVIEW, IDT_READER_IDLE})
-              SetTimer(g_hwndForm, id, 1000, nullptr);
+              SetTimer(State().objects.g_hwndForm, id, 1000, nullptr);
             exit_at = corvane::base::NowMs();
             Command(IDM_EXIT);
           },
@@ -292,10 +297,10 @@ TEST_F(Shell, ExitRunsTheStopSequenceAndACloseMessageDoesNot) {
   EXPECT_FALSE(coupler->timers_at_close);
   ASSERT_FALSE(coupler->dtr_log().empty());
   EXPECT_FALSE(coupler->dtr_log().back());
-  EXPECT_FALSE(g_Reader);
-  EXPECT_FALSE(g_Database);
-  EXPECT_FALSE(IsWindow(g_hwndMain));
-  EXPECT_FALSE(IsWindow(g_hwndForm));
+  EXPECT_FALSE(State().reader.g_Reader);
+  EXPECT_FALSE(State().objects.g_Database);
+  EXPECT_FALSE(IsWindow(State().objects.g_hwndMain));
+  EXPECT_FALSE(IsWindow(State().objects.g_hwndForm));
   EXPECT_EQ(corvane::printing::LivePrintingObjects(), 0);
 
   for (UINT message : {WM_CLOSE, WM_HIBERNATE}) {
@@ -305,12 +310,12 @@ TEST_F(Shell, ExitRunsTheStopSequenceAndACloseMessageDoesNot) {
     s.user()
         .Do([this]() { Command(IDM_ABOUT); }, "choose About")
         .OnDialog(IDD_ABOUT, [](DialogDriver& d) { d.Click(IDOK); })
-        .Do([message]() { PostMessage(g_hwndMain, message, 0, 0); }, "close the window");
+        .Do([message]() { PostMessage(State().objects.g_hwndMain, message, 0, 0); }, "close the window");
     EXPECT_EQ(Run(), 0);
     EXPECT_EQ(coupler->closes(), closes);  // not deactivated, not freed
     EXPECT_TRUE(coupler->open());
-    EXPECT_TRUE(g_Reader);
-    EXPECT_TRUE(IsWindow(g_hwndMain));
+    EXPECT_TRUE(State().reader.g_Reader);
+    EXPECT_TRUE(IsWindow(State().objects.g_hwndMain));
     FreeLeftovers();
   }
 }
@@ -322,7 +327,7 @@ TEST_F(Shell, ASecondInstanceBringsTheFirstToTheFrontAndEndsWithZero) {
   session.user()
       .Do(
           [&]() {
-            SetForegroundWindow(g_hwndMenuBar);
+            SetForegroundWindow(State().objects.g_hwndMenuBar);
             second = Run();
             front_after = GetForegroundWindow();
           },
@@ -331,7 +336,7 @@ TEST_F(Shell, ASecondInstanceBringsTheFirstToTheFrontAndEndsWithZero) {
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(second, 0);
   EXPECT_NE(front_after, nullptr);
-  EXPECT_EQ(front_after, g_hwndMain);
+  EXPECT_EQ(front_after, State().objects.g_hwndMain);
 }
 
 TEST_F(Shell, ASecondProgramFindsTheRunningOneAcrossProcesses) {
@@ -451,10 +456,10 @@ TEST_F(Shell, MainWindowMenuBarAndFormFillTheScreen) {
   std::vector<corvane::win32::MenuBarCommand> commands;
   session.user().Do(
       [&]() {
-        GetWindowRect(g_hwndMain, &main_rect);
-        GetWindowRect(g_hwndForm, &form_rect);
-        GetWindowRect(g_hwndMenuBar, &bar_rect);
-        commands = corvane::win32::MenuBarCommands(g_hwndMenuBar);
+        GetWindowRect(State().objects.g_hwndMain, &main_rect);
+        GetWindowRect(State().objects.g_hwndForm, &form_rect);
+        GetWindowRect(State().objects.g_hwndMenuBar, &bar_rect);
+        commands = corvane::win32::MenuBarCommands(State().objects.g_hwndMenuBar);
         std::string shots = corvane::testing::TestTempDir() + "/handheld-main.png";
         EXPECT_TRUE(session.Screenshot(nullptr, shots));
         if (const char* keep = std::getenv("CORVANE_SCREENSHOT_DIR"))
@@ -497,7 +502,47 @@ TEST_F(Shell, MainWindowMessagesFromStartToExit) {
   MessageLog log;
   ExitLater();
   EXPECT_EQ(Run(), 0);
-  EXPECT_SEQUENCE(log.Of(g_hwndMain), kMainWindowStartToExitSeq);
+  EXPECT_SEQUENCE(log.Of(State().objects.g_hwndMain), kMainWindowStartToExitSeq);
+}
+
+// A run cut off in the middle of a scan of an inspection tag leaves its state behind: the
+// scan's request and ticks, the tag the form held, the idle timer taken as started and a
+// line waiting for the queues. The next start in the same process behaves as the first one.
+TEST_F(Shell, EveryStartBeginsFromTheStateOfAFirstStart) {
+  WriteKey(nullptr, nullptr);
+  coupler->tag().SetIds(1, 4242);
+  coupler->tag().memory()[32] = 0x0B;  // an inspection record
+  State().scan.ScanRead = true;
+  State().scan.ScanTickCount = 30;
+  State().tags.CurrentInspectionTagID = 4242;
+  State().tags.CurrentTagKind = corvane::records::RecordKind::kInspection;
+  State().reader.IdleTimerStarted = true;
+  State().queue.RecordLine = "<TAG>|4242|LEFT OVER\r\n";
+  State().queue.LinePending = true;
+
+  // Whatever goes wrong, the run ends: the script gives up after 200 virtual seconds without
+  // progress, and the program is told to quit a while after.
+  session.set_patience_ms(200000);
+  const auto quit = session.clock().ScheduleIn(3600000, [] { PostQuitMessage(0); });
+  bool open_before_idle = false, open_after_idle = true;
+  session.user()
+      .Do([this]() { Command(IDM_TAKE_PICTURE); }, "choose Take Picture")
+      .AnswerMessageBox(L"An Inspection Tag Must Be Scanned*", L"Attention...", IDNO)
+      .Do([this]() { Command(IDM_OPTIONS); }, "choose Options")
+      .AnswerMessageBox(L"Do You Want To Clear A Tag?", L"Attention...", IDYES)
+      .AnswerMessageBox(L"Are You Sure You Want To Clear A Tag?", L"Attention...", IDYES)
+      .Do([&]() { open_before_idle = State().reader.g_Reader->Active(); }, "look at the port")
+      .Wait(1000 * corvane::scan::kIdleCloseSeconds + 1000)
+      .Do([&]() { open_after_idle = State().reader.g_Reader->Active(); }, "look at the port again");
+  ExitLater();
+  EXPECT_EQ(Run(), 0);
+  session.clock().Cancel(quit);
+  EXPECT_TRUE(session.user().Done()) << session.user().Pending();
+  EXPECT_EQ(coupler->tag().memory()[32], 0) << "the tag was cleared, not read";
+  EXPECT_TRUE(open_before_idle);
+  EXPECT_FALSE(open_after_idle) << "the idle timer closes the port";
+  EXPECT_FALSE(corvane::base::FileExists(corvane::base::MapDevicePath(corvane::queues::kUploadQueue)))
+      << "no line of the earlier run reaches the queue";
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 #include "platform/win32/testkit/testkit.h"
 #include "schema/testing/test_database.h"
 
+using corvane::handheld::State;
+
 namespace {
 
 using corvane::win32::testkit::Session;
@@ -39,7 +41,8 @@ TEST(UploadCommand, AsksFirstThenUploadsWithTheStatusWindow) {
     bool status_gone_at_last_box = false;
     if (answer == IDYES) {
       s.user()
-          .Do([&] { status_gone_at_last_box = g_hwndStatus == nullptr; }, "look at the status window")
+          .Do([&] { status_gone_at_last_box = State().dialogs.g_hwndStatus == nullptr; },
+              "look at the status window")
           .AnswerMessageBox(L"All Data Has Been Processed:\n\nTotal Reports Uploaded: 1",
                             L"Upload Successful...", IDOK);
     }
@@ -47,7 +50,7 @@ TEST(UploadCommand, AsksFirstThenUploadsWithTheStatusWindow) {
     const std::uint64_t start = s.clock().Now();
     UploadReports(nullptr);
     EXPECT_TRUE(s.user().Done()) << s.user().Pending();
-    EXPECT_EQ(g_hwndStatus, nullptr);
+    EXPECT_EQ(State().dialogs.g_hwndStatus, nullptr);
     const auto& boxes = s.message_boxes();
     ASSERT_EQ(boxes.size(), answer == IDYES ? 2u : 1u);
     EXPECT_EQ(boxes[0].type, MB_YESNO | MB_TOPMOST | MB_SETFOREGROUND);
@@ -76,17 +79,18 @@ const std::wstring kFailed = L"There Was An Error Uploading Data To The Server.\
 class ProgramDatabase : public ::testing::Test {
  protected:
   void SetUp() override {
+    corvane::handheld::Reset();
     std::string error;
     ASSERT_TRUE(corvane::testing::CreateCentralDatabase(false, &db_, &error)) << error;
     corvane::handheld::SetMessageSink(
         [](const std::wstring& text, const std::wstring& caption, unsigned flags) {
           MessageBox(nullptr, text.c_str(), caption.c_str(), flags);
         });
-    g_Database = corvane::handheld::MakeDatabaseObject();
-    ASSERT_TRUE(g_Database);
+    State().objects.g_Database = corvane::handheld::MakeDatabaseObject();
+    ASSERT_TRUE(State().objects.g_Database);
   }
   void TearDown() override {
-    g_Database.reset();
+    corvane::handheld::Reset();
     corvane::handheld::SetMessageSink(nullptr);
     corvane::base::SetFileFaultHook(nullptr);
     corvane::base::ClearSettingOverrides();
@@ -160,12 +164,12 @@ TEST_F(ProgramDatabase, ALineCutOffAtTheEndOfTheQueueNeverSwallowsTheNextOne) {
   const std::string piece = "<COMMENTTAG>|78|Cracked we";
   corvane::base::WriteFileAtomic(Device("\\Corvane\\TagDatabase.csv"), kLine + piece);
   corvane::base::WriteFileAtomic(Device("\\Corvane\\TagReport.csv"), piece);
-  RecordLine = "<COMMENTTAG>|79|Seat belt frayed\r\n";
+  State().queue.RecordLine = "<COMMENTTAG>|79|Seat belt frayed\r\n";
   corvane::queues::ScheduleRecordAppend(nullptr);
   corvane::queues::FlushPendingRecordLine();
   std::string print_queue;
   corvane::base::ReadFile(Device("\\Corvane\\TagReport.csv"), &print_queue);
-  EXPECT_EQ(print_queue, piece + corvane::queues::kCutOffMark + RecordLine);
+  EXPECT_EQ(print_queue, piece + corvane::queues::kCutOffMark + State().queue.RecordLine);
 
   s.user()
       .AnswerMessageBox(kQuestion, L"Attention...", IDYES)
