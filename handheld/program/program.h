@@ -15,9 +15,9 @@
 
 #include "handheld/driver/gemplus_s011ce.h"
 #include "handheld/program/database_object.h"
-#include "records/tag_record.h"
 #include "platform/printing/printing.h"
 #include "platform/win32/ui/user.h"
+#include "records/tag_record.h"
 
 struct FrameBuffer;  // handheld/camera/camera.h
 

@@ -1,6 +1,7 @@
 #include "handheld/testing/file_sweep.h"
 
 #include <dirent.h>
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
@@ -89,7 +90,10 @@ std::vector<std::string> TemporaryFilesIn(const std::string& folder) {
   return names;
 }
 
-AnswerEveryBox::AnswerEveryBox(win32::testkit::Session& session) : session_(session) { Arm(); }
+AnswerEveryBox::AnswerEveryBox(win32::testkit::Session& session)
+    : session_(session), last_box_ms_(session.clock().Now()) {
+  Arm();
+}
 
 void AnswerEveryBox::Arm() {
   session_.user().Do([this] { Act(); }, "answer every message box");
@@ -98,11 +102,17 @@ void AnswerEveryBox::Arm() {
 void AnswerEveryBox::Act() {
   const std::optional<win32::MessageBoxInfo> box = win32::TopMessageBox();
   if (!box) {
+    constexpr std::uint64_t kNoBoxLimitMs = 600000;
+    if (session_.clock().Now() - last_box_ms_ > kNoBoxLimitMs) {
+      ADD_FAILURE() << "no message box for " << kNoBoxLimitMs << " virtual ms while answering every box";
+      return;
+    }
     // Nothing to answer at this idle moment: look again a millisecond later.
     session_.user().Wait(1);
     Arm();
     return;
   }
+  last_box_ms_ = session_.clock().Now();
   if (box->caption != kEndCaption) answered_.push_back(box->text);
   const bool question = (box->type & MB_TYPEMASK) == MB_YESNO;
   win32::AnswerMessageBox(box->hwnd, question ? IDYES : IDOK);

@@ -11,6 +11,7 @@
 //     FailNthFileStep fail(n); Run(); boxes.End(); EXPECT_EQ(TornFiles(...), ""); }
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -52,7 +53,9 @@ std::string TornFiles(const FileContents& before, const FileContents& after, con
 std::vector<std::string> TemporaryFilesIn(const std::string& folder);
 
 // Answers every message box from now on: Yes to a question, OK to any other. End() shows
-// one last box for it to answer, so that the script ends with no step left.
+// one last box for it to answer, so that the script ends with no step left. Ten virtual
+// minutes without a box fail the test and end the answering (the program then waits on
+// something no box answers; the test kit ends that loop).
 class AnswerEveryBox {
  public:
   explicit AnswerEveryBox(win32::testkit::Session& session);
@@ -65,6 +68,7 @@ class AnswerEveryBox {
   void Act();
   win32::testkit::Session& session_;
   std::vector<std::wstring> answered_;
+  std::uint64_t last_box_ms_ = 0;
 };
 
 }  // namespace corvane::testing

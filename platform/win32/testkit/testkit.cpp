@@ -272,6 +272,7 @@ std::vector<std::wstring> Session::SoundNames() const {
 }
 
 void Session::Advance(std::uint64_t ms) {
+  last_progress_ = clock().Now();
   std::uint64_t target = clock().Now() + ms;
   // Advance itself never waits: a loop that waits inside it is one the program entered
   // (a modal window, say), which only the script can end.
@@ -291,6 +292,7 @@ void Session::Advance(std::uint64_t ms) {
   }
   clock().AdvanceTo(target);
   PumpMessages();
+  last_progress_ = clock().Now();
 }
 
 bool Session::Screenshot(HWND hwnd, const std::string& png_path) {
@@ -315,11 +317,21 @@ bool Session::OnIdle() {
       boxes_.back().answer = -1;
       return true;
     }
-    if (advance_target_ && now > *advance_target_ + patience_ms_) {
+    if (gave_up_) {
+      // The test has failed: every loop that waits on is ended, down to the outermost,
+      // so that the program returns. False lets time go on meanwhile.
+      AbortInnermostLoop();
+      return false;
+    }
+    // A loop waits with nothing in the script to end it: the program may still end it
+    // itself (a timer), but not after the patience time. Time a test advances to counts
+    // as progress.
+    const std::uint64_t since = advance_target_ ? std::max(last_progress_, *advance_target_) : last_progress_;
+    if (now > since + patience_ms_) {
       const std::vector<LoopInfo> loops = ActiveLoops();
-      ADD_FAILURE() << Narrow(loops.empty() ? std::wstring(L"a loop") : loops.back().description)
-                    << " still waits " << (now - *advance_target_)
-                    << " virtual ms past the time the test advanced to, and the script has no more steps";
+      ADD_FAILURE() << Narrow(loops.empty() ? std::wstring(L"a loop") : loops.back().description) << " waits "
+                    << (now - since) << " virtual ms with nothing in the script to end it";
+      gave_up_ = true;
       AbortInnermostLoop();
       return true;
     }
@@ -385,6 +397,7 @@ bool Session::OnIdle() {
     ADD_FAILURE() << "no progress for " << (now - last_progress_)
                   << " virtual ms; the scripted user waits to " << user_.Pending();
     steps.clear();
+    gave_up_ = true;
     AbortInnermostLoop();
     return true;
   }

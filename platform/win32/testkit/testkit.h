@@ -9,7 +9,9 @@
 //
 // The user acts only when a message loop is idle, one step at a time, in order. A loop
 // that waits with nothing scheduled and no step that can act fails the test with what it
-// was waiting for; so does a script that makes no progress for the patience time.
+// was waiting for; so does a script that makes no progress for the patience time, and a
+// loop that waits that long when the script has no more steps (every loop that waits after
+// that is ended, so that the program returns).
 #pragma once
 
 #include <Qt>
@@ -145,6 +147,7 @@ class Session {
   std::uint64_t last_progress_ = 0;
   std::uint64_t patience_ms_ = 600000;
   std::optional<std::uint64_t> advance_target_;  // while Advance runs
+  bool gave_up_ = false;                         // the script failed for want of progress
 };
 
 }  // namespace corvane::win32::testkit

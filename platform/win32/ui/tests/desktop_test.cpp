@@ -673,10 +673,34 @@ TEST_F(Desktop, ALoopEnteredDuringAdvanceThatNoScriptEndsFailsInsteadOfRunningFo
   session.set_patience_ms(5000);
   g_loop_messages = 0;
   const std::uint64_t t0 = session.clock().Now();
-  EXPECT_NONFATAL_FAILURE(session.Advance(1000), "past the time the test advanced to");
+  EXPECT_NONFATAL_FAILURE(session.Advance(1000), "with nothing in the script to end it");
   EXPECT_GT(g_loop_messages, 0);
   // Ended at the patience, not long after.
   EXPECT_LE(session.clock().Now(), t0 + 1000 + 5000 + 250);
+  KillTimer(h, 1);
+}
+
+TEST_F(Desktop, AScriptThatGaveUpEndsEveryLoopThatWaitsOnSoTheProgramReturns) {
+  // The program's main loop, and in it a loop of its own; the script waits for a dialog
+  // that never comes, while a repeating timer keeps the clock busy.
+  HWND h = Top(L"Busy", WS_CAPTION | WS_VISIBLE, 0, 0, 200, 100);
+  SetTimer(h, 1, 250, CALLBACK_CountTicks);
+  SetTimer(h, 2, 100, CALLBACK_WaitInALoop);
+  session.set_patience_ms(5000);
+  session.user().OnDialog(999, [](corvane::win32::testkit::DialogDriver&) {});
+  const std::uint64_t t0 = session.clock().Now();
+  int outer = 0;
+  EXPECT_NONFATAL_FAILURE(
+      {
+        MSG msg;
+        while (GetMessage(&msg, nullptr, 0, 0)) {
+          DispatchMessage(&msg);
+          ++outer;
+        }
+      },
+      "no progress for");
+  EXPECT_GT(outer, 0);
+  EXPECT_LE(session.clock().Now(), t0 + 5000 + 1000);
   KillTimer(h, 1);
 }
 
