@@ -22,6 +22,7 @@
 #include "handheld/tagio/form_fields.h"
 #include "handheld/tagio/tag_io.h"
 #include "handheld/testing/file_sweep.h"
+#include "handheld/testing/run_leftovers.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "platform/base/settings.h"
@@ -787,14 +788,7 @@ TEST_F(Road, AQuitMessage50MsAfterAWriteStillLeavesTheLineInBothQueues) {
   ASSERT_FALSE(Queue(corvane::queues::kUploadQueue).empty());
   EXPECT_EQ(Queue(corvane::queues::kUploadQueue), State().queue.RecordLine);
   EXPECT_EQ(Queue(corvane::queues::kPrintQueue), State().queue.RecordLine);
-  // What a run ended by a quit message leaves to the end of the process.
-  FreeFrameBuffer(State().objects.g_PreviewFrame);
-  FreeFrameBuffer(State().objects.g_TurnedFrame);
-  State().objects.g_PreviewFrame = State().objects.g_TurnedFrame = nullptr;
-  if (State().objects.g_PrinterCE) State().objects.g_PrinterCE->Release();
-  if (State().objects.g_AsciiCE) State().objects.g_AsciiCE->Release();
-  State().objects.g_PrinterCE = nullptr;
-  State().objects.g_AsciiCE = nullptr;
+  corvane::testing::FreeRunLeftovers();
 }
 
 // Every file step of a Write Tag failed in turn (a write also half-way): each queue file,

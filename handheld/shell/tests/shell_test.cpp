@@ -17,6 +17,7 @@
 #include "handheld/queues/record_queues.h"
 #include "handheld/scan/scan.h"
 #include "handheld/shell/shell.h"
+#include "handheld/testing/run_leftovers.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "platform/base/settings.h"
@@ -77,15 +78,7 @@ class Shell : public ::testing::Test {
     InstallListFiles();
     return WinMain(GetModuleHandle(nullptr), nullptr, nullptr, SW_SHOW);
   }
-  static void FreeLeftovers() {
-    FreeFrameBuffer(State().objects.g_PreviewFrame);
-    FreeFrameBuffer(State().objects.g_TurnedFrame);
-    State().objects.g_PreviewFrame = State().objects.g_TurnedFrame = nullptr;
-    if (State().objects.g_PrinterCE) State().objects.g_PrinterCE->Release();
-    if (State().objects.g_AsciiCE) State().objects.g_AsciiCE->Release();
-    State().objects.g_PrinterCE = nullptr;
-    State().objects.g_AsciiCE = nullptr;
-  }
+  static void FreeLeftovers() { corvane::testing::FreeRunLeftovers(); }
   // The form loads its four list files at start-up.
   static void InstallListFiles() {
     std::string folder = corvane::base::MapDevicePath("\\Corvane");
