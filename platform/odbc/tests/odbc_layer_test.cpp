@@ -51,8 +51,6 @@ TEST_F(OdbcLayerTest, HandlesAreFreedOnceInOrderAndTheDriverManagerAgrees) {
     ConnectFailure failure;
     ASSERT_TRUE(c.Connect(sqlite_, &failure)) << DiagnosticText(failure.records);
     EXPECT_EQ(Now(), (Live{before_.env + 1, before_.dbc + 1, before_.stmt}));
-    env = c.environment();
-    dbc = c.get();
 
     Statement s;
     std::vector<DiagnosticRecord> none;
@@ -61,7 +59,7 @@ TEST_F(OdbcLayerTest, HandlesAreFreedOnceInOrderAndTheDriverManagerAgrees) {
     ASSERT_TRUE(SQL_SUCCEEDED(SQLExecDirect(s.get(), reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS)));
     // Moving hands the handle on; the one moved from frees nothing.
     Statement moved = std::move(s);
-    EXPECT_FALSE(s);
+    EXPECT_FALSE(s);  // NOLINT(bugprone-use-after-move): the state moved from is what is checked
     EXPECT_EQ(Now().stmt, before_.stmt + 1);
     // Allocating again frees the statement held first.
     ASSERT_TRUE(moved.Allocate(c.get(), &none));
