@@ -1,55 +1,20 @@
 #include "schema/testing/test_database.h"
 
-#include <sql.h>
-#include <sqlext.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "platform/base/settings.h"
-#include "platform/odbc/handles.h"
+#include "platform/odbc/testing/direct_sql.h"
 #include "platform/odbc/testing/odbc_test_env.h"
 #include "platform/testmain/test_env.h"
 #include "schema/sql_script.h"
 
 namespace corvane::testing {
 namespace {
-
-// Connects, runs sql and, when value is given, reads the first column of the first row.
-bool Run(const std::string& connection, const std::string& sql, std::string* value, std::string* error) {
-  odbc::Connection dbc;
-  odbc::ConnectFailure failure;
-  if (!dbc.Connect(connection, &failure)) {
-    *error = "connect: " + odbc::DiagnosticText(failure.records);
-    return false;
-  }
-  odbc::Statement stmt;
-  std::vector<odbc::DiagnosticRecord> records;
-  if (!stmt.Allocate(dbc.get(), &records)) {
-    *error = "statement: " + odbc::DiagnosticText(records);
-    return false;
-  }
-  std::string s = sql;
-  const SQLRETURN r = SQLExecDirect(stmt.get(), reinterpret_cast<SQLCHAR*>(s.data()), SQL_NTS);
-  if (!SQL_SUCCEEDED(r) && r != SQL_NO_DATA) {
-    *error = "exec: " + odbc::DiagnosticText(odbc::ReadDiagnostics(odbc::HandleKind::kStatement, stmt.get()));
-    return false;
-  }
-  if (!value) return true;
-  char buf[4096] = {};
-  SQLLEN ind = 0;
-  if (SQLFetch(stmt.get()) == SQL_SUCCESS &&
-      SQL_SUCCEEDED(SQLGetData(stmt.get(), 1, SQL_C_CHAR, buf, sizeof buf, &ind))) {
-    *value = ind == SQL_NULL_DATA ? "" : buf;
-    return true;
-  }
-  *error = "fetch: " + odbc::DiagnosticText(odbc::ReadDiagnostics(odbc::HandleKind::kStatement, stmt.get()));
-  return false;
-}
 
 int next_database = 0;
 
@@ -70,12 +35,12 @@ bool RunSchema(bool postgres, const std::string& connection, std::string* error)
 }
 
 bool RunSql(const std::string& connection, const std::string& sql, std::string* error) {
-  return Run(connection, sql, nullptr, error);
+  return odbc::testing::RunDirectSql(connection, sql, nullptr, error);
 }
 
 bool QueryValue(const std::string& connection, const std::string& sql, std::string* value,
                 std::string* error) {
-  return Run(connection, sql, value, error);
+  return odbc::testing::RunDirectSql(connection, sql, value, error);
 }
 
 bool CreateCentralDatabase(bool postgres, CentralDatabase* db, std::string* error) {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/base/files.h"
-#include "platform/odbc/handles.h"
+#include "platform/odbc/testing/direct_sql.h"
 #include "platform/odbc/testing/odbc_test_env.h"
 #include "platform/testmain/test_env.h"
 #include "platform/vcl/db/database.h"
@@ -34,18 +34,8 @@ constexpr bool kPostgres = CORVANE_TEST_POSTGRES != 0;
 
 // Runs sql on a plain driver connection; "" or the failure.
 std::string RunSql(const std::string& connection, const std::string& sql) {
-  corvane::odbc::Connection dbc;
-  corvane::odbc::ConnectFailure failure;
-  if (!dbc.Connect(connection, &failure)) return sql + ": " + corvane::odbc::DiagnosticText(failure.records);
-  corvane::odbc::Statement stmt;
-  std::vector<corvane::odbc::DiagnosticRecord> records;
-  if (!stmt.Allocate(dbc.get(), &records)) return sql + ": " + corvane::odbc::DiagnosticText(records);
-  std::string s = sql;
-  const SQLRETURN r = SQLExecDirect(stmt.get(), reinterpret_cast<SQLCHAR*>(s.data()), SQL_NTS);
-  if (SQL_SUCCEEDED(r) || r == SQL_NO_DATA) return "";
-  return sql + ": " +
-         corvane::odbc::DiagnosticText(
-             corvane::odbc::ReadDiagnostics(corvane::odbc::HandleKind::kStatement, stmt.get()));
+  std::string error;
+  return corvane::odbc::testing::RunDirectSql(connection, sql, nullptr, &error) ? "" : sql + ": " + error;
 }
 
 // One database per test process, reached through the user data source "CorvaneDB" of a
