@@ -12,6 +12,7 @@
 
 #include "platform/base/files.h"
 #include "platform/base/settings.h"
+#include "platform/base/testing/fuzz_files.h"
 #include "platform/testmain/fuzz_scratch.h"
 
 using namespace corvane::base;
@@ -19,12 +20,6 @@ using namespace corvane::base;
 namespace {
 
 std::string g_file;
-
-std::string Contents() {
-  std::string data;
-  if (!ReadFile(g_file, &data)) std::abort();
-  return data;
-}
 
 // A key or value that a settings line keeps as given: one line, no blanks around it; a
 // key also without '=', not a comment, and not one that the environment overrides.
@@ -61,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const std::string other = key + "2";
 
-  if (!WriteFileAtomic(g_file, file)) std::abort();
+  corvane::testing::WriteFileOrAbort(g_file, file);
   (void)GetSetting(key);
   (void)GetSetting("device_root");
   if (!Storable(key, true) || !Storable(value, false)) return 0;
@@ -70,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!StoreSetting(key, value)) std::abort();
   if (GetSetting(key) != value) std::abort();
   if (GetSetting(other) != other_before) std::abort();
-  const std::string once = Contents();
-  if (!StoreSetting(key, value) || Contents() != once) std::abort();
+  const std::string once = corvane::testing::ReadFileOrAbort(g_file);
+  if (!StoreSetting(key, value) || corvane::testing::ReadFileOrAbort(g_file) != once) std::abort();
   return 0;
 }

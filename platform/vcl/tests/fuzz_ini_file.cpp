@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/base/files.h"
+#include "platform/base/testing/fuzz_files.h"
 #include "platform/testmain/fuzz_scratch.h"
 #include "platform/vcl/inifile.h"
 
@@ -19,12 +20,6 @@ using corvane::vcl::TIniFile;
 namespace {
 
 std::string g_file;
-
-std::string Contents() {
-  std::string data;
-  if (!corvane::base::ReadFile(g_file, &data)) std::abort();
-  return data;
-}
 
 std::string Part(const std::string& s, std::size_t* pos, const char* fallback) {
   if (*pos > s.size()) return fallback;
@@ -61,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string value = Part(names, &pos, "COM1");
   const std::string other = ident + "2";
 
-  if (!corvane::base::WriteFileAtomic(g_file, file)) std::abort();
+  corvane::testing::WriteFileOrAbort(g_file, file);
   TIniFile ini(g_file);
   (void)ini.ReadInteger(section, ident, 0);
   const std::string other_before = ini.ReadString(section, other, "\n");
@@ -69,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     ini.WriteString(section, ident, value);
   } catch (const EIniFileException&) {
-    if (Contents() != file) std::abort();
+    if (corvane::testing::ReadFileOrAbort(g_file) != file) std::abort();
     return 0;
   }
   if (Plain(value)) {
@@ -79,8 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (TIniFile(g_file).ReadString(section, other, "\n") != other_before) std::abort();
 
   // A second write of the same value changes nothing.
-  const std::string once = Contents();
+  const std::string once = corvane::testing::ReadFileOrAbort(g_file);
   ini.WriteString(section, ident, value);
-  if (Contents() != once) std::abort();
+  if (corvane::testing::ReadFileOrAbort(g_file) != once) std::abort();
   return 0;
 }

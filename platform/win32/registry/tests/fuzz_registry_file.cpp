@@ -11,22 +11,13 @@
 
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
+#include "platform/base/testing/fuzz_files.h"
 #include "platform/testmain/fuzz_scratch.h"
 #include "platform/win32/registry/registry.h"
 
 namespace {
 
 std::string g_file;
-
-std::string Contents() {
-  std::string data;
-  if (!corvane::base::ReadFile(g_file, &data)) std::abort();
-  return data;
-}
-
-void Put(const std::string& data) {
-  if (!corvane::base::WriteFileAtomic(g_file, data)) std::abort();
-}
 
 // Sets a value at the root key and deletes it again: the file is then the loaded tree as
 // the registry writes it.
@@ -57,7 +48,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
-  Put(input);
+  corvane::testing::WriteFileOrAbort(g_file, input);
 
   HKEY key = nullptr;
   const LONG opened = RegOpenKeyEx(HKEY_LOCAL_MACHINE, L"", 0, KEY_READ, &key);
@@ -71,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                        nullptr, &created, nullptr) != ERROR_REGISTRY_CORRUPT)
       std::abort();
     if (RegDeleteValue(HKEY_LOCAL_MACHINE, L"x") != ERROR_REGISTRY_CORRUPT) std::abort();
-    if (Contents() != input) std::abort();
+    if (corvane::testing::ReadFileOrAbort(g_file) != input) std::abort();
     return 0;
   }
   if (opened != ERROR_SUCCESS || RegCloseKey(key) != ERROR_SUCCESS) std::abort();
@@ -80,9 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // beyond 16 bits: the line format must keep all of them.
   const wchar_t name[] = {L'n', L'\n', L' ', static_cast<wchar_t>(0x1F600), L'\r', 0};
   SetAndDelete(name, REG_BINARY, input);
-  const std::string written = Contents();
+  const std::string written = corvane::testing::ReadFileOrAbort(g_file);
   SetAndDelete(name, 0xFFFFFFFFu, std::string_view("\0\n", 2));
-  if (Contents() != written) std::abort();
+  if (corvane::testing::ReadFileOrAbort(g_file) != written) std::abort();
 
   // A nested key made below the loaded tree opens again, in any case of its name.
   HKEY created = nullptr;
