@@ -285,8 +285,9 @@ Upload::BatchResult Upload::SendBatch(size_t begin, size_t limit) {
 }
 
 // The record lines batch by batch. A failed batch is rolled back and what its failure taught
-// is applied: a line refused for its data is left out (set aside), a refused picture is left
-// out (its line goes), and a failure a retry may cure ends the upload at its line. The lines
+// is applied: a line refused for its data is left out (set aside), a picture refused for its
+// data is left out (its line goes), and a failure a retry may cure, of a line's insert or of
+// its picture's, ends the upload at that line. The lines
 // before the failed one then go in as a batch of their own, so each line is sent again at
 // most once for each failure, and each failure settles one line or ends the upload.
 void Upload::SendAll() {
@@ -306,14 +307,17 @@ void Upload::SendAll() {
       s.fate = Fate::kRejected;
       s.refusal = r.failure;
       until = r.at + 1;
-    } else if (r.step == Step::kPicture) {
+    } else if (r.step == Step::kPicture && IsDataError(r.failure.state)) {
       s.no_picture = true;
       PictureRefused(r.failure);
       until = r.at + 1;
     } else {
+      // A picture that failed for any other cause (a right, a table, a lock, the connection)
+      // fails its line as a failed inspection insert does: the line stays queued with it.
       if (!stopped_) stop_failure_ = r.failure;
       stopped_ = true;
-      stop = std::min(stop, r.step == Step::kMain ? r.at : next);
+      const bool line_failed = r.step == Step::kMain || r.step == Step::kPicture;
+      stop = std::min(stop, line_failed ? r.at : next);
     }
   }
 }

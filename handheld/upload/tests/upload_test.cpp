@@ -12,8 +12,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -136,14 +139,16 @@ class UploadTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(corvane::testing::RunSql(db_.direct_connection, sql, &error)) << error;
   }
-  // Makes the database refuse inserts into table whose TagID is tag_id.
-  void Refuse(const std::string& table, int tag_id) {
+  // Makes the database refuse inserts into table whose TagID is tag_id: on PostgreSQL with
+  // the SQL state state ("" the server's own, P0001, which no class of data errors holds).
+  void Refuse(const std::string& table, int tag_id, const std::string& state = "") {
     const std::string id = std::to_string(tag_id);
     if (kPostgres) {
+      const std::string code = state.empty() ? "" : " USING ERRCODE = ''" + state + "''";
       Sql("CREATE FUNCTION refuse_" + table +
           "() RETURNS trigger LANGUAGE plpgsql AS "
           "'BEGIN IF NEW.TagID = " +
-          id + " THEN RAISE EXCEPTION ''refused''; END IF; RETURN NEW; END'");
+          id + " THEN RAISE EXCEPTION ''refused''" + code + "; END IF; RETURN NEW; END'");
       Sql("CREATE TRIGGER refuse_" + table + " BEFORE INSERT ON " + table +
           " FOR EACH ROW EXECUTE FUNCTION refuse_" + table + "()");
     } else {
@@ -418,12 +423,21 @@ TEST_F(UploadTest, ARefusedLineIsSetAsideAndTheLinesOfItsBatchStillGoIn) {
             L"All Data Has Been Processed:\n\nTotal Reports Uploaded: " + std::to_wstring(8 - refused));
 }
 
-TEST_F(UploadTest, AFailedPictureIsShownAndTheUploadGoesOn) {
+TEST_F(UploadTest, APictureRefusedForItsDataOrUnreadableIsShownAndTheUploadGoesOn) {
+  // The SQLite driver gives every refusal as HY000, a state of no data error; only the
+  // PostgreSQL server refuses a picture for its data here (a check constraint's 23514).
   WriteDevice(kQueue, Inspection(401) + Inspection(402) + Inspection(403));
   WriteDevice("\\Corvane\\401.jpg", Picture(1));
   ASSERT_TRUE(corvane::base::MakeDirs(MapDevicePath("\\Corvane\\402.jpg")));  // cannot be read
   WriteDevice("\\Corvane\\403.jpg", Picture(3));
-  Refuse("INSPECTIONPICTURES", 401);
+  if (!kPostgres) {
+    Upload();
+    EXPECT_EQ(Summary(), "3/2/3 401x1,402x1,403x1");
+    ASSERT_EQ(boxes_.size(), 2u);
+    EXPECT_EQ(boxes_[0].text, L"Picture File Open Error!");
+    return;
+  }
+  Refuse("INSPECTIONPICTURES", 401, "23514");
 
   Upload();
 
@@ -441,6 +455,152 @@ TEST_F(UploadTest, AFailedPictureIsShownAndTheUploadGoesOn) {
   EXPECT_EQ(status_,
             (std::vector<std::string>{"C Connecting To Database...", "U Inserting Report Number: 1", "D", "C",
                                       "U Inserting Report Number: 2", "U Inserting Report Number: 3", "D"}));
+}
+
+// A picture whose insert fails for anything but its data fails its line as a failed
+// inspection insert does: the line and its picture stay queued, nothing of the line is
+// committed, and the box names the cause; once the cause is gone every line is in the
+// database once, with its picture's bytes.
+TEST_F(UploadTest, APictureThatFailsForAnyOtherCauseKeepsItsLineQueuedWithIt) {
+  const std::string name = db_.direct_connection.substr(db_.direct_connection.rfind('=') + 1);
+  const std::string role = "corvane_nopicture";
+  std::unique_ptr<OdbcConnection> holder;  // another session, holding a lock on the table
+  struct Case {
+    const char* label;
+    bool postgres_only;
+    std::function<void()> cause, cure;
+    std::wstring box;  // the last box
+    // Where the lines are after the failure ("+" in the database, "q" queued): the lines
+    // before the failed one go in, unless the connection is gone.
+    std::string after = "++qqq";
+  };
+  const std::wstring lost =
+      L"There Was An Error Uploading Data To The Server.\r\n\r\nThe Connection To The Server Was Lost. The "
+      L"Reports Not Yet Uploaded Stay In The Upload Queue.\r\n\r\nPlease Try Again.";
+  auto trigger = [&](const std::string& body) {
+    Sql("CREATE FUNCTION picture_trap() RETURNS trigger LANGUAGE plpgsql AS 'BEGIN " + body +
+        "; RETURN NEW; END'");
+    Sql("CREATE TRIGGER picture_trap BEFORE INSERT ON INSPECTIONPICTURES FOR EACH ROW EXECUTE FUNCTION "
+        "picture_trap()");
+  };
+  auto untrap = [&] {
+    Sql("DROP TRIGGER picture_trap ON INSPECTIONPICTURES");
+    Sql("DROP FUNCTION picture_trap()");
+  };
+  int base = 1400;
+  const Case cases[] = {
+      {"the server's own refusal (P0001; HY000 from the SQLite driver)", false,
+       [&] { Refuse("INSPECTIONPICTURES", base + 3); }, [&] { Allow("INSPECTIONPICTURES"); }, kFailed},
+      {"the table missing (42P01; HY000 from the SQLite driver)", false,
+       [&] { Sql("ALTER TABLE INSPECTIONPICTURES RENAME TO PICTURES_AWAY"); },
+       [&] { Sql("ALTER TABLE PICTURES_AWAY RENAME TO INSPECTIONPICTURES"); }, kFailed},
+      {"a role without INSERT on the table (42501)", true,
+       [&] {
+         Sql("DO $$BEGIN CREATE ROLE " + role +
+             " LOGIN; EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END$$");
+         Sql("GRANT SELECT ON SCHEMAVERSION, UPLOADLOG TO " + role);
+         Sql("GRANT INSERT ON INSPECTIONS, UPLOADLOG TO " + role);
+         std::string dsn = db_.dsn_text;
+         dsn.replace(dsn.find("Username=postgres"), 17, "Username=" + role);
+         WriteDevice("\\Corvane\\CorvaneDB.dsn", dsn);
+       },
+       [&] { Sql("GRANT INSERT ON INSPECTIONPICTURES TO " + role); },
+       L"There Was An Error Uploading Data To The Server.\r\n\r\nThe Database Role Lacks A Right: INSERT ON "
+       L"INSPECTIONPICTURES Is Not Granted. Fix: GRANT INSERT ON INSPECTIONPICTURES TO " +
+           corvane::text::ToWide(role) + L";\r\n\r\nThe Reports Stay In The Upload Queue."},
+      {"a lock time-out while another session holds the table (55P03)", true,
+       [&] {
+         Sql("ALTER DATABASE " + name + " SET lock_timeout = '1s'");
+         holder = std::make_unique<OdbcConnection>();
+         ASSERT_TRUE(holder->Connect() && holder->BeginTransaction() &&
+                     holder->ExecDirect("LOCK TABLE INSPECTIONPICTURES IN SHARE MODE"))
+             << holder->ErrorMessage;
+       },
+       [&] {
+         holder->RollbackTransaction();
+         holder.reset();
+         Sql("ALTER DATABASE " + name + " RESET lock_timeout");
+       },
+       kFailed},
+      {"a statement time-out (57014)", true,
+       [&] {
+         Sql("ALTER DATABASE " + name + " SET statement_timeout = '1s'");
+         trigger("PERFORM pg_sleep(5)");
+       },
+       [&] {
+         untrap();
+         Sql("ALTER DATABASE " + name + " RESET statement_timeout");
+       },
+       kFailed},
+      {"the connection lost during the insert", true,
+       [&] { trigger("PERFORM pg_terminate_backend(pg_backend_pid())"); }, untrap, lost, "qqqqq"},
+  };
+  for (const Case& c : cases) {
+    if (c.postgres_only && !kPostgres) continue;
+    SCOPED_TRACE(c.label);
+    base += 10;
+    Empty();
+    std::remove(MapDevicePath(corvane::upload::kSqlErrorLog).c_str());
+    WriteDevice("\\Corvane\\CorvaneDB.dsn", db_.dsn_text);
+    // Two pictures, the first line's after a line without one and its comment.
+    struct Line {
+      int tag;
+      bool comment, picture;
+      std::string text;
+    };
+    const std::vector<Line> lines = {{base + 1, false, false, Inspection(base + 1)},
+                                     {base + 1, true, false, Comment(base + 1, "Belt")},
+                                     {base + 3, false, true, Inspection(base + 3)},
+                                     {base + 4, false, false, Inspection(base + 4)},
+                                     {base + 5, false, true, Inspection(base + 5)}};
+    std::string queue;
+    for (const Line& l : lines) {
+      queue += l.text;
+      if (l.picture) WriteDevice("\\Corvane\\" + std::to_string(l.tag) + ".jpg", Picture(l.tag));
+    }
+    WriteDevice(kQueue, queue);
+    // Each line once in the database or still queued, never both, never neither; its
+    // picture's bytes in the database exactly when it is. "+" in the database, "q" queued.
+    auto where = [&] {
+      std::string queued;
+      for (const auto& line : corvane::upload::ParseQueue(ReadDevice(kQueue))) queued += line.text + "\r\n|";
+      std::string out;
+      for (const Line& l : lines) {
+        const std::string id = std::to_string(l.tag);
+        const int stored = l.comment ? std::stoi(Query("SELECT COUNT(*) FROM INSPECTIONS WHERE DeviceName "
+                                                       "IS NULL AND TagID = " +
+                                                       id))
+                                     : Inspections(l.tag);
+        const bool waiting = queued.find(l.text + "|") != std::string::npos;
+        out += stored == 1 && !waiting ? "+" : stored == 0 && waiting ? "q" : "<wrong>";
+        if (!l.picture) continue;
+        const std::string pictures = Count("INSPECTIONPICTURES WHERE TagID = " + id);
+        if (pictures != (stored ? "1" : "0") || (stored && PictureHex(l.tag) != Hex(Picture(l.tag))))
+          out += "<picture wrong>";
+      }
+      return out;
+    };
+
+    c.cause();
+    Upload();
+    c.cure();  // changes no row: what the failed upload left can be read on every engine
+    EXPECT_EQ(where(), c.after);
+    ASSERT_FALSE(boxes_.empty());
+    EXPECT_EQ(boxes_[0].caption, L"SQL Error...");
+    EXPECT_NE(boxes_[0].text.find(L"SQL Str: INSERT INTO INSPECTIONPICTURES (TagID,DateInspected,Picture) "
+                                  L"VALUES(" +
+                                  std::to_wstring(base + 3)),
+              std::wstring::npos)
+        << corvane::text::FromWide(boxes_[0].text);
+    EXPECT_EQ(boxes_.back().text, c.box) << corvane::text::FromWide(boxes_.back().text);
+    EXPECT_EQ(ReadDevice(corvane::upload::kSqlErrorLog).rfind("INSERT INTO INSPECTIONPICTURES ", 0), 0u);
+
+    Upload();
+    EXPECT_EQ(where(), "+++++");
+    EXPECT_FALSE(QueueExists());
+    EXPECT_EQ(boxes_.back().text, L"All Data Has Been Processed:\n\nTotal Reports Uploaded: " +
+                                      std::to_wstring(std::count(c.after.begin(), c.after.end(), 'q')));
+  }
 }
 
 TEST_F(UploadTest, AQueueThatCannotBeRewrittenIsReportedAndNothingGoesInTwice) {
