@@ -49,16 +49,7 @@ struct Failure {
 // the server's state, a table missing) may pass, so the line waits in the queue.
 bool IsDataError(const std::string& state) { return state.starts_with("22") || state.starts_with("23"); }
 
-// The connection went while the upload ran (the server stopped, the network broke): the
-// driver says so in many words, some of them about the statement it could not send.
-bool IsLostConnection(const Failure& f) {
-  if (f.state.starts_with("08")) return true;
-  for (const char* words : {"SAVEPOINT failed", "server closed the connection", "no connection to the server",
-                            "could not send data to server", "could not receive data from server",
-                            "terminating connection", "connection to server was lost"})
-    if (f.message.find(words) != std::string::npos) return true;
-  return false;
-}
+bool IsLostConnection(const Failure& f) { return upload::IsLostConnection(f.state, f.message); }
 
 // "GRANT INSERT ON UPLOADLOG TO corvane" for a statement refused for want of a right (SQL
 // state 42501); "" for any other failure. The right is the statement's verb, the table the
@@ -502,6 +493,21 @@ void Upload::Finish() {
 }
 
 }  // namespace
+
+bool IsLostConnection(const std::string& sql_state, const std::string& message) {
+  if (sql_state.starts_with("08") || sql_state == "57P01" || sql_state == "57P02") return true;
+  std::string lower;
+  for (char c : message) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  // psqlODBC's own words first, then libpq's, the server's, and the SQLite driver's.
+  for (const char* words :
+       {"the connection has been lost", "unable due to the connection lost", "communication error",
+        "communication down", "could not receive the response", "savepoint failed",
+        "server closed the connection", "no connection to the server", "could not send data to server",
+        "could not receive data from server", "connection to server was lost",
+        "lost synchronization with server", "terminating connection", "not connected"})
+    if (lower.find(words) != std::string::npos) return true;
+  return false;
+}
 
 void LogSqlError(const std::string& statement) {
   const std::string path = base::MapDevicePath(kSqlErrorLog);

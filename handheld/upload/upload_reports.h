@@ -34,6 +34,12 @@ struct UploadUi {
   std::function<void(unsigned ms)> wait;
 };
 
+// True when a failure's SQL state and message (a driver's first diagnostic record) say that
+// the connection to the server went while the upload ran: class 08, the server's shutdown
+// (57P01, 57P02), or any of the texts the PostgreSQL and SQLite drivers give for it, some of
+// them about the statement they could not send (letter case aside).
+bool IsLostConnection(const std::string& sql_state, const std::string& message);
+
 // Appends statement and CR LF to the SQL error log; a log that cannot be written is skipped.
 void LogSqlError(const std::string& statement);
 

@@ -324,6 +324,50 @@ TEST_F(UploadTest, ALostConnectionIsReportedAsOneAndTheRestStaysQueued) {
   EXPECT_FALSE(QueueExists());
 }
 
+#if !CORVANE_TEST_POSTGRES  // no database: once is enough
+// What each driver says when the connection goes: SQL state class 08 or the server's
+// shutdown, whatever the text, and the texts of the PostgreSQL driver (psqlODBC and libpq
+// below it) and of the SQLite driver, whatever the state; nothing else.
+TEST(LostConnection, EveryTextTheDriversGiveAndNothingElse) {
+  struct Case {
+    const char* state;
+    const char* message;
+    bool lost;
+  };
+  const Case cases[] = {
+      {"08S01", "FATAL:  terminating connection due to administrator command", true},
+      {"08001", "could not connect to server: Connection refused", true},
+      {"08003", "[Corvane][ODBC client] Not connected to the database.", true},
+      {"57P01", "FATAL: the database system is shutting down", true},
+      {"HY000", "The connection has been lost;", true},
+      {"HY000", "internal SAVEPOINT failed", true},
+      {"HY000", "SAVEPOINT unable due to the connection lost", true},
+      {"HY000", "Could not receive the response, communication down ??", true},
+      {"HY000", "communication error occured", true},
+      {"HY000", "Communication Error: Broken pipe", true},
+      {"HY000", "server closed the connection unexpectedly\n\tThis probably means the server terminated",
+       true},
+      {"HY000", "no connection to the server", true},
+      {"HY000", "could not send data to server: Broken pipe", true},
+      {"HY000", "could not receive data from server: Connection reset by peer", true},
+      {"HY000", "connection to server was lost", true},
+      {"HY000", "lost synchronization with server: got message type \"x\", length 9", true},
+      {"S1000", "[SQLite]not connected", true},
+      {"55P03", "ERROR: canceling statement due to lock timeout;", false},
+      {"57014", "ERROR: canceling statement due to statement timeout;", false},
+      {"42501", "ERROR: permission denied for table inspectionpictures;", false},
+      {"42P01", "ERROR: relation \"inspectionpictures\" does not exist;", false},
+      {"23505", "ERROR: duplicate key value violates unique constraint \"uploadlog_pkey\"", false},
+      {"HY000", "[SQLite]database is locked (5)", false},
+      {"HY000", "[SQLite]no such table: INSPECTIONPICTURES (1)", false},
+      {"HY000", "", false},
+      {"", "", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(corvane::upload::IsLostConnection(c.state, c.message), c.lost) << c.state << " " << c.message;
+}
+#endif
+
 TEST_F(UploadTest, ValuesAreBoundNeverSplicedAndANonNumberIsSetAside) {
   struct Case {
     const char* label;
