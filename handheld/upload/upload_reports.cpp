@@ -27,6 +27,7 @@ namespace corvane::upload {
 namespace {
 
 constexpr const char* kUploadQueue = "\\Corvane\\TagDatabase.csv";
+constexpr const char* kUploadLock = "\\Corvane\\TagDatabase.lock";
 constexpr const wchar_t* kUploadError =
     L"There Was An Error Uploading Data To The Server.\r\n\r\nPlease Try Again.";
 
@@ -168,6 +169,7 @@ class Upload {
   // The names in the pictures' folder, listed once: most lines have no picture, and a
   // thousand failed opens cost more than the listing.
   std::optional<std::set<std::string>> picture_names_;
+  base::FileLock queue_lock_;
   int report_number_ = 1;
   bool stopped_ = false;
   Failure stop_failure_;
@@ -364,6 +366,27 @@ void Upload::Run() {
   }
 
   queue_path_ = base::MapDevicePath(kUploadQueue);
+  // One upload at a time on a device root, from reading the queue to its last rewrite: two
+  // at once would each stamp the lines their own way and send every line twice.
+  if (const base::FileResult locked =
+          base::TakeFileLock(base::MapDevicePath(kUploadLock), false, &queue_lock_);
+      !locked) {
+    ui_.status('D', "");
+    if (locked.error == EWOULDBLOCK) {
+      ui_.message(
+          L"An Upload Is Already Running On This Device.\r\n\r\nNothing Was Changed. Wait Until It "
+          L"Has Ended, Then Upload Again.",
+          L"Attention...");
+    } else if (locked.error == ENOENT) {  // no \Corvane\ folder, so no queue
+      ui_.error_sound();
+      ui_.message(L"There Are No Reports To Process At This Time.", L"Attention...");
+    } else {
+      ui_.message(
+          L"The Upload Queue Could Not Be Locked: " + Wide(locked.message) + L"\r\n\r\nNothing Was Uploaded.",
+          L"Error...");
+    }
+    return;
+  }
   std::string data;
   const base::FileResult read = base::ReadFile(queue_path_, &data);
   if (!read) {
@@ -457,6 +480,7 @@ void Upload::Finish() {
     const base::FileResult written = base::WriteFileAtomic(queue_path_, after);
     if (!written) not_updated = written.message;
   }
+  queue_lock_.Release();  // the queue is as this upload leaves it
 
   if (!stopped_) {
     db_.CloseStatement();

@@ -339,4 +339,47 @@ FileResult ReadFile(const std::string& path, std::string* data) {
   return {};
 }
 
+void FileLock::Release() {
+  if (fd_ < 0) return;
+  ::close(fd_);  // which lets go of the lock
+  fd_ = -1;
+}
+
+FileResult TakeFileLock(const std::string& path, bool wait, FileLock* lock) {
+  lock->Release();
+  if (int e = Fault(FileStep::kOpen, path)) return Fail(e, "cannot open lock file", path);
+  // A few tries: the file may be replaced between the open and the lock (below).
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode);
+    if (fd >= 0) {
+      ::fchmod(fd, kFileMode);  // the umask may have narrowed it
+    } else if (errno == EEXIST) {
+      fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      if (fd < 0 && errno == ENOENT) continue;  // removed meanwhile
+    }
+    if (fd < 0) return Fail(errno, "cannot open lock file", path);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return Fail(EINVAL, "cannot open lock file", path, kNotRegular);
+    }
+    int locked;
+    while ((locked = ::flock(fd, wait ? LOCK_EX : (LOCK_EX | LOCK_NB))) != 0 && errno == EINTR) {}
+    if (locked != 0) {
+      const int e = errno;
+      ::close(fd);
+      return Fail(e, "cannot lock", path, e == EWOULDBLOCK ? "another program holds its lock" : nullptr);
+    }
+    // The lock counts only on the file that path names now: one that was removed or replaced
+    // while this waited is no lock that others see.
+    struct stat now {};
+    if (::lstat(path.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino) {
+      lock->fd_ = fd;
+      return {};
+    }
+    ::close(fd);
+  }
+  return Fail(EAGAIN, "cannot lock", path, "the lock file keeps being replaced");
+}
+
 }  // namespace corvane::base

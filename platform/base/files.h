@@ -82,4 +82,27 @@ FileResult WriteTempFile(TempFile* temp, std::string_view data, const std::strin
 // Closes and removes an unfinished temporary file.
 void DiscardTempFile(TempFile* temp);
 
+// An exclusive flock() on a lock file, which every process on the machine sees, whatever
+// its user or runtime folder. Held until the object is destroyed or Release is called.
+class FileLock {
+ public:
+  FileLock() = default;
+  ~FileLock() { Release(); }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  bool held() const { return fd_ >= 0; }
+  void Release();
+
+ private:
+  friend FileResult TakeFileLock(const std::string& path, bool wait, FileLock* lock);
+  int fd_ = -1;
+};
+
+// Takes the lock of the lock file at path, creating the file when it is missing with mode
+// kFileMode whatever the umask: another user of the folder opens it read-only to take the
+// lock. A symbolic link at path is refused (ELOOP) and never followed; so is anything but a
+// regular file (EINVAL), never waited on. Without wait, a lock that another holder has
+// fails at once with EWOULDBLOCK. The folder must exist (else ENOENT).
+FileResult TakeFileLock(const std::string& path, bool wait, FileLock* lock);
+
 }  // namespace corvane::base

@@ -2,7 +2,10 @@
 //   upload_child DEVICE_ROOT DB_SERVER STOP_AT BATCH_LINES ROLE NUMBER
 // runs the upload until its status window shows STOP_AT ("U Inserting Report Number: 3",
 // "C Connecting To Database...") or, for STOP_AT "wait", until it waits before its last box;
-// there it writes "stopped" to its output and waits to be killed. Exit 3: it never got there.
+// there it writes "stopped" to its output and waits to be killed, or, once a byte comes on
+// its input, goes on (exit 0 at the end). STOP_AT "write queue" stops at the first write of
+// the queue file (the upload has read it and is about to stamp it). Exit 3: it never got
+// there.
 #include <signal.h>
 #include <unistd.h>
 
@@ -11,17 +14,22 @@
 #include <string>
 
 #include "handheld/upload/upload_reports.h"
+#include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "platform/base/settings.h"
 
 namespace {
 
 std::string g_stop_at;
+bool g_stopped = false;
 
 void MaybeStop(const std::string& where) {
-  if (where != g_stop_at) return;
+  if (g_stopped || where != g_stop_at) return;
+  g_stopped = true;
   const char text[] = "stopped\n";
   if (::write(1, text, sizeof text - 1) < 0) std::_Exit(4);
+  char go = 0;
+  if (::read(0, &go, 1) == 1) return;
   for (;;) ::pause();
 }
 
@@ -47,6 +55,11 @@ int main(int argc, char** argv) {
   ui.message = [](const std::wstring&, const std::wstring&) {};
   ui.error_sound = [] {};
   ui.wait = [](unsigned) { MaybeStop("wait"); };
+  corvane::base::SetFileFaultHook([](corvane::base::FileStep step, const std::string& path) {
+    if (step == corvane::base::FileStep::kWrite && path.find("TagDatabase.csv") != std::string::npos)
+      MaybeStop("write queue");
+    return 0;
+  });
   corvane::upload::RunUpload(nullptr, ui, options);
-  return 3;
+  return g_stopped ? 0 : 3;
 }

@@ -30,6 +30,7 @@
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "platform/base/settings.h"
+#include "platform/testmain/test_env.h"
 #include "platform/text/cp1252.h"
 #include "records/record_fields.h"
 #include "records/text_rules.h"
@@ -985,6 +986,7 @@ TEST_F(UploadTest, AFullyUploadedQueueThatCannotBeDeletedIsReported) {
   auto lines = corvane::upload::ParseQueue(queue);
   corvane::upload::StampLine(lines[0]);
   WriteDevice(kQueue, corvane::upload::QueueText(lines));
+  WriteDevice("\\Corvane\\TagDatabase.lock", "");  // the queue's lock file, as an earlier upload leaves it
   {
     FolderThatKeepsItsFiles keep(MapDevicePath("\\Corvane"));
     if (!keep.ok()) GTEST_SKIP() << "this file system cannot keep a folder's files";
@@ -1041,19 +1043,27 @@ TEST_F(UploadTest, EveryFailingFileStepLeavesTheQueueOldOrNewAndLosesNothing) {
 }
 #endif
 
-// The upload in a child process, which stops where it is told and is killed there.
+// The upload in a child process, which stops where it is told and is killed there, or goes
+// on when told.
 class UploadChild {
  public:
   // Starts the child; it runs the upload until its status window shows stop_at (or it
-  // waits, for "wait") and then waits to be killed.
-  UploadChild(const std::string& stop_at, size_t batch_lines) {
-    int out[2];
+  // waits, for "wait"; or it writes the queue, for "write queue") and then waits. A
+  // runtime_folder given is its XDG_RUNTIME_DIR.
+  UploadChild(const std::string& stop_at, size_t batch_lines, const std::string& runtime_folder = "") {
+    int out[2], in[2];
     if (::pipe(out) != 0) return;
+    if (::pipe(in) != 0) {
+      ::close(out[0]);
+      ::close(out[1]);
+      return;
+    }
     pid_ = ::fork();
     if (pid_ == 0) {
       ::dup2(out[1], 1);
-      ::close(out[0]);
-      ::close(out[1]);
+      ::dup2(in[0], 0);
+      for (int fd : {out[0], out[1], in[0], in[1]}) ::close(fd);
+      if (!runtime_folder.empty()) ::setenv("XDG_RUNTIME_DIR", runtime_folder.c_str(), 1);
       std::vector<std::string> args = {UPLOAD_CHILD,
                                        corvane::base::DeviceRoot(),
                                        corvane::base::GetSetting("db_server", ""),
@@ -1068,7 +1078,9 @@ class UploadChild {
       ::_exit(127);
     }
     ::close(out[1]);
+    ::close(in[0]);
     from_child_ = out[0];
+    to_child_ = in[1];
   }
   ~UploadChild() {
     if (pid_ > 0 && !reaped_) {
@@ -1076,27 +1088,73 @@ class UploadChild {
       ::waitpid(pid_, nullptr, 0);
     }
     if (from_child_ >= 0) ::close(from_child_);
+    if (to_child_ >= 0) ::close(to_child_);
   }
-  // Waits (at most 30 s) for the child to reach its stop, then kills it. True when it was
-  // killed there.
-  bool KillAtStop() {
+  // Waits (at most 30 s) for the child to reach its stop. True when it did.
+  bool WaitForStop() {
     if (pid_ <= 0) return false;
     pollfd p{from_child_, POLLIN, 0};
     char text[16] = {};
-    const bool reached = ::poll(&p, 1, 30000) == 1 && ::read(from_child_, text, sizeof text - 1) > 0 &&
-                         std::string(text) == "stopped\n";
+    return ::poll(&p, 1, 30000) == 1 && ::read(from_child_, text, sizeof text - 1) > 0 &&
+           std::string(text) == "stopped\n";
+  }
+  // Waits for the child to reach its stop, then kills it. True when it was killed there.
+  bool KillAtStop() {
+    const bool reached = WaitForStop();
+    if (pid_ <= 0) return false;
     ::kill(pid_, SIGKILL);
     int status = 0;
     ::waitpid(pid_, &status, 0);
     reaped_ = true;
     return reached && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
   }
+  // Lets the stopped child go on to its end; its exit code (0: it ran on from its stop).
+  int GoOn() {
+    if (pid_ <= 0 || ::write(to_child_, "g", 1) != 1) return -1;
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    reaped_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
 
  private:
   pid_t pid_ = -1;
   int from_child_ = -1;
+  int to_child_ = -1;
   bool reaped_ = false;
 };
+
+// Two uploads on one device root, in two processes with runtime folders of their own: the
+// one that started second changes nothing and says that one is running; every line goes in
+// once.
+TEST_F(UploadTest, ASecondUploadOnTheDeviceRootWhileOneRunsChangesNothing) {
+  const std::string queue = Inspection(1501) + Inspection(1502) + Comment(1501, "Belt") + Inspection(1503);
+  WriteDevice(kQueue, queue);
+  for (int id : {1501, 1503}) WriteDevice("\\Corvane\\" + std::to_string(id) + ".jpg", Picture(id));
+  const std::string runtime = corvane::testing::TestTempDir() + "/runtime-of-the-first";
+  ASSERT_TRUE(corvane::base::MakeDirs(runtime));
+
+  // The first has read the queue and is about to give its lines their stamps.
+  UploadChild first("write queue", corvane::upload::kUploadBatchLines, runtime);
+  ASSERT_TRUE(first.WaitForStop());
+  Upload();
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text,
+            L"An Upload Is Already Running On This Device.\r\n\r\nNothing Was Changed. Wait Until It Has "
+            L"Ended, Then Upload Again.");
+  EXPECT_EQ(boxes_[0].caption, L"Attention...");
+  EXPECT_EQ(ReadDevice(kQueue), queue);  // byte for byte: not even stamped
+  EXPECT_EQ(Count("INSPECTIONS"), "0");
+
+  EXPECT_EQ(first.GoOn(), 0);
+  EXPECT_EQ(Summary(), "4/2/4 1501x1,1501cx1,1502x1,1503x1");
+  EXPECT_FALSE(QueueExists());
+  // Once it has ended, an upload runs again.
+  WriteDevice(kQueue, Inspection(1504));
+  Upload();
+  EXPECT_EQ(boxes_.back().text, L"All Data Has Been Processed:\n\nTotal Reports Uploaded: 1");
+  EXPECT_EQ(Summary(), "5/2/5 1501x1,1501cx1,1502x1,1503x1,1504x1");
+}
 
 TEST_F(UploadTest, KilledAtAnyInsertTheNextUploadPutsEveryLineInExactlyOnce) {
   // Ten lines in batches of four, two pairs of identical ones, pictures for three Tag IDs.

@@ -541,5 +541,72 @@ TEST_F(FilesTest, FilesDirectlyInTheWorkingFolderOrTheRoot) {
   if (lstat(rooted.c_str(), &st) == 0) rmdir(rooted.c_str());
 }
 
+TEST_F(FilesTest, ALockFileLocksAcrossProcessesAndRefusesWhatIsPlantedAtItsName) {
+  const std::string dir = TempDir();
+  const std::string path = dir + "/TagDatabase.lock";
+  // Created with a mode other users can open, whatever the umask.
+  const mode_t old_mask = umask(077);
+  FileLock lock;
+  FileResult r = TakeFileLock(path, false, &lock);
+  umask(old_mask);
+  ASSERT_TRUE(r.ok) << r.message;
+  EXPECT_TRUE(lock.held());
+  EXPECT_EQ(Mode(path), 0644u);
+
+  // Another process sees it held, at once without waiting, and takes it once it is free;
+  // a second lock of this process is refused as well (each open has its own lock).
+  auto other = [&](bool wait) {
+    const pid_t child = fork();
+    if (child == 0) {
+      FileLock theirs;
+      const FileResult t = TakeFileLock(path, wait, &theirs);
+      _exit(t.ok ? 0 : t.error == EWOULDBLOCK ? 1 : 2);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  EXPECT_EQ(other(false), 1);
+  FileLock second;
+  r = TakeFileLock(path, false, &second);
+  EXPECT_EQ(r.error, EWOULDBLOCK);
+  EXPECT_NE(r.message.find("another program holds its lock"), std::string::npos) << r.message;
+  lock.Release();
+  EXPECT_EQ(other(false), 0);
+  EXPECT_EQ(other(true), 0);
+
+  // What someone planted at the name is refused, never followed nor waited on.
+  const std::string target = TempDir() + "/victim";
+  ASSERT_TRUE(WriteFileAtomic(target, "keep").ok);
+  struct Case {
+    const char* label;
+    std::function<void(const std::string&)> plant;
+    int error;
+  };
+  const Case cases[] = {
+      {"a symbolic link to a file", [&](const std::string& p) { symlink(target.c_str(), p.c_str()); }, ELOOP},
+      {"a dangling symbolic link",
+       [&](const std::string& p) { symlink((dir + "/made-by-the-link").c_str(), p.c_str()); }, ELOOP},
+      {"a pipe", [](const std::string& p) { mkfifo(p.c_str(), 0666); }, EINVAL},
+      {"a folder", [](const std::string& p) { mkdir(p.c_str(), 0755); }, EINVAL},
+      {"a missing folder", [](const std::string&) {}, ENOENT},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string planted =
+        c.error == ENOENT ? dir + "/missing/x.lock" : dir + "/planted" + std::to_string(n++) + ".lock";
+    c.plant(planted);
+    FileLock refused;
+    r = TakeFileLock(planted, true, &refused);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, c.error) << r.message;
+    EXPECT_FALSE(refused.held());
+  }
+  EXPECT_EQ(Contents(target), "keep");
+  EXPECT_EQ(Mode(target), 0644u);
+  EXPECT_FALSE(FileExists(dir + "/made-by-the-link"));
+}
+
 }  // namespace
 }  // namespace corvane::base
