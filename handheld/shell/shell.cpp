@@ -1,5 +1,6 @@
 #include "handheld/shell/shell.h"
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -18,6 +19,7 @@
 #include "handheld/scan/scan.h"
 #include "handheld/upload/upload_window.h"
 #include "platform/base/clock.h"
+#include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "platform/base/settings.h"
 #include "platform/camera/flycam.h"
@@ -178,6 +180,22 @@ std::wstring RelativeDeviceRootMessage() {
       (ec ? "/" + root : absolute) + "."));
 }
 
+// Takes the program's lock of its device root: "" when taken, else the box's text.
+std::wstring TakeOneCopyLock(corvane::base::FileLock* lock) {
+  const std::string folder = corvane::base::MapDevicePath("\\Corvane");
+  const std::string path = corvane::base::MapDevicePath("\\Corvane\\Inspection.lock");
+  corvane::base::FileResult taken = corvane::base::TakeFileLock(path, false, lock);
+  if (!taken && taken.error == ENOENT && corvane::base::MakeDirs(folder))  // a first start
+    taken = corvane::base::TakeFileLock(path, false, lock);
+  if (taken) return L"";
+  const std::wstring root = corvane::text::ToWide(corvane::text::FromUtf8(corvane::base::DeviceRoot()));
+  if (taken.error == EWOULDBLOCK)
+    return L"The Program Is Already Running On This Device (" + root +
+           L").\r\n\r\nOnly One Copy May Use A Device At A Time.";
+  return L"The Program Cannot Make Sure That It Runs Only Once On This Device (" + root + L"): " +
+         corvane::text::ToWide(corvane::text::FromUtf8(taken.message)) + L".";
+}
+
 }  // namespace
 
 int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int show_command) {
@@ -191,9 +209,16 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int show_command) {
     return 0;
   }
 
-  // One copy only: a second start brings the running one to the front.
-  if (HWND running = FindWindow(class_name, title)) {
-    SetForegroundWindow(running);
+  // One copy per device root, whatever the user or the runtime folder: the lock file below
+  // the root is held for the whole run. A second start brings the running copy to the front
+  // when it can find its window (same runtime folder), else it says that one runs.
+  corvane::base::FileLock one_copy;
+  if (const std::wstring refused = TakeOneCopyLock(&one_copy); !refused.empty()) {
+    if (HWND running = FindWindow(class_name, title)) {
+      SetForegroundWindow(running);
+      return 0;
+    }
+    MessageBox(nullptr, refused.c_str(), L"Attention...", MB_OK | kBoxFlags);
     return 0;
   }
   // Every run starts from the state of a first start (tests run the program many times in

@@ -360,6 +360,50 @@ TEST_F(Shell, ASecondProgramFindsTheRunningOneAcrossProcesses) {
   first.waitForFinished(10000);
 }
 
+TEST_F(Shell, ASecondProgramOnTheDeviceRootWithAnotherRuntimeFolderSaysThatOneRuns) {
+  // The first copy runs in a process with a runtime folder of its own, where this one's
+  // window search cannot see it; the device root is the same.
+  const std::string runtime = corvane::testing::TestTempDir() + "/runtime-of-the-first";
+  ASSERT_TRUE(corvane::base::MakeDirs(runtime));
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("CORVANE_DEVICE_ROOT", QString::fromStdString(session.device_root()));
+  env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
+  WriteKey(nullptr, nullptr);
+  InstallListFiles();
+  QProcess first;
+  first.setProcessEnvironment(env);
+  first.start(INSPECTION_PROGRAM, {});
+  ASSERT_TRUE(first.waitForStarted(10000));
+  const std::string own_runtime = getenv("XDG_RUNTIME_DIR");
+  HWND found = nullptr;
+  ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);  // to see the first copy's window
+  for (int i = 0; i < 200 && !found; ++i) {
+    found = FindWindow(L"Corvane...", L"Corvane...");
+    if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ::setenv("XDG_RUNTIME_DIR", own_runtime.c_str(), 1);
+  ASSERT_NE(found, nullptr) << "the first copy never showed its window";
+  ASSERT_EQ(FindWindow(L"Corvane...", L"Corvane..."), nullptr) << "the runtime folders are not apart";
+
+  // This process is the second copy: it makes no window and says why.
+  session.user().AnswerMessageBox(L"The Program Is Already Running On This Device (" +
+                                      corvane::text::ToWide(session.device_root()) +
+                                      L").\r\n\r\nOnly One Copy May Use A Device At A Time.",
+                                  L"Attention...", IDOK);
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(State().objects.g_hwndMain, nullptr) << "no window was made";
+  EXPECT_TRUE(session.user().Done()) << session.user().Pending();
+  EXPECT_EQ(first.state(), QProcess::Running);
+  first.kill();
+  first.waitForFinished(10000);
+
+  // Once the first has ended (killed: the system lets go of its lock), a start runs.
+  session.user().Do([this]() { Command(IDM_EXIT); }, "choose Exit");
+  EXPECT_EQ(Run(), 0);
+  EXPECT_NE(State().objects.g_hwndMain, nullptr);
+}
+
 TEST_F(Shell, AboutBoxShowsTheCouplersVersion) {
   // A port that opens gives the line with what the coupler answers (nothing when it is
   // silent, also on the very first look, when its silence fails the opening's RF-on);
