@@ -274,8 +274,8 @@ std::string ClientCommand(const Target& t) {
   return "psql -h " + t.server + " -p " + t.port + " -d " + t.dbname;
 }
 
-// The database on s holds tables of this system: "" when it lacks none of the schema, else
-// the refusal that names what is missing and the statements that add it.
+// The database on s holds tables of this system: 0 when it lacks none of the schema, else
+// the refusal (1) that names what is missing and the statements that add it.
 int RefuseGaps(OdbcSession& s, const Command& o, const std::string& found, Report& report) {
   const SchemaGaps gaps = FindSchemaGaps(s.handle(), o.target.postgres(), EveryUse());
   if (!gaps.read)
