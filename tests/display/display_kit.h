@@ -57,7 +57,8 @@ class Xvfb {
   bool Available() const { return display_ >= 0; }
   std::string Display() const { return ":" + std::to_string(display_); }
   const std::string& Folder() const { return folder_; }
-  std::optional<Screen> Read() const;
+  // The screen; with `only`, just that area is filled in (read often, that is quicker).
+  std::optional<Screen> Read(std::optional<Rect> only = std::nullopt) const;
 
   // Starts a program on this display; its output goes to a log file in Folder().
   Process Start(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
