@@ -502,6 +502,40 @@ TEST_F(RealDisplay, AboutBoxUnderAWindowManagerHasNoCaptionButtonsAndAltF4Leaves
   EXPECT_TRUE(x_->Running(p));
 }
 
+// A freshly opened configuration dialog shows no focus mark; once Tab is pressed, the control
+// it moved to shows its mark (the radio button of the port, in its group).
+TEST_F(RealDisplay, TabShowsTheFocusMarkInTheConfigurationDialog) {
+  Process p;
+  auto main = StartDemoDesktop(&p);
+  ASSERT_TRUE(main) << "the desktop did not come up; it wrote:\n" << Xvfb::Output(p);
+  auto menu = OpenMainMenu(*main);
+  ASSERT_TRUE(menu) << "no menu";
+  x_->Click(menu->x + menu->width / 2, menu->y + 12);  // "Config Reader"
+  auto dialog = WaitWindow("Reader Configuration...");
+  ASSERT_TRUE(dialog) << "no dialog";
+  // The group of the four ports, inside the drawn frame (3 pixels) and caption (19).
+  const Rect& w = dialog->second;
+  const Rect group{w.x + 3 + 16, w.y + 3 + 19 + 15, 157, 141};
+  auto mark = [](const Rgb& c) { return c.b > c.r + 25 && c.b > 150; };  // the focus frame's blue
+  std::optional<Screen> s;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        s = x_->Read();
+        return s && s->Count(group, Dark) > 100;  // the group is drawn
+      },
+      kAnswer));
+  EXPECT_EQ(s->Count(group, mark), 0) << "a focus mark before the keyboard was used";
+  x_->Key(dialog->first, "Tab");
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        s = x_->Read();
+        return s && s->Count(group, mark) > 40;
+      },
+      kAnswer))
+      << "Tab moved the focus without its mark";
+  EXPECT_TRUE(x_->Running(p));
+}
+
 // `make run-menu`: the script hands lumbrel no build folder as a menu name.
 TEST_F(RealDisplay, RunMenuScriptShowsTheDemoMenu) {
   auto env = Env();
