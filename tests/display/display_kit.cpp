@@ -277,6 +277,27 @@ std::string Xvfb::Output(const Process& p) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+bool Xvfb::StartWindowManager() {
+  if (!ExistsOnPath("openbox") || !ExistsOnPath("xprop")) return false;
+  Process wm = Start({"/usr/bin/env", "openbox"}, {});
+  // A window manager that runs names its check window on the root window.
+  return WaitFor(
+      [&] {
+        return Running(wm) &&
+               Tool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos;
+      },
+      kStartLimit);
+}
+
+std::string Xvfb::FrameExtents(const std::string& window) const {
+  std::string out = Tool("xprop", {"-id", window, "_NET_FRAME_EXTENTS"});
+  auto eq = out.find(" = ");
+  if (eq == std::string::npos) return "";
+  out = out.substr(eq + 3);
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
 std::string Xvfb::Xdotool(const std::vector<std::string>& args) const { return Tool("xdotool", args); }
 
 std::string Xvfb::Tool(const std::string& program, const std::vector<std::string>& args) const {

@@ -70,6 +70,10 @@ class Xvfb {
   // The end of what the process wrote, for a failure's message.
   static std::string Output(const Process& p);
 
+  // Starts openbox as the display's window manager and waits until it manages windows;
+  // false when it is not installed or did not come up.
+  bool StartWindowManager();
+
   // Runs xdotool on this display and gives its output (empty on failure).
   std::string Xdotool(const std::vector<std::string>& args) const;
   // Runs another X tool on this display, the same way.
@@ -83,6 +87,9 @@ class Xvfb {
   // xwininfo; nullopt when it cannot tell.
   std::optional<bool> OverrideRedirect(const std::string& window) const;
   std::string WindowName(const std::string& window) const;
+  // The frame a window manager puts around the window (_NET_FRAME_EXTENTS: left, right,
+  // top, bottom), as xprop gives it; empty when none is set.
+  std::string FrameExtents(const std::string& window) const;
   // Moves the pointer there and waits until it is there.
   void MoveTo(int x, int y) const;
   void Click(int x, int y) const;

@@ -45,9 +45,11 @@ struct Window {
   LONG message_result = 0;
   QPointer<QWidget> widget;
   // Desktop windows with a drawn caption: the top-level Qt window that holds the frame, the
-  // caption band and the widget (the client area), and what paints the band.
+  // caption band and the widget (the client area), and what paints the band; plain_caption
+  // when that is the layer's own caption without buttons rather than the program's.
   QPointer<QWidget> frame;
   std::function<void(QPainter&, const QRect&)> caption_painter;
+  bool plain_caption = false;
   QImage surface;
   bool needs_paint = false;
   bool needs_erase = false;
