@@ -140,7 +140,7 @@ void CloseDatabaseStatement(OdbcConnection& db) { db.CloseStatement(); }
 void ShowDatabaseError(OdbcConnection& db) { db.ShowSqlError(); }
 
 std::string CheckDatabaseSchema(OdbcConnection& db) {
-  return db::CheckSchemaVersion(db.ConnectionHandle, db::kDownloadNeedsVersion);
+  return db::RefuseOlderSchema(db.ConnectionHandle, db::kDownloadNeedsVersion);
 }
 
 }  // namespace corvane::download
