@@ -135,8 +135,6 @@ void CloseDatabase(OdbcConnection& db) {
   db.Disconnect();
 }
 
-void CloseDatabaseStatement(OdbcConnection& db) { db.CloseStatement(); }
-
 void ShowDatabaseError(OdbcConnection& db) { db.ShowSqlError(); }
 
 std::string CheckDatabaseSchema(OdbcConnection& db) {

@@ -56,7 +56,6 @@ ListResult DownloadList(OdbcConnection& db, const DeviceList& list,
 // The connection steps the window side needs.
 bool ConnectDatabase(OdbcConnection& db);
 void CloseDatabase(OdbcConnection& db);  // closes the statement and disconnects
-void CloseDatabaseStatement(OdbcConnection& db);
 void ShowDatabaseError(OdbcConnection& db);
 // "" unless the connected database's version table says it is older than the download
 // needs; then the message naming the upgrade. The download reads the three list tables
