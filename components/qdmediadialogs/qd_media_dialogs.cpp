@@ -342,6 +342,8 @@ void TQDMediaDialogImpl::UpdateNotify(vcl::TComponent*) {
     }
   }
   if (!valid) {
+    // Forgotten, so that coming back to the file last shown opens and shows it again.
+    current_name_.clear();
     PictureLabel->SetCaption("");
     PreviewButton->SetEnabled(false);
     SoundImage->SetVisible(false);
@@ -425,7 +427,8 @@ void TQDMediaDialogImpl::PreviewKeyPress(vcl::TComponent*, char& Key) {
   }
 }
 
-// The picture fills the preview's panel inside a 2-pixel margin on each side.
+// The picture follows the preview's panel, 4 pixels short of its right and bottom; the
+// panel ends above the player's button bar, so the picture never runs under the bar.
 void TQDMediaDialogImpl::OnResize(vcl::TComponent*) {
   if (!preview_panel_) return;
   display_rect_.Right = preview_panel_->ClientWidth() - 4;

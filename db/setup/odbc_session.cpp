@@ -26,14 +26,6 @@ bool OdbcSession::Connect(const std::string& connection_string, const odbc::Conn
 
 void OdbcSession::Disconnect() { connection_.Disconnect(); }
 
-std::string OdbcSession::DbmsName() const {
-  char name[128] = {};
-  SQLSMALLINT length = 0;
-  if (!connected() || !SQL_SUCCEEDED(SQLGetInfo(handle(), SQL_DBMS_NAME, name, sizeof name, &length)))
-    return "";
-  return name;
-}
-
 bool OdbcSession::Run(const std::string& statement, const std::vector<std::string>& parameters,
                       std::string* value, bool* had_row) {
   rows_ = -1;

@@ -22,7 +22,6 @@ class OdbcSession {
   void Disconnect();
   bool connected() const { return connection_.connected(); }
   void* handle() const { return connection_.get(); }  // SQLHDBC
-  std::string DbmsName() const;                       // "SQLite", "PostgreSQL"
 
   // Runs statement with its markers bound to parameters (texts); rows() then holds the
   // rows it changed (-1 when the driver cannot tell).

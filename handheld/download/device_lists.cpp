@@ -135,12 +135,10 @@ void CloseDatabase(OdbcConnection& db) {
   db.Disconnect();
 }
 
-void CloseDatabaseStatement(OdbcConnection& db) { db.CloseStatement(); }
-
 void ShowDatabaseError(OdbcConnection& db) { db.ShowSqlError(); }
 
 std::string CheckDatabaseSchema(OdbcConnection& db) {
-  return db::CheckSchemaVersion(db.ConnectionHandle, db::kDownloadNeedsVersion);
+  return db::RefuseOlderSchema(db.ConnectionHandle, db::kDownloadNeedsVersion);
 }
 
 }  // namespace corvane::download

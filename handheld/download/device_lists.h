@@ -56,9 +56,11 @@ ListResult DownloadList(OdbcConnection& db, const DeviceList& list,
 // The connection steps the window side needs.
 bool ConnectDatabase(OdbcConnection& db);
 void CloseDatabase(OdbcConnection& db);  // closes the statement and disconnects
-void CloseDatabaseStatement(OdbcConnection& db);
 void ShowDatabaseError(OdbcConnection& db);
-// "" when the connected database has the schema the download needs; else the message.
+// "" unless the connected database's version table says it is older than the download
+// needs; then the message naming the upgrade. The download reads the three list tables
+// only, so a database without a readable version (the list tables alone) is not refused:
+// a missing list table fails at its query.
 std::string CheckDatabaseSchema(OdbcConnection& db);
 
 }  // namespace corvane::download

@@ -61,7 +61,7 @@ void DownloadLists(HWND owner) {
     ShowDatabaseError(db);
     return;
   }
-  // A database without the lists' schema is refused before a list file changes.
+  // A database older than the lists need is refused before a list file changes.
   if (const std::string old = CheckDatabaseSchema(db); !old.empty()) {
     CloseDatabase(db);
     Status(owner, 'D', "");

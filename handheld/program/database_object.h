@@ -2,7 +2,6 @@
 // Win32 names of their own, so units that use the window layer see only this.
 #pragma once
 
-#include <functional>
 #include <memory>
 
 class OdbcConnection;
@@ -14,9 +13,7 @@ struct OdbcConnectionDeleter {
 };
 using DatabasePtr = std::unique_ptr<OdbcConnection, OdbcConnectionDeleter>;
 
-// A factory returns null when the object cannot be had.
-using DatabaseFactory = std::function<DatabasePtr()>;
-void SetDatabaseFactory(DatabaseFactory factory);  // empty: a plain new object
+// A new object; null when memory cannot be had.
 DatabasePtr MakeDatabaseObject();
 
 // The program's database object (State().objects.g_Database) for code that cannot see the

@@ -1,10 +1,8 @@
 // The objects the handheld program keeps for its whole run: the reader driver
 // (TGemplusS011CE) and the database connection object (OdbcConnection, database_object.h).
-// The shell makes them through replaceable factories; a factory that returns null stands
-// for memory that cannot be had.
+// Each is made with a plain new; null stands for memory that cannot be had.
 #pragma once
 
-#include <functional>
 #include <memory>
 
 #include "handheld/driver/gemplus_s011ce.h"
@@ -12,8 +10,6 @@
 
 namespace corvane::handheld {
 
-using ReaderFactory = std::function<std::unique_ptr<corvane::driver::TGemplusS011CE>()>;
-void SetReaderFactory(ReaderFactory factory);  // empty: a plain new object
 std::unique_ptr<corvane::driver::TGemplusS011CE> MakeReaderDriver();
 
 }  // namespace corvane::handheld

@@ -252,8 +252,6 @@ const ResourceTable kTable{
 
 }  // namespace
 
-const corvane::win32::ResourceTable& InspectionResources() { return kTable; }
-
 void RegisterInspectionResources(HINSTANCE instance) { corvane::win32::RegisterResources(instance, &kTable); }
 
 }  // namespace corvane::handheld

@@ -5,7 +5,6 @@
 
 namespace corvane::handheld {
 
-const corvane::win32::ResourceTable& InspectionResources();
 // Registers the table for the program's instance (what linking the resources does on the device).
 void RegisterInspectionResources(HINSTANCE instance);
 

@@ -6,7 +6,6 @@ TimerService* g_service = nullptr;
 }  // namespace
 
 void SetTimerService(TimerService* service) { g_service = service; }
-TimerService* CurrentTimerService() { return g_service; }
 
 TTimer::TTimer(TComponent* owner) : TComponent(owner) { pending_->timer = this; }
 

@@ -33,7 +33,6 @@ class TimerService {
 };
 // Installs the service timers use from their next start on; null: the system clock.
 void SetTimerService(TimerService* service);
-TimerService* CurrentTimerService();
 
 class TTimer : public TComponent {
  public:

@@ -1,6 +1,8 @@
-// The coupler's status codes and the components' own result codes, each named once: the
-// readers, the programs and the simulated firmware use these names. A STATUS byte at or
-// above kFirstStatusCode is a status; the texts are in status_texts.h.
+// The coupler's status codes and the components' own result codes, each named once for the
+// readers and the programs. The simulated firmware (sim/coupler) keeps its own numbers on
+// purpose: the coupler's model must not share the readers' constants, so that a wrong
+// number on either side shows in the tests that run one against the other. A STATUS byte at
+// or above kFirstStatusCode is a status; the texts are in status_texts.h.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +28,8 @@ constexpr int kStatusBlockNotRecognized    = 209;  // 0xD1 S001 C220 / TagIT
 constexpr int kStatusBlockProtected        = 210;  // 0xD2 S001 C220 / TagIT
 
 // Component codes: positive results that are not a coupler status.
+// 197: a reply cut short, failing its CRC or carrying no usable answer (the S001's texts
+// call it "Failure When Reading The Chip").
 constexpr int kReplyCrcMismatch            = 197;
 constexpr int kLoginFailed                 = 250;
 constexpr int kClearAccessRightsFailed     = 251;

@@ -6,6 +6,7 @@
 
 #include "platform/serial/line.h"
 #include "readers/coupler/frame.h"
+#include "readers/coupler/status_codes.h"
 #include "readers/s001/gemplus_s001.h"
 #include "readers/s001/gemplus_s001_testing.h"
 
@@ -25,8 +26,6 @@ constexpr int kTagITBlockBytes = 4;
 constexpr int kPageBytes = 8;
 constexpr int kVersionReplyLength = 8;
 constexpr int kBlockOutOfRange = 300;
-// A version reply that carried no version: the chip's answer was unusable.
-constexpr int kChipReadFailure = 197;
 constexpr char kVersionFailed[] = "TagIT Get Chip Version Command Failed";
 
 // The chips whose version the block read and the block write last requested, for the
@@ -184,7 +183,8 @@ void TGemplusS001::TagIT_ReadBlock(int block, int& status, std::uint8_t* buffer,
   CouplerCore::Hold hold(core_);
   if (TagITChipAddress != g_tagit_read_chip) {
     if (!TagIT_ReadTagVersion(TagITChipAddress)) {
-      core_.SetError(core_.Error() != 0 ? core_.Error() : kChipReadFailure, kVersionFailed);
+      // A version reply that carried no version is reported as a reply that failed its check.
+      core_.SetError(core_.Error() != 0 ? core_.Error() : kReplyCrcMismatch, kVersionFailed);
       return;
     }
     g_tagit_read_chip = TagITChipAddress;
@@ -209,7 +209,8 @@ void TGemplusS001::TagIT_WriteBlock(int block, int flag, const std::uint8_t* dat
   CouplerCore::Hold hold(core_);
   if (TagITChipAddress != g_tagit_write_chip) {
     if (!TagIT_ReadTagVersion(TagITChipAddress)) {
-      core_.SetError(core_.Error() != 0 ? core_.Error() : kChipReadFailure, kVersionFailed);
+      // A version reply that carried no version is reported as a reply that failed its check.
+      core_.SetError(core_.Error() != 0 ? core_.Error() : kReplyCrcMismatch, kVersionFailed);
       return;
     }
     g_tagit_write_chip = TagITChipAddress;

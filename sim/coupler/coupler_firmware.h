@@ -55,7 +55,8 @@ struct Fault {
   int noise_bytes = 1000;
 };
 
-// Status codes the firmware answers with.
+// Status codes the firmware answers with: the coupler's own numbers, deliberately not the
+// readers' names, so that the readers' tests check their constants against the model.
 namespace status {
 constexpr std::uint8_t kIncorrectPages = 129;      // 0x81
 constexpr std::uint8_t kIncorrectBlockPage = 130;  // 0x82

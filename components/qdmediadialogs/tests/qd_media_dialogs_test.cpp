@@ -45,6 +45,7 @@ class MediaDialogs : public ::testing::Test {
     ASSERT_TRUE(vcl::testkit::MakeTestVideo(root_ + "/clip.avi", 320, 240, 30));
     ASSERT_TRUE(vcl::testkit::MakeTestWave(root_ + "/tone.wav", 5));
     std::ofstream(root_ + "/text.wav") << "no sound in here\n";
+    fs::create_directories(root_ + "/sub");
   }
   void SetUp() override {
     vcl::TMediaPlayer::SetFakeSinks(true);
@@ -287,13 +288,60 @@ TEST_F(MediaDialogs, ResumesTheSameFileAndEmptiesForWhatCannotPlay) {
     EXPECT_EQ(impl()->PictureLabel->Caption(), "");
     EXPECT_FALSE(impl()->PreviewButton->Enabled());
     EXPECT_FALSE(impl()->SoundImage->Visible());
-    EXPECT_EQ(impl()->CurrentName(), root_ + "/text.wav");
+    EXPECT_EQ(impl()->CurrentName(), "") << "what cannot play is not remembered";
     EXPECT_FALSE(Exists(tmp + "//QDMD0.avi")) << "the earlier copy went";
     dialog->FileDialog()->setDirectory(QString::fromStdString(tmp));
   });
   s.user().Do([&] {
     EXPECT_EQ(impl()->TemporaryName(), "") << "a folder change deletes the copy and forgets it";
     EXPECT_FALSE(Exists(tmp + "//QDMD0.wav"));
+    Cancel();
+  });
+  EXPECT_FALSE(dialog->Execute());
+  EXPECT_TRUE(s.user().Done()) << s.user().Pending();
+}
+
+// What cannot play (a folder, a file that is no medium) or a folder change between two
+// picks of the same sound: the sound is shown and played again, from a fresh copy.
+TEST_F(MediaDialogs, ComingBackAfterWhatCannotPlayShowsTheSoundAgain) {
+  struct Between {
+    const char* what;
+    std::function<void()> step;
+  };
+  const Between betweens[] = {
+      {"the folder sub", [&] { Select("sub"); }},
+      {"a file that is no medium", [&] { Select("text.wav"); }},
+      {"into a folder and back",
+       [&] {
+         s.user().Do([&] { dialog->FileDialog()->setDirectory(QString::fromStdString(root_ + "/sub")); });
+         s.user().Do([&] { dialog->FileDialog()->setDirectory(QString::fromStdString(root_)); });
+       }},
+  };
+  int plays = 0;
+  for (const Between& between : betweens) {
+    Select("tone.wav");
+    s.user().Wait(1500).Do([&] {
+      SCOPED_TRACE(between.what);
+      EXPECT_EQ(impl()->PictureLabel->Caption(), "Sound");
+      EXPECT_TRUE(impl()->SoundImage->Visible());
+      EXPECT_EQ(impl()->CurrentName(), root_ + "/tone.wav");
+      EXPECT_EQ(impl()->MediaPlayer->Plays(), plays + 1) << "played again";
+      EXPECT_TRUE(Exists(impl()->TemporaryName())) << impl()->TemporaryName();
+    });
+    between.step();
+    s.user().Wait(1500).Do([&] {
+      SCOPED_TRACE(between.what);
+      EXPECT_EQ(impl()->PictureLabel->Caption(), "");
+      EXPECT_FALSE(impl()->SoundImage->Visible());
+      EXPECT_EQ(impl()->CurrentName(), "");
+      plays = impl()->MediaPlayer->Plays();
+    });
+  }
+  Select("tone.wav");
+  s.user().Wait(1500).Do([&] {
+    EXPECT_EQ(impl()->PictureLabel->Caption(), "Sound");
+    EXPECT_TRUE(impl()->SoundImage->Visible());
+    EXPECT_EQ(impl()->MediaPlayer->Plays(), plays + 1) << "played again";
     Cancel();
   });
   EXPECT_FALSE(dialog->Execute());

@@ -416,22 +416,44 @@ TEST_F(DownloadTest, AFailedWriteKeepsTheOldFileWholeAndReports) {
   }
 }
 
-TEST_F(DownloadTest, ADatabaseWhoseSchemaVersionIsUnknownIsRefusedBeforeAListChanges) {
-  FillTables();
-  Sql("DELETE FROM SCHEMAVERSION");
-  session.user()
-      .AnswerMessageBox(kQuestion, L"Attention...", IDYES)
-      .AnswerMessageBox(
-          L"The schema version of the central database could not be read: the table "
-          L"SCHEMAVERSION holds no row; it must hold exactly one.",
-          L"Error...", IDOK);
-  Download();
-  EXPECT_TRUE(session.user().Done()) << session.user().Pending();
-  EXPECT_EQ(statuses_, (std::vector<std::wstring>{L"<C>", L"Connecting To Database...", L"<D>"}));
-  EXPECT_EQ(ReadList("DeviceNames.csv"), kOldNames);
-  EXPECT_EQ(Items(kFormDeviceName), (std::vector<Item>{{L"old name", 1}}));
-  EXPECT_EQ(session.SoundNames(), (std::vector<std::wstring>{L"\\WINDOWS\\Error.wav"}));
-  ExpectStatusGone();
+// The download reads the three list tables only: a database that holds nothing else, or
+// whose version table cannot be read or is newer, gives its lists all the same.
+TEST_F(DownloadTest, ADatabaseOfTheListTablesAloneDownloadsItsLists) {
+  struct Case {
+    const char* what;
+    std::string sql;
+  };
+  for (const Case& c : {
+           Case{"the three list tables alone",
+                "DROP TABLE UPLOADLOG; DROP TABLE INSPECTIONPICTURES; DROP TABLE INSPECTIONS; "
+                "DROP TABLE SCHEMAVERSION"},
+           Case{"a version table without a row", "DELETE FROM SCHEMAVERSION"},
+           Case{"a newer version", "UPDATE SCHEMAVERSION SET Version = 9"},
+       }) {
+    SCOPED_TRACE(c.what);
+    std::string error;
+    ASSERT_TRUE(corvane::testing::CreateCentralDatabase(kPostgres, &db_, &error)) << error;
+    WriteList("DeviceNames.csv", kOldNames);
+    Sql(c.sql);
+    Sql("INSERT INTO DeviceNames (Name) VALUES ('abc')");
+    Sql("INSERT INTO DeviceManufacturers (Name) VALUES ('Chance Rides')");
+    Sql("INSERT INTO DeviceOwners (Name) VALUES ('Midway Shows')");
+    statuses_.clear();
+    session.user()
+        .AnswerMessageBox(kQuestion, L"Attention...", IDYES)
+        .AnswerMessageBox(
+            L"All Data Has Been Processed:\n\nTotal Device Names: 1\nTotal Device Mfrs: "
+            L"1\nTotal Device Owners: 1",
+            L"Download Successful...", IDOK);
+    Download();
+    EXPECT_TRUE(session.user().Done()) << session.user().Pending();
+    EXPECT_EQ(ReadList("DeviceNames.csv"), "18444|abc\r\n");
+    EXPECT_EQ(ReadList("DeviceManufacturers.csv"), Line("Chance Rides"));
+    EXPECT_EQ(ReadList("DeviceOwners.csv"), Line("Midway Shows"));
+    EXPECT_EQ(Items(kFormDeviceName), (std::vector<Item>{{L"abc", 18444}}));
+    EXPECT_TRUE(session.SoundNames().empty());
+    ExpectStatusGone();
+  }
 }
 
 #if !CORVANE_TEST_POSTGRES  // the files are the same with either driver

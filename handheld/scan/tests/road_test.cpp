@@ -627,7 +627,8 @@ TEST_F(Road, AFullInspectionWritesTheExactImageAndLine) {
   form.texts[kInspectorBadgeField] = L"b1";
   form.texts[kComplianceDateField] = L"O'NEVER";
   form.texts[kClearanceDateField] = L"N/A";
-  form.texts[kCommentsField] = L"IT'S OK\r\nNEXT LINE";
+  // The euro sign has its Windows-1252 byte; a character without one arrives as "?".
+  form.texts[kCommentsField] = L"IT'S OK\r\nNEXT LINE \u20ac\u03a9";
   form.texts[kHandDeliveredToField] = L"MR O'HARA";
   for (int i = 0; i < 25; ++i) form.states[static_cast<std::size_t>(i)] = (i * 2) % 3;
   EXPECT_EQ(Scan(ScanPurpose::kWrite), IDCANCEL);
@@ -652,7 +653,7 @@ TEST_F(Road, AFullInspectionWritesTheExactImageAndLine) {
   for (int i = 0; i < 25; ++i)
     expected[57 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((i * 2) % 3);
   expected[85] = 0x99;
-  put(92, "IT`S OK NEXT LINE");
+  put(92, "IT`S OK NEXT LINE \x80?");
   put(208, "N/A");
   expected[218] = 0x42;
   put(219, "b1");
@@ -662,7 +663,7 @@ TEST_F(Road, AFullInspectionWritesTheExactImageAndLine) {
   std::string line =
       "<TAG>|287454020|O`LEARY COASTER|CHANCE|LAST|12|5 MPH|A1234|987654|b1|RE-INSPECTION|12/15/2026|O'NEVER|N/A|";
   for (int i = 0; i < 25; ++i) line += std::to_string((i * 2) % 3) + "|";
-  line += "IT`S OK NEXT LINE|MR O`HARA\r\n";
+  line += "IT`S OK NEXT LINE \x80?|MR O`HARA\r\n";
   EXPECT_EQ(State().queue.RecordLine, line);
   EXPECT_EQ(form.scrolls, (std::vector<int>{kScrollTop}));
   EXPECT_EQ(session.SoundNames(), (std::vector<std::wstring>{L"\\WINDOWS\\GoodWrite.wav"}));

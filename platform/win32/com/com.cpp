@@ -39,8 +39,6 @@ void UnregisterComClass(const std::wstring& prog_id) {
   }
 }
 
-int ComInitCount() { return g_init; }
-
 }  // namespace corvane::win32
 
 using namespace corvane::win32;

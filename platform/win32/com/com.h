@@ -82,7 +82,5 @@ namespace corvane::win32 {
 using ComFactory = std::function<HRESULT(REFIID iid, void** object)>;
 void RegisterComClass(const std::wstring& prog_id, const CLSID& clsid, ComFactory factory);
 void UnregisterComClass(const std::wstring& prog_id);
-// How many times CoInitializeEx ran without CoUninitialize (tests).
-int ComInitCount();
 
 }  // namespace corvane::win32

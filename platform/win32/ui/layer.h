@@ -88,8 +88,6 @@ std::vector<std::wstring> MessageBoxLines(HWND box);
 int DialogTemplateId(HWND hwnd);
 // Visible dialogs, the front one last.
 std::vector<HWND> VisibleDialogs();
-// The window's class name.
-std::wstring WindowClassName(HWND hwnd);
 
 // Delivers every message that is due now (posted messages, paints, due timers) without
 // waiting. Returns how many were delivered.

@@ -63,11 +63,6 @@ std::vector<HWND> VisibleDialogs() {
   return out;
 }
 
-std::wstring WindowClassName(HWND hwnd) {
-  Window* w = Find(hwnd);
-  return w ? w->class_name : L"";
-}
-
 QWidget* WidgetOf(HWND hwnd) {
   Window* w = Find(hwnd);
   return w ? w->widget.data() : nullptr;
