@@ -4,6 +4,9 @@
 paths and the other paths of the tree they name (a compile definition, a script a test runs).
 
   check-layers.py [ROOT]      (ROOT defaults to the top of this tree)
+  check-layers.py --header-filter
+                              prints the clang-tidy header filter of the tree's own headers:
+                              every top folder with a row in LAYERS (scripts/run-tidy.sh)
 
 A unit is a folder below a top folder (platform/base, readers/s001, handheld/scan; the
 parts of the window layer and of the class library, platform/win32/ui or platform/vcl/db,
@@ -482,7 +485,16 @@ def judge(uses, link_graph, problems, exceptions=EXCEPTIONS):
     return problems
 
 
+def header_filter():
+    """The regular expression of the headers that clang-tidy reports on: those below a top
+    folder that has its row, so that a new folder is checked from the day it gets one."""
+    return "/(" + "|".join(sorted(LAYERS)) + ")/"
+
+
 def main():
+    if sys.argv[1:] == ["--header-filter"]:
+        print(header_filter())
+        return 0
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..")
     if not os.path.isdir(root):
         print(f"check-layers: {root} is not a folder")

@@ -146,6 +146,33 @@ class PlantedInThisTree(unittest.TestCase):
         self.assertEqual(r.returncode, 0, r.stdout)
 
 
+TIDY = shutil.which("clang-tidy-14") or shutil.which("clang-tidy")
+
+
+@unittest.skipUnless(TIDY, "clang-tidy is not installed")
+class TidyHeaderFilter(unittest.TestCase):
+    """The header filter run-tidy.sh gives clang-tidy reports a finding planted in a header
+    of each top folder that has a row, and none in a folder without one."""
+
+    def test_a_finding_in_a_header_of_each_top_folder_is_reported(self):
+        header_filter = subprocess.run([sys.executable, CHECK, "--header-filter"], capture_output=True,
+                                       text=True, timeout=60, check=True).stdout.strip()
+        folders = sorted(check_layers.LAYERS) + ["outside"]
+        with tempfile.TemporaryDirectory(prefix="corvane-tidy-") as root:
+            files = {f"{top}/unit/planted.h": f"#pragma once\ninline double Planted_{top}(int a) "
+                                              "{ return 1.0 * (a / 2); }\n" for top in folders}
+            files["main.cpp"] = "".join(f'#include "{top}/unit/planted.h"\n' for top in folders) + \
+                "int main() { return 0; }\n"
+            write_files(root, files)
+            r = subprocess.run([TIDY, "--quiet", f"--config-file={os.path.join(TOP, '.clang-tidy')}",
+                                f"--header-filter={header_filter}", "main.cpp", "--", "-std=c++20", "-I."],
+                               cwd=root, capture_output=True, text=True, timeout=120)
+        for top in folders:
+            with self.subTest(top):
+                reported = f"{top}/unit/planted.h:2:" in r.stdout and "bugprone-integer-division" in r.stdout
+                self.assertEqual(reported, top != "outside", r.stdout)
+
+
 CLEAN = {
     "platform/base/clock.h": "#pragma once\n",
     "platform/win32/ui/windows.h": '#include "platform/base/clock.h"\n',
