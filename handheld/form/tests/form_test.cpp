@@ -414,7 +414,7 @@ TEST_F(Form, ReadAndWriteStartAScanOrReportThePort) {
       .Do([] { DialogDriver(State().form.FormDialog).Click(4096); }, "tap Read Tag...")
       .OnDialog(IDD_SCAN,
                 [&](DialogDriver& d) {
-                  read_flag = State().scan.ScanRead && !State().scan.ScanWrite;
+                  read_flag = State().scan.ScanRead();
                   d.Click(IDCANCEL);
                 })
       .Do(
@@ -424,7 +424,7 @@ TEST_F(Form, ReadAndWriteStartAScanOrReportThePort) {
           "tap Write Tag...")
       .OnDialog(IDD_SCAN,
                 [&](DialogDriver& d) {
-                  write_flag = State().scan.ScanWrite && !State().scan.ScanRead;
+                  write_flag = State().scan.ScanWrite();
                   d.Click(IDCANCEL);
                 })
       .Do(

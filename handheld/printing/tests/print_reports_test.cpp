@@ -84,7 +84,7 @@ class PrintReportsTest : public ::testing::Test {
     corvane::handheld::Reset();
     corvane::printing::RegisterPrintingClasses();
     corvane::printing::ClearPrintingRecord();
-    corvane::tagio::SetLocalDateForTests(2026, 12, 15);
+    session.clock().SetWallTime(1797336000000ull);  // 2026-12-15 12:00 UTC: the inspection date
     for (VARIANT& v : State().objects.g_PrintArgs) VariantInit(&v);
     State().objects.g_PrintArgs[3].vt = VT_NULL;
     corvane::base::MakeDirs(Dev("\\Corvane"));
@@ -97,7 +97,6 @@ class PrintReportsTest : public ::testing::Test {
   }
   void TearDown() override {
     corvane::base::SetFileFaultHook({});
-    corvane::tagio::SetLocalDateForTests(0, 0, 0);
     ReleaseObjects();
     corvane::printing::RegisterPrintingClasses();
   }
