@@ -18,6 +18,7 @@
 using corvane::handheld::State;
 using corvane::scan::ScanPurpose;
 using corvane::scan::StartScan;
+using namespace corvane::tagio;
 
 namespace {
 

@@ -37,6 +37,7 @@ using corvane::handheld::State;
 
 using corvane::win32::testkit::DialogDriver;
 using corvane::win32::testkit::Session;
+using namespace corvane::tagio;
 
 namespace {
 
