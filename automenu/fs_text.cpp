@@ -2,59 +2,15 @@
 
 #include <QChar>
 
+#include "platform/text/utf8.h"
+
 namespace corvane::automenu {
 namespace {
 
+using text::AppendUtf8;
+
 constexpr char32_t kEscapeBase = 0xDC00;  // U+DC80..U+DCFF stand for the bytes 0x80..0xFF
 constexpr char32_t kReplacement = 0xFFFD;
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-// Length of the valid UTF-8 sequence at s[i] and its code point; 0 when it is not one
-// (overlong forms, surrogates and values above U+10FFFF are not valid).
-std::size_t DecodeOne(std::string_view s, std::size_t i, char32_t* cp) {
-  auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char c = b(i);
-  if (c < 0x80) {
-    *cp = c;
-    return 1;
-  }
-  std::size_t n = 0;
-  char32_t v = 0, min = 0;
-  if ((c & 0xE0) == 0xC0) {
-    n = 2, v = c & 0x1F, min = 0x80;
-  } else if ((c & 0xF0) == 0xE0) {
-    n = 3, v = c & 0x0F, min = 0x800;
-  } else if ((c & 0xF8) == 0xF0) {
-    n = 4, v = c & 0x07, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (i + n > s.size()) return 0;
-  for (std::size_t k = 1; k < n; ++k) {
-    if ((b(i + k) & 0xC0) != 0x80) return 0;
-    v = (v << 6) | (b(i + k) & 0x3F);
-  }
-  if (v < min || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0;
-  *cp = v;
-  return n;
-}
 
 }  // namespace
 
@@ -78,14 +34,14 @@ std::wstring FromFsBytes(std::string_view bytes) {
   std::wstring out;
   out.reserve(bytes.size());
   for (std::size_t i = 0; i < bytes.size();) {
-    char32_t cp = 0;
-    std::size_t n = DecodeOne(bytes, i, &cp);
-    if (n == 0) {
+    const text::Utf8Step step = text::DecodeUtf8(bytes, i);
+    if (!step.valid) {
+      // Each byte of a broken sequence travels on its own, so the name keeps every byte.
       out += static_cast<wchar_t>(kEscapeBase + static_cast<unsigned char>(bytes[i]));
       ++i;
     } else {
-      out += static_cast<wchar_t>(cp);
-      i += n;
+      out += static_cast<wchar_t>(step.cp);
+      i += step.length;
     }
   }
   return out;

@@ -17,9 +17,9 @@ namespace corvane::desktop {
 
 // Comment bytes the window shows: the 116 of the field, or all 128 of an older-layout
 // record (bytes 92 to 219).
-inline constexpr std::size_t kCommentsOffset = 92;
-inline constexpr std::size_t kCommentsShown = 116;
-inline constexpr std::size_t kLegacyCommentsShown = 128;
+inline constexpr std::size_t kCommentsOffset = records::offsets::tag::Comments;
+inline constexpr std::size_t kCommentsShown = decltype(records::TTagRecord::Comments)::kWidth;
+inline constexpr std::size_t kLegacyCommentsShown = decltype(records::TLegacyTagRecord::Comments)::kWidth;
 
 // The record image of the bytes read from page 4: an older-layout record converted (all
 // 128 comment bytes moved), a kind-1 record as its first 220 bytes, a kind-3 record as its

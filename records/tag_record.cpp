@@ -57,25 +57,9 @@ class FieldWriter {
   std::array<uint8_t, Size>& image_;
 };
 
-// Offsets of TTagRecord.
-namespace tag {
-constexpr size_t Header = 0, OwnerReaderType = 1, OwnerReaderID = 2, StateNumber = 4, DatedTagNumber = 9,
-                 DeviceNameCRC = 15, DeviceMfrCRC = 17, OwnerCRC = 19, Capacity = 21, Speed = 29,
-                 DateInspected = 37, ComplianceDate = 47, Checklist = 57, ChecklistRest = 82, Comments = 92,
-                 ClearanceDate = 208, Reserved = 218, InspectorBadge = 219, InspectionTypeId = 224;
-}  // namespace tag
-
-// Offsets of TCommentTagRecord.
-namespace comment {
-constexpr size_t Header = 0, Reserved = 1, LinkedTagID = 2, CommentText = 6;
-}  // namespace comment
-
-// Offsets of TLegacyTagRecord.
-namespace legacy {
-constexpr size_t OwnerReaderType = 0, OwnerReaderID = 1, StateNumber = 3, DatedTagNumber = 8,
-                 DeviceNameCRC = 14, DeviceMfrCRC = 16, OwnerCRC = 18, Capacity = 20, Speed = 26,
-                 DateInspected = 32, ComplianceDate = 42, ChecklistArea = 52, Comments = 87;
-}  // namespace legacy
+namespace tag = offsets::tag;
+namespace comment = offsets::comment;
+namespace legacy = offsets::legacy;
 
 static_assert(tag::InspectorBadge + 5 == kTagUserAreaSize);
 static_assert(tag::InspectionTypeId + 1 == kTagRecordSize);

@@ -165,4 +165,27 @@ enum class LegacyCommentMove { kHandheld116, kDesktop128 };
 // fields the older layout lacks zero.
 TTagRecord ConvertLegacyRecord(const TLegacyTagRecord& legacy, LegacyCommentMove move);
 
+// Byte offsets of the three layouts' fields, for code that reads an image byte by byte.
+namespace offsets {
+// Offsets of TTagRecord.
+namespace tag {
+constexpr size_t Header = 0, OwnerReaderType = 1, OwnerReaderID = 2, StateNumber = 4, DatedTagNumber = 9,
+                 DeviceNameCRC = 15, DeviceMfrCRC = 17, OwnerCRC = 19, Capacity = 21, Speed = 29,
+                 DateInspected = 37, ComplianceDate = 47, Checklist = 57, ChecklistRest = 82, Comments = 92,
+                 ClearanceDate = 208, Reserved = 218, InspectorBadge = 219, InspectionTypeId = 224;
+}  // namespace tag
+
+// Offsets of TCommentTagRecord.
+namespace comment {
+constexpr size_t Header = 0, Reserved = 1, LinkedTagID = 2, CommentText = 6;
+}  // namespace comment
+
+// Offsets of TLegacyTagRecord.
+namespace legacy {
+constexpr size_t OwnerReaderType = 0, OwnerReaderID = 1, StateNumber = 3, DatedTagNumber = 8,
+                 DeviceNameCRC = 14, DeviceMfrCRC = 16, OwnerCRC = 18, Capacity = 20, Speed = 26,
+                 DateInspected = 32, ComplianceDate = 42, ChecklistArea = 52, Comments = 87;
+}  // namespace legacy
+}  // namespace offsets
+
 }  // namespace corvane::records

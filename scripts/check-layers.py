@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """Checks that every dependency of the tree points down: the includes of the C++ files
-(quoted and in angle brackets) and the CMake files' link lines, source lists and include
-paths.
+(quoted and in angle brackets) and the CMake files' link lines, source lists, include
+paths and the other paths of the tree they name (a compile definition, a script a test runs).
 
   check-layers.py [ROOT]      (ROOT defaults to the top of this tree)
+  check-layers.py --header-filter
+                              prints the clang-tidy header filter of the tree's own headers:
+                              every top folder with a row in LAYERS (scripts/run-tidy.sh)
 
 A unit is a folder below a top folder (platform/base, readers/s001, handheld/scan; the
 parts of the window layer and of the class library, platform/win32/ui or platform/vcl/db,
@@ -15,8 +18,8 @@ Rules, for includes and links alike:
     tag records) and schema/ (the central database's schema check and demo lists), which
     both programs use, on platform/ only; db/ (the central database's set-up) on platform/
     and schema/; no program uses another program;
-  - inside platform/ each unit has a level in PLATFORM_ORDER and uses only units of a
-    lower level;
+  - inside platform/ and inside handheld/ each unit has a level in ORDERS and uses only
+    units of a lower level;
   - sim/ (the simulators) and test code (tests/, bench/, fuzz/, testing/ and demo/
     folders, the test kits) are for tests: production code uses neither;
   - a program's shell (handheld/shell) is its top: no other unit of production code uses it;
@@ -63,7 +66,23 @@ PLATFORM_ORDER = [
     ["platform/vcl", "platform/printing", "platform/win32/testkit"],
     ["platform/vcl/db", "platform/vcl/packs", "platform/vcl/testkit"],
 ]
-PLATFORM_LEVEL = {unit: level for level, units in enumerate(PLATFORM_ORDER) for unit in units}
+# The handheld's units from the bottom up (the README's layout table says the same in words):
+# the reader driver and the ODBC connection on nothing of the handheld, the program-wide
+# state and the objects it keeps on those two, each unit on the ones below it; the shell
+# (TOP_UNITS) sits on all of them.
+HANDHELD_ORDER = [
+    ["handheld/driver", "handheld/odbc"],
+    ["handheld/program"],
+    ["handheld/queues"],
+    ["handheld/tagio"],
+    ["handheld/scan", "handheld/camera"],
+    ["handheld/form", "handheld/printing", "handheld/upload"],
+    ["handheld/download"],
+]
+# The top folders whose units keep an order of their own.
+ORDERS = {"platform": PLATFORM_ORDER, "handheld": HANDHELD_ORDER}
+LEVEL = {unit: level for order in ORDERS.values() for level, units in enumerate(order)
+         for unit in units}
 
 # Units that are test code as a whole: the test main and the test kits.
 TEST_UNITS = {"platform/testmain", "platform/win32/testkit", "platform/vcl/testkit"}
@@ -76,7 +95,13 @@ TOP_UNITS = {"handheld/shell"}
 #   ("include", file, included path)
 #   ("link", target, linked library)
 #   ("source", CMake file, source file of another folder)
-EXCEPTIONS = set()
+#   ("path", CMake file, other path of the tree it names)
+EXCEPTIONS = {
+    # The database tests' helper runs the schema scripts that db/ builds into the set-up
+    # command; they move beside the schema check when both engines' schemas come from one
+    # source.
+    ("path", "schema/CMakeLists.txt", "db"),
+}
 
 SOURCE_SUFFIXES = (".h", ".hh", ".hpp", ".c", ".cc", ".cpp", ".cxx", ".inc", ".ipp")
 INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*(?:"([^"\n]+)"|<([^>\n]+)>)', re.M)
@@ -91,6 +116,13 @@ INCLUDE_KEYWORDS = {"SYSTEM", "BEFORE", "AFTER", "PUBLIC", "PRIVATE", "INTERFACE
 TEST_FUNCTIONS = {"corvane_add_test", "corvane_add_db_test", "corvane_add_fuzzer"}
 # What the top of the source tree expands to in a CMake file.
 TOP_MARK = "<top>"
+# Commands whose first word names the target the rest is for.
+TARGET_COMMANDS = {"set_target_properties", "add_dependencies", "add_custom_target"}
+# A path below the top of the tree inside a CMake word, the top itself left out.
+TREE_PATH = re.compile(re.escape(TOP_MARK) + r'/([^\s"\';,)<>$]+)')
+# Commands that name paths without using them: conditions, sub-folders, messages.
+NO_USE_COMMANDS = {"set", "if", "elseif", "else", "endif", "while", "endwhile", "foreach",
+                   "endforeach", "add_subdirectory", "message", "option"}
 TEST_FUNCTION_KEYWORDS = {"NAME", "SOURCES", "LIBS", "LABELS", "ENV", "PROPERTIES", "QT",
                           "POSTGRES"}
 
@@ -152,10 +184,10 @@ def broken_rule(src, src_test, dst, dst_test):
         if src_top in PROGRAMS and dst_top in PROGRAMS:
             return f"no program uses another program: {src_top}/ may not use {dst_top}/"
         return f"{src_top}/ may not use {dst_top}/ (it uses only {', '.join(sorted(allowed)) or 'itself'})"
-    if src_top == dst_top == "platform" and ordered:
-        src_level, dst_level = PLATFORM_LEVEL.get(src_unit), PLATFORM_LEVEL.get(dst_unit)
+    if src_top == dst_top and src_top in ORDERS and ordered:
+        src_level, dst_level = LEVEL.get(src_unit), LEVEL.get(dst_unit)
         if src_level is not None and dst_level is not None and dst_level >= src_level:
-            return (f"the platform order puts {dst_unit} (level {dst_level}) "
+            return (f"the {src_top} order puts {dst_unit} (level {dst_level}) "
                     f"{'beside' if dst_level == src_level else 'above'} {src_unit} (level {src_level})")
     if dst_unit in TOP_UNITS and not src_test:
         return f"{dst_unit}/ is the program's top: no other unit uses it"
@@ -219,15 +251,16 @@ def strip_cmake_comments(text):
 
 
 def scan_cmake(rel, text):
-    """Targets, links and more sources of one CMake file, and its problems:
-    ([(line, name, kind, [sources])], [(line, target, library)], [(line, target, [sources])],
-    [problem]). Sources are paths relative to the root; variables set in the file are
-    expanded, commands inside function bodies skipped."""
+    """Targets, links, more sources and other paths of the tree named in one CMake file, and
+    its problems: ([(line, name, kind, [sources])], [(line, target, library)],
+    [(line, target, [sources])], [(line, target or None, path)], [problem]). Paths are
+    relative to the root; a path named outside a target's command belongs to the CMake file.
+    Variables set in the file are expanded, commands inside function bodies skipped."""
     folder = os.path.dirname(rel)
     here = TOP_MARK + "/" + folder
     variables = {"CMAKE_SOURCE_DIR": TOP_MARK, "PROJECT_SOURCE_DIR": TOP_MARK,
                  "CMAKE_CURRENT_SOURCE_DIR": here, "CMAKE_CURRENT_LIST_DIR": here}
-    targets, links, more_sources, problems = [], [], [], []
+    targets, links, more_sources, paths, problems = [], [], [], [], []
     depth = 0
     text = strip_cmake_comments(text)
 
@@ -255,6 +288,15 @@ def scan_cmake(rel, text):
 
     def source_path(word):
         return tree_path(word) if word.endswith(SOURCE_SUFFIXES) else None
+
+    def named_paths(line, target, words):
+        # A path from the top of the tree anywhere in a word, as in NAME="${CMAKE_SOURCE_DIR}/db"
+        # of a compile definition, a script an add_test runs or a file a test reads.
+        for word in words:
+            for found in TREE_PATH.findall(word):
+                path = normalize(found)
+                if path:
+                    paths.append((line, target, path))
 
     for m in CMAKE_COMMAND.finditer(text):
         command = m.group(1).lower()
@@ -292,6 +334,8 @@ def scan_cmake(rel, text):
             sources = [p for p in (source_path(w) for w in args.get("SOURCES", [])) if p]
             targets.append((line, name, "test", sources))
             links.extend((line, name, lib) for lib in args.get("LIBS", []))
+            named_paths(line, name, [w for k, ws in args.items()
+                                     if k not in ("NAME", "SOURCES", "LIBS") for w in ws])
         elif command == "target_link_libraries":
             links.extend((line, words[0], lib) for lib in words[1:] if lib not in LINK_KEYWORDS)
         elif command == "target_sources":
@@ -300,13 +344,17 @@ def scan_cmake(rel, text):
         elif command in ("include_directories", "target_include_directories"):
             # Includes are written from the top of the tree; a folder of the tree on the
             # include path would let "shell.h" name another unit's header unseen.
-            paths = words[1:] if command == "target_include_directories" else words
-            for path in paths:
+            folders = words[1:] if command == "target_include_directories" else words
+            for path in folders:
                 found = tree_path(path) if path not in INCLUDE_KEYWORDS else None
                 if found:
                     problems.append(f"{rel}:{line}: adds {found} to the include path: "
                                     "includes are written from the top of the tree")
-    return targets, links, more_sources, problems
+        elif command.startswith("target_") or command in TARGET_COMMANDS:
+            named_paths(line, words[0], words[1:])
+        elif command not in NO_USE_COMMANDS:
+            named_paths(line, None, words)
+    return targets, links, more_sources, paths, problems
 
 
 def collect(root):
@@ -324,26 +372,30 @@ def collect(root):
     for top in sorted(tops):
         if top not in LAYERS:
             problems.append(f"{top}/: a folder with code but no row in LAYERS: give it its place")
-    platform_units = set()
+    ordered_units = set()
     cmake_files = []
     for rel, full in files:
         if rel.endswith("CMakeLists.txt"):
             cmake_files.append((rel, read_text(full)))
             continue
-        if top_of(rel) == "platform" and rel.count("/") > 1:
-            platform_units.add(unit_of(rel))
+        unit = unit_of(rel)
+        if (top_of(rel) in ORDERS and rel.count("/") > 1 and not is_test(rel)
+                and unit not in TOP_UNITS):
+            ordered_units.add(unit)
         test = is_test(rel)
         for line, target in scan_includes(rel, read_text(full), tops, exists):
             uses.append(("include", rel, line, ("include", rel, target), rel, test, target,
                          is_test(target), f"includes {target}"))
-    for unit in sorted(platform_units - set(PLATFORM_LEVEL)):
-        problems.append(f"{unit}/: a platform unit without a level in PLATFORM_ORDER")
+    for unit in sorted(ordered_units - set(LEVEL)):
+        problems.append(f"{unit}/: a {top_of(unit)} unit without a level in ORDERS")
 
     targets = {}  # name -> (path standing for the target, is test, CMake file, line)
     all_links = []
     all_sources = []
+    all_paths = []
     for rel, text in cmake_files:
-        file_targets, file_links, file_sources, file_problems = scan_cmake(rel, text)
+        file_targets, file_links, file_sources, file_paths, file_problems = scan_cmake(rel, text)
+        all_paths.extend((rel, line, target, path) for line, target, path in file_paths)
         problems.extend(file_problems)
         folder = os.path.dirname(rel)
         for line, name, kind, sources in file_targets:
@@ -364,6 +416,12 @@ def collect(root):
             if unit_of(src) != unit_of(where) and top_of(src) in tops:
                 uses.append(("source", rel, line, ("source", rel, src), where, test, src,
                              is_test(src), f"{name} is built from {src}"))
+    for rel, line, target, path in all_paths:
+        where, test = (targets[target][:2] if target in targets else (rel, is_test(rel)))
+        if unit_of(path) != unit_of(where) and top_of(path) in tops:
+            user = target if target in targets else rel
+            uses.append(("path", rel, line, ("path", rel, path), where, test, path,
+                         is_test(path), f"{user} names the path {path}"))
     link_graph = {}
     for rel, line, lib, dep in all_links:
         if lib not in targets or dep not in targets or lib == dep:
@@ -427,7 +485,16 @@ def judge(uses, link_graph, problems, exceptions=EXCEPTIONS):
     return problems
 
 
+def header_filter():
+    """The regular expression of the headers that clang-tidy reports on: those below a top
+    folder that has its row, so that a new folder is checked from the day it gets one."""
+    return "/(" + "|".join(sorted(LAYERS)) + ")/"
+
+
 def main():
+    if sys.argv[1:] == ["--header-filter"]:
+        print(header_filter())
+        return 0
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..")
     if not os.path.isdir(root):
         print(f"check-layers: {root} is not a folder")

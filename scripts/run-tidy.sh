@@ -8,8 +8,9 @@
 # A change is measured from the merge base with main when the branch has commits main has
 # not, otherwise from HEAD's first parent (on main: the state before the last landing).
 # Uncommitted edits count too. A changed header brings in every .cpp that includes it,
-# directly or through other headers; a change to .clang-tidy or to this script checks the
-# whole tree.
+# directly or through other headers (quoted or in angle brackets); a change to .clang-tidy,
+# to this script or to the layering check (whose rows name the folders whose headers are
+# reported on) checks the whole tree.
 #
 # The compile commands come from a configure-only clang build folder (build/tidy): the
 # checked files include no generated header, so nothing is compiled first.
@@ -46,7 +47,7 @@ else
     files=$(all_files)
   else
     changed=$(git diff --name-only --diff-filter=d "$base" --)
-    if grep -qxE '\.clang-tidy|scripts/run-tidy\.sh' <<<"$changed"; then
+    if grep -qxE '\.clang-tidy|scripts/run-tidy\.sh|scripts/check-layers\.py' <<<"$changed"; then
       files=$(all_files)
     else
       files=$(grep -E '\.cpp$' <<<"$changed" || true)
@@ -58,7 +59,8 @@ else
         [[ $queue == *$'\n'* ]] && queue=${queue#*$'\n'} || queue=""
         [[ $seen == *" $header "* ]] && continue
         seen+="$header "
-        for includer in $(git grep -lF "#include \"$header\"" -- '*.cpp' '*.h' || true); do
+        for includer in $(git grep -lF -e "#include \"$header\"" -e "#include <$header>" \
+          -- '*.cpp' '*.h' || true); do
           if [[ $includer == *.cpp ]]; then files+=$'\n'$includer; else queue+=$'\n'$includer; fi
         done
         queue=$(sed '/^$/d' <<<"$queue")
@@ -78,11 +80,14 @@ echo "run-tidy: $count file(s), $($tidy --version | grep -o 'version [0-9.]*')"
 
 # One clang-tidy per file, as many at once as there are cores; the findings are collected
 # and shown together, so the output of parallel runs does not interleave.
+# Findings in the tree's own headers count as well: those of every top folder the layering
+# check has a row for.
+header_filter=$(python3 scripts/check-layers.py --header-filter)
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 status=0
 sed "s|^|$root/|" <<<"$files" |
-  xargs -d '\n' -P "$(nproc)" -n 1 "$tidy" -p "$build" --quiet >"$out" 2>/dev/null || status=$?
+  xargs -d '\n' -P "$(nproc)" -n 1 "$tidy" -p "$build" --quiet --header-filter="$header_filter" >"$out" 2>/dev/null || status=$?
 if [[ $status -ne 0 ]] || grep -qE '(warning|error): ' "$out"; then
   cat "$out"
   echo "run-tidy: findings (see above)" >&2

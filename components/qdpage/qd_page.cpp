@@ -178,25 +178,28 @@ void TQDPageControl::SetTransparent(bool value) {
   ViewChange();
 }
 
-void TQDPageControl::SetSound(TQDCustomSound*& field, TQDCustomSound* value) {
-  if (field == value) return;
-  TQDCustomSound* old = field;
-  field = value;
+void TQDSoundSlots::Set(vcl::TComponent* owner, TQDCustomSound*& slot, TQDCustomSound* value) {
+  if (slot == value) return;
+  TQDCustomSound* old = slot;
+  slot = value;
   // A sound still held in another slot keeps its notification.
-  if (old && old != highlight_sound_ && old != pulse_sound_ && old != select_sound_)
-    old->RemoveFreeNotification(this);
-  if (value) value->FreeNotification(this);
+  if (old && old != highlight && old != pulse && old != select) old->RemoveFreeNotification(owner);
+  if (value) value->FreeNotification(owner);
 }
-void TQDPageControl::SetHighlightSound(TQDCustomSound* value) { SetSound(highlight_sound_, value); }
-void TQDPageControl::SetPulseSound(TQDCustomSound* value) { SetSound(pulse_sound_, value); }
-void TQDPageControl::SetSelectSound(TQDCustomSound* value) { SetSound(select_sound_, value); }
+
+void TQDSoundSlots::Forget(const vcl::TComponent* component) {
+  for (TQDCustomSound** slot : {&highlight, &pulse, &select})
+    if (*slot == component) *slot = nullptr;
+}
+
+void TQDPageControl::SetHighlightSound(TQDCustomSound* value) { sounds_.Set(this, sounds_.highlight, value); }
+void TQDPageControl::SetPulseSound(TQDCustomSound* value) { sounds_.Set(this, sounds_.pulse, value); }
+void TQDPageControl::SetSelectSound(TQDCustomSound* value) { sounds_.Set(this, sounds_.select, value); }
 
 void TQDPageControl::Notification(vcl::TComponent* component, vcl::TOperation operation) {
   vcl::TPageControl::Notification(component, operation);
   if (operation != vcl::opRemove) return;
-  if (component == highlight_sound_) highlight_sound_ = nullptr;
-  if (component == pulse_sound_) pulse_sound_ = nullptr;
-  if (component == select_sound_) select_sound_ = nullptr;
+  sounds_.Forget(component);
 }
 
 TQDTabSheet* TQDPageControl::GetPage(int Index) const { return dynamic_cast<TQDTabSheet*>(Pages(Index)); }
@@ -355,36 +358,36 @@ void TQDPageControl::PlayHighlightWave() {
   if (!enable_sounds_ || hot_tab_ == -1) return;
   TQDTabSheet* sheet = SheetOfTab(hot_tab_);
   if (sheet && Audible(sheet->HighlightSound())) sheet->HighlightSound()->Play();
-  else if (highlight_sound_) highlight_sound_->Play();
+  else if (sounds_.highlight) sounds_.highlight->Play();
 }
 
 void TQDPageControl::PlayPulseWave() {
   if (!enable_sounds_ || hot_tab_ == -1) return;
   TQDTabSheet* sheet = SheetOfTab(hot_tab_);
   if (sheet && Audible(sheet->PulseSound())) sheet->PulseSound()->Play();
-  else if (pulse_sound_) pulse_sound_->Play();
+  else if (sounds_.pulse) sounds_.pulse->Play();
 }
 
 void TQDPageControl::PlaySelectWave() {
   if (!enable_sounds_ || hot_tab_ == -1) return;
   TQDTabSheet* sheet = SheetOfTab(hot_tab_);
   if (sheet && Audible(sheet->SelectSound())) sheet->SelectSound()->Play();
-  else if (Audible(select_sound_)) select_sound_->Play();
+  else if (Audible(sounds_.select)) sounds_.select->Play();
   else PlayPulseWave();
 }
 
 bool TQDPageControl::HaveHighlightWave() {
-  if (hot_tab_ == -1) return Audible(highlight_sound_);
+  if (hot_tab_ == -1) return Audible(sounds_.highlight);
   TQDTabSheet* sheet = SheetOfTab(hot_tab_);
   if (sheet && Audible(sheet->HighlightSound())) return true;
-  return Audible(highlight_sound_);
+  return Audible(sounds_.highlight);
 }
 
 bool TQDPageControl::HaveSelectWave() {
-  if (hot_tab_ == -1) return Audible(select_sound_);
+  if (hot_tab_ == -1) return Audible(sounds_.select);
   TQDTabSheet* sheet = SheetOfTab(hot_tab_);
   if (sheet && Audible(sheet->SelectSound())) return true;
-  return Audible(select_sound_);
+  return Audible(sounds_.select);
 }
 
 // Glyphs.
@@ -633,24 +636,14 @@ void TQDTabSheet::SetHotTrackCloudColor(vcl::TColor value) {
   InvalidateFull();
 }
 
-void TQDTabSheet::SetSound(TQDCustomSound*& field, TQDCustomSound* value) {
-  if (field == value) return;
-  TQDCustomSound* old = field;
-  field = value;
-  if (old && old != highlight_sound_ && old != pulse_sound_ && old != select_sound_)
-    old->RemoveFreeNotification(this);
-  if (value) value->FreeNotification(this);
-}
-void TQDTabSheet::SetHighlightSound(TQDCustomSound* value) { SetSound(highlight_sound_, value); }
-void TQDTabSheet::SetPulseSound(TQDCustomSound* value) { SetSound(pulse_sound_, value); }
-void TQDTabSheet::SetSelectSound(TQDCustomSound* value) { SetSound(select_sound_, value); }
+void TQDTabSheet::SetHighlightSound(TQDCustomSound* value) { sounds_.Set(this, sounds_.highlight, value); }
+void TQDTabSheet::SetPulseSound(TQDCustomSound* value) { sounds_.Set(this, sounds_.pulse, value); }
+void TQDTabSheet::SetSelectSound(TQDCustomSound* value) { sounds_.Set(this, sounds_.select, value); }
 
 void TQDTabSheet::Notification(vcl::TComponent* component, vcl::TOperation operation) {
   vcl::TTabSheet::Notification(component, operation);
   if (operation != vcl::opRemove) return;
-  if (component == highlight_sound_) highlight_sound_ = nullptr;
-  if (component == pulse_sound_) pulse_sound_ = nullptr;
-  if (component == select_sound_) select_sound_ = nullptr;
+  sounds_.Forget(component);
 }
 
 void TQDTabSheet::SetBackgroundStyle(TBackgroundStyle value) {

@@ -68,6 +68,19 @@ using TDrawItemEvent = std::function<void(vcl::TWinControl* Control, int Index, 
 
 class TQDTabSheet;
 
+// The three sounds of a page control or of a tab sheet. The owner hears when a sound it
+// holds is freed, for as long as any of its slots holds that sound.
+struct TQDSoundSlots {
+  TQDCustomSound* highlight = nullptr;
+  TQDCustomSound* pulse = nullptr;
+  TQDCustomSound* select = nullptr;
+
+  // Puts value into slot (one of the three) on behalf of owner.
+  void Set(vcl::TComponent* owner, TQDCustomSound*& slot, TQDCustomSound* value);
+  // Empties every slot that holds component, which is being freed.
+  void Forget(const vcl::TComponent* component);
+};
+
 // Drawings on a tab buffer kept for their repeats: the key names what was drawn and how,
 // the buffer's pixels before it are compared whole, and a repeat takes the pixels that
 // came out. A hot tab repaints the same cloud and caption relief many times a second.
@@ -126,11 +139,11 @@ class TQDPageControl : public vcl::TPageControl {
   void SetEnableSounds(bool value) { enable_sounds_ = value; }
   bool Transparent() const { return transparent_; }
   void SetTransparent(bool value);
-  TQDCustomSound* HighlightSound() const { return highlight_sound_; }
+  TQDCustomSound* HighlightSound() const { return sounds_.highlight; }
   void SetHighlightSound(TQDCustomSound* value);
-  TQDCustomSound* PulseSound() const { return pulse_sound_; }
+  TQDCustomSound* PulseSound() const { return sounds_.pulse; }
   void SetPulseSound(TQDCustomSound* value);
-  TQDCustomSound* SelectSound() const { return select_sound_; }
+  TQDCustomSound* SelectSound() const { return sounds_.select; }
   void SetSelectSound(TQDCustomSound* value);
   TDrawStyle HotTrackTextStyle() const { return hot_track_text_style_; }
   void SetHotTrackTextStyle(TDrawStyle value);
@@ -187,7 +200,6 @@ class TQDPageControl : public vcl::TPageControl {
   friend class TQDTabSheet;
   // The QD sheet of a tab index (hidden tabs skipped), null when there is none.
   TQDTabSheet* SheetOfTab(int tab_index) const;
-  void SetSound(TQDCustomSound*& field, TQDCustomSound* value);
   void InvalidateTab(int tab_index, bool shrink_top);
   void PaintParent(vcl::TCanvas* canvas);
   void CNDrawItem(vcl::TMessage& message);
@@ -214,9 +226,7 @@ class TQDPageControl : public vcl::TPageControl {
   int unflashed_delay_ = 200;
   bool enable_sounds_ = true;
   bool transparent_ = false;
-  TQDCustomSound* highlight_sound_ = nullptr;
-  TQDCustomSound* pulse_sound_ = nullptr;
-  TQDCustomSound* select_sound_ = nullptr;
+  TQDSoundSlots sounds_;
   TDrawStyle hot_track_text_style_ = dsRaised;
   TDrawStyle hot_track_glyph_style_ = dsRaised;
   bool designing_ = false;
@@ -259,11 +269,11 @@ class TQDTabSheet : public vcl::TTabSheet {
   void SetBackgroundBitmap(const vcl::TBitmap* value);
   vcl::TColor HotTrackCloudColor() const { return hot_track_cloud_color_; }
   void SetHotTrackCloudColor(vcl::TColor value);
-  TQDCustomSound* HighlightSound() const { return highlight_sound_; }
+  TQDCustomSound* HighlightSound() const { return sounds_.highlight; }
   void SetHighlightSound(TQDCustomSound* value);
-  TQDCustomSound* PulseSound() const { return pulse_sound_; }
+  TQDCustomSound* PulseSound() const { return sounds_.pulse; }
   void SetPulseSound(TQDCustomSound* value);
-  TQDCustomSound* SelectSound() const { return select_sound_; }
+  TQDCustomSound* SelectSound() const { return sounds_.select; }
   void SetSelectSound(TQDCustomSound* value);
   TBackgroundStyle BackgroundStyle() const { return background_style_; }
   void SetBackgroundStyle(TBackgroundStyle value);
@@ -291,7 +301,6 @@ class TQDTabSheet : public vcl::TTabSheet {
   void DrawPicture(vcl::TBitmap& target);
   void ProcessTransparentLevel();
   void DrawBkg(HDC dc);
-  void SetSound(TQDCustomSound*& field, TQDCustomSound* value);
   TQDPageControl* QDPageControl() const;
 
   std::unique_ptr<vcl::TDcCanvas> canvas_;
@@ -300,9 +309,7 @@ class TQDTabSheet : public vcl::TTabSheet {
   vcl::TBitmap background_;
   vcl::TBitmap buffer_;
   vcl::TColor hot_track_cloud_color_ = 65535;
-  TQDCustomSound* highlight_sound_ = nullptr;
-  TQDCustomSound* pulse_sound_ = nullptr;
-  TQDCustomSound* select_sound_ = nullptr;
+  TQDSoundSlots sounds_;
   TBackgroundStyle background_style_ = bgsStretched;
   bool transparent_ = false;
   int transparent_level_ = 100;

@@ -11,15 +11,11 @@
 #include <unistd.h>
 
 #include "handheld/camera/camera.h"
+#include "handheld/program/program.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 
 namespace {
-
-std::function<bool(int)>& RowHook() {
-  static std::function<bool(int)> hook;
-  return hook;
-}
 
 struct ErrorManager {
   jpeg_error_mgr pub;
@@ -44,7 +40,9 @@ void OnResetErrorManager(j_common_ptr cinfo) {
 }  // namespace
 
 namespace corvane::handheld {
-void SetJpegRowHookForTests(std::function<bool(int)> hook) { RowHook() = std::move(hook); }
+void SetJpegRowHookForTests(std::function<bool(int)> hook) {
+  corvane::handheld::State().camera.JpegRowHook = std::move(hook);
+}
 }  // namespace corvane::handheld
 
 int WriteJpegFile(const char* path, int width, int height, int quality, const BYTE* rows) {
@@ -88,7 +86,8 @@ int WriteJpegFile(const char* path, int width, int height, int quality, const BY
   jpeg_start_compress(&cinfo, TRUE);
   while (cinfo.next_scanline < cinfo.image_height) {
     int y = static_cast<int>(cinfo.next_scanline);
-    if (RowHook() && !RowHook()(y)) ERREXIT(&cinfo, JERR_FILE_WRITE);
+    if (const auto& hook = corvane::handheld::State().camera.JpegRowHook; hook && !hook(y))
+      ERREXIT(&cinfo, JERR_FILE_WRITE);
     JSAMPROW row = const_cast<JSAMPROW>(rows + static_cast<std::size_t>(y) * width * 3);
     jpeg_write_scanlines(&cinfo, &row, 1);
   }

@@ -16,6 +16,9 @@
 #include "platform/win32/ui/combobox.h"
 
 using corvane::handheld::State;
+using corvane::tagio::kFormDeviceManufacturer;
+using corvane::tagio::kFormDeviceName;
+using corvane::tagio::kFormOwner;
 
 namespace corvane::download {
 

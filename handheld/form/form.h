@@ -23,34 +23,9 @@ constexpr int kFormBackToTop = 264;
 // The table's entries (FormControlEntry, kFormControlRoom) are part of the program's state.
 
 // Indices of the table's controls; those of the fields, the first id and the checklist's
-// size are the tag operations' (form_fields.h).
-using corvane::tagio::kChecklistItems;
-using corvane::tagio::kFormCapacity;
-using corvane::tagio::kFormClearanceDate;
-using corvane::tagio::kFormComments;
-using corvane::tagio::kFormComplianceDate;
-using corvane::tagio::kFormDatedTagNumber;
-using corvane::tagio::kFormDateInspected;
-using corvane::tagio::kFormDeviceManufacturer;
-using corvane::tagio::kFormDeviceName;
-using corvane::tagio::kFormFirstChecklist;
-using corvane::tagio::kFormFirstId;
-using corvane::tagio::kFormHandDeliveredTo;
-using corvane::tagio::kFormInspectionType;
-using corvane::tagio::kFormInspectorBadge;
-using corvane::tagio::kFormOwner;
-using corvane::tagio::kFormSecondTagComments;
-using corvane::tagio::kFormSpeed;
-using corvane::tagio::kFormStateNumber;
-using corvane::tagio::kFormTagId;
+// size are the tag operations' (corvane::tagio, form_fields.h).
 constexpr int kFormWriteTag = 85;
 constexpr int kFormTop = 86;
-
-// Bitmaps of the form.
-constexpr int IDB_STAR = 137;
-constexpr int IDB_BLANK = 138;
-constexpr int IDB_CHECK = 139;
-constexpr int IDB_BACKTOTOP = 141;
 
 // Creates the 87 controls into the table as children of the form dialog and loads the four
 // list combos from their files.

@@ -18,27 +18,20 @@
 using corvane::handheld::State;
 using corvane::scan::ScanPurpose;
 using corvane::scan::StartScan;
+using namespace corvane::tagio;
 
 namespace {
 
-HBRUSH g_blue_brush = nullptr;
-HBRUSH g_red_brush = nullptr;
-HBRUSH g_white_brush = nullptr;
-HBITMAP g_blank_bitmap = nullptr;
-HBITMAP g_check_bitmap = nullptr;
-HBITMAP g_star_bitmap = nullptr;
-HBITMAP g_top_bitmap = nullptr;
-LONG g_step = 25;
-LONG g_delta = 0;
-bool g_reposition = false;
+// The window scrolls by this many pixels for each unit the scroll position moves.
+constexpr LONG kScrollStep = 25;
 
 void Play(const wchar_t* file) { PlaySound(file, nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT); }
 
 HBITMAP BitmapForState(int state) {
   switch (state) {
-    case 0: return g_blank_bitmap;
-    case 1: return g_check_bitmap;
-    case 2: return g_star_bitmap;
+    case 0: return State().form.BlankBitmap;
+    case 1: return State().form.CheckBitmap;
+    case 2: return State().form.StarBitmap;
     default: return nullptr;
   }
 }
@@ -68,18 +61,18 @@ void UpdateScrollBar(HWND dialog, UINT mask) {
 void OnPaint(HWND dialog) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(dialog, &ps);
-  if (g_reposition) {
-    g_reposition = false;
+  if (State().form.Reposition) {
+    State().form.Reposition = false;
     RECT client;
     GetClientRect(dialog, &client);
-    FillRect(dc, &client, g_white_brush);
+    FillRect(dc, &client, State().form.WhiteBrush);
     for (int i = 0; i < State().form.FormControlCount; ++i) {
       FormControlEntry& e = State().form.FormControls[i];
       MoveWindow(e.window, e.x, e.y - State().form.FormScrollPosition, e.width, e.height, FALSE);
       if (e.kind == kFormChecklistPicture) {
         if (HBITMAP b = BitmapForState(e.state)) SetPicture(e.window, b);
       } else if (e.kind == kFormBackToTop) {
-        SetPicture(e.window, g_top_bitmap);
+        SetPicture(e.window, State().form.TopBitmap);
       }
     }
   }
@@ -88,23 +81,24 @@ void OnPaint(HWND dialog) {
 
 void OnVScroll(HWND dialog, WPARAM wParam) {
   LONG p = State().form.FormScrollPosition, h = State().form.FormPage, height = State().form.FormHeight;
+  LONG delta = 0;
   switch (LOWORD(wParam)) {
-    case SB_LINEUP: g_delta = p > 30 ? -30 : 0; break;
-    case SB_LINEDOWN: g_delta = p < height - h ? 30 : 0; break;
-    case SB_PAGEUP: g_delta = -std::max<LONG>(h, 1); break;
-    case SB_PAGEDOWN: g_delta = std::max<LONG>(h, 1); break;
-    case SB_THUMBPOSITION: g_delta = 1; break;
-    case SB_THUMBTRACK: g_delta = static_cast<LONG>(HIWORD(wParam)) - p; break;
-    case SB_TOP: g_delta = -p; break;
-    case SB_BOTTOM: g_delta = height - h - 15; break;
-    default: g_delta = 0; break;
+    case SB_LINEUP: delta = p > 30 ? -30 : 0; break;
+    case SB_LINEDOWN: delta = p < height - h ? 30 : 0; break;
+    case SB_PAGEUP: delta = -std::max<LONG>(h, 1); break;
+    case SB_PAGEDOWN: delta = std::max<LONG>(h, 1); break;
+    case SB_THUMBPOSITION: delta = 1; break;
+    case SB_THUMBTRACK: delta = static_cast<LONG>(HIWORD(wParam)) - p; break;
+    case SB_TOP: delta = -p; break;
+    case SB_BOTTOM: delta = height - h - 15; break;
+    default: delta = 0; break;
   }
   // The form never scrolls past its end: the last position still fills the window.
-  g_delta = std::clamp<LONG>(g_delta, -p, std::max<LONG>(LastPosition() - p, -p));
-  if (g_delta == 0) return;
-  g_reposition = true;
-  State().form.FormScrollPosition = p + g_delta;
-  ScrollWindowEx(dialog, 0, -(g_step * g_delta), nullptr, nullptr, nullptr, nullptr, SW_INVALIDATE);
+  delta = std::clamp<LONG>(delta, -p, std::max<LONG>(LastPosition() - p, -p));
+  if (delta == 0) return;
+  State().form.Reposition = true;
+  State().form.FormScrollPosition = p + delta;
+  ScrollWindowEx(dialog, 0, -(kScrollStep * delta), nullptr, nullptr, nullptr, nullptr, SW_INVALIDATE);
   UpdateScrollBar(dialog, SIF_POS);
   UpdateWindow(dialog);
 }
@@ -144,19 +138,18 @@ INT_PTR Brush(HBRUSH brush) { return reinterpret_cast<INT_PTR>(brush); }
 INT_PTR FormDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG: {
-      g_blue_brush = CreateSolidBrush(RGB(0, 0, 255));
-      g_red_brush = CreateSolidBrush(RGB(255, 0, 0));
-      g_white_brush = CreateSolidBrush(RGB(255, 255, 255));
-      g_blank_bitmap = LoadBitmap(State().objects.g_hInst, MAKEINTRESOURCE(IDB_BLANK));
-      g_check_bitmap = LoadBitmap(State().objects.g_hInst, MAKEINTRESOURCE(IDB_CHECK));
-      g_star_bitmap = LoadBitmap(State().objects.g_hInst, MAKEINTRESOURCE(IDB_STAR));
-      g_top_bitmap = LoadBitmap(State().objects.g_hInst, MAKEINTRESOURCE(IDB_BACKTOTOP));
+      State().form.BlueBrush = CreateSolidBrush(RGB(0, 0, 255));
+      State().form.RedBrush = CreateSolidBrush(RGB(255, 0, 0));
+      State().form.WhiteBrush = CreateSolidBrush(RGB(255, 255, 255));
+      State().form.BlankBitmap = LoadBitmap(State().objects.g_hInst, MAKEINTRESOURCE(IDB_BLANK));
+      State().form.CheckBitmap = LoadBitmap(State().objects.g_hInst, MAKEINTRESOURCE(IDB_CHECK));
+      State().form.StarBitmap = LoadBitmap(State().objects.g_hInst, MAKEINTRESOURCE(IDB_STAR));
+      State().form.TopBitmap = LoadBitmap(State().objects.g_hInst, MAKEINTRESOURCE(IDB_BACKTOTOP));
       RECT client;
       GetClientRect(dialog, &client);
       State().form.FormPage = client.bottom - client.top;
-      g_step = 25;
       BuildInspectionForm(dialog);
-      g_reposition = true;
+      State().form.Reposition = true;
       State().form.FormDialog = dialog;
       corvane::tagio::SetWindowFormFields(corvane::form::DialogFormFields);
       // The form has no Done button of its own.
@@ -165,7 +158,6 @@ INT_PTR FormDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_SIZE:
       State().form.FormPage = HIWORD(static_cast<std::uintptr_t>(lParam));
-      g_step = 25;
       State().form.FormScrollPosition = std::min(State().form.FormScrollPosition, LastPosition());
       UpdateScrollBar(dialog, SIF_RANGE | SIF_PAGE | SIF_POS);
       return TRUE;
@@ -174,39 +166,42 @@ INT_PTR FormDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND: OnCommand(dialog, wParam); return TRUE;
     case WM_CTLCOLOREDIT:
       SetTextColor(reinterpret_cast<HDC>(wParam), RGB(0, 0, 0));
-      return Brush(g_white_brush);
+      return Brush(State().form.WhiteBrush);
     case WM_CTLCOLORLISTBOX:
       SetTextColor(reinterpret_cast<HDC>(wParam), RGB(0, 0, 0));
       SetBkColor(reinterpret_cast<HDC>(wParam), RGB(0, 128, 0));
-      return Brush(g_white_brush);
+      return Brush(State().form.WhiteBrush);
     case WM_CTLCOLORBTN: {
       SetTextColor(reinterpret_cast<HDC>(wParam), RGB(255, 255, 255));
       auto button = reinterpret_cast<HWND>(lParam);
-      if (button && button == State().form.FormControls[0].window) return Brush(g_blue_brush);
-      if (button && button == State().form.FormControls[kFormWriteTag].window) return Brush(g_red_brush);
-      return Brush(g_white_brush);
+      if (button && button == State().form.FormControls[0].window) return Brush(State().form.BlueBrush);
+      if (button && button == State().form.FormControls[kFormWriteTag].window)
+        return Brush(State().form.RedBrush);
+      return Brush(State().form.WhiteBrush);
     }
     case WM_CTLCOLORDLG:
-    case WM_CTLCOLORMSGBOX: return Brush(g_white_brush);
+    case WM_CTLCOLORMSGBOX: return Brush(State().form.WhiteBrush);
     case WM_CTLCOLORSCROLLBAR:
       SetTextColor(reinterpret_cast<HDC>(wParam), RGB(150, 0, 150));
       SetBkColor(reinterpret_cast<HDC>(wParam), RGB(150, 0, 150));
-      return Brush(g_white_brush);
+      return Brush(State().form.WhiteBrush);
     case WM_CTLCOLORSTATIC:
       SetTextColor(reinterpret_cast<HDC>(wParam), RGB(0, 0, 0));
       SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
-      return Brush(g_white_brush);
+      return Brush(State().form.WhiteBrush);
     case WM_LBUTTONUP: Play(L"\\WINDOWS\\Scanner.wav"); return TRUE;
     case WM_NOTIFY: return TRUE;
     case WM_DESTROY:
       // The form's brushes and pictures go with it; its controls are never re-created.
-      for (HGDIOBJ o : {static_cast<HGDIOBJ>(g_blue_brush), static_cast<HGDIOBJ>(g_red_brush),
-                        static_cast<HGDIOBJ>(g_white_brush), static_cast<HGDIOBJ>(g_blank_bitmap),
-                        static_cast<HGDIOBJ>(g_check_bitmap), static_cast<HGDIOBJ>(g_star_bitmap),
-                        static_cast<HGDIOBJ>(g_top_bitmap)})
+      for (HGDIOBJ o :
+           {static_cast<HGDIOBJ>(State().form.BlueBrush), static_cast<HGDIOBJ>(State().form.RedBrush),
+            static_cast<HGDIOBJ>(State().form.WhiteBrush), static_cast<HGDIOBJ>(State().form.BlankBitmap),
+            static_cast<HGDIOBJ>(State().form.CheckBitmap), static_cast<HGDIOBJ>(State().form.StarBitmap),
+            static_cast<HGDIOBJ>(State().form.TopBitmap)})
         if (o) DeleteObject(o);
-      g_blue_brush = g_red_brush = g_white_brush = nullptr;
-      g_blank_bitmap = g_check_bitmap = g_star_bitmap = g_top_bitmap = nullptr;
+      State().form.BlueBrush = State().form.RedBrush = State().form.WhiteBrush = nullptr;
+      State().form.BlankBitmap = State().form.CheckBitmap = nullptr;
+      State().form.StarBitmap = State().form.TopBitmap = nullptr;
       if (State().form.FormDialog == dialog) State().form.FormDialog = nullptr;
       return FALSE;
     default: return FALSE;
@@ -235,6 +230,6 @@ void ClearForm() {
   for (int k = 0; k < kChecklistItems; ++k) {
     FormControlEntry& e = State().form.FormControls[kFormFirstChecklist + 2 * k];
     e.state = 0;
-    SetPicture(e.window, g_blank_bitmap);
+    SetPicture(e.window, State().form.BlankBitmap);
   }
 }

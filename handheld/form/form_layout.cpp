@@ -5,6 +5,7 @@
 
 #include "handheld/form/form.h"
 #include "handheld/program/program.h"
+#include "handheld/program/resource_ids.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "platform/text/cp1252.h"
@@ -14,6 +15,8 @@
 #include "records/record_fields.h"
 
 using corvane::handheld::State;
+using corvane::tagio::kChecklistItems;
+using corvane::tagio::kFormFirstId;
 
 namespace {
 

@@ -2,10 +2,14 @@
 // combos with their item data, the checklist entries of the form control table.
 #include "handheld/form/form.h"
 #include "handheld/program/program.h"
+#include "handheld/program/resource_ids.h"
 #include "platform/win32/ui/combobox.h"
 #include "platform/win32/ui/gdi.h"
 
 using corvane::handheld::State;
+using corvane::tagio::kChecklistItems;
+using corvane::tagio::kFormFirstChecklist;
+using corvane::tagio::kFormFirstId;
 
 namespace corvane::form {
 namespace {

@@ -1,5 +1,8 @@
 #include "handheld/program/program.h"
 
+#include "handheld/driver/driver_ui.h"
+#include "handheld/odbc/message_sink.h"
+
 namespace corvane::handheld {
 namespace {
 
@@ -10,7 +13,11 @@ ProgramState g_state;
 
 ProgramState& State() { return g_state; }
 
-void Reset() { g_state = ProgramState{}; }
+void Reset() {
+  g_state = ProgramState{};
+  corvane::driver::SetDriverMessageBoxHook(nullptr);
+  SetMessageSink(nullptr);
+}
 
 OdbcConnection* ProgramDatabase() { return g_state.objects.g_Database.get(); }
 

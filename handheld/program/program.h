@@ -10,7 +10,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "handheld/driver/gemplus_s011ce.h"
@@ -20,6 +22,14 @@
 #include "records/tag_record.h"
 
 struct FrameBuffer;  // handheld/camera/camera.h
+namespace corvane::tagio {
+class FormFields;  // handheld/tagio/form_fields.h
+}
+
+namespace corvane::scan {
+// What a scan is started for (handheld/scan/scan.h starts one).
+enum class ScanPurpose { kRead, kWrite, kClear };
+}  // namespace corvane::scan
 
 // One control of the inspection form (handheld/form/form.h has its kinds and indices).
 struct FormControlEntry {
@@ -69,13 +79,19 @@ struct ProgramState {
 
   // What the scan in progress is for, and how far it has got.
   struct ScanRequest {
-    bool ScanRead = false;
-    bool ScanWrite = false;
-    bool ScanClear = false;
+    // Set by the start of a scan; none once its operation is done or the dialog has ended.
+    std::optional<corvane::scan::ScanPurpose> Purpose;
+    bool ScanRead() const { return Purpose == corvane::scan::ScanPurpose::kRead; }
+    bool ScanWrite() const { return Purpose == corvane::scan::ScanPurpose::kWrite; }
+    bool ScanClear() const { return Purpose == corvane::scan::ScanPurpose::kClear; }
     int ScanTickCount = 0;
     // Toggled at each idle tick: the text and the LED blink with it.
     bool BlinkPhase = false;
     HWND hwndScanDialog = nullptr;  // the scan dialog while it is open
+    // The scan dialog's blinking text and its brushes while it is open.
+    HWND ScanText = nullptr;
+    HBRUSH YellowBrush = nullptr;
+    HBRUSH WhiteBrush = nullptr;
   };
 
   // The tag the last scan found and the records the form holds.
@@ -90,6 +106,10 @@ struct ProgramState {
     corvane::records::TTagRecord InspectionImage;
     corvane::records::TCommentTagRecord CommentImage;
     std::uint8_t RawTagBuffer[corvane::records::kTagUserAreaSize] = {};
+    // The form the tag operations fill and read: the one a test sets, else the form
+    // dialog's own controls through the form unit's provider while the dialog exists.
+    corvane::tagio::FormFields* SetForm = nullptr;
+    corvane::tagio::FormFields* (*WindowForm)() = nullptr;
   };
 
   // The form control table, its count and height (the scroll range), and the form
@@ -102,6 +122,16 @@ struct ProgramState {
     LONG FormScrollPosition = 0;
     LONG FormPage = 0;
     HWND FormDialog = nullptr;
+    // The form dialog's brushes and pictures, made at its initialisation and deleted with it.
+    HBRUSH BlueBrush = nullptr;
+    HBRUSH RedBrush = nullptr;
+    HBRUSH WhiteBrush = nullptr;
+    HBITMAP BlankBitmap = nullptr;
+    HBITMAP CheckBitmap = nullptr;
+    HBITMAP StarBitmap = nullptr;
+    HBITMAP TopBitmap = nullptr;
+    // The next paint moves the controls to the scroll position and sets their pictures again.
+    bool Reposition = false;
   };
 
   // The line of the last write, until it is appended to the queue files.
@@ -117,6 +147,8 @@ struct ProgramState {
     BYTE TagKindInspection = 0;
     HWND g_hwndStatus = nullptr;  // the status window while it exists
     HWND g_hwndStatusText = nullptr;
+    // The status window's text: 71 characters and the terminating zero.
+    char StatusText[72] = {};
   };
 
   // The camera dialog: capturing (the preview timer leaves the camera alone) and leaving
@@ -125,6 +157,8 @@ struct ProgramState {
     bool CameraCapturing = false;
     bool CameraLeaving = false;
     HWND g_hwndCamera = nullptr;
+    // Tests: asked before each row of a picture is written; false fails the write there.
+    std::function<bool(int row)> JpegRowHook;
   };
 
   ProgramObjects objects;
@@ -142,7 +176,9 @@ ProgramState& State();
 
 // Everything back to a program start: the reader driver and the database object it still
 // holds are destroyed; printing objects and camera buffers are only forgotten (their owners
-// release them at the program's end, as the shell does).
+// release them at the program's end, as the shell does). The message hooks of the units
+// below this record, the driver's and the database connection's, are put back to their
+// defaults too.
 void Reset();
 
 }  // namespace corvane::handheld

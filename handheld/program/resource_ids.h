@@ -27,6 +27,12 @@ constexpr int IDD_COMMENT_TAG_NOTICE = 128;
 constexpr int IDD_INSPECTION_TAG_NOTICE = 129;
 constexpr int IDD_CAMERA = 130;
 
+// Bitmaps of the inspection form: the checklist's three states and "back to top".
+constexpr int IDB_STAR = 137;
+constexpr int IDB_BLANK = 138;
+constexpr int IDB_CHECK = 139;
+constexpr int IDB_BACKTOTOP = 141;
+
 // Controls.
 constexpr int IDC_SETUP_TYPE = 1004;
 constexpr int IDC_SETUP_ID = 1005;

@@ -166,7 +166,7 @@ const ResourceTable kTable{
              "     gggggg     ",
          }},
         // Checklist state 2: an eight-pointed star.
-        {137, L"IDB_STAR", 1,
+        {IDB_STAR, L"IDB_STAR", 1,
          {{'k', RGB(64, 64, 64)}, {'w', RGB(255, 255, 255)}, {'r', RGB(220, 0, 0)}},
          {
              "kkkkkkkkkkkkkkkkk",
@@ -188,7 +188,7 @@ const ResourceTable kTable{
              "kkkkkkkkkkkkkkkkk",
          }},
         // Checklist state 0: an empty box.
-        {138, L"IDB_BLANK", 1,
+        {IDB_BLANK, L"IDB_BLANK", 1,
          {{'k', RGB(64, 64, 64)}, {'w', RGB(255, 255, 255)}},
          {
              "kkkkkkkkkkkkkkkkk",
@@ -210,7 +210,7 @@ const ResourceTable kTable{
              "kkkkkkkkkkkkkkkkk",
          }},
         // Checklist state 1: a check mark.
-        {139, L"IDB_CHECK", 1,
+        {IDB_CHECK, L"IDB_CHECK", 1,
          {{'k', RGB(64, 64, 64)}, {'w', RGB(255, 255, 255)}, {'g', RGB(0, 140, 0)}},
          {
              "kkkkkkkkkkkkkkkkk",
@@ -232,7 +232,7 @@ const ResourceTable kTable{
              "kkkkkkkkkkkkkkkkk",
          }},
         // Back to the top of the form: an upward arrow and the word TOP (108 x 33).
-        {141, L"IDB_BACKTOTOP", 3,
+        {IDB_BACKTOTOP, L"IDB_BACKTOTOP", 3,
          {{'b', RGB(0, 0, 160)}, {'w', RGB(255, 255, 255)}},
          {
              "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb",

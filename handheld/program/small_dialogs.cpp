@@ -12,10 +12,8 @@ using corvane::handheld::State;
 
 namespace {
 
-constexpr std::size_t kStatusTextSize = 72;  // 71 characters and the terminating zero
+constexpr std::size_t kStatusTextSize = sizeof State().dialogs.StatusText;
 constexpr std::size_t kShownTextSize = 256;
-char g_status_text[kStatusTextSize] = {};
-wchar_t g_shown_text[kShownTextSize] = {};
 
 void PlayButtonPress() {
   PlaySound(L"\\WINDOWS\\ButtonPress.wav", nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT);
@@ -81,8 +79,8 @@ void ShowStatusWindow(HWND parent, HINSTANCE instance, char mode, const char* te
       // Longer texts are cut to what the buffer holds.
       std::size_t n = text ? std::strlen(text) : 0;
       if (n > kStatusTextSize - 1) n = kStatusTextSize - 1;
-      if (n) std::memcpy(g_status_text, text, n);
-      g_status_text[n] = 0;
+      if (n) std::memcpy(State().dialogs.StatusText, text, n);
+      State().dialogs.StatusText[n] = 0;
       SendMessage(State().dialogs.g_hwndStatus, WM_SETTEXT, 0, 0);
       InvalidateRect(nullptr, nullptr, TRUE);
       return;
@@ -110,11 +108,12 @@ INT_PTR StatusDlgProc(HWND dialog, UINT message, WPARAM, LPARAM) {
       return TRUE;
     }
     case WM_SETTEXT: {
-      std::wstring wide = corvane::text::ToWide(g_status_text);
+      std::wstring wide = corvane::text::ToWide(State().dialogs.StatusText);
+      wchar_t shown[kShownTextSize];
       std::size_t n = std::min(wide.size(), kShownTextSize - 1);
-      std::wmemcpy(g_shown_text, wide.data(), n);
-      g_shown_text[n] = 0;
-      SetDlgItemText(dialog, IDC_STATUS_TEXT, g_shown_text);
+      std::wmemcpy(shown, wide.data(), n);
+      shown[n] = 0;
+      SetDlgItemText(dialog, IDC_STATUS_TEXT, shown);
       return TRUE;
     }
     default: return FALSE;

@@ -18,16 +18,12 @@ namespace {
 
 constexpr std::uint64_t kIdReadSettleMs = 100;
 
-HWND g_scan_text = nullptr;
-HBRUSH g_yellow_brush = nullptr;
-HBRUSH g_white_brush = nullptr;
-
 bool ReaderActive() { return State().reader.g_Reader && State().reader.g_Reader->Active(); }
 
 void ReleaseBrushes() {
-  if (g_yellow_brush) DeleteObject(g_yellow_brush);
-  if (g_white_brush) DeleteObject(g_white_brush);
-  g_yellow_brush = g_white_brush = nullptr;
+  if (State().scan.YellowBrush) DeleteObject(State().scan.YellowBrush);
+  if (State().scan.WhiteBrush) DeleteObject(State().scan.WhiteBrush);
+  State().scan.YellowBrush = State().scan.WhiteBrush = nullptr;
 }
 
 class ReaderBusy {
@@ -43,7 +39,7 @@ class ReaderBusy {
 
 void ClearTag() {
   SetReaderLed(kLedTagHandled);
-  State().scan.ScanClear = false;
+  State().scan.Purpose.reset();
   const std::uint8_t zeros[corvane::records::kTagUserAreaSize] = {};
   State().reader.g_Reader->WriteTagStruct(zeros, sizeof zeros, kRecordPage);
   if (State().reader.g_Reader->Error() == 0) {
@@ -76,16 +72,16 @@ bool HandleTag(HWND form) {
     return true;
   }
   if (State().tags.ScannedTagID == 0) return false;
-  if (State().scan.ScanRead) {
+  if (State().scan.ScanRead()) {
     SetReaderLed(kLedTagHandled);
     ReadTagToForm(form);
     return true;
   }
-  if (State().scan.ScanClear) {
+  if (State().scan.ScanClear()) {
     ClearTag();
     return true;
   }
-  if (!State().scan.ScanWrite) return false;
+  if (!State().scan.ScanWrite()) return false;
   if (State().tags.ScannedTagID == State().tags.CurrentInspectionTagID ||
       State().tags.ScannedTagID == State().tags.CurrentCommentTagID) {
     SetReaderLed(kLedTagHandled);
@@ -116,11 +112,7 @@ std::optional<INT_PTR> StartScan(HWND owner, ScanPurpose purpose) {
   auto& scan = State().scan;
   scan.ScanTickCount = 0;
   SetTimer(State().objects.g_hwndForm, kScanTimer, kScanTickMs, ScanTimerProc);
-  switch (purpose) {
-    case ScanPurpose::kRead: scan.ScanRead = true; break;
-    case ScanPurpose::kWrite: scan.ScanWrite = true; break;
-    case ScanPurpose::kClear: scan.ScanClear = true; break;
-  }
+  scan.Purpose = purpose;
   return DialogBox(State().objects.g_hInst, MAKEINTRESOURCE(IDD_SCAN), owner, ScanDlgProc);
 }
 
@@ -160,15 +152,15 @@ INT_PTR ScanDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
       SetScanDialog(dialog);
-      g_scan_text = GetDlgItem(dialog, IDC_SCAN_TEXT);
+      State().scan.ScanText = GetDlgItem(dialog, IDC_SCAN_TEXT);
       ReleaseBrushes();
-      g_yellow_brush = CreateSolidBrush(RGB(255, 255, 0));
-      g_white_brush = CreateSolidBrush(RGB(255, 255, 255));
+      State().scan.YellowBrush = CreateSolidBrush(RGB(255, 255, 0));
+      State().scan.WhiteBrush = CreateSolidBrush(RGB(255, 255, 255));
       return TRUE;
     case WM_COMMAND:
       if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
         KillTimer(State().objects.g_hwndForm, kScanTimer);
-        State().scan.ScanRead = State().scan.ScanWrite = State().scan.ScanClear = false;
+        State().scan.Purpose.reset();
         if (ScanDialog() == dialog) SetScanDialog(nullptr);
         EndDialog(dialog, LOWORD(wParam));
         return TRUE;
@@ -176,15 +168,15 @@ INT_PTR ScanDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       return FALSE;
     case WM_CTLCOLORBTN:
       SetTextColor(reinterpret_cast<HDC>(wParam), RGB(0, 0, 0));
-      return reinterpret_cast<INT_PTR>(g_yellow_brush);
+      return reinterpret_cast<INT_PTR>(State().scan.YellowBrush);
     case WM_CTLCOLORSTATIC:
       SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
-      return reinterpret_cast<INT_PTR>(g_white_brush);
+      return reinterpret_cast<INT_PTR>(State().scan.WhiteBrush);
     case WM_CTLCOLORDLG:
-    case WM_CTLCOLORMSGBOX: return reinterpret_cast<INT_PTR>(g_white_brush);
+    case WM_CTLCOLORMSGBOX: return reinterpret_cast<INT_PTR>(State().scan.WhiteBrush);
     case WM_DESTROY:
       ReleaseBrushes();
-      g_scan_text = nullptr;
+      State().scan.ScanText = nullptr;
       return FALSE;
     default: (void)lParam; return FALSE;
   }
@@ -194,17 +186,16 @@ void ScanTimerProc(HWND hwnd, UINT, UINT_PTR, DWORD) {
   KillTimer(hwnd, kScanTimer);
   ReaderBusy busy;
   bool present = false;
-  if ((State().scan.ScanRead || State().scan.ScanWrite || State().scan.ScanClear) && ReaderActive())
-    present = State().reader.g_Reader->CheckTagPresent();
+  if (State().scan.Purpose && ReaderActive()) present = State().reader.g_Reader->CheckTagPresent();
   if (present && HandleTag(hwnd)) return;
 
   State().scan.BlinkPhase = !State().scan.BlinkPhase;
   PlayFile(L"\\WINDOWS\\Scanner.wav");
   if (State().scan.BlinkPhase) {
-    if (g_scan_text) ShowWindow(g_scan_text, SW_HIDE);
+    if (State().scan.ScanText) ShowWindow(State().scan.ScanText, SW_HIDE);
     SetReaderLed(kLedOff);
   } else {
-    if (g_scan_text) ShowWindow(g_scan_text, SW_SHOW);
+    if (State().scan.ScanText) ShowWindow(State().scan.ScanText, SW_SHOW);
     SetReaderLed(kLedSearching);
   }
   if (++State().scan.ScanTickCount >= kMaxScanTicks) {

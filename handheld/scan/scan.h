@@ -30,9 +30,6 @@ inline constexpr int kIdleTimer = 34;
 inline constexpr unsigned kIdleTickMs = 1000;
 inline constexpr unsigned kIdleCloseSeconds = 120;
 
-// What a scan is started for.
-enum class ScanPurpose { kRead, kWrite, kClear };
-
 // The one start of a scan: opens the reader's port when it is closed (a port that cannot be
 // opened is reported with "Failed To Open COM Port!" and the error sound, and no scan
 // starts), then arms timer 1 of the form dialog, sets the scan flag of purpose and shows the

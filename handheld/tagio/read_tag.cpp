@@ -20,7 +20,6 @@ using namespace corvane::tagio;
 namespace {
 
 constexpr std::uint64_t kSettleMs = 100;
-corvane::records::LegacyImage g_legacy_copy{};
 
 template <std::size_t N>
 std::wstring Shown(const corvane::records::TextField<N>& field) {
@@ -91,7 +90,6 @@ void StartAfresh(FormFields* form) {
 int ReadTagToForm(HWND form_window) {
   FormFields* form = GetFormFields();
   State().dialogs.TagKindInspection = 0;
-  g_legacy_copy.fill(0);
 
   // A tag with access rights set is unlocked and wiped: it then reads as unformatted.
   if (State().reader.g_Reader->ReadAccessRights() != 0) {
@@ -117,11 +115,12 @@ int ReadTagToForm(HWND form_window) {
   const std::span<const std::uint8_t> raw(State().tags.RawTagBuffer, sizeof State().tags.RawTagBuffer);
   switch (corvane::records::RecognizeRecord(raw)) {
     case RecordKind::kLegacy: {
-      std::copy_n(State().tags.RawTagBuffer, g_legacy_copy.size(), g_legacy_copy.begin());
+      corvane::records::LegacyImage legacy_copy{};
+      std::copy_n(State().tags.RawTagBuffer, legacy_copy.size(), legacy_copy.begin());
       TakeInspectionTag();
       StartAfresh(form);
       State().tags.InspectionImage =
-          corvane::records::ConvertLegacyRecord(corvane::records::TLegacyTagRecord::Unpack(g_legacy_copy),
+          corvane::records::ConvertLegacyRecord(corvane::records::TLegacyTagRecord::Unpack(legacy_copy),
                                                 corvane::records::LegacyCommentMove::kHandheld116);
       break;
     }
@@ -154,7 +153,7 @@ int ReadTagToForm(HWND form_window) {
 
   if (form) FillForm(*form);
 
-  State().scan.ScanRead = false;
+  State().scan.Purpose.reset();
   PlayFile(L"\\WINDOWS\\GoodRead.wav");
   CloseScanDialog();
   if (State().tags.CurrentTagKind == RecordKind::kInspection)

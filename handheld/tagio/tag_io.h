@@ -25,10 +25,9 @@ namespace corvane::tagio {
 
 inline constexpr int kRecordPage = 4;
 
-// Today's local date as "%02d/%02d/%04d" (month, day, year).
+// Today's local date as "%02d/%02d/%04d" (month, day, year), from the system clock's wall
+// time (a test's virtual clock sets the day).
 std::string LocalDateText();
-// Tests fix the day (year 0: the real date again).
-void SetLocalDateForTests(int year, int month, int day);
 
 // The texts of the program's notices.
 inline constexpr const wchar_t* kNoAccessText =

@@ -17,37 +17,18 @@ using corvane::records::RecordKind;
 using namespace corvane::tagio;
 
 namespace corvane::tagio {
-namespace {
 
-FormFields* g_form = nullptr;
-WindowFormProvider g_window_form = nullptr;
-int g_test_year = 0, g_test_month = 0, g_test_day = 0;
-
-}  // namespace
-
-void SetFormFields(FormFields* form) { g_form = form; }
-void SetWindowFormFields(WindowFormProvider provider) { g_window_form = provider; }
-FormFields* WindowFormFields() { return g_window_form ? g_window_form() : nullptr; }
-FormFields* GetFormFields() { return g_form ? g_form : WindowFormFields(); }
-
-void SetLocalDateForTests(int year, int month, int day) {
-  g_test_year = year;
-  g_test_month = month;
-  g_test_day = day;
-}
+void SetFormFields(FormFields* form) { State().tags.SetForm = form; }
+void SetWindowFormFields(WindowFormProvider provider) { State().tags.WindowForm = provider; }
+FormFields* WindowFormFields() { return State().tags.WindowForm ? State().tags.WindowForm() : nullptr; }
+FormFields* GetFormFields() { return State().tags.SetForm ? State().tags.SetForm : WindowFormFields(); }
 
 std::string LocalDateText() {
-  int year = g_test_year, month = g_test_month, day = g_test_day;
-  if (year == 0) {
-    std::time_t now = static_cast<std::time_t>(corvane::base::WallClockMs() / 1000);
-    std::tm local{};
-    localtime_r(&now, &local);
-    year = local.tm_year + 1900;
-    month = local.tm_mon + 1;
-    day = local.tm_mday;
-  }
+  std::time_t now = static_cast<std::time_t>(corvane::base::WallClockMs() / 1000);
+  std::tm local{};
+  localtime_r(&now, &local);
   char text[32];
-  std::snprintf(text, sizeof text, "%02d/%02d/%04d", month, day, year);
+  std::snprintf(text, sizeof text, "%02d/%02d/%04d", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
   return text;
 }
 
@@ -189,7 +170,7 @@ int WriteFormToTag() {
     return 0;
   }
 
-  State().scan.ScanWrite = false;
+  State().scan.Purpose.reset();
   PlayFile(L"\\WINDOWS\\GoodWrite.wav");
   CloseScanDialog();
   form->Scroll(kScrollTop);

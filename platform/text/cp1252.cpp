@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/text/utf8.h"
+
 namespace corvane::text {
 namespace {
 
@@ -14,20 +16,6 @@ constexpr std::array<char16_t, 32> kHighControls = {
 };
 
 constexpr bool IsSurrogate(char32_t cp) { return cp >= 0xD800 && cp <= 0xDFFF; }
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    // Every character of the codec lies in the basic plane.
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 }  // namespace
 
@@ -93,50 +81,11 @@ void ToWide(std::string_view text, std::wstring* out) {
 std::string FromUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  size_t i = 0;
-  const size_t n = text.size();
-  auto at = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
-  while (i < n) {
-    uint8_t lead = at(i);
-    if (lead < 0x80) {
-      out += static_cast<char>(lead);
-      ++i;
-      continue;
-    }
-    size_t len = 0;
-    char32_t cp = 0;
-    // Allowed range of the second byte, which rules out overlong forms, surrogates and
-    // code points above U+10FFFF.
-    uint8_t lo = 0x80, hi = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      len = 2;
-      cp = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      len = 3;
-      cp = lead & 0x0F;
-      if (lead == 0xE0) lo = 0xA0;
-      if (lead == 0xED) hi = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      len = 4;
-      cp = lead & 0x07;
-      if (lead == 0xF0) lo = 0x90;
-      if (lead == 0xF4) hi = 0x8F;
-    }
-    if (len == 0) {  // stray continuation byte or an invalid lead byte
-      out += kUnmappable;
-      ++i;
-      continue;
-    }
-    size_t k = 1;
-    for (; k < len && i + k < n; ++k) {
-      uint8_t b = at(i + k);
-      uint8_t min = k == 1 ? lo : 0x80, max = k == 1 ? hi : 0xBF;
-      if (b < min || b > max) break;
-      cp = (cp << 6) | (b & 0x3F);
-    }
+  for (size_t i = 0; i < text.size();) {
     // A malformed sequence is replaced once, then decoding resumes at the byte that broke it.
-    out += k == len ? NarrowCodePoint(cp) : kUnmappable;
-    i += k;
+    const Utf8Step step = DecodeUtf8(text, i);
+    out += step.valid ? NarrowCodePoint(step.cp) : kUnmappable;
+    i += step.length;
   }
   return out;
 }

@@ -23,7 +23,7 @@ int next_database = 0;
 bool RunSchema(bool postgres, const std::string& connection, std::string* error) {
   std::string schema;
   const std::string schema_path =
-      odbc::testing::DbScriptsDir() + (postgres ? "/schema-postgresql.sql" : "/schema-sqlite.sql");
+      std::string(CORVANE_DB_SCRIPTS_DIR) + (postgres ? "/schema-postgresql.sql" : "/schema-sqlite.sql");
   if (!base::ReadFile(schema_path, &schema)) {
     *error = "cannot read " + schema_path;
     return false;

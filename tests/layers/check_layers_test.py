@@ -83,6 +83,29 @@ class PlantedInThisTree(unittest.TestCase):
                            "set(more corvane_vcl_core)\ntarget_link_libraries(corvane_serial PUBLIC ${more})\n"},
              "platform/serial/CMakeLists.txt:{n+1}: corvane_serial links corvane_vcl_core: the platform order "
              "puts platform/vcl (level 4) above platform/serial (level 2)"),
+            ("camera dialog on the download",
+             {"handheld/camera/planted.cpp": '#include "handheld/download/device_lists.h"\n'},
+             "handheld/camera/planted.cpp:1: includes handheld/download/device_lists.h: the handheld "
+             "order puts handheld/download (level 6) above handheld/camera (level 4)"),
+            ("program-wide state on the queues, in angle brackets",
+             {"handheld/program/planted.h": "#pragma once\n#include <handheld/queues/record_queues.h>\n"},
+             "handheld/program/planted.h:2: includes handheld/queues/record_queues.h: the handheld "
+             "order puts handheld/queues (level 2) above handheld/program (level 1)"),
+            ("scan on the camera beside it",
+             {"handheld/scan/planted.cpp": '#include "handheld/camera/camera.h"\n'},
+             "handheld/scan/planted.cpp:1: includes handheld/camera/camera.h: the handheld "
+             "order puts handheld/camera (level 4) beside handheld/scan (level 4)"),
+            ("reader driver linking the program-wide state",
+             {"handheld/driver/CMakeLists.txt":
+                           "target_link_libraries(corvane_handheld_driver PUBLIC corvane_handheld_program)\n"},
+             "handheld/driver/CMakeLists.txt:{n}: corvane_handheld_driver links corvane_handheld_program: "
+             "the handheld order puts handheld/program (level 1) above handheld/driver (level 0)"),
+            ("platform test library given a path of the set-up",
+             {"platform/odbc/CMakeLists.txt":
+                           'target_compile_definitions(corvane_odbc_test_env PRIVATE\n'
+                           '  SCRIPT="${CMAKE_SOURCE_DIR}/db/schema-sqlite.sql")\n'},
+             "platform/odbc/CMakeLists.txt:{n}: corvane_odbc_test_env names the path "
+             "db/schema-sqlite.sql: platform/ may not use db/"),
         ]
         with tempfile.TemporaryDirectory(prefix="corvane-layers-") as scratch:
             root = copy_of_this_tree(scratch)
@@ -121,6 +144,33 @@ class PlantedInThisTree(unittest.TestCase):
     def test_this_tree_passes(self):
         r = subprocess.run([sys.executable, CHECK], capture_output=True, text=True, timeout=60)
         self.assertEqual(r.returncode, 0, r.stdout)
+
+
+TIDY = shutil.which("clang-tidy-14") or shutil.which("clang-tidy")
+
+
+@unittest.skipUnless(TIDY, "clang-tidy is not installed")
+class TidyHeaderFilter(unittest.TestCase):
+    """The header filter run-tidy.sh gives clang-tidy reports a finding planted in a header
+    of each top folder that has a row, and none in a folder without one."""
+
+    def test_a_finding_in_a_header_of_each_top_folder_is_reported(self):
+        header_filter = subprocess.run([sys.executable, CHECK, "--header-filter"], capture_output=True,
+                                       text=True, timeout=60, check=True).stdout.strip()
+        folders = sorted(check_layers.LAYERS) + ["outside"]
+        with tempfile.TemporaryDirectory(prefix="corvane-tidy-") as root:
+            files = {f"{top}/unit/planted.h": f"#pragma once\ninline double Planted_{top}(int a) "
+                                              "{ return 1.0 * (a / 2); }\n" for top in folders}
+            files["main.cpp"] = "".join(f'#include "{top}/unit/planted.h"\n' for top in folders) + \
+                "int main() { return 0; }\n"
+            write_files(root, files)
+            r = subprocess.run([TIDY, "--quiet", f"--config-file={os.path.join(TOP, '.clang-tidy')}",
+                                f"--header-filter={header_filter}", "main.cpp", "--", "-std=c++20", "-I."],
+                               cwd=root, capture_output=True, text=True, timeout=120)
+        for top in folders:
+            with self.subTest(top):
+                reported = f"{top}/unit/planted.h:2:" in r.stdout and "bugprone-integer-division" in r.stdout
+                self.assertEqual(reported, top != "outside", r.stdout)
 
 
 CLEAN = {
@@ -191,6 +241,20 @@ class SmallTrees(unittest.TestCase):
              "shared/: a folder with code but no row in LAYERS"),
             ("platform unit without a level", {"platform/usb/usb.cpp": "\n"},
              "platform/usb/: a platform unit without a level"),
+            ("handheld unit without a level", {"handheld/usb/usb.cpp": "\n"},
+             "handheld/usb/: a handheld unit without a level"),
+            ("test run given a script of another program",
+             {"handheld/scan/CMakeLists.txt":
+                  'add_test(NAME road_script COMMAND bash ${CMAKE_SOURCE_DIR}/desktop/main/run.sh)\n'},
+             "handheld/scan/CMakeLists.txt:5: handheld/scan/CMakeLists.txt names the path "
+             "desktop/main/run.sh: no program uses another program"),
+            ("test reading a file of the shell through a variable",
+             {"handheld/form/CMakeLists.txt":
+                  'set(shell_dir ${CMAKE_CURRENT_SOURCE_DIR}/../shell)\n'
+                  'add_library(hh_form STATIC form.cpp)\n'
+                  'target_compile_definitions(hh_form PRIVATE MENU="${shell_dir}/menu.txt")\n'},
+             "handheld/form/CMakeLists.txt:3: hh_form names the path handheld/shell/menu.txt: "
+             "handheld/shell/ is the program's top"),
             ("library linking the shell through a variable",
              {"handheld/form/CMakeLists.txt": "set(form_libs hh_program hh_shell)\n"
                                               "add_library(hh_form STATIC form.cpp)\n"

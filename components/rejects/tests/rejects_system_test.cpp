@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/base/files.h"
+#include "platform/base/testing/file_faults.h"
 #include "platform/testmain/test_env.h"
 #include "platform/vcl/inifile.h"
 
@@ -25,7 +26,6 @@ class RejectsTest : public ::testing::Test {
     ASSERT_TRUE(corvane::base::MakeDirs(folder_));
     rejects_.RejectsFolder = folder_;
   }
-  void TearDown() override { corvane::base::SetFileFaultHook({}); }
 
   void WriteFile(const std::string& text) {
     ASSERT_TRUE(corvane::base::WriteFileAtomic(folder_ + "RejectsSystem.ini", text));
@@ -145,12 +145,13 @@ TEST_F(RejectsTest, FileThatCannotBeOpenedRaisesTheMessage) {
 
 TEST_F(RejectsTest, UnwritableFileIsAnErrorAndKeepsTheCounts) {
   WriteFile("[Reject Counts]\r\nReject01=5\r\n");
-  corvane::base::SetFileFaultHook([](corvane::base::FileStep step, const std::string&) {
-    return step == corvane::base::FileStep::kRename ? EACCES : 0;
-  });
-  EXPECT_THROW(rejects_.IncrementReject(1), corvane::vcl::EIniFileException);
-  EXPECT_THROW(rejects_.ClearAllRejectTotals(), corvane::vcl::EIniFileException);
-  corvane::base::SetFileFaultHook({});
+  {
+    const corvane::testing::ScopedFileFaultHook faults([](corvane::base::FileStep step, const std::string&) {
+      return step == corvane::base::FileStep::kRename ? EACCES : 0;
+    });
+    EXPECT_THROW(rejects_.IncrementReject(1), corvane::vcl::EIniFileException);
+    EXPECT_THROW(rejects_.ClearAllRejectTotals(), corvane::vcl::EIniFileException);
+  }
   EXPECT_EQ(FileText(), "[Reject Counts]\r\nReject01=5\r\n");
 }
 

@@ -27,6 +27,9 @@
 #include "schema/testing/test_database.h"
 
 using corvane::handheld::State;
+using corvane::tagio::kFormDeviceManufacturer;
+using corvane::tagio::kFormDeviceName;
+using corvane::tagio::kFormOwner;
 
 namespace {
 

@@ -37,6 +37,7 @@ using corvane::handheld::State;
 
 using corvane::win32::testkit::DialogDriver;
 using corvane::win32::testkit::Session;
+using namespace corvane::tagio;
 
 namespace {
 
@@ -414,7 +415,7 @@ TEST_F(Form, ReadAndWriteStartAScanOrReportThePort) {
       .Do([] { DialogDriver(State().form.FormDialog).Click(4096); }, "tap Read Tag...")
       .OnDialog(IDD_SCAN,
                 [&](DialogDriver& d) {
-                  read_flag = State().scan.ScanRead && !State().scan.ScanWrite;
+                  read_flag = State().scan.ScanRead();
                   d.Click(IDCANCEL);
                 })
       .Do(
@@ -424,7 +425,7 @@ TEST_F(Form, ReadAndWriteStartAScanOrReportThePort) {
           "tap Write Tag...")
       .OnDialog(IDD_SCAN,
                 [&](DialogDriver& d) {
-                  write_flag = State().scan.ScanWrite && !State().scan.ScanRead;
+                  write_flag = State().scan.ScanWrite();
                   d.Click(IDCANCEL);
                 })
       .Do(

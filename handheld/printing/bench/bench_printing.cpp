@@ -13,6 +13,7 @@
 #include "handheld/program/program.h"
 #include "handheld/queues/record_lines.h"
 #include "handheld/queues/record_queues.h"
+#include "handheld/testing/sample_line.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "platform/printing/printing.h"
@@ -32,23 +33,9 @@ constexpr int kInspections = 100;
 std::string Dev(const std::string& device_path) { return base::MapDevicePath(device_path); }
 
 std::string Inspection(int i) {
-  queues::InspectionLineFields f;
-  f.tag_id = 5000 + i;
-  f.device_name = "TILT-A-WHIRL " + std::to_string(i);
-  f.device_mfr = "SELLNER";
-  f.owner = "MIDWAY SHOWS";
-  f.capacity = "24";
-  f.speed = "8 RPM";
-  f.state_number = std::to_string(10000 + i);
-  f.dated_tag_number = "D-0001";
-  f.inspector_badge = "B-77";
-  f.inspection_type = "ANNUAL";
-  f.date_inspected = "06/01/2026";
-  f.compliance_date = "07/01/2026";
-  f.clearance_date = "N/A";
-  for (int k = 0; k < 25; ++k) f.checklist[static_cast<std::size_t>(k)] = k % 3;
+  queues::InspectionLineFields f =
+      corvane::testing::SampleInspection(5000 + i, "TILT-A-WHIRL " + std::to_string(i));
   f.comments = "LAP BAR " + std::to_string(i % 12 + 1) + " LOOSE; RESTRAINT CHECKED AND ADJUSTED ON SITE";
-  f.hand_delivered_to = "J. SMITH";
   return queues::InspectionRecordLine(f);
 }
 

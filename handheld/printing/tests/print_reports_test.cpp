@@ -17,6 +17,7 @@
 #include "handheld/queues/record_queues.h"
 #include "handheld/tagio/tag_io.h"
 #include "handheld/testing/file_sweep.h"
+#include "handheld/testing/sample_line.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "platform/printing/printing.h"
@@ -37,25 +38,15 @@ constexpr const wchar_t* kAskDelete = L"Delete The Report File?";
 
 std::string Dev(const std::string& device_path) { return corvane::base::MapDevicePath(device_path); }
 
+// The sample inspection with the owner and the comments a report shows, and a checklist
+// with item 1 checked and item 4 to be corrected.
 std::string InspectionLine(std::int32_t tag_id, const char* name, const char* owner, const char* comments) {
-  corvane::queues::InspectionLineFields f;
-  f.tag_id = tag_id;
-  f.device_name = name;
-  f.device_mfr = "SELLNER";
+  corvane::queues::InspectionLineFields f = corvane::testing::SampleInspection(tag_id, name);
   f.owner = owner;
-  f.capacity = "24";
-  f.speed = "8 RPM";
-  f.state_number = "10001";
-  f.dated_tag_number = "D-0001";
-  f.inspector_badge = "B-77";
-  f.inspection_type = "ANNUAL";
-  f.date_inspected = "06/01/2026";
-  f.compliance_date = "07/01/2026";
-  f.clearance_date = "N/A";
-  f.checklist[0] = 1;  // item 1 checked
-  f.checklist[3] = 2;  // item 4 needs correcting
   f.comments = comments;
-  f.hand_delivered_to = "J. SMITH";
+  f.checklist = {};
+  f.checklist[0] = 1;
+  f.checklist[3] = 2;
   return corvane::queues::InspectionRecordLine(f);
 }
 
@@ -84,7 +75,7 @@ class PrintReportsTest : public ::testing::Test {
     corvane::handheld::Reset();
     corvane::printing::RegisterPrintingClasses();
     corvane::printing::ClearPrintingRecord();
-    corvane::tagio::SetLocalDateForTests(2026, 12, 15);
+    session.clock().SetWallTime(1797336000000ull);  // 2026-12-15 12:00 UTC: the inspection date
     for (VARIANT& v : State().objects.g_PrintArgs) VariantInit(&v);
     State().objects.g_PrintArgs[3].vt = VT_NULL;
     corvane::base::MakeDirs(Dev("\\Corvane"));
@@ -97,7 +88,6 @@ class PrintReportsTest : public ::testing::Test {
   }
   void TearDown() override {
     corvane::base::SetFileFaultHook({});
-    corvane::tagio::SetLocalDateForTests(0, 0, 0);
     ReleaseObjects();
     corvane::printing::RegisterPrintingClasses();
   }
@@ -181,8 +171,8 @@ TEST_F(PrintReportsTest, TwoInspectionsAndAComment) {
   EXPECT_TRUE(pages.size() == 2 || (pages.size() == 3 && pages[2].empty()));
   for (const char* text :
        {"Amusement Device Correction", "Order Form: KZ 22.15.7.2", "Owner: MIDWAY SHOWS",
-        "Inspection Date: 12/15/2026", "Device Report 1 of 2", "TILT-A-WHIRL", "SELLNER", "B-77", "4242",
-        "ANNUAL", "10001", "07/01/2026", "D-0001", "LAP BAR 3 LOOSE SECOND TAG NOTE", "J. SMITH"})
+        "Inspection Date: 12/15/2026", "Device Report 1 of 2", "TILT-A-WHIRL", "Alder Rides", "B12", "4242",
+        "ANNUAL", "ST-4242", "01/15/2027", "D77", "LAP BAR 3 LOOSE SECOND TAG NOTE", "Ann"})
     EXPECT_TRUE(Has(pages[0], text)) << text << "\n" << pages[0];
   for (const char* text : {"Owner: FUN FAIR INC", "Device Report 2 of 2", "BIG WHEEL", "-7"})
     EXPECT_TRUE(Has(pages[1], text)) << text << "\n" << pages[1];
@@ -197,13 +187,13 @@ TEST_F(PrintReportsTest, TwoInspectionsAndAComment) {
   EXPECT_EQ(Printed().pages[1].pictures, std::vector<std::string>{"\\Corvane\\StateSeal.bmp"});
   auto row = [&](int template_line) { return first.lines[static_cast<std::size_t>(8 + template_line - 2)]; };
   EXPECT_EQ(row(2), "Device Name:         TILT-A-WHIRL");
-  EXPECT_EQ(row(7).substr(0, 21), "Inspector Badge: B-77");
+  EXPECT_EQ(row(7).substr(0, 20), "Inspector Badge: B12");
   EXPECT_EQ(row(7).substr(52), "Tag ID:        4242");
   EXPECT_EQ(row(13).substr(0, 6), ">>  1.");
   EXPECT_EQ(row(14).substr(0, 6), "    2.");
   EXPECT_EQ(row(16).substr(0, 6), "**  4.");
   EXPECT_EQ(row(43), "LAP BAR 3 LOOSE SECOND TAG NOTE");
-  EXPECT_EQ(row(50), "Hand Delivered To: J. SMITH");
+  EXPECT_EQ(row(50), "Hand Delivered To: Ann");
 
   std::string png_base = corvane::testing::TestTempDir() + "/correction-order";
   Shell("pdftoppm -png -r 60 -f 1 -l 1 -singlefile '" + pdf + "' '" + png_base + "'");

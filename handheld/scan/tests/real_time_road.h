@@ -104,7 +104,7 @@ class RealTimeRoad {
  private:
   void Press(int index) {
     SendMessage(handheld::State().objects.g_hwndForm, WM_COMMAND,
-                MAKEWPARAM(static_cast<WORD>(kFormFirstId + index), BN_CLICKED),
+                MAKEWPARAM(static_cast<WORD>(corvane::tagio::kFormFirstId + index), BN_CLICKED),
                 reinterpret_cast<LPARAM>(handheld::State().form.FormControls[index].window));
   }
   bool OnIdle() {

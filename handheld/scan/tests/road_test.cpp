@@ -48,6 +48,9 @@ using namespace corvane::tagio;
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// 2026-12-15 12:00 UTC: the day of the inspections the road writes, in any time zone.
+constexpr std::uint64_t kDecember15Noon = 1797336000000ull;
 constexpr std::uint32_t kTagA = 0x11223344;
 constexpr std::uint32_t kTagB = 0x0A0B0C0D;
 constexpr int kUserArea = 32;  // byte of the tag where page 4 starts
@@ -129,7 +132,7 @@ class Road : public ::testing::Test {
                      nullptr, State().objects.g_hInst, nullptr);
     State().reader.g_Reader = std::make_unique<corvane::driver::TGemplusS011CE>();
     SetFormFields(&form);
-    SetLocalDateForTests(2026, 12, 15);
+    session.clock().SetWallTime(kDecember15Noon);
     std::strcpy(State().reader.ReaderType, "M");
     State().reader.ReaderID = 7;
     sim->tag().SetIds(0x01020304, kTagA);
@@ -142,7 +145,6 @@ class Road : public ::testing::Test {
   void TearDown() override {
     State().reader.g_Reader.reset();
     SetFormFields(nullptr);
-    SetLocalDateForTests(0, 0, 0);
     corvane::driver::SetDriverMessageBoxHook(nullptr);
     corvane::serial::UnregisterInProcessDevice("road-coupler");
     corvane::base::ClearSettingOverrides();
@@ -214,7 +216,7 @@ TEST_F(Road, NoTagBlinksThirtyOneTicksWithTheClickThenCloses) {
   leds.push_back(0);
   EXPECT_EQ(text_shown, blink);
   EXPECT_EQ(Leds(), leds);
-  EXPECT_FALSE(State().scan.ScanRead);
+  EXPECT_FALSE(State().scan.Purpose);
   EXPECT_EQ(State().scan.ScanTickCount, 31);
   EXPECT_TRUE(session.message_boxes().empty());
 }
@@ -223,7 +225,7 @@ TEST_F(Road, CancelEndsTheScanAndItsModeSoTheNextScanWrites) {
   sim->tag().SetInField(false);
   session.user().OnDialog(IDD_SCAN, [](DialogDriver& d) { d.Click(IDCANCEL); });
   EXPECT_EQ(Scan(ScanPurpose::kClear), IDCANCEL);
-  EXPECT_FALSE(State().scan.ScanClear);
+  EXPECT_FALSE(State().scan.Purpose);
   EXPECT_TRUE(session.SoundNames().empty());
   EXPECT_FALSE(corvane::win32::NextTimerDue() &&
                *corvane::win32::NextTimerDue() <= corvane::base::NowMs() + 50);
@@ -242,7 +244,7 @@ TEST_F(Road, ClearWritesZerosToWhateverTagAnswersAndReportsAFailure) {
   EXPECT_EQ(UserArea(), Bytes(224, 0));
   EXPECT_EQ(session.SoundNames(), (std::vector<std::wstring>{L"\\WINDOWS\\GoodWrite.wav"}));
   EXPECT_EQ(Leds(), (std::vector<int>{4, 0}));
-  EXPECT_FALSE(State().scan.ScanClear);
+  EXPECT_FALSE(State().scan.Purpose);
 
   // Every page write refused: the walk gives up with 193.
   sim->firmware().InjectFault({corvane::sim::FaultKind::kStatus, 4, {}, 0x82}, -1);
@@ -254,7 +256,7 @@ TEST_F(Road, ClearWritesZerosToWhateverTagAnswersAndReportsAFailure) {
   EXPECT_EQ(Scan(ScanPurpose::kClear), IDCANCEL);
   EXPECT_EQ(session.SoundNames().back(), L"\\WINDOWS\\Error.wav");
   EXPECT_EQ(Leds(), (std::vector<int>{4, 2}));
-  EXPECT_FALSE(State().scan.ScanClear);
+  EXPECT_FALSE(State().scan.Purpose);
 }
 
 TEST_F(Road, AWriteScanBeforeAnyReadIsAMismatch) {
@@ -413,7 +415,7 @@ TEST_F(Road, AnInspectionRecordFillsTheForm) {
     EXPECT_EQ(form.states[5], 2);
     EXPECT_TRUE(form.scrolls.empty());
     EXPECT_EQ(Leds(), (std::vector<int>{4, 4}));
-    EXPECT_FALSE(State().scan.ScanRead);
+    EXPECT_FALSE(State().scan.Purpose);
   }
   EXPECT_EQ(session.SoundNames(),
             (std::vector<std::wstring>{L"\\WINDOWS\\GoodRead.wav", L"\\WINDOWS\\ButtonPress.wav",
@@ -667,7 +669,7 @@ TEST_F(Road, AFullInspectionWritesTheExactImageAndLine) {
   EXPECT_EQ(State().queue.RecordLine, line);
   EXPECT_EQ(form.scrolls, (std::vector<int>{kScrollTop}));
   EXPECT_EQ(session.SoundNames(), (std::vector<std::wstring>{L"\\WINDOWS\\GoodWrite.wav"}));
-  EXPECT_FALSE(State().scan.ScanWrite);
+  EXPECT_FALSE(State().scan.Purpose);
 
   // 100 ms later the line is in both queues (no card: no copies, no message).
   session.Advance(99);
@@ -778,6 +780,8 @@ TEST_F(Road, AQuitMessage50MsAfterAWriteStillLeavesTheLineInBothQueues) {
   session.user()
       .Do(
           [this]() {
+            // The program's start has put the record back: the fake form is set again.
+            SetFormFields(&form);
             HoldInspection();
             Scan(ScanPurpose::kWrite);
           },

@@ -549,7 +549,7 @@ TEST_F(Shell, EveryStartBeginsFromTheStateOfAFirstStart) {
   WriteKey(nullptr, nullptr);
   coupler->tag().SetIds(1, 4242);
   coupler->tag().memory()[32] = 0x0B;  // an inspection record
-  State().scan.ScanRead = true;
+  State().scan.Purpose = corvane::scan::ScanPurpose::kRead;
   State().scan.ScanTickCount = 30;
   State().tags.CurrentInspectionTagID = 4242;
   State().tags.CurrentTagKind = corvane::records::RecordKind::kInspection;

@@ -22,6 +22,7 @@
 
 #include "handheld/odbc/message_sink.h"
 #include "handheld/queues/record_lines.h"
+#include "handheld/testing/sample_line.h"
 #include "handheld/upload/upload_reports.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
@@ -45,22 +46,9 @@ double Ms(Clock::time_point since) {
 }
 
 std::string Line(int i) {
-  corvane::queues::InspectionLineFields f;
-  f.tag_id = 100000 + i;
-  f.device_name = "Carousel " + std::to_string(i % 97);
-  f.device_mfr = "Alder Rides";
-  f.owner = "M\xFCller & S\xF6hne";
-  f.capacity = "24";
-  f.speed = "12 RPM";
-  f.state_number = "ST-" + std::to_string(i);
-  f.dated_tag_number = "D77";
-  f.inspector_badge = "B12";
-  f.inspection_type = "ANNUAL";
-  f.date_inspected = "12/15/2026";
-  f.compliance_date = "01/15/2027";
-  for (int k = 0; k < 25; ++k) f.checklist[static_cast<size_t>(k)] = (k + i) % 3;
+  corvane::queues::InspectionLineFields f =
+      corvane::testing::SampleInspection(100000 + i, "Carousel " + std::to_string(i % 97));
   f.comments = "Brakes worn, belt frayed near the gate; checked again after repair";
-  f.hand_delivered_to = "Ann Lee";
   return corvane::queues::InspectionRecordLine(f);
 }
 

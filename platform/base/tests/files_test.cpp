@@ -1,4 +1,5 @@
 #include "platform/base/files.h"
+#include "platform/base/testing/file_faults.h"
 #include "platform/testmain/test_env.h"
 
 #include <dirent.h>
@@ -606,6 +607,18 @@ TEST_F(FilesTest, ALockFileLocksAcrossProcessesAndRefusesWhatIsPlantedAtItsName)
   EXPECT_EQ(Contents(target), "keep");
   EXPECT_EQ(Mode(target), 0644u);
   EXPECT_FALSE(FileExists(dir + "/made-by-the-link"));
+}
+
+// A test that leaves its scope early, as a failed ASSERT does, leaves no fault behind.
+TEST(ScopedFileFaultHook, RemovesTheHookHoweverItsScopeIsLeft) {
+  const std::string path = corvane::testing::TestTempDir() + "/scoped-fault.txt";
+  const auto failing_write = [&] {
+    const corvane::testing::ScopedFileFaultHook faults([](FileStep, const std::string&) { return EIO; });
+    if (!WriteFileAtomic(path, "x")) return;
+    ADD_FAILURE() << "the hook did not fail the write";
+  };
+  failing_write();
+  EXPECT_TRUE(WriteFileAtomic(path, "y"));
 }
 
 }  // namespace

@@ -23,6 +23,4 @@ std::string PostgresTestPort(std::string* error) {
   return port;
 }
 
-std::string DbScriptsDir() { return CORVANE_DB_SCRIPTS_DIR; }
-
 }  // namespace corvane::odbc::testing

@@ -1,6 +1,6 @@
 // The ODBC environment of the database tests: the private list of drivers
-// (ODBCSYSINI, driver logs off), an empty ODBCINI, the state folder of the PostgreSQL test
-// cluster and the folder of the schema scripts. Paths are fixed when the tree is configured.
+// (ODBCSYSINI, driver logs off), an empty ODBCINI and the state folder of the PostgreSQL
+// test cluster. Paths are fixed when the tree is configured.
 #pragma once
 
 #include <string>
@@ -13,8 +13,5 @@ void UseTestOdbcEnvironment();
 
 // Port of the running PostgreSQL test cluster; "" (and error) when it is not running.
 std::string PostgresTestPort(std::string* error);
-
-// Folder holding schema-sqlite.sql and schema-postgresql.sql.
-std::string DbScriptsDir();
 
 }  // namespace corvane::odbc::testing

@@ -1,4 +1,5 @@
 #include "platform/vcl/inifile.h"
+#include "platform/base/testing/file_faults.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,6 @@ namespace {
 
 class IniFileTest : public ::testing::Test {
  protected:
-  void TearDown() override { corvane::base::SetFileFaultHook({}); }
   std::string Path(const std::string& name) { return corvane::testing::TestTempDir() + "/" + name; }
   std::string Read(const std::string& path) {
     std::string data;
@@ -114,11 +114,12 @@ TEST_F(IniFileTest, FailuresAreReportedAndLoseNothing) {
   const std::string path = Path("fail.ini");
   ASSERT_TRUE(corvane::base::WriteFileAtomic(path, "[A]\r\nK=1\r\n"));
   TIniFile ini(path);
-  corvane::base::SetFileFaultHook([](corvane::base::FileStep step, const std::string&) {
-    return step == corvane::base::FileStep::kRename ? EACCES : 0;
-  });
-  EXPECT_THROW(ini.WriteInteger("A", "K", 2), EIniFileException);
-  corvane::base::SetFileFaultHook({});
+  {
+    const corvane::testing::ScopedFileFaultHook faults([](corvane::base::FileStep step, const std::string&) {
+      return step == corvane::base::FileStep::kRename ? EACCES : 0;
+    });
+    EXPECT_THROW(ini.WriteInteger("A", "K", 2), EIniFileException);
+  }
   EXPECT_EQ(Read(path), "[A]\r\nK=1\r\n");
   EXPECT_EQ(ini.ReadInteger("A", "K", 0), 1);  // the failed write is not kept either
 
@@ -130,7 +131,7 @@ TEST_F(IniFileTest, FailuresAreReportedAndLoseNothing) {
   EXPECT_EQ(Read(path), "[A]\r\nK=1\r\n");
 
   // A file that is there but cannot be read.
-  corvane::base::SetFileFaultHook([](corvane::base::FileStep step, const std::string&) {
+  const corvane::testing::ScopedFileFaultHook faults([](corvane::base::FileStep step, const std::string&) {
     return step == corvane::base::FileStep::kRead ? EIO : 0;
   });
   EXPECT_THROW(TIniFile{path}, EIniFileException);

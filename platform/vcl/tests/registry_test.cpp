@@ -1,4 +1,5 @@
 #include "platform/vcl/registry.h"
+#include "platform/base/testing/file_faults.h"
 
 #include <gtest/gtest.h>
 
@@ -127,19 +128,20 @@ TEST_F(RegistryTest, AFailingRegistryFileOpensNothingAndRefusesWrites) {
   const std::string file = win32::RegistryFilePath(HKEY_CURRENT_USER);
   for (base::FileStep failing : {base::FileStep::kRead, base::FileStep::kWrite, base::FileStep::kRename}) {
     SCOPED_TRACE(static_cast<int>(failing));
-    base::SetFileFaultHook([&](base::FileStep step, const std::string& path) {
-      return step == failing && path.rfind(file, 0) == 0 ? EIO : 0;
-    });
-    EXPECT_THROW(reg.WriteString("ReaderType", "None"), ERegistryException);
-    EXPECT_THROW(reg.WriteInteger("ReaderCOMPort", 1), ERegistryException);
-    TRegistry other;
-    EXPECT_EQ(other.OpenKey("Software\\Other", true), false);
-    if (failing == base::FileStep::kRead) {
-      EXPECT_THROW(reg.ReadString("ReaderType"), ERegistryException);
-      EXPECT_FALSE(reg.ValueExists("ReaderType"));
-      EXPECT_FALSE(other.OpenKey(kKey, false));
+    {
+      const corvane::testing::ScopedFileFaultHook faults([&](base::FileStep step, const std::string& path) {
+        return step == failing && path.rfind(file, 0) == 0 ? EIO : 0;
+      });
+      EXPECT_THROW(reg.WriteString("ReaderType", "None"), ERegistryException);
+      EXPECT_THROW(reg.WriteInteger("ReaderCOMPort", 1), ERegistryException);
+      TRegistry other;
+      EXPECT_EQ(other.OpenKey("Software\\Other", true), false);
+      if (failing == base::FileStep::kRead) {
+        EXPECT_THROW(reg.ReadString("ReaderType"), ERegistryException);
+        EXPECT_FALSE(reg.ValueExists("ReaderType"));
+        EXPECT_FALSE(other.OpenKey(kKey, false));
+      }
     }
-    base::SetFileFaultHook(nullptr);
     EXPECT_EQ(reg.ReadString("ReaderType"), "S001") << "the stored value is unchanged";
   }
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/base/clock.h"
+#include "platform/text/utf8.h"
 #include "platform/win32/sound/playback.h"
 
 namespace {
@@ -14,17 +15,9 @@ namespace {
 std::wstring Widen(const std::string& s) {
   std::wstring out;
   for (std::size_t i = 0; i < s.size();) {
-    auto b = static_cast<unsigned char>(s[i]);
-    int n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
-    char32_t cp = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
-    bool ok = n > 0 && i + static_cast<std::size_t>(n) <= s.size();
-    for (int k = 1; ok && k < n; ++k) {
-      auto c = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
-      ok = (c & 0xC0) == 0x80;
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    out += ok ? static_cast<wchar_t>(cp) : L'\uFFFD';
-    i += ok ? static_cast<std::size_t>(n) : 1;
+    const corvane::text::Utf8Step step = corvane::text::DecodeUtf8(s, i);
+    out += step.valid ? static_cast<wchar_t>(step.cp) : L'\uFFFD';
+    i += step.valid ? step.length : 1;
   }
   return out;
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/base/files.h"
+#include "platform/base/testing/file_faults.h"
 #include "platform/testmain/test_env.h"
 #include "platform/win32/kernel/kernel.h"
 #include "readers/l200/tests/l200_fixture.h"
@@ -145,11 +146,13 @@ TEST_F(L200Test, SettingsFileWriteFailuresAreReported) {
   for (base::FileStep step :
        {base::FileStep::kOpen, base::FileStep::kWrite, base::FileStep::kSync, base::FileStep::kRename}) {
     SCOPED_TRACE(static_cast<int>(step));
-    base::SetFileFaultHook([step](base::FileStep s, const std::string&) { return s == step ? ENOSPC : 0; });
-    reader_.SetCOMPort(GEML200Com5);
-    EXPECT_EQ(reader_.StoreConfiguration(dir, "kept"), 112);  // disk full
-    EXPECT_EQ(reader_.Error(), 112);
-    base::SetFileFaultHook({});
+    {
+      const corvane::testing::ScopedFileFaultHook faults(
+          [step](base::FileStep s, const std::string&) { return s == step ? ENOSPC : 0; });
+      reader_.SetCOMPort(GEML200Com5);
+      EXPECT_EQ(reader_.StoreConfiguration(dir, "kept"), 112);  // disk full
+      EXPECT_EQ(reader_.Error(), 112);
+    }
     std::string data;
     ASSERT_TRUE(base::ReadFile(dir + "kept.cfg", &data));
     EXPECT_EQ(data, std::string(1, '\x01'));  // the earlier file is whole

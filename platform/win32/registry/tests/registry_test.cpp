@@ -5,6 +5,7 @@
 
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
+#include "platform/base/testing/file_faults.h"
 #include "platform/testmain/test_env.h"
 #include "platform/win32/registry/registry.h"
 
@@ -67,12 +68,13 @@ TEST_F(Registry, AFailedWriteKeepsTheOldFile) {
             0);
   DWORD one = 1, two = 2;
   ASSERT_EQ(RegSetValueEx(k, L"ReaderID", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4), 0);
-  corvane::base::SetFileFaultHook([](corvane::base::FileStep step, const std::string&) {
-    return step == corvane::base::FileStep::kRename ? EIO : 0;
-  });
-  EXPECT_EQ(RegSetValueEx(k, L"ReaderID", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&two), 4),
-            ERROR_REGISTRY_IO_FAILED);
-  corvane::base::SetFileFaultHook(nullptr);
+  {
+    const corvane::testing::ScopedFileFaultHook faults([](corvane::base::FileStep step, const std::string&) {
+      return step == corvane::base::FileStep::kRename ? EIO : 0;
+    });
+    EXPECT_EQ(RegSetValueEx(k, L"ReaderID", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&two), 4),
+              ERROR_REGISTRY_IO_FAILED);
+  }
   DWORD got = 0, size = 4, type = 0;
   ASSERT_EQ(RegQueryValueEx(k, L"ReaderID", nullptr, &type, reinterpret_cast<BYTE*>(&got), &size), 0);
   EXPECT_EQ(got, 1u);
