@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -190,6 +191,104 @@ class RealDisplay : public ::testing::Test {
       WaitFor(menu_shown, 2s);
     }
     return menu;
+  }
+
+  // The handheld on the demo set-up (coupler-sim with the demo tag, the demo lists), once
+  // its first-run registration has been answered by real input: the screen's place.
+  std::optional<Rect> StartDemoHandheld(Process* program) {
+    auto env = Env();
+    const std::string root = home_ + "/device", tag = home_ + "/tag.bin";
+    Process setup = x_->Start({CORVANE_DEMO_DEVICE_PROGRAM, root, tag}, env, home_);
+    if (!WaitFor([&] { return !x_->Running(setup); }, kAnswer) || x_->ExitStatus(setup) != 0) {
+      ADD_FAILURE() << "make-demo-device wrote:\n" << Xvfb::Output(setup);
+      return std::nullopt;
+    }
+    Process coupler =
+        x_->Start({CORVANE_COUPLER_SIM_PROGRAM, "--model", "S011", "--pace", "--tag", tag, "--ignore-stdin"},
+                  env, home_);
+    std::string port;
+    if (!WaitFor(
+            [&] {
+              std::string out = Xvfb::Output(coupler);
+              if (out.find('\n') == std::string::npos) return false;
+              port = out.substr(0, out.find('\n'));
+              return true;
+            },
+            kAnswer))
+      return std::nullopt;
+    env["CORVANE_DEVICE_ROOT"] = root;
+    env["CORVANE_COM8"] = port;
+    *program = x_->Start({CORVANE_HANDHELD_PROGRAM}, env, home_);
+    auto screen = WaitWindow("Corvane handheld");
+    if (!screen) return std::nullopt;
+    const Rect at = screen->second;
+    // "Application Registration...": its white face under the task bar, then the role
+    // letter, the number and OK.
+    if (!WaitFor(
+            [&] {
+              auto s = x_->Read();
+              return s && IsWhite(s->At(at.x + 120, at.y + 150)) && Settled(at);
+            },
+            kAppear))
+      return std::nullopt;
+    x_->Click(at.x + 144, at.y + 71);
+    x_->Xdotool({"type", "i"});
+    x_->Click(at.x + 178, at.y + 100);
+    x_->Xdotool({"type", "42"});
+    if (!ClickUntil(at.x + 119, at.y + 171, [&] { return FormShown(at); })) {
+      ADD_FAILURE() << "the form did not come after the registration";
+      return std::nullopt;
+    }
+    return at;
+  }
+  // Clicks there until `done` holds (a click may be lost to the X server), at most 3 times.
+  bool ClickUntil(int x, int y, const std::function<bool()>& done) const {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      x_->Click(x, y);
+      if (WaitFor(done, attempt < 2 ? 4s : kAnswer)) return true;
+    }
+    return false;
+  }
+  static bool IsWhite(const Rgb& c) { return c.r > 240 && c.g > 240 && c.b > 240; }
+  static bool IsBlue(const Rgb& c) { return c.r < 16 && c.g < 16 && c.b > 240; }
+  // The form's Read Tag button (bright blue) shows at the top of the screen.
+  bool FormShown(const Rect& at) const {
+    auto s = x_->Read();
+    return s && IsBlue(s->At(at.x + 112, at.y + 60)) && IsBlue(s->At(at.x + 60, at.y + 45));
+  }
+  // Two reads of the screen 300 ms apart show the same.
+  bool Settled(const Rect& at) const {
+    auto a = x_->Read();
+    std::this_thread::sleep_for(300ms);
+    auto b = x_->Read();
+    if (!a || !b) return false;
+    for (int y = at.y; y < at.y + at.height; ++y)
+      for (int x = at.x; x < at.x + at.width; ++x)
+        if (a->At(x, y).r != b->At(x, y).r || a->At(x, y).g != b->At(x, y).g ||
+            a->At(x, y).b != b->At(x, y).b)
+          return false;
+    return true;
+  }
+  // A box's title band across the middle of the handheld screen, as its row; -1: none.
+  static int BoxBand(const Screen& s, const Rect& at) {
+    for (int y = at.y + 40; y < at.y + at.height - 40; ++y)
+      if (s.Count(Rect{at.x + 20, y, at.width - 40, 1}, Navy) == at.width - 40) return y;
+    return -1;
+  }
+  // What changed between two reads of the display above the handheld's menu bar, as the
+  // smallest rectangle holding it (pixels that change by themselves, in `noise`, left out).
+  static std::optional<Rect> Changed(const Screen& before, const Screen& after, const Screen& noise,
+                                     const Rect& area) {
+    auto same = [](const Rgb& a, const Rgb& b) { return a.r == b.r && a.g == b.g && a.b == b.b; };
+    int left = area.x + area.width, right = -1, top = area.y + area.height, bottom = -1;
+    for (int y = area.y; y < area.y + area.height; ++y)
+      for (int x = area.x; x < area.x + area.width; ++x)
+        if (!same(before.At(x, y), after.At(x, y)) && same(before.At(x, y), noise.At(x, y))) {
+          left = std::min(left, x), right = std::max(right, x);
+          top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    if (right < 0) return std::nullopt;
+    return Rect{left, top, right - left + 1, bottom - top + 1};
   }
 
   std::unique_ptr<Xvfb> x_;
@@ -592,6 +691,166 @@ TEST_F(RealDisplay, HandheldMissingListBoxAnswersAClickAndTheFormFollows) {
       kAnswer))
       << "the click on OK did not reach the box";
   EXPECT_TRUE(x_->Running(p));
+}
+
+}  // namespace
+
+namespace {
+
+// The handheld's modal boxes and dialogs hold the whole program, its menu bar included: taps
+// on the bar under them are lost. The sequence that once left Read Tag dead for the rest of
+// the session (Read Tag, OK, Take Picture, Take Picture tapped again over the camera's own
+// button, Escape, Escape) leaves it working; three taps on Take Picture before a tag was read
+// give one question, not three; File, Exit under the About dialog does not end the program.
+TEST_F(RealDisplay, HandheldModalBoxesAndDialogsHoldTheMenuBarAndReadTagStaysAlive) {
+  Process p;
+  auto at = StartDemoHandheld(&p);
+  ASSERT_TRUE(at) << "the handheld did not come up; it wrote:\n" << Xvfb::Output(p);
+  const Rect& a = *at;
+  const int bar = a.y + 306;  // the menu bar's row of texts
+  auto tap_take_picture = [&] { x_->Click(a.x + 116, bar); };
+  auto box_shown = [&] {
+    auto s = x_->Read();
+    return s && BoxBand(*s, a) >= 0;
+  };
+
+  // Three taps on Take Picture before any tag was read: one question; No ends it.
+  for (int i = 0; i < 3; ++i) {
+    tap_take_picture();
+    if (i == 0) {
+      ASSERT_TRUE(WaitFor(box_shown, kAnswer)) << "no question after Take Picture";
+    }
+    std::this_thread::sleep_for(300ms);
+  }
+  std::this_thread::sleep_for(500ms);
+  x_->Xdotool({"key", "Tab", "Return"});  // from Yes to No, and No pressed
+  EXPECT_TRUE(WaitFor([&] { return !box_shown() && Settled(a); }, kAnswer));
+  EXPECT_FALSE(box_shown()) << "another question stood under the one answered";
+
+  // About, then File and Exit tapped under it: the program goes on; Escape closes About.
+  x_->Click(a.x + 212, bar);
+  ASSERT_TRUE(WaitFor([&] { return Settled(a); }, kAnswer));
+  x_->Click(a.x + 212, a.y + 283);  // its one item, "About"
+  ASSERT_TRUE(WaitFor([&] { return !FormShown(a) && Settled(a); }, kAnswer)) << "About did not open";
+  x_->Click(a.x + 22, bar);  // File
+  std::this_thread::sleep_for(500ms);
+  x_->Click(a.x + 22, a.y + 283);  // where Exit would be
+  std::this_thread::sleep_for(1s);
+  EXPECT_TRUE(x_->Running(p)) << "File, Exit under the About dialog ended the program";
+  x_->Xdotool({"key", "Escape"});
+  ASSERT_TRUE(WaitFor([&] { return FormShown(a); }, kAnswer)) << "Escape did not close About";
+
+  // Read Tag, OK on the INSPECTION TAG notice.
+  auto read_tag = [&] {
+    x_->Click(a.x + 112, a.y + 60);
+    if (!WaitFor([&] { return !FormShown(a) && Settled(a); }, kAnswer)) return false;
+    return ClickUntil(a.x + 120, a.y + 216, [&] { return FormShown(a); });  // the notice's OK
+  };
+  ASSERT_TRUE(read_tag()) << "the first Read Tag did not read the tag";
+  // Take Picture: the camera's preview; Take Picture tapped again on the bar, under the
+  // dialog's own button; Escape, Escape.
+  tap_take_picture();
+  ASSERT_TRUE(WaitFor([&] { return !FormShown(a) && Settled(a); }, kAnswer)) << "no camera dialog";
+  tap_take_picture();
+  std::this_thread::sleep_for(1s);
+  x_->Xdotool({"key", "Escape"});
+  ASSERT_TRUE(WaitFor([&] { return FormShown(a); }, kAnswer)) << "Escape did not close the camera";
+  x_->Xdotool({"key", "Escape"});
+  std::this_thread::sleep_for(500ms);
+  EXPECT_TRUE(read_tag()) << "Read Tag does nothing after the camera";
+  EXPECT_TRUE(x_->Running(p));
+}
+
+// The menu bar's menus stay on the 240-pixel screen, as wide as their items need: File from
+// the bar's left end, Help moved left to fit. A drop-down list shows the accents over the
+// capitals of "BRÄUNING FAHRGESCHÄFTE", as its field does.
+TEST_F(RealDisplay, HandheldMenusStayOnTheScreenAndListsShowTheirAccents) {
+  Process p;
+  auto at = StartDemoHandheld(&p);
+  ASSERT_TRUE(at) << "the handheld did not come up; it wrote:\n" << Xvfb::Output(p);
+  const Rect& a = *at;
+  const int bar_top = a.y + 294;
+  auto ink = [](const Rgb& c) { return c.r < 128 && c.g < 128 && c.b < 128; };
+
+  struct MenuCase {
+    const char* name;
+    int button_x;  // where the bar's button is tapped, from the screen's left
+  };
+  for (const MenuCase& c : {MenuCase{"File", 22}, MenuCase{"Help", 212}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(WaitFor([&] { return Settled(a); }, kAnswer));
+    auto before = x_->Read();
+    std::this_thread::sleep_for(600ms);
+    auto noise = x_->Read();
+    x_->Click(a.x + c.button_x, a.y + 306);
+    std::optional<Rect> menu;
+    const Rect above{0, 0, x_->Read()->width(), bar_top};
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          auto now = x_->Read();
+          menu = now ? Changed(*before, *now, *noise, above) : std::nullopt;
+          return menu && menu->height > 15 && Settled(a);
+        },
+        kAnswer))
+        << "no menu";
+    auto s = x_->Read();
+    menu = Changed(*before, *s, *noise, above);
+    ASSERT_TRUE(menu);
+    EXPECT_GE(menu->x, a.x) << "the menu runs off the screen's left edge";
+    EXPECT_LE(menu->x + menu->width, a.x + a.width)
+        << "the menu runs off the screen: " << menu->x - a.x << ".." << menu->x - a.x + menu->width;
+    EXPECT_EQ(menu->y + menu->height, bar_top) << "not right above the bar";
+    // Its items' text ends near its right edge: not wider than they need.
+    int text_right = -1;
+    for (int y = menu->y + 2; y < menu->y + menu->height - 2; ++y)
+      for (int x = menu->x + 2; x < menu->x + menu->width - 2; ++x)
+        if (ink(s->At(x, y))) text_right = std::max(text_right, x);
+    EXPECT_GT(text_right, menu->x + menu->width - 20)
+        << "the menu is " << menu->width << " px wide, its text ends " << menu->x + menu->width - text_right
+        << " px before its right edge";
+    x_->Xdotool({"key", "Escape"});
+  }
+
+  // The Device Manufacturer combo, three lines down the form; its list dropped.
+  ASSERT_TRUE(WaitFor([&] { return Settled(a); }, kAnswer));
+  for (int i = 0; i < 3; ++i) {
+    x_->Click(a.x + 233, a.y + 287);  // the scroll bar's down arrow
+    std::this_thread::sleep_for(300ms);
+  }
+  ASSERT_TRUE(WaitFor([&] { return Settled(a); }, kAnswer));
+  x_->Click(a.x + 209, a.y + 255);
+  const int field_bottom = a.y + 265;
+  auto green = [](const Rgb& c) { return c.r < 40 && c.g > 100 && c.g < 150 && c.b < 40; };
+  int list_top = -1;
+  std::optional<Screen> s;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        s = x_->Read();
+        if (!s) return false;
+        for (int y = field_bottom; y < field_bottom + 10 && list_top < 0; ++y)
+          if (green(s->At(a.x + 150, y))) list_top = y;
+        return list_top >= 0 && Settled(a);
+      },
+      kAnswer))
+      << "no drop-down list below the field";
+  s = x_->Read();
+  // The first item, "BRÄUNING FAHRGESCHÄFTE": the top of its "B" is the capitals' top; the
+  // dots of its two Ä stand above it.
+  const int left = a.x + 7, right = a.x + 200;
+  auto inked = [&](const Rgb& c) { return !green(c); };
+  int b_left = -1;
+  for (int x = left; x <= right && b_left < 0; ++x)
+    if (s->Count(Rect{x, list_top, 1, 12}, inked) > 0) b_left = x;
+  ASSERT_GE(b_left, 0) << "no text in the list's first row";
+  int cap_top = -1;
+  for (int y = list_top; y < list_top + 14 && cap_top < 0; ++y)
+    if (s->Count(Rect{b_left, y, 2, 1}, inked) > 0) cap_top = y;
+  ASSERT_GE(cap_top, 0);
+  const int above_caps =
+      cap_top > list_top ? s->Count(Rect{left, list_top, right - left, cap_top - list_top}, inked) : 0;
+  EXPECT_GE(above_caps, 4) << "no accents above the capitals of the first item (its capitals start "
+                           << cap_top - list_top << " px below the list's top)";
+  x_->Xdotool({"key", "Escape"});
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTest>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -40,6 +41,7 @@ using corvane::win32::testkit::kPosted;
 using corvane::win32::testkit::kSent;
 using corvane::win32::testkit::kWParam;
 using corvane::win32::testkit::MessageLog;
+using corvane::win32::testkit::ScriptedUser;
 using corvane::win32::testkit::Session;
 
 namespace {
@@ -86,6 +88,22 @@ class Shell : public ::testing::Test {
     for (const char* name :
          {"DeviceNames.csv", "DeviceManufacturers.csv", "DeviceOwners.csv", "InspectionTypes.csv"})
       corvane::base::WriteFileAtomic(folder + "/" + name, "1|One\r\n");
+  }
+  // A tap on the form's Read Tag button: real mouse input, which a disabled window drops.
+  static void TapReadTag() {
+    QWidget* button = corvane::win32::WidgetOf(State().form.FormControls[0].window);
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+  }
+  // No scan runs or waits, no box or dialog is open, nothing is left disabled and the main
+  // window is in front.
+  static void ExpectIdleAndOpenToInput() {
+    EXPECT_FALSE(State().scan.ScanRead || State().scan.ScanWrite || State().scan.ScanClear);
+    EXPECT_EQ(State().scan.hwndScanDialog, nullptr);
+    EXPECT_EQ(corvane::win32::ActiveLoops().size(), 1u) << "a box or dialog is still open";
+    EXPECT_TRUE(IsWindowEnabled(State().objects.g_hwndMain));
+    EXPECT_TRUE(IsWindowEnabled(State().objects.g_hwndMenuBar));
+    EXPECT_EQ(GetForegroundWindow(), State().objects.g_hwndMain);
   }
   void Command(int id) {
     PostMessage(State().objects.g_hwndMain, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), 0), 0);
@@ -485,6 +503,107 @@ TEST_F(Shell, ClearAndTakePictureAskFirst) {
   EXPECT_EQ(session.SoundNames(),
             (std::vector<std::wstring>{L"\\WINDOWS\\Error.wav", L"\\WINDOWS\\Error.wav",
                                        L"\\WINDOWS\\Error.wav", L"\\WINDOWS\\ButtonPress.wav"}));
+}
+
+// A modal box or dialog holds the whole program: taps on the menu bar under it are lost, and
+// however it ends (its button, Escape, a tap or a second command while it is open, running
+// out) the scan is idle afterwards, nothing is left disabled, the main window is in front and
+// Read Tag reads the tag.
+TEST_F(Shell, EveryWayABoxOrDialogEndsLeavesTheScanIdleAndReadTagWorking) {
+  using corvane::win32::testkit::ChooseMenuCommand;
+  using corvane::win32::testkit::PressKey;
+  auto tap = [](const wchar_t* item) {
+    return [item]() { ChooseMenuCommand(State().objects.g_hwndMenuBar, item); };
+  };
+  auto escape = [](DialogDriver& d) { PressKey(Qt::Key_Escape, Qt::NoModifier, d.hwnd()); };
+  const wchar_t* const kNoTag = L"An Inspection Tag Must Be Scanned*";
+  struct Case {
+    const char* what;
+    bool tag_in_field;  // during the case's own steps
+    std::function<void(ScriptedUser&)> steps;
+  };
+  const Case cases[] = {
+      {"the picture question answered No, two more taps on Take Picture while it is open", true,
+       [&](ScriptedUser& u) {
+         u.Do(tap(L"Take Picture"), "tap Take Picture")
+             .Do([&]() { tap(L"Take Picture")(), tap(L"Take Picture")(); }, "tap it twice more")
+             .AnswerMessageBox(kNoTag, L"Attention...", IDNO);
+       }},
+      {"the camera left by its Exit button", true,
+       [&](ScriptedUser& u) {
+         u.Do(tap(L"Take Picture"), "tap Take Picture")
+             .AnswerMessageBox(kNoTag, L"Attention...", IDYES)
+             .OnDialog(IDD_CAMERA, [](DialogDriver& d) { d.Click(IDC_CAMERA_EXIT); });
+       }},
+      {"the camera left by Escape", true,
+       [&](ScriptedUser& u) {
+         u.Do(tap(L"Take Picture"), "tap Take Picture")
+             .AnswerMessageBox(kNoTag, L"Attention...", IDYES)
+             .OnDialog(IDD_CAMERA, escape);
+       }},
+      {"Take Picture tapped over the camera, then Escape, Escape", true,
+       [&](ScriptedUser& u) {
+         u.Do(tap(L"Take Picture"), "tap Take Picture")
+             .AnswerMessageBox(kNoTag, L"Attention...", IDYES)
+             .OnDialog(IDD_CAMERA, [&](DialogDriver&) { tap(L"Take Picture")(); })
+             .OnDialog(IDD_CAMERA, escape)
+             .Do([]() { PressKey(Qt::Key_Escape, Qt::NoModifier, State().objects.g_hwndMain); },
+                 "press Escape again");
+       }},
+      {"a second Take Picture command arriving while the camera is open, then Escape, Escape", true,
+       [&](ScriptedUser& u) {
+         u.Do(tap(L"Take Picture"), "tap Take Picture")
+             .AnswerMessageBox(kNoTag, L"Attention...", IDYES)
+             .OnDialog(IDD_CAMERA, [this](DialogDriver&) { Command(IDM_TAKE_PICTURE); })
+             .AnswerMessageBox(kNoTag, L"Attention...", IDYES)
+             .OnDialog(IDD_CAMERA, escape)
+             .OnDialog(IDD_CAMERA, [&](DialogDriver& d) {
+               EXPECT_EQ(GetForegroundWindow(), d.hwnd()) << "the first camera dialog is not in front again";
+               escape(d);
+             });
+       }},
+      {"About closed by OK, File, Exit tapped while it is open", true,
+       [&](ScriptedUser& u) {
+         u.Do(tap(L"About"), "tap About").OnDialog(IDD_ABOUT, [&](DialogDriver& d) {
+           tap(L"Exit")();
+           d.Click(IDOK);
+         });
+       }},
+      {"About closed by Escape", true,
+       [&](ScriptedUser& u) { u.Do(tap(L"About"), "tap About").OnDialog(IDD_ABOUT, escape); }},
+      {"a scan cancelled", false,
+       [&](ScriptedUser& u) {
+         u.Do(TapReadTag, "tap Read Tag").OnDialog(IDD_SCAN, [](DialogDriver& d) { d.Click(IDCANCEL); });
+       }},
+      {"a scan ended by Escape", false,
+       [&](ScriptedUser& u) { u.Do(TapReadTag, "tap Read Tag").OnDialog(IDD_SCAN, escape); }},
+      {"a scan that runs out, Options and Take Picture tapped while it searches", false,
+       [&](ScriptedUser& u) {
+         u.Do(TapReadTag, "tap Read Tag")
+             .OnDialog(IDD_SCAN, [&](DialogDriver&) { tap(L"Options")(), tap(L"Take Picture")(); })
+             .Wait(5000);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Session s;
+    WriteKey(nullptr, nullptr);
+    coupler->tag().SetIds(1, 4242);
+    coupler->tag().memory()[32] = 0x0B;  // an inspection record
+    coupler->tag().SetInField(c.tag_in_field);
+    c.steps(s.user());
+    LONG read = 0;
+    s.user()
+        .Do([]() { ExpectIdleAndOpenToInput(); }, "look at the program")
+        .Do([this]() { coupler->tag().SetInField(true); }, "hold the tag to the reader")
+        .Do(TapReadTag, "tap Read Tag")
+        .OnDialog(IDD_INSPECTION_TAG_NOTICE, [](DialogDriver& d) { d.Click(IDOK); })
+        .Do([&]() { read = State().tags.CurrentInspectionTagID; }, "look at the form")
+        .Do(tap(L"Exit"), "tap Exit");
+    EXPECT_EQ(Run(), 0);
+    EXPECT_TRUE(s.user().Done()) << s.user().Pending();
+    EXPECT_EQ(read, 4242) << "Read Tag did not read the tag";
+  }
 }
 
 TEST_F(Shell, MainWindowMenuBarAndFormFillTheScreen) {

@@ -168,6 +168,7 @@ void DialogDriver::Click(int control_id) {
 void ChooseMenuCommand(HWND menu_bar, const std::wstring& text) {
   for (const auto& c : MenuBarCommands(menu_bar)) {
     if (c.text == text) {
+      if (!IsWindowEnabled(menu_bar)) return;  // a disabled bar takes no tap
       PostMessage(GetParent(menu_bar), WM_COMMAND, MAKEWPARAM(static_cast<WORD>(c.command), 0), 0);
       return;
     }

@@ -58,7 +58,8 @@ class DialogDriver {
 };
 
 // Chooses the command of a menu bar's button or drop-down item by its text, as a tap on it
-// does (the command goes to the bar's window). Fails the test when there is no such item.
+// does (the command goes to the bar's window); a tap on a disabled bar (under a modal box or
+// dialog) is lost. Fails the test when there is no such item.
 void ChooseMenuCommand(HWND menu_bar, const std::wstring& text);
 
 // Clicks the close box of a desktop top-level window, as the window manager passes it on

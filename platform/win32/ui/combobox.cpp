@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QStyledItemDelegate>
 #include <algorithm>
 #include <cstdint>
 #include <cwchar>
@@ -241,8 +242,30 @@ class ComboWidget : public QComboBox {
   }
 };
 
+// The height of a row of the dropped list. An item's text is clipped at its row, and at the
+// handheld's small sizes the accent over a capital letter (Ä, Ö, Ü, É) rises above the font's
+// ascent: a row of the font's height cut it off. The row leaves that much room above the
+// line and below it (the line is centred), and a pixel more each way.
+int ListRowHeight(const QFont& font) {
+  const QFontMetrics m(font);
+  const int top = -m.tightBoundingRect(QStringLiteral("\u00C4\u00C5\u00C9\u00D6\u00DC\u00C2\u00D1")).top();
+  const int over = std::max(0, top - m.ascent());
+  return m.height() + 2 * over + 2;
+}
+
+// The rows of the dropped list: as high as ListRowHeight, or as the style asks if higher.
+class ListRows : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(std::max(size.height(), ListRowHeight(option.font)));
+    return size;
+  }
+};
+
 void ApplyDropHeight(QComboBox* c, const ComboState& s) {
-  int row = std::max(1, c->fontMetrics().height() + 2);
+  int row = std::max(1, ListRowHeight(c->font()));
   c->setMaxVisibleItems(std::max(1, (s.drop_height - kComboFieldHeight) / row));
 }
 
@@ -252,6 +275,7 @@ QWidget* MakeComboBox(Window* w, QWidget* parent) {
   auto* c = new ComboWidget(parent);
   c->setStyle(TheComboStyle());
   c->setModel(new ComboItems(c));
+  c->setItemDelegate(new ListRows(c));
   DWORD type = w->style & 0x3;
   bool editable = type == CBS_DROPDOWN || type == CBS_SIMPLE;
   c->setEditable(editable);

@@ -199,22 +199,11 @@ INT_PTR DialogBox(HINSTANCE instance, LPCWSTR template_name, HWND owner, DLGPROC
 }
 
 INT_PTR DialogBoxParam(HINSTANCE instance, LPCWSTR template_name, HWND owner, DLGPROC proc, LPARAM param) {
-  // The owner is the top-level window of the given one; it takes no input meanwhile.
-  HWND top = owner;
-  while (Window* o = Find(top)) {
-    if (!o->parent) break;
-    top = o->parent;
-  }
-  bool disabled = false;
-  if (top && IsWindowEnabled(top)) {
-    EnableWindow(top, FALSE);
-    disabled = true;
-  }
-  HWND dlg = CreateFromTemplate(instance, template_name, top, proc, param);
-  if (!dlg) {
-    if (disabled) EnableWindow(top, TRUE);
-    return -1;
-  }
+  // The owner is the top-level window of the given one; it and its menu bars take no input
+  // meanwhile.
+  ModalHold hold(owner, nullptr);
+  HWND dlg = CreateFromTemplate(instance, template_name, hold.top(), proc, param);
+  if (!dlg) return -1;
   Window* w = Find(dlg);
   if (w && !w->dialog_ended) ShowWindow(dlg, SW_SHOW);
   RunModalLoop(LoopKind::kDialog, dlg, [dlg]() {
@@ -223,9 +212,9 @@ INT_PTR DialogBoxParam(HINSTANCE instance, LPCWSTR template_name, HWND owner, DL
   });
   w = Find(dlg);
   INT_PTR result = w ? w->dialog_result : IDCANCEL;
-  if (disabled) EnableWindow(top, TRUE);
+  hold.Release();
   if (w) DestroyWindow(dlg);
-  if (top && IsWindow(top)) SetForegroundWindow(top);
+  hold.Restore();
   return result;
 }
 

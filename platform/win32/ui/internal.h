@@ -156,6 +156,27 @@ bool NextMessage(MSG* out, bool wait, bool remove);
 // Runs the message loop until done() is true. False when WM_QUIT ended it (reposted).
 bool RunModalLoop(LoopKind kind, HWND window, const std::function<bool()>& done);
 void ResetLoops();
+// What a modal box or dialog holds for the length of its loop: its owner's top-level window
+// is disabled with the menu bars it holds (nothing of it takes input, the bar's taps
+// included); a box or dialog without an owner holds every window of the handheld program.
+// Release enables again what it disabled; the window that was in front before comes back to
+// the front with Restore (on the desktop: the owner).
+class ModalHold {
+ public:
+  ModalHold(HWND owner, HWND except);
+  ~ModalHold();
+  ModalHold(const ModalHold&) = delete;
+  ModalHold& operator=(const ModalHold&) = delete;
+  // The owner's top-level window (null without an owner).
+  HWND top() const { return top_; }
+  void Release();
+  void Restore() const;
+
+ private:
+  HWND top_ = nullptr;
+  HWND front_ = nullptr;
+  std::vector<HWND> disabled_;
+};
 
 // Test seams (test_seams.cpp).
 bool IdleHookActs();

@@ -114,6 +114,48 @@ bool RunModalLoop(LoopKind kind, HWND window, const std::function<bool()>& done)
 
 void ResetLoops() { L().loops.clear(); }
 
+ModalHold::ModalHold(HWND owner, HWND except) {
+  top_ = owner;
+  while (Window* o = Find(top_)) {
+    if (!o->parent) break;
+    top_ = o->parent;
+  }
+  if (!Find(top_)) top_ = nullptr;
+  front_ = GetForegroundWindow();
+  std::vector<HWND> held;
+  if (top_) {
+    held.push_back(top_);
+    for (HWND h : TopLevelWindows())
+      if (Window* w = Find(h); w && w->kind == Kind::kMenuBar && w->owner == top_) held.push_back(h);
+  } else if (!DesktopMode()) {
+    held = TopLevelWindows();
+  }
+  for (HWND h : held) {
+    if (h == except || !IsWindow(h) || !IsWindowEnabled(h)) continue;
+    EnableWindow(h, FALSE);
+    disabled_.push_back(h);
+  }
+}
+
+ModalHold::~ModalHold() { Release(); }
+
+void ModalHold::Release() {
+  std::vector<HWND> disabled;
+  disabled.swap(disabled_);
+  for (auto it = disabled.rbegin(); it != disabled.rend(); ++it)
+    if (IsWindow(*it)) EnableWindow(*it, TRUE);
+}
+
+void ModalHold::Restore() const {
+  // On the handheld the window that was in front before comes back (an outer dialog, not
+  // its owner behind it); where it went, the owner.
+  if (!DesktopMode() && front_ && IsWindow(front_) && IsWindowVisible(front_) && IsWindowEnabled(front_)) {
+    SetForegroundWindow(front_);
+    return;
+  }
+  if (top_ && IsWindow(top_)) SetForegroundWindow(top_);
+}
+
 }  // namespace detail
 
 using namespace detail;

@@ -251,6 +251,7 @@ int MessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     if (!o->parent) break;
     top = o->parent;
   }
+  if (!Find(top)) top = nullptr;
   const int screen_width = GetSystemMetrics(SM_CXSCREEN);
   const int screen_height = GetSystemMetrics(SM_CYSCREEN);
   HWND box = CreateWindowEx(WS_EX_TOPMOST, L"#MessageBox", title.c_str(), WS_POPUP, 0, 0, kMinBoxWidth, 100,
@@ -333,11 +334,7 @@ int MessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   AdoptTopLevel(w);  // on the desktop: a window of its own
   SetWindowPos(box, HWND_TOPMOST, (screen_width - width) / 2, (screen_height - height) / 2, width, height,
                SWP_NOREDRAW);
-  bool disabled = false;
-  if (top && IsWindowEnabled(top)) {
-    EnableWindow(top, FALSE);
-    disabled = true;
-  }
+  ModalHold hold(top, box);
   ShowWindow(box, SW_SHOW);
   SetForegroundWindow(box);
   RunModalLoop(LoopKind::kMessageBox, box, [box]() {
@@ -346,9 +343,9 @@ int MessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   });
   w = Find(box);
   int answer = w ? w->box_answer : IDCANCEL;
-  if (disabled) EnableWindow(top, TRUE);
+  hold.Release();
   if (w) DestroyWindow(box);
-  if (top && IsWindow(top)) SetForegroundWindow(top);
+  hold.Restore();
   return answer;
 }
 

@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QToolButton>
+#include <algorithm>
 #include <map>
 
 #include "platform/win32/ui/internal.h"
@@ -26,6 +27,38 @@ struct BarInfo {
 std::map<HWND, BarInfo>& Bars() {
   static std::map<HWND, BarInfo> bars;
   return bars;
+}
+
+// A drop-down menu of the bar as the handheld draws it: its items in the screen's narrow
+// font, as wide as the longest needs (no column for icons or check marks), black on white in
+// a black frame, the item under the pointer white on dark blue.
+void StyleMenu(QMenu* menu) {
+  QFont f;
+  f.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed")});
+  f.setPixelSize(12);
+  menu->setFont(f);
+  menu->setStyleSheet(
+      "QMenu { background: white; color: black; border: 1px solid black; padding: 1px; }"
+      "QMenu::item { padding: 3px 6px; }"
+      "QMenu::item:selected { background: rgb(0, 0, 128); color: white; }"
+      "QMenu::separator { height: 1px; background: black; margin: 2px 0px; }");
+}
+
+// Where a menu opened from a bar button goes: above the button, its left edge at the
+// button's, moved left and down as far as it takes to stay inside the screen; a menu wider
+// than the screen is cut to its width.
+QPoint MenuPlace(QMenu* menu, QToolButton* button) {
+  const QWidget* screen = button->window();
+  const QRect inside(screen->mapToGlobal(QPoint(0, 0)), screen->size());
+  QSize size = menu->sizeHint();
+  if (size.width() > inside.width()) {
+    menu->setFixedWidth(inside.width());
+    size.setWidth(inside.width());
+  }
+  const QPoint at = button->mapToGlobal(QPoint(0, 0));
+  const int x = std::clamp(at.x(), inside.left(), inside.right() + 1 - size.width());
+  const int y = std::clamp(at.y() - size.height(), inside.top(), inside.bottom() + 1 - size.height());
+  return QPoint(x, y);
 }
 
 class MenuBarWidget : public QWidget {
@@ -99,6 +132,7 @@ BOOL SHCreateMenuBar(SHMENUBARINFO* info) {
         "QToolButton:pressed { background: rgb(0, 0, 255); }");
     if (b.popup >= 0 && menu && b.popup < static_cast<int>(menu->popups.size())) {
       auto* popup = new QMenu(button);
+      StyleMenu(popup);
       for (const auto& item : menu->popups[static_cast<std::size_t>(b.popup)].items) {
         if (!item.text) {
           popup->addSeparator();
@@ -111,8 +145,7 @@ BOOL SHCreateMenuBar(SHMENUBARINFO* info) {
       }
       QObject::connect(button, &QToolButton::clicked, button, [button, popup]() {
         // The bar sits at the foot of the screen: its menus open upwards.
-        QPoint at = button->mapToGlobal(QPoint(0, 0));
-        popup->popup(QPoint(at.x(), at.y() - popup->sizeHint().height()));
+        popup->popup(MenuPlace(popup, button));
       });
     } else {
       UINT command = b.command;

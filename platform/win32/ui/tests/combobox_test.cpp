@@ -118,6 +118,37 @@ TEST_P(ComboBoxTest, ItemTextsKeepEveryCharacter) {
   EXPECT_EQ(items.back().first, L"");
 }
 
+// The dropped list shows an accent over a capital letter: in the handheld's small list font it
+// rises above the font's ascent, and a row of the font's height cut it off ("BRÄUNING" read
+// "BRAUNING"). The accented item's ink reaches higher in its row than the plain one's.
+TEST_P(ComboBoxTest, TheDroppedListShowsTheAccentsOverCapitals) {
+  auto* widget = qobject_cast<QComboBox*>(corvane::win32::WidgetOf(combo_));
+  ASSERT_NE(widget, nullptr);
+  QFont font(QStringLiteral("DejaVu Sans Condensed"));  // the form's list font
+  font.setPixelSize(10);
+  widget->setFont(font);
+  Send(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"\u00C4\u00D6\u00DC M\u00DCLLER \u00C9"));
+  Send(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"AOU MULLER E"));
+  Send(CB_SHOWDROPDOWN, TRUE, 0);
+  session.Pump();
+  QAbstractItemView* view = widget->view();
+  const QImage shown = view->viewport()->grab().toImage();
+  // The first row of a row's ink, counted from the row's top; -1: none.
+  auto ink_top = [&](int row) {
+    const QRect r = view->visualRect(view->model()->index(row, 0));
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x)
+        if (QColor(shown.pixel(x, y)).lightness() < 160) return y - r.top();
+    return -1;
+  };
+  const int accented = ink_top(0), plain = ink_top(1);
+  ASSERT_GE(plain, 0) << "the plain item shows nothing";
+  EXPECT_GE(accented, 0);
+  EXPECT_LE(accented, plain - 2) << "the accents are cut off: ink from " << accented << " px in the row, "
+                                 << plain << " px without accents";
+  Send(CB_SHOWDROPDOWN, FALSE, 0);
+}
+
 // A list file's worth of items, filled as the form fills its lists.
 TEST_P(ComboBoxTest, ManyItemsFilledOneByOne) {
   constexpr int kItems = 20000;

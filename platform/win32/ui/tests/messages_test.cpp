@@ -5,9 +5,13 @@
 
 #include <QColor>
 #include <QImage>
+#include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QWidget>
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "platform/win32/testkit/sequences.h"
@@ -15,6 +19,7 @@
 #include "platform/win32/ui/gdi.h"
 #include "platform/win32/ui/layer.h"
 #include "platform/win32/ui/resources.h"
+#include "platform/win32/ui/shell.h"
 #include "platform/win32/ui/user.h"
 
 using corvane::win32::testkit::DialogDriver;
@@ -426,4 +431,80 @@ TEST_F(WindowLayer, ALongBoxOnTheHandheldStaysOnTheScreenAndScrollsToItsLastLine
       },
       "look at the box");
   EXPECT_EQ(MessageBox(nullptr, text.c_str(), L"SQL Error...", MB_OK | MB_TOPMOST | MB_SETFOREGROUND), IDOK);
+}
+
+namespace {
+
+// Menu bar 500 of instance kMenuInstance: three drop-down buttons and a command button.
+const HINSTANCE kMenuInstance = reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(0x5150));
+const win32::ResourceTable kMenuResources{
+    {},
+    {{500,
+      {{L"File", {{L"Download Device, Mfr and Owners", 1}, {L"Exit", 2}}},
+       {L"Wide", {{L"An item far longer than the whole screen of the handheld is wide, cut", 3}}},
+       {L"Help", {{L"About This Handheld Program", 4}}}}}},
+    {{500, 500, {{L"File", 0, 0}, {L"Wide", 0, 1}, {L"Take Picture", 10}, {L"Help", 0, 2}}}},
+    {},
+    {}};
+
+}  // namespace
+
+// A menu of the bar opens above its button and stays on the 240 x 320 screen as wide as its
+// items need: moved left where it would run off the right edge, cut to the screen's width
+// where its items are wider than that.
+TEST_F(WindowLayer, MenusOfTheMenuBarStayOnTheScreen) {
+  win32::RegisterResources(kMenuInstance, &kMenuResources);
+  HWND main = CreateWindowEx(0, L"Plain", L"Main", WS_VISIBLE, CW_USEDEFAULT, 0, CW_USEDEFAULT, 0, nullptr,
+                             nullptr, Instance(), nullptr);
+  SHMENUBARINFO mbi;
+  mbi.cbSize = sizeof mbi;
+  mbi.hwndParent = main;
+  mbi.nToolBarId = 500;
+  mbi.hInstRes = kMenuInstance;
+  ASSERT_TRUE(SHCreateMenuBar(&mbi));
+  QWidget* bar = win32::WidgetOf(mbi.hwndMB);
+  ASSERT_NE(bar, nullptr);
+  const QRect screen(bar->window()->mapToGlobal(QPoint(0, 0)), QSize(240, 320));
+  const int bar_top = bar->mapToGlobal(QPoint(0, 0)).y();
+  struct Case {
+    const wchar_t* button;
+    enum { kAtItsButton, kMovedLeft, kCut } place;
+  };
+  for (const Case& c :
+       {Case{L"File", Case::kAtItsButton}, Case{L"Wide", Case::kCut}, Case{L"Help", Case::kMovedLeft}}) {
+    SCOPED_TRACE(QString::fromWCharArray(c.button).toStdString());
+    QToolButton* button = nullptr;
+    for (auto* b : bar->findChildren<QToolButton*>())
+      if (b->text() == QString::fromWCharArray(c.button)) button = b;
+    ASSERT_NE(button, nullptr);
+    auto* menu = button->findChild<QMenu*>();
+    ASSERT_NE(menu, nullptr);
+    button->click();
+    session.Pump();
+    ASSERT_TRUE(menu->isVisible());
+    const QRect at = menu->geometry();
+    EXPECT_TRUE(screen.contains(at)) << "the menu at " << at.x() << "," << at.y() << " " << at.width() << "x"
+                                     << at.height();
+    // (Where it stands above the bar is read on a real display: offscreen moves pop-ups.)
+    EXPECT_LT(at.bottom(), bar_top + 4) << "not above the bar";
+    int widest = 0;
+    for (QAction* a : menu->actions())
+      widest = std::max(widest, menu->fontMetrics().horizontalAdvance(a->text()));
+    switch (c.place) {
+      case Case::kAtItsButton:
+        EXPECT_EQ(at.left(), button->mapToGlobal(QPoint(0, 0)).x());
+        EXPECT_LE(at.width(), widest + 24) << "wider than its items need";
+        break;
+      case Case::kMovedLeft:
+        EXPECT_LT(at.left(), button->mapToGlobal(QPoint(0, 0)).x());
+        EXPECT_EQ(at.right(), screen.right());
+        EXPECT_LE(at.width(), widest + 24) << "wider than its items need";
+        break;
+      case Case::kCut: EXPECT_EQ(at, QRect(screen.left(), at.top(), 240, at.height())); break;
+    }
+    menu->hide();
+    session.Pump();
+  }
+  DestroyWindow(mbi.hwndMB);
+  DestroyWindow(main);
 }
