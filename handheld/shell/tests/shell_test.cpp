@@ -98,7 +98,7 @@ class Shell : public ::testing::Test {
   // No scan runs or waits, no box or dialog is open, nothing is left disabled and the main
   // window is in front.
   static void ExpectIdleAndOpenToInput() {
-    EXPECT_FALSE(State().scan.ScanRead || State().scan.ScanWrite || State().scan.ScanClear);
+    EXPECT_FALSE(State().scan.Purpose.has_value());
     EXPECT_EQ(State().scan.hwndScanDialog, nullptr);
     EXPECT_EQ(corvane::win32::ActiveLoops().size(), 1u) << "a box or dialog is still open";
     EXPECT_TRUE(IsWindowEnabled(State().objects.g_hwndMain));
