@@ -100,17 +100,38 @@ function(corvane_conversion_warnings)
   endforeach()
 endfunction()
 
+# corvane_engine_sql(SOURCE script.sql OUTPUT_DIR dir)
+# Writes dir/<name>-sqlite.sql and dir/<name>-postgresql.sql from one script of the current
+# folder: @CORVANE_SQL_ENGINE@ becomes the engine's name and @CORVANE_SQL_BYTES@ its type of
+# a column of bytes, the one word the engines spell differently. Written at configure time
+# and again whenever the script changes.
+function(corvane_engine_sql)
+  cmake_parse_arguments(S "" "SOURCE;OUTPUT_DIR" "" ${ARGN})
+  get_filename_component(stem ${S_SOURCE} NAME_WE)
+  foreach(engine sqlite postgresql)
+    if(engine STREQUAL "sqlite")
+      set(CORVANE_SQL_ENGINE SQLite)
+      set(CORVANE_SQL_BYTES BLOB)
+    else()
+      set(CORVANE_SQL_ENGINE PostgreSQL)
+      set(CORVANE_SQL_BYTES BYTEA)
+    endif()
+    configure_file(${S_SOURCE} ${S_OUTPUT_DIR}/${stem}-${engine}.sql @ONLY)
+  endforeach()
+endfunction()
+
 # corvane_embed_sql(OUTPUT file HEADER header SCRIPTS name=script.sql ...)
-# Builds OUTPUT, a C++ file with each SQL script of the current folder as the character array
-# `corvane::db::name`, declared in HEADER (included from the top of the tree); it is made
-# again when a script changes.
+# Builds OUTPUT, a C++ file with each SQL script (a path relative to the current folder, or
+# an absolute one) as the character array `corvane::db::name`, declared in HEADER (included
+# from the top of the tree); it is made again when a script changes.
 set(CORVANE_EMBED_SQL_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/embed_sql.cmake)
 function(corvane_embed_sql)
   cmake_parse_arguments(E "" "OUTPUT;HEADER" "SCRIPTS" ${ARGN})
   set(files "")
   foreach(script ${E_SCRIPTS})
     string(REGEX REPLACE "^[^=]*=" "" file "${script}")
-    list(APPEND files ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+    get_filename_component(file ${file} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND files ${file})
   endforeach()
   string(REPLACE ";" "," inputs "${E_SCRIPTS}")
   add_custom_command(OUTPUT ${E_OUTPUT}

@@ -14,7 +14,8 @@ void UseTestOdbcEnvironment();
 // Port of the running PostgreSQL test cluster; "" (and error) when it is not running.
 std::string PostgresTestPort(std::string* error);
 
-// Folder holding schema-sqlite.sql and schema-postgresql.sql.
+// Folder holding schema-sqlite.sql and schema-postgresql.sql, each engine's form of
+// db/schema.sql as the build wrote it.
 std::string DbScriptsDir();
 
 }  // namespace corvane::odbc::testing
