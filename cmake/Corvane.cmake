@@ -46,6 +46,8 @@ function(corvane_add_test)
   set(env_src ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_env.cpp)
   file(CONFIGURE OUTPUT ${env_src} CONTENT "extern const char* const kCorvaneTestEnv = \"${env_text}\";\n" @ONLY)
   target_sources(${T_NAME} PRIVATE ${env_src})
+  # One line of text: loading the precompiled header would cost more than the file.
+  set_source_files_properties(${env_src} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${props})
 endfunction()
 
