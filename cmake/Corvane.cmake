@@ -181,8 +181,10 @@ endfunction()
 
 # What the sources of target see of the imported libraries, through its own link libraries
 # and the usage requirements of the targets it links: "qt" when Qt's widgets are among them,
-# "none" when another imported library adds compile options (GStreamer's -pthread, say),
-# which no host has, or may add them (pkg-config's), else "plain".
+# "qt_core" when only other parts of Qt are (Qt makes executables that use it
+# position-independent code, not PIE, which no executable host matches), "none" when
+# another imported library adds compile options (GStreamer's -pthread, say), which no host
+# has, or may add them (pkg-config's), else "plain".
 function(_corvane_pch_kind target out)
   set(seen "")
   get_target_property(queue ${target} LINK_LIBRARIES)
@@ -205,6 +207,8 @@ function(_corvane_pch_kind target out)
     if(imported)
       if(lib STREQUAL "Qt6::Widgets")
         set(kind qt)
+      elseif(lib MATCHES "^Qt6::" AND kind STREQUAL "plain")
+        set(kind qt_core)
       elseif(NOT lib MATCHES "^(Qt6|GTest)::")
         get_target_property(options ${lib} INTERFACE_COMPILE_OPTIONS)
         if(options)
@@ -258,7 +262,7 @@ function(corvane_precompile_headers)
         continue()
       endif()
       _corvane_pch_kind(${t} kind)
-      if(kind STREQUAL "none")
+      if(kind STREQUAL "none" OR (kind STREQUAL "qt_core" AND type STREQUAL "EXECUTABLE"))
         continue()
       elseif(kind STREQUAL "qt")
         string(APPEND host _qt)
