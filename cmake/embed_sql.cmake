@@ -1,5 +1,5 @@
 # Writes OUTPUT, a C++ file holding each SQL script of INPUTS ("name=file,name=file", files
-# relative to SOURCE_DIR) as a character array of that name in namespace corvane::db, after
+# relative to SOURCE_DIR or absolute) as a character array of that name in namespace corvane::db, after
 # an include of HEADER, the header that declares them.
 string(REPLACE "," ";" inputs "${INPUTS}")
 set(text "// Generated from SQL scripts by embed_sql.cmake; do not edit.\n")
@@ -8,7 +8,8 @@ foreach(input ${inputs})
   string(REPLACE "=" ";" pair "${input}")
   list(GET pair 0 name)
   list(GET pair 1 file)
-  file(READ "${SOURCE_DIR}/${file}" sql)
+  get_filename_component(path "${file}" ABSOLUTE BASE_DIR "${SOURCE_DIR}")
+  file(READ "${path}" sql)
   string(FIND "${sql}" ")corvane_sql\"" clash)
   if(NOT clash EQUAL -1)
     message(FATAL_ERROR "${file} holds the end mark of the raw string")

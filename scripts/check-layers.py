@@ -96,12 +96,7 @@ TOP_UNITS = {"handheld/shell"}
 #   ("link", target, linked library)
 #   ("source", CMake file, source file of another folder)
 #   ("path", CMake file, other path of the tree it names)
-EXCEPTIONS = {
-    # The database tests' helper runs the schema scripts that db/ builds into the set-up
-    # command; they move beside the schema check when both engines' schemas come from one
-    # source.
-    ("path", "schema/CMakeLists.txt", "db"),
-}
+EXCEPTIONS = set()
 
 SOURCE_SUFFIXES = (".h", ".hh", ".hpp", ".c", ".cc", ".cpp", ".cxx", ".inc", ".ipp")
 INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*(?:"([^"\n]+)"|<([^>\n]+)>)', re.M)

@@ -3,8 +3,8 @@
 
 namespace corvane::db {
 
-extern const char kSchemaSqliteSql[];      // db/schema-sqlite.sql
-extern const char kSchemaPostgresqlSql[];  // db/schema-postgresql.sql
+extern const char kSchemaSqliteSql[];      // db/schema.sql for SQLite
+extern const char kSchemaPostgresqlSql[];  // db/schema.sql for PostgreSQL
 extern const char kUpgrade2Sql[];          // db/upgrade-2.sql
 
 }  // namespace corvane::db

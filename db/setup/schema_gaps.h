@@ -21,7 +21,7 @@ struct SchemaTable {
   std::vector<std::string> statements;  // its CREATE TABLE and the INSERTs of its rows, one line each
 };
 
-// The tables of db/schema-postgresql.sql or db/schema-sqlite.sql, in the script's order.
+// The tables of the schema script in one engine's form (db/schema.sql as the build writes it), in its order.
 const std::vector<SchemaTable>& CurrentSchema(bool postgres);
 // The same, read from any such script.
 std::vector<SchemaTable> ParseSchema(const std::string& script);

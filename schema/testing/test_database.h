@@ -28,7 +28,7 @@ std::string WriteTestDataSources(bool broken);
 
 // Executes sql (several statements allowed) on a direct connection.
 bool RunSql(const std::string& connection, const std::string& sql, std::string* error);
-// Runs the schema of db/ for the engine (schema-postgresql.sql or schema-sqlite.sql) on a
+// Runs the schema of db/ in the engine's form (schema-postgresql.sql or schema-sqlite.sql) on a
 // direct connection, one statement at a time.
 bool RunSchema(bool postgres, const std::string& connection, std::string* error);
 // First column of the first row of sql as the driver hands it out (UTF-8 bytes).

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/win32/ui/types.h"
+#include "platform/win32/kernel/types.h"
 
 using HRESULT = std::int32_t;
 constexpr HRESULT S_OK = 0;

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/win32/ui/types.h"
+#include "platform/win32/kernel/types.h"
 
 struct HKEY_Tag;
 using HKEY = HKEY_Tag*;

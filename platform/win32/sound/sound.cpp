@@ -11,6 +11,7 @@
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "platform/text/cp1252.h"
+#include "platform/win32/ui/types.h"  // the message box types of MessageBeep
 
 namespace corvane::win32 {
 namespace {

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/ui/types.h"
+#include "platform/win32/kernel/handles.h"
+#include "platform/win32/kernel/types.h"
 
 constexpr DWORD SND_SYNC = 0x0000;
 constexpr DWORD SND_ASYNC = 0x0001;
@@ -27,7 +28,8 @@ BOOL PlaySound(LPCWSTR sound, HMODULE module, DWORD flags);
 // The system's beep for a message box type (MB_OK, MB_ICONHAND, MB_ICONQUESTION,
 // MB_ICONEXCLAMATION, MB_ICONASTERISK; 0xFFFFFFFF the plain beep), asynchronous. It is
 // the sound request of its alias ("SystemDefault", "SystemHand", ...; "Beep" for the
-// plain one) with SND_ALIAS; the real back end plays a short tone for each.
+// plain one) with SND_ALIAS; the real back end plays a short tone for each. The types are
+// those of platform/win32/ui/types.h.
 BOOL MessageBeep(UINT type);
 
 namespace corvane::win32 {

@@ -5,11 +5,11 @@
 
 #include <cstdint>
 
+#include "platform/win32/kernel/handles.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/kernel/types.h"
 
 struct HWND_Tag;
-struct HINSTANCE_Tag;
 struct HMENU_Tag;
 struct HICON_Tag;
 struct HBRUSH_Tag;
@@ -19,8 +19,6 @@ struct HFONT_Tag;
 struct HCURSOR_Tag;
 struct HRGN_Tag;
 using HWND = HWND_Tag*;
-using HINSTANCE = HINSTANCE_Tag*;
-using HMODULE = HINSTANCE;
 using HMENU = HMENU_Tag*;
 using HICON = HICON_Tag*;
 using HBRUSH = HBRUSH_Tag*;
@@ -33,9 +31,6 @@ using HGDIOBJ = void*;
 using ATOM = WORD;
 using INT_PTR = std::intptr_t;
 using COLORREF = DWORD;
-using SHORT = std::int16_t;
-using USHORT = std::uint16_t;
-using ULONG = std::uint32_t;
 
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 using DLGPROC = INT_PTR (*)(HWND, UINT, WPARAM, LPARAM);  // TRUE when handled, or a brush

@@ -8,6 +8,7 @@
 #include "platform/testmain/test_env.h"
 #include "platform/win32/sound/snd_play_sound.h"
 #include "platform/win32/sound/sound.h"
+#include "platform/win32/ui/types.h"
 
 #include <signal.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
--- Central database of the inspection system (PostgreSQL).
+-- Central database of the inspection system (@CORVANE_SQL_ENGINE@).
 -- INSPECTIONS: one row per uploaded inspection or comment line. A comment row gives only
 -- TagID and Comments, every other column is then NULL.
 -- INSPECTIONPICTURES: the photograph (JPEG bytes) of an inspected device.
@@ -60,7 +60,7 @@ CREATE TABLE INSPECTIONS (
 CREATE TABLE INSPECTIONPICTURES (
   TagID INTEGER NOT NULL,
   DateInspected TEXT,
-  Picture BYTEA
+  Picture @CORVANE_SQL_BYTES@
 );
 
 CREATE TABLE DeviceNames (
