@@ -23,6 +23,7 @@ const FormDecl<TAboutForm> kForm{
         [](TAboutForm& f) {
           f.OnShow = Event(f, &TAboutForm::FormShow);
           f.OnHide = Event(f, &TAboutForm::FormHide);
+          f.OnClose = Event(f, &TAboutForm::FormClose);
         },
     .components = {
         Control(&TAboutForm::CreditScroll, "CreditScroll", Bounds(3, 5, 397, 126),
@@ -56,6 +57,11 @@ void TAboutForm::FormHide(TComponent*) { CreditScroll->SetActive(false); }
 
 void TAboutForm::BitBtn1Click(TComponent*) {
   Hide();
+  if (MainWindowForm) MainWindowForm->ScanPaused = false;
+}
+
+void TAboutForm::FormClose(TComponent*, TCloseAction&) {
+  // The box goes (the default action hides it) and the request loop goes on.
   if (MainWindowForm) MainWindowForm->ScanPaused = false;
 }
 

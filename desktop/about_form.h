@@ -13,6 +13,8 @@ class TAboutForm : public vcl::TForm {
   void FormShow(vcl::TComponent* Sender);
   void FormHide(vcl::TComponent* Sender);
   void BitBtn1Click(vcl::TComponent* Sender);
+  // A close from the window manager (Alt+F4) ends the box as its OK does.
+  void FormClose(vcl::TComponent* Sender, vcl::TCloseAction& Action);
 
   vcl::packs::TzcCreditScroll* CreditScroll = nullptr;
   vcl::TBitBtn* BitBtn1 = nullptr;

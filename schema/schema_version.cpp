@@ -9,13 +9,14 @@
 
 #include "platform/odbc/diagnostics.h"
 #include "platform/odbc/handles.h"
+#include "schema/central_tables.h"
 
 namespace corvane::db {
 namespace {
 
 struct Result {
   bool ok = false;
-  std::vector<std::string> values;  // first column of the rows, at most two
+  std::vector<std::string> values;  // first column of the rows, at most two, each at most 8 KiB
   std::string error;
 };
 
@@ -42,11 +43,11 @@ Result Query(SQLHDBC dbc, const char* sql, const char* parameter = nullptr) {
     r = SQLFetch(stmt);
     if (r == SQL_NO_DATA) break;
     if (!SQL_SUCCEEDED(r)) break;
-    char buffer[64] = {};
+    std::vector<char> buffer(8192, '\0');
     SQLLEN indicator = 0;
-    r = SQLGetData(stmt, 1, SQL_C_CHAR, buffer, sizeof buffer, &indicator);
+    r = SQLGetData(stmt, 1, SQL_C_CHAR, buffer.data(), static_cast<SQLLEN>(buffer.size()), &indicator);
     if (SQL_SUCCEEDED(r))
-      result.values.push_back(indicator == SQL_NULL_DATA ? std::string() : std::string(buffer));
+      result.values.push_back(indicator == SQL_NULL_DATA ? std::string() : std::string(buffer.data()));
   }
   if (SQL_SUCCEEDED(r) || r == SQL_NO_DATA) result.ok = true;
   else result.error = odbc::DiagnosticText(odbc::ReadDiagnostics(odbc::HandleKind::kStatement, stmt));
@@ -65,13 +66,22 @@ Engine EngineOf(SQLHDBC dbc, std::string* name) {
   return Engine::kOther;
 }
 
+std::string Lower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
 // 1 the table exists, 0 it does not, -1 the catalog could not be read (error set).
-int TableExists(SQLHDBC dbc, Engine engine, const char* lower_name, std::string* error) {
+int TableExists(SQLHDBC dbc, Engine engine, const std::string& name, std::string* error) {
+  const std::string lower_name = Lower(name);
   const char* sql = engine == Engine::kSqlite
                         ? "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND lower(name) = ?"
-                        // Resolved along the search path, as the programs' unquoted names are.
-                        : "SELECT CASE WHEN to_regclass(CAST(? AS TEXT)) IS NULL THEN 0 ELSE 1 END";
-  const Result r = Query(dbc, sql, lower_name);
+                        // Resolved along the search path, as the programs' unquoted names are; a
+                        // table or a view (an index of the name is no table).
+                        : "SELECT COUNT(*) FROM pg_catalog.pg_class WHERE oid = to_regclass(CAST(? AS TEXT)) "
+                          "AND relkind IN ('r', 'p', 'v', 'm', 'f')";
+  const Result r = Query(dbc, sql, lower_name.c_str());
   if (!r.ok || r.values.empty()) {
     *error = r.ok ? "the catalog gave no answer" : r.error;
     return -1;
@@ -109,15 +119,34 @@ SchemaVersion ReadSchemaVersion(void* connection) {
     return v;
   }
   if (has_version == 0) {
-    const int has_inspections = TableExists(dbc, engine, "inspections", &error);
-    if (has_inspections < 0) {
-      v.error = unreadable + error;
-    } else if (has_inspections == 0) {
+    // Version 1 is INSPECTIONS without the tables that came with version 2. Any other set
+    // of the system's tables without SCHEMAVERSION is a schema with tables gone: create
+    // refuses a database that holds tables and upgrade a database of version 2, so only
+    // the statements that create what is missing mend it, and corvane-db check names them.
+    std::string present, missing;
+    bool has_inspections = false, has_log = false;
+    for (const std::string table : SystemTables()) {
+      const int has = TableExists(dbc, engine, table, &error);
+      if (has < 0) {
+        v.error = unreadable + error;
+        return v;
+      }
+      if (table == "INSPECTIONS") has_inspections = has == 1;
+      if (table == "UPLOADLOG") has_log = has == 1;
+      std::string& list = has ? present : missing;
+      list += (list.empty() ? "" : ", ") + table;
+    }
+    if (has_inspections && !has_log) {
+      v.version = 1;  // the schema before SCHEMAVERSION existed
+    } else if (present.empty()) {
       v.error =
           "The central database holds no tables of the inspection system (no INSPECTIONS): "
           "create its schema with: corvane-db create";
     } else {
-      v.version = 1;  // the schema before SCHEMAVERSION existed
+      v.error = "The central database holds some tables of the inspection system (" + present +
+                "), but not " + missing +
+                ", so its schema version cannot be read. Nothing was changed.\n\n"
+                "See what is missing and the statements that create it with: corvane-db check";
     }
     return v;
   }
@@ -143,7 +172,82 @@ std::string OlderSchemaMessage(int version, int needed) {
 }
 }  // namespace
 
+TableColumns ReadTableColumns(void* connection, const std::string& table) {
+  TableColumns t;
+  const auto dbc = static_cast<SQLHDBC>(connection);
+  std::string engine_name;
+  const Engine engine = dbc ? EngineOf(dbc, &engine_name) : Engine::kOther;
+  if (engine == Engine::kOther) {
+    t.error = dbc ? "the database engine \"" + engine_name + "\" is neither SQLite nor PostgreSQL"
+                  : "not connected";
+    return t;
+  }
+  const int exists = TableExists(dbc, engine, table, &t.error);
+  if (exists < 0) return t;
+  t.read = true;
+  t.exists = exists == 1;
+  if (!t.exists) return t;
+  // PostgreSQL folds the programs' unquoted names to lower case, so a column serves only
+  // under its lower-case name; SQLite matches names without regard to case.
+  const char* sql = engine == Engine::kSqlite
+                        ? "SELECT group_concat(lower(name), ',') FROM pragma_table_info(?)"
+                        : "SELECT string_agg(attname, ',') FROM pg_catalog.pg_attribute "
+                          "WHERE attrelid = to_regclass(CAST(? AS TEXT)) AND attnum > 0 AND NOT attisdropped";
+  const std::string name = engine == Engine::kSqlite ? table : Lower(table);
+  const Result r = Query(dbc, sql, name.c_str());
+  if (!r.ok || r.values.size() != 1) {
+    t.read = false;
+    t.error = r.ok ? "the catalog gave no answer" : r.error;
+    return t;
+  }
+  const std::string& list = r.values[0];
+  for (size_t start = 0; start < list.size();) {
+    const size_t end = list.find(',', start);
+    t.columns.push_back(list.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return t;
+}
+
+std::string DatabaseEngine(void* connection) {
+  std::string name;
+  if (connection) EngineOf(static_cast<SQLHDBC>(connection), &name);
+  return name;
+}
+
+std::string Utf8DatabaseStatement(const std::string& dbname, const std::string& owner) {
+  return "CREATE DATABASE " + dbname + " OWNER " + owner + " ENCODING 'UTF8' TEMPLATE template0";
+}
+
+std::string CheckDatabaseEncoding(void* connection) {
+  const auto dbc = static_cast<SQLHDBC>(connection);
+  std::string engine;
+  if (!dbc || EngineOf(dbc, &engine) != Engine::kPostgres) return "";
+  const char* of_this = " FROM pg_catalog.pg_database WHERE datname = current_database()";
+  const Result encoding = Query(dbc, (std::string("SELECT pg_encoding_to_char(encoding)") + of_this).c_str());
+  if (!encoding.ok || encoding.values.size() != 1)
+    return "The encoding of the central database could not be read: " +
+           (encoding.ok ? std::string("the catalog gave no answer.") : encoding.error);
+  if (encoding.values[0] == "UTF8") return "";
+  const Result name = Query(dbc, "SELECT current_database()");
+  const Result owner =
+      Query(dbc, (std::string("SELECT pg_catalog.pg_get_userbyid(datdba)") + of_this).c_str());
+  auto first = [](const Result& r, const char* otherwise) {
+    return r.ok && !r.values.empty() ? r.values[0] : std::string(otherwise);
+  };
+  const std::string dbname = first(name, "<database>");
+  return "The central database " + dbname + " stores texts in the encoding " + encoding.values[0] +
+         ", not UTF8: a report holding a letter that " + encoding.values[0] +
+         " lacks would be refused, and names with letters beyond ASCII would not come back as they "
+         "were written. Nothing was sent or changed.\n\nFix: have the database made again in UTF8 "
+         "by the server's administrator (" +
+         Utf8DatabaseStatement(dbname, first(owner, "<owner>")) +
+         "), with its rows moved over, and attach the devices to it.";
+}
+
 std::string CheckSchemaVersion(void* connection, int needed) {
+  if (std::string encoding = CheckDatabaseEncoding(connection); !encoding.empty()) return encoding;
   const SchemaVersion v = ReadSchemaVersion(connection);
   if (!v.known()) return v.error;
   if (v.version >= needed) return "";

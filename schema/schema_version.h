@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace corvane::db {
 
@@ -33,8 +34,9 @@ struct SchemaVersion {
 // reading statements, each on a statement of its own.
 SchemaVersion ReadSchemaVersion(void* connection);
 
-// "" when the database connected on connection has at least version needed; else the
-// message for the user, which names the upgrade command when the database is older.
+// "" when the database connected on connection stores UTF-8 and has at least version
+// needed; else the message for the user: the encoding's refusal, or one that names the
+// upgrade command when the database is older.
 std::string CheckSchemaVersion(void* connection, int needed);
 
 // For a program that uses whatever tables it finds: "" unless the database's version is
@@ -42,5 +44,26 @@ std::string CheckSchemaVersion(void* connection, int needed);
 // whose version cannot be read (no schema tables, a damaged table, another engine) is
 // not refused; what is missing fails where it is used.
 std::string RefuseOlderSchema(void* connection, int needed);
+
+// The DBMS name of the connection ("SQLite", "PostgreSQL"); "" when not connected.
+std::string DatabaseEngine(void* connection);
+
+// The columns of table as the programs' unquoted name of it finds them, in lower case.
+struct TableColumns {
+  bool read = false;    // the catalog could be read (else error says why)
+  bool exists = false;  // the table (or a view) is there
+  std::vector<std::string> columns;
+  std::string error;
+};
+TableColumns ReadTableColumns(void* connection, const std::string& table);
+
+// The statement that makes a database of name dbname for owner in UTF8, as the messages
+// give it to the server's administrator.
+std::string Utf8DatabaseStatement(const std::string& dbname, const std::string& owner);
+
+// "" when the database connected on connection stores UTF-8 (an SQLite file always does);
+// else the refusal with the statement that makes the database again in UTF8. A database of
+// another encoding refuses reports that hold letters it lacks and changes names on the way.
+std::string CheckDatabaseEncoding(void* connection);
 
 }  // namespace corvane::db

@@ -35,8 +35,8 @@ void HighlightTimerProc(HWND, UINT, UINT_PTR id, DWORD);
 void Arm() { U().timer = SetTimer(nullptr, 0, 10, HighlightTimerProc); }
 
 // One tick: a one-shot that arms the next after the walk, so ticks come 10 ms apart plus
-// the walk's time. It runs on the user-interface thread (a thread timer of the window
-// layer), where the controls' windows may be touched.
+// the walk's time, while page controls are listed. It runs on the user-interface thread (a thread timer of
+// the window layer), where the controls' windows may be touched.
 void HighlightTimerProc(HWND, UINT, UINT_PTR id, DWORD) {
   Unit& u = U();
   KillTimer(nullptr, id);
@@ -55,7 +55,7 @@ void HighlightTimerProc(HWND, UINT, UINT_PTR id, DWORD) {
     throw;
   }
   u.lock.Leave();
-  if (u.running) Arm();
+  if (u.running && !u.controls.empty()) Arm();
   else u.timer = 0;
 }
 
@@ -77,7 +77,7 @@ TLocalStarter::TLocalStarter() {
   Unit& u = U();
   if (u.running) return;
   u.running = true;
-  Arm();
+  if (!u.controls.empty()) Arm();
 }
 
 TLocalStarter::~TLocalStarter() {
@@ -113,14 +113,23 @@ TQDPageControl::TQDPageControl(vcl::TComponent* owner)
   shadow_work_.SetSize(16, 16);
   pixels_.resize(256);
   Lock lock;
-  U().controls.push_back(this);
+  Unit& u = U();
+  u.controls.push_back(this);
+  // The tick walks the listed controls: with none it has nothing to do and rests, so that
+  // an idle program is not woken 100 times a second.
+  if (u.running && u.timer == 0) Arm();
 }
 
 TQDPageControl::~TQDPageControl() {
   {
     Lock lock;
-    auto& c = U().controls;
+    Unit& u = U();
+    auto& c = u.controls;
     c.erase(std::remove(c.begin(), c.end(), this), c.end());
+    if (c.empty() && u.timer != 0 && u.timer != kTicking) {
+      KillTimer(nullptr, u.timer);
+      u.timer = 0;
+    }
   }
   // The sheets go with the control's windows; they must not find it half gone.
   for (int i = 0; i < PageCount(); ++i)

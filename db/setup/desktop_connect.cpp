@@ -22,6 +22,11 @@ DesktopConnection ConnectAsDesktop() {
   }
   result.connected = database.Connected();
   if (!result.connected) return result;
+  result.encoding = text::ToUtf8(CheckDatabaseEncoding(database.Handle()));
+  if (!result.encoding.empty()) return result;
+  result.gaps = FindSchemaGaps(database.Handle(), DatabaseEngine(database.Handle()) == "PostgreSQL",
+                               TablesUsedBy(Program::kDesktop));
+  if (!result.gaps.read || !result.gaps.empty()) return result;
   result.schema = text::ToUtf8(CheckSchemaVersion(database.Handle(), kDesktopNeedsVersion));
   if (!result.schema.empty()) return result;
   for (const char* table : {"DeviceNames", "DeviceManufacturers", "DeviceOwners"}) {

@@ -8,12 +8,16 @@
 #include <utility>
 #include <vector>
 
+#include "db/setup/schema_gaps.h"
+
 namespace corvane::db {
 
 struct DesktopConnection {
   bool connected = false;
-  std::string error;   // the engine's message when it did not connect or a step failed (UTF-8)
-  std::string schema;  // the schema check's refusal; "" accepted
+  std::string error;     // the engine's message when it did not connect or a step failed (UTF-8)
+  std::string encoding;  // the refusal of a database that does not store UTF-8; "" accepted
+  SchemaGaps gaps;       // what the desktop reads that the database lacks
+  std::string schema;    // the schema check's refusal; "" accepted
   std::vector<std::pair<std::string, long>> rows;  // each list's table and its rows
 };
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "db/setup/embedded_sql.h"
 #include "db/setup/odbc_ini.h"
 #include "db/setup/odbc_session.h"
+#include "db/setup/schema_gaps.h"
 #include "db/setup/target.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
@@ -24,6 +26,7 @@
 #include "platform/odbc/connect_hint.h"
 #include "platform/odbc/connection_string.h"
 #include "platform/text/cp1252.h"
+#include "schema/central_tables.h"
 #include "schema/demo_lists.h"
 #include "schema/schema_version.h"
 #include "schema/sql_script.h"
@@ -217,6 +220,14 @@ std::string ConnectFix(const Target& t, const std::string& error, const std::str
   return odbc::ConnectFailureHint(DirectFacts(t, database), error);
 }
 
+// create connects to the database and, when it does not exist, to the server's database
+// postgres: a password line it proposes has * for the database, the one line that serves both.
+std::string CreateConnectFix(const Target& t, const std::string& error, const std::string& database = "") {
+  odbc::ConnectFacts facts = DirectFacts(t, database);
+  facts.password_line_database = "*";
+  return odbc::ConnectFailureHint(facts, error);
+}
+
 // Tables of any schema but the engine's own, in one text ("a, b, c"); -1 when the catalog
 // cannot be read.
 long UserTables(OdbcSession& s, bool postgres, std::string* names = nullptr) {
@@ -245,14 +256,34 @@ long UserTables(OdbcSession& s, bool postgres, std::string* names = nullptr) {
 bool HoldsOurTables(const std::string& names) {
   std::string lower;
   for (char c : names) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  for (const char* table : {"schemaversion", "inspections"}) {
+  for (const std::string upper : SystemTables()) {
+    std::string table;
+    for (char c : upper) table += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     for (size_t at = lower.find(table); at != std::string::npos; at = lower.find(table, at + 1)) {
       const bool starts = at == 0 || lower[at - 1] == ' ' || lower[at - 1] == '.';
-      const size_t end = at + std::strlen(table);
+      const size_t end = at + table.size();
       if (starts && (end == lower.size() || lower[end] == ',')) return true;
     }
   }
   return false;
+}
+
+// The command that opens the database of t for its owner, for the statements that mend it.
+std::string ClientCommand(const Target& t) {
+  if (t.sqlite()) return "sqlite3 " + t.sqlite_file;
+  return "psql -h " + t.server + " -p " + t.port + " -d " + t.dbname;
+}
+
+// The database on s holds tables of this system: 0 when it lacks none of the schema, else
+// the refusal (1) that names what is missing and the statements that add it.
+int RefuseGaps(OdbcSession& s, const Command& o, const std::string& found, Report& report) {
+  const SchemaGaps gaps = FindSchemaGaps(s.handle(), o.target.postgres(), EveryUse());
+  if (!gaps.read)
+    return report.Fail("the tables of " + Describe(o.target) + " cannot be read: " + gaps.error);
+  if (gaps.empty()) return 0;
+  return report.Fail(
+      Describe(o.target) + " " + found + ", but " + GapsProblem(gaps) + "\nNothing was changed.",
+      GapsFix(gaps, ClientCommand(o.target)));
 }
 
 // The same command for a database of another name, beside this one.
@@ -333,6 +364,12 @@ int FillIfEmpty(OdbcSession& s, const Command& o, Report& report) {
     if (!v.known() && !HoldsOurTables(names)) return RefuseForeign(o, tables, names, report);
     const std::string what =
         v.known() ? "schema version " + std::to_string(v.version) : "no schema version that can be read";
+    // An older version is upgrade's to complete.
+    if (!v.known() || v.version >= kSchemaVersion)
+      if (const int gaps = RefuseGaps(
+              s, o, "exists already and holds " + std::to_string(tables) + " tables (" + what + ")", report);
+          gaps != 0)
+        return gaps;
     return report.Fail(Describe(o.target) + " exists already and holds " + std::to_string(tables) +
                            " tables (" + what + "). Nothing was changed.",
                        AttachAdvice(o.target));
@@ -340,14 +377,12 @@ int FillIfEmpty(OdbcSession& s, const Command& o, Report& report) {
   // A database of another encoding would change the lists' names on the way in and out.
   if (o.target.postgres())
     if (const std::string encoding = ForeignEncoding(s); !encoding.empty())
-      return report.Fail(
-          Describe(o.target) + " stores texts in the encoding " + encoding +
-              ", not UTF8, so names with letters beyond ASCII would not come back as "
-              "they were written. Nothing was changed.",
-          "have the database made again in UTF8 by the server's administrator "
-          "(CREATE DATABASE " +
-              o.target.dbname + " OWNER " + o.target.user +
-              " ENCODING 'UTF8' TEMPLATE template0), or create one of another name: " + ElsewhereCommand(o));
+      return report.Fail(Describe(o.target) + " stores texts in the encoding " + encoding +
+                             ", not UTF8, so names with letters beyond ASCII would not come back as "
+                             "they were written. Nothing was changed.",
+                         "have the database made again in UTF8 by the server's administrator (" +
+                             Utf8DatabaseStatement(o.target.dbname, o.target.user) +
+                             "), or create one of another name: " + ElsewhereCommand(o));
   return Fill(s, o, report);
 }
 
@@ -376,11 +411,12 @@ int CreatePostgres(const Command& o, Report& report) {
   if (s.Connect(DirectConnection(t))) return FillIfEmpty(s, o, report);
   const bool missing = s.error().find("database \"" + t.dbname + "\" does not exist") != std::string::npos;
   if (!missing)
-    return report.FailConnect("the server refused the connection: " + s.error(), ConnectFix(t, s.error()));
+    return report.FailConnect("the server refused the connection: " + s.error(),
+                              CreateConnectFix(t, s.error()));
 
   OdbcSession server;
   if (!server.Connect(DirectConnection(t, "postgres"))) {
-    std::string hint = ConnectFix(t, server.error(), "postgres");
+    std::string hint = CreateConnectFix(t, server.error(), "postgres");
     if (server.error().find("password") != std::string::npos)
       hint += "\n(create connects to the server's database postgres to create " + t.dbname +
               ", so the password file needs a line for the database postgres too, or one with * as "
@@ -427,6 +463,10 @@ int Upgrade(const Command& o, Report& report) {
       return report.Fail(
           Describe(o.target) + " holds no tables: there is nothing to upgrade. Nothing was changed.",
           "fill it with the schema: corvane-db create " + TargetOptions(o.target));
+    if (const int gaps =
+            RefuseGaps(s, o, "holds " + std::to_string(tables) + " tables of the inspection system", report);
+        gaps != 0)
+      return gaps;
     return report.Fail(text::ToUtf8(v.error) + " Nothing was changed.");
   }
   if (v.version > kSchemaVersion)
@@ -472,6 +512,45 @@ void ServerNote(const Target& t, Report& report) {
   }
 }
 
+// A device root is a folder that holds the handheld's folder Corvane.
+bool IsDeviceRoot(const fs::path& folder) {
+  struct stat st {};
+  return ::lstat((folder / "Corvane").c_str(), &st) == 0;
+}
+
+// "" unless the device root root, with its SQLite file file (both real paths, the file below
+// the root), is nested with another device root, whichever way: then two handhelds could
+// open the one file, and SQLite lets only one of them write at a time.
+std::string NestedRootProblem(const fs::path& root, const fs::path& file) {
+  for (fs::path d = file.parent_path(); d != root && d != d.parent_path(); d = d.parent_path())
+    if (IsDeviceRoot(d))
+      return "the file " + file.string() + " lies inside " + d.string() +
+             ", another device root (it holds the folder Corvane)";
+  for (fs::path a = root; a != a.parent_path();) {
+    a = a.parent_path();
+    if (IsDeviceRoot(a))
+      return root.string() + " lies inside " + a.string() +
+             ", another device root (it holds the folder Corvane), which holds the file as well";
+  }
+  // The folders below the root, up to a bound: a device root is a small folder.
+  constexpr int kMostEntries = 100000;
+  int entries = 0;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
+       !ec && it != end; it.increment(ec)) {
+    if (++entries > kMostEntries) break;
+    if (it->path().filename() != "Corvane") continue;
+    const fs::path holder = it->path().parent_path();
+    if (holder == root) {
+      it.disable_recursion_pending();  // the handheld's own files
+      continue;
+    }
+    return root.string() + " holds " + holder.string() +
+           ", another device root (it holds the folder Corvane)";
+  }
+  return "";
+}
+
 int AttachHandheld(const Command& o, Report& report) {
   const std::string& root = *o.root;
   if (root.empty() || root[0] != '/')
@@ -493,6 +572,17 @@ int AttachHandheld(const Command& o, Report& report) {
                          "create the database below the device root (corvane-db create --sqlite " + root +
                              "/CorvaneDB.sqlite), one file for each handheld; handhelds that share one "
                              "database use a server (--server HOST).");
+  if (o.target.sqlite()) {
+    std::error_code ec;
+    const fs::path real_root = fs::weakly_canonical(root, ec);
+    const fs::path real_file = fs::weakly_canonical(o.target.sqlite_file, ec);
+    if (const std::string nested = NestedRootProblem(real_root, real_file); !nested.empty())
+      return report.Fail(
+          "the SQLite database file cannot be this handheld's own: " + nested + ". Nothing was written.",
+          "give each handheld a device root that lies neither inside nor around another, "
+          "with its own database file in it; handhelds that share one database use a "
+          "server (--server HOST).");
+  }
   const auto keys = HandheldDsnKeys(o.target);
 
   struct stat st {};
@@ -606,6 +696,17 @@ std::string OptionsOf(const std::map<std::string, std::string>& keys, const std:
          key("username") + " --dbname " + key("database");
 }
 
+// The command that opens the database of a data source's keys for its owner.
+std::string ClientOf(const std::map<std::string, std::string>& keys, const std::string& server) {
+  auto key = [&keys](const char* name) {
+    auto it = keys.find(name);
+    return it == keys.end() ? std::string() : it->second;
+  };
+  if (!odbc::IsPostgresDriver(key("driver"))) return "sqlite3 " + key("database");
+  return "psql -h " + (server.empty() ? key("servername") : server) + " -p " +
+         (key("port").empty() ? std::string("5432") : key("port")) + " -d " + key("database");
+}
+
 // The rights the upload and the download use, each checked on the handheld's connection;
 // a missing one is named with its GRANT. 0 when all are there.
 int CheckRights(OdbcSession& c, const std::map<std::string, std::string>& keys, Report& report) {
@@ -625,13 +726,16 @@ int CheckRights(OdbcSession& c, const std::map<std::string, std::string>& keys, 
   }
   std::string role;
   if (!value("SELECT current_user", &role)) role = "<role>";
-  // The names are constants of this program, never data.
-  static const std::pair<const char*, const char*> kRights[] = {
-      {"SELECT", "SCHEMAVERSION"},       {"SELECT", "UPLOADLOG"},    {"SELECT", "DeviceNames"},
-      {"SELECT", "DeviceManufacturers"}, {"SELECT", "DeviceOwners"}, {"INSERT", "INSPECTIONS"},
-      {"INSERT", "INSPECTIONPICTURES"},  {"INSERT", "UPLOADLOG"}};
+  // The names are constants of this program, never data: the reads first, each right once.
+  std::vector<std::pair<std::string, std::string>> rights;
+  for (const char* kind : {"SELECT", "INSERT"})
+    for (const TableUse& use : EveryUse()) {
+      const std::pair<std::string, std::string> right(use.right, use.table);
+      if (right.first == kind && std::find(rights.begin(), rights.end(), right) == rights.end())
+        rights.push_back(right);
+    }
   std::string grants;
-  for (const auto& [right, table] : kRights) {
+  for (const auto& [right, table] : rights) {
     std::string has;
     // A table of a later schema version is not there yet: the version check names the upgrade.
     const std::string sql = std::string("SELECT CASE WHEN to_regclass('") + table +
@@ -690,6 +794,9 @@ int CheckDesktop(Report& report) {
     return report.FailConnect("the desktop cannot connect: " + d.error,
                               odbc::ConnectFailureHint(facts, d.error));
   report.Say("connected.");
+  if (!d.encoding.empty()) return report.Fail(d.encoding);
+  if (!d.gaps.read) return report.Fail("the tables cannot be read: " + d.gaps.error);
+  if (!d.gaps.empty()) return report.Fail(GapsProblem(d.gaps), GapsFix(d.gaps, ClientOf(*keys, "")));
   if (!d.schema.empty()) return report.Fail(d.schema);
   if (!d.error.empty()) return report.Fail(d.error);
   std::string counts;
@@ -735,6 +842,10 @@ int Check(const Command& o, Report& report) {
   const auto keys = odbc::ReadDataSourceKeys(dsn);
   report.Say("data source file " + dsn + ": " + DescribeKeys(keys) + ".");
   // The SQLite driver would create a missing file, empty; the check writes nothing.
+  auto key = [&keys](const char* name) {
+    auto it = keys.find(name);
+    return it == keys.end() ? std::string() : it->second;
+  };
   const auto driver = keys.find("driver"), database = keys.find("database");
   if (driver != keys.end() && !odbc::IsPostgresDriver(driver->second) && database != keys.end() &&
       ::stat(database->second.c_str(), &st) != 0)
@@ -756,13 +867,24 @@ int Check(const Command& o, Report& report) {
     return report.Fail("the handheld cannot connect (SQLSTATE " + c.state() + "): " + c.error() +
                        (c.hint().empty() ? std::string() : "\n\n" + c.hint()));
   report.Say("connected.");
+  // Before anything else: upgrades and new tables cannot mend the encoding.
+  if (const std::string encoding = CheckDatabaseEncoding(c.handle()); !encoding.empty())
+    return report.Fail(text::ToUtf8(encoding));
   // The rights first: without them not even the schema version can be read.
   if (const int missing = CheckRights(c, keys, report); missing != 0) return missing;
   const SchemaVersion v = ReadSchemaVersion(c.handle());
+  if (v.known())
+    report.Say("schema version " + std::to_string(v.version) + " (the upload needs " +
+               std::to_string(kUploadNeedsVersion) + ", the download " +
+               std::to_string(kDownloadNeedsVersion) + ").");
+  // An older version is the upgrade's to complete; any other schema must hold every table
+  // and column that the upload and the download use.
+  if (!v.known() || v.version >= kUploadNeedsVersion) {
+    const SchemaGaps gaps = FindSchemaGaps(c.handle(), odbc::IsPostgresDriver(key("driver")), EveryUse());
+    if (!gaps.read) return report.Fail("the tables cannot be read: " + gaps.error);
+    if (!gaps.empty()) return report.Fail(GapsProblem(gaps), GapsFix(gaps, ClientOf(keys, server)));
+  }
   if (!v.known()) return report.Fail(text::ToUtf8(v.error));
-  report.Say("schema version " + std::to_string(v.version) + " (the upload needs " +
-             std::to_string(kUploadNeedsVersion) + ", the download " + std::to_string(kDownloadNeedsVersion) +
-             ").");
   std::string counts;
   // Only what the handheld reads: a role for the devices may not read INSPECTIONS.
   for (const char* table : {"DeviceNames", "DeviceManufacturers", "DeviceOwners"}) {

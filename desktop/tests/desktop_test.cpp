@@ -26,6 +26,7 @@
 #include "platform/base/files.h"
 #include "platform/base/settings.h"
 #include "platform/serial/line.h"
+#include "platform/serial/pty.h"
 #include "platform/testmain/test_env.h"
 #include "platform/text/cp1252.h"
 #include "platform/vcl/application.h"
@@ -229,6 +230,54 @@ TEST_F(Desktop, AReaderThatDoesNotStartSoundsThenExplains) {
   EXPECT_LE(s.sounds()[0].at_ms, s.message_boxes()[0].at_ms) << "the sound comes before the box";
   EXPECT_EQ(MainWindowForm->StartupStep(), 3) << "start-up goes on without the reader";
 }
+
+// A real port that does not open: the box names the serial library's code and text, then
+// the explanation of that code.
+struct PortCase {
+  const char* name;
+  bool held;  // another program holds the port; else no such device
+  std::string text;
+};
+const PortCase kPortCases[] = {
+    {"HeldByAnotherProgram", true,
+     "Error Code: -3 -> Serial port already in use\r\n\r\nThe Communications Port Selected Under "
+     "File|Configure Gemplus Reader Is Already Being Used.  Please Exit All Other Applications That May Be "
+     "Using This Communications Port.  These May Include Programs For Communication With Portable Palm "
+     "Devices Such As: ActiveSync or HotSync."},
+    {"NoSuchDevice", false,
+     "Error Code: -2 -> No such serial port device\r\n\r\nThe Communications Port Selected Under "
+     "File|Configure Gemplus Reader Is Invalid Or Not Open."},
+};
+void PrintTo(const PortCase& c, std::ostream* os) { *os << c.name; }
+
+class PortCases : public Desktop, public ::testing::WithParamInterface<PortCase> {};
+
+TEST_P(PortCases, AReaderPortThatDoesNotOpenIsExplainedByItsCode) {
+  const PortCase& c = GetParam();
+  serial::PtyPair pty;
+  ASSERT_TRUE(serial::OpenPtyPair(&pty));
+  std::optional<serial::PortHolder> holder;
+  if (c.held) {
+    holder.emplace(pty.slave_path);
+    ASSERT_TRUE(holder->held());
+  }
+  base::SetSettingOverride("com1", c.held ? pty.slave_path : pty.slave_path + "-gone");
+  Settings("S001", 0);
+  s.user().AnswerMessageBox(L"Error Code: *", L"Error!!!", IDOK);
+  Start();
+  s.Advance(1000);
+  ASSERT_TRUE(s.user().Done()) << s.user().Pending();
+  EXPECT_FALSE(MainWindowForm->GemplusS001->Active());
+  ASSERT_EQ(BoxTexts().size(), 1u);
+  EXPECT_EQ(text::FromWide(BoxTexts()[0]), c.text);
+  MainWindowForm->Close();
+  s.Pump();
+  holder.reset();
+  serial::ClosePtyPair(&pty);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, PortCases, ::testing::ValuesIn(kPortCases),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(Desktop, AFailedDatabaseClosesTheProgramAndStopsTheStartUp) {
   Settings("S001", 0);

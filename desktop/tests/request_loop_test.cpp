@@ -262,6 +262,11 @@ TEST_F(Loop, TheLoopRestsWhileTheAboutBoxOrTheConfigurationDialogIsOpen) {
   } cases[] = {
       {"about box", "&Help", [] { vcl::testkit::Click(AboutForm->BitBtn1); }},
       {"configuration dialog", "&Config Reader", [] { ConfigDlg->Hide(); }},
+      // The window manager's close (Alt+F4) ends each as its own button does.
+      {"about box closed by the window manager", "&Help",
+       [] { win32::testkit::ClickCloseBox(AboutForm->Handle()); }},
+      {"configuration dialog closed by the window manager", "&Config Reader",
+       [] { win32::testkit::ClickCloseBox(ConfigDlg->Handle()); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -278,6 +283,9 @@ TEST_F(Loop, TheLoopRestsWhileTheAboutBoxOrTheConfigurationDialogIsOpen) {
     EXPECT_FALSE(w().RequestDone);
     c.close();
     s.Pump();
+    EXPECT_FALSE(AboutForm->Visible());
+    EXPECT_FALSE(AboutForm->CreditScroll->Active()) << "the credits stopped";
+    EXPECT_FALSE(ConfigDlg->Visible());
     vcl::testkit::Activate(MainWindowForm);
     EXPECT_FALSE(w().ScanPaused);
     s.Advance(300);

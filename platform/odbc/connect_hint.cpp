@@ -101,8 +101,10 @@ std::string PasswordHint(const ConnectFacts& f, bool refused) {
   const std::string port = f.port.empty() ? "5432" : f.port;
   const std::string what =
       "host \"" + host + "\", port " + port + ", database " + f.database + ", role " + f.user;
+  const std::string line_database =
+      f.password_line_database.empty() ? Escaped(f.database) : f.password_line_database;
   const std::string line =
-      Escaped(host) + ":" + Escaped(port) + ":" + Escaped(f.database) + ":" + Escaped(f.user) + ":<password>";
+      Escaped(host) + ":" + Escaped(port) + ":" + line_database + ":" + Escaped(f.user) + ":<password>";
   if (const char* env = std::getenv("PGPASSWORD"); env && *env) {
     return refused ? "The server refused the password in the environment variable PGPASSWORD "
                      "for " +

@@ -18,6 +18,10 @@ struct ConnectFacts {
   std::string port, port_from;
   std::string database, database_from;  // a PostgreSQL database or an SQLite file
   std::string user, user_from;
+  // The database field of a password-file line the hint proposes, when it is to serve more
+  // than database (create connects to the server's database postgres too: "*"); "" names
+  // database itself.
+  std::string password_line_database;
   // How the server is set when it is missing ("set db_server=<address> in ..."); empty when
   // the server cannot be missing.
   std::string server_fix;

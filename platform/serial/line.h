@@ -13,14 +13,15 @@
 namespace corvane::serial {
 
 // Result codes of the serial layer (0 and below). -4, -7 and -8 are fixed by the reader
-// code that uses them; the others are ours.
+// code that uses them, and -1, -2 and -3 by the texts the programs give them (a general
+// failure, a port that is invalid, a port another program holds); the others are ours.
 enum Result : int {
   kOk = 0,
   kErrIo = -1,              // the device reported an I/O error
   kErrNoDevice = -2,        // no such device
-  kErrPermission = -3,      // permission denied
+  kErrInUse = -3,           // the port is open in another program
   kErrBufferTooSmall = -4,  // buffer too small (reader argument check)
-  kErrInUse = -5,           // the port is open in another program
+  kErrPermission = -5,      // permission denied
   kErrBadSetting = -6,      // baud rate, parity, data or stop bits refused
   kErrOutOfRange = -7,      // block or page out of range (reader argument check)
   kErrTimeout = -8,         // nothing (or too little) arrived in time

@@ -168,9 +168,12 @@ Xvfb::~Xvfb() {
   EndChild(pid_);
 }
 
-std::optional<Screen> Xvfb::Read() const {
-  std::ifstream in(folder_ + "/Xvfb_screen0", std::ios::binary);
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+std::optional<Screen> Xvfb::Read(std::optional<Rect> only) const {
+  // Read whole at once: tests read the screen every few milliseconds while a program works.
+  std::ifstream in(folder_ + "/Xvfb_screen0", std::ios::binary | std::ios::ate);
+  std::string data(in ? static_cast<size_t>(in.tellg()) : 0, '\0');
+  in.seekg(0);
+  if (!in.read(data.data(), static_cast<std::streamsize>(data.size()))) return std::nullopt;
   constexpr size_t kFields = 25;
   if (data.size() < kFields * 4) return std::nullopt;
   auto field = [&](size_t i) { return Big32(reinterpret_cast<const unsigned char*>(data.data()) + i * 4); };
@@ -183,8 +186,15 @@ std::optional<Screen> Xvfb::Read() const {
   s.width_ = static_cast<int>(width);
   s.height_ = static_cast<int>(height);
   s.pixels_.resize(static_cast<size_t>(width) * height);
-  for (std::uint32_t y = 0; y < height; ++y)
-    for (std::uint32_t x = 0; x < width; ++x) {
+  std::uint32_t x0 = 0, y0 = 0, x1 = width, y1 = height;
+  if (only) {
+    x0 = static_cast<std::uint32_t>(std::clamp(only->x, 0, static_cast<int>(width)));
+    y0 = static_cast<std::uint32_t>(std::clamp(only->y, 0, static_cast<int>(height)));
+    x1 = static_cast<std::uint32_t>(std::clamp(only->x + only->width, 0, static_cast<int>(width)));
+    y1 = static_cast<std::uint32_t>(std::clamp(only->y + only->height, 0, static_cast<int>(height)));
+  }
+  for (std::uint32_t y = y0; y < y1; ++y)
+    for (std::uint32_t x = x0; x < x1; ++x) {
       const auto* p = reinterpret_cast<const unsigned char*>(data.data()) + start + y * line + x * 4;
       std::uint32_t v =
           byte_order == 0
@@ -265,6 +275,27 @@ std::string Xvfb::Output(const Process& p) {
   if (size <= 0) return "(no output)";
   in.seekg(std::max<std::streamoff>(0, size - kTail));
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool Xvfb::StartWindowManager() {
+  if (!ExistsOnPath("openbox") || !ExistsOnPath("xprop")) return false;
+  Process wm = Start({"/usr/bin/env", "openbox"}, {});
+  // A window manager that runs names its check window on the root window.
+  return WaitFor(
+      [&] {
+        return Running(wm) &&
+               Tool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos;
+      },
+      kStartLimit);
+}
+
+std::string Xvfb::FrameExtents(const std::string& window) const {
+  std::string out = Tool("xprop", {"-id", window, "_NET_FRAME_EXTENTS"});
+  auto eq = out.find(" = ");
+  if (eq == std::string::npos) return "";
+  out = out.substr(eq + 3);
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
 }
 
 std::string Xvfb::Xdotool(const std::vector<std::string>& args) const { return Tool("xdotool", args); }

@@ -57,7 +57,8 @@ class Xvfb {
   bool Available() const { return display_ >= 0; }
   std::string Display() const { return ":" + std::to_string(display_); }
   const std::string& Folder() const { return folder_; }
-  std::optional<Screen> Read() const;
+  // The screen; with `only`, just that area is filled in (read often, that is quicker).
+  std::optional<Screen> Read(std::optional<Rect> only = std::nullopt) const;
 
   // Starts a program on this display; its output goes to a log file in Folder().
   Process Start(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
@@ -68,6 +69,10 @@ class Xvfb {
   void Stop(Process& p);
   // The end of what the process wrote, for a failure's message.
   static std::string Output(const Process& p);
+
+  // Starts openbox as the display's window manager and waits until it manages windows;
+  // false when it is not installed or did not come up.
+  bool StartWindowManager();
 
   // Runs xdotool on this display and gives its output (empty on failure).
   std::string Xdotool(const std::vector<std::string>& args) const;
@@ -82,6 +87,9 @@ class Xvfb {
   // xwininfo; nullopt when it cannot tell.
   std::optional<bool> OverrideRedirect(const std::string& window) const;
   std::string WindowName(const std::string& window) const;
+  // The frame a window manager puts around the window (_NET_FRAME_EXTENTS: left, right,
+  // top, bottom), as xprop gives it; empty when none is set.
+  std::string FrameExtents(const std::string& window) const;
   // Moves the pointer there and waits until it is there.
   void MoveTo(int x, int y) const;
   void Click(int x, int y) const;

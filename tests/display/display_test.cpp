@@ -255,13 +255,14 @@ TEST_F(RealDisplay, StatusWindowKeepsItsMessageBehindTheDatabaseErrorBox) {
   Process p = x_->Start({CORVANE_DESKTOP_PROGRAM}, env, home_);
   auto box = WaitWindow("Error");
   ASSERT_TRUE(box) << "no box; the program wrote:\n" << Xvfb::Output(p);
+  // Its client area (455 x 89) in a 3-pixel frame with a 19-pixel caption.
   std::optional<Rect> status;
   for (const std::string& id : x_->AllWindows())
-    if (auto g = x_->Geometry(id); g && g->width == 455 && g->height == 89) status = g;
+    if (auto g = x_->Geometry(id); g && g->width == 455 + 6 && g->height == 89 + 6 + 19) status = g;
   ASSERT_TRUE(status) << "no status window";
   // The user moves the box off it.
   x_->Xdotool({"windowmove", "--sync", box->first, "0", "0"});
-  const Rect message{status->x + 41, status->y + 36, 373, 42};
+  const Rect message{status->x + 3 + 41, status->y + 3 + 19 + 36, 373, 42};
   std::optional<Screen> s;
   EXPECT_TRUE(WaitFor(
       [&] {
@@ -450,6 +451,89 @@ TEST_F(RealDisplay, MenuAndDropDownListArePopUpsWhereThePlatformPlacesThem) {
   ASSERT_TRUE(menu) << "no menu the second time";
   x_->Click(menu->second.x + menu->second.width / 2, menu->second.y + 12);  // "Config Reader"
   EXPECT_TRUE(WaitWindow("Reader Configuration...")) << "the click did not choose the item";
+}
+
+// Under a window manager the about box has the fixed frame and the caption of its own,
+// without caption buttons (the manager adds no frame of its own), and closing it with
+// Alt+F4 ends it as its OK does: the request loop goes on and a read finds the tag.
+TEST_F(RealDisplay, AboutBoxUnderAWindowManagerHasNoCaptionButtonsAndAltF4LeavesTheLoopRunning) {
+  if (!x_->StartWindowManager()) GTEST_SKIP() << "openbox (and xprop) are not installed";
+  Process p;
+  auto main = StartDemoDesktop(&p);
+  ASSERT_TRUE(main) << "the desktop did not come up; it wrote:\n" << Xvfb::Output(p);
+  const Rect& m = main->second;
+  auto menu = OpenMainMenu(*main);
+  ASSERT_TRUE(menu) << "no menu";
+  x_->Click(menu->x + menu->width / 2, menu->y + 32);  // its second item, "Help"
+  auto about = WaitWindow("About This Software...");
+  ASSERT_TRUE(about) << "no about box";
+  // The client area (402 x 188) in a 3-pixel frame with a 19-pixel caption.
+  const Rect& a = about->second;
+  EXPECT_EQ(a.width, 402 + 6);
+  EXPECT_EQ(a.height, 188 + 6 + 19);
+  EXPECT_EQ(x_->FrameExtents(about->first), "0, 0, 0, 0") << "the window manager framed the box";
+  // The right end of the caption band, where buttons would stand, is the caption colour.
+  const Rect right_end{a.x + a.width - 80, a.y + 5, 76, 15};
+  std::optional<Screen> s;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        s = x_->Read();
+        return s && s->Count(right_end, Navy) == right_end.width * right_end.height;
+      },
+      kAnswer))
+      << "buttons or no caption at the band's right end";
+
+  // The State Number field is empty until a read fills it.
+  const Rect state_number{m.x + 254 + 3, m.y + 101 + 3, 142 - 6, 21 - 6};
+  s = x_->Read();
+  ASSERT_TRUE(s);
+  EXPECT_LT(s->Count(state_number, Dark), 5);
+  x_->Xdotool({"key", "alt+F4"});
+  EXPECT_TRUE(WaitFor([&] { return x_->FindWindows("^About This Software...$").empty(); }, kAnswer))
+      << "Alt+F4 did not close the about box";
+  x_->Click(m.x + 364 + 68, m.y + 567 + 13);  // READ TAG DATA
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        s = x_->Read();
+        return s && s->Count(state_number, Dark) > 30;
+      },
+      kAnswer))
+      << "the read did not find the tag: the request loop stayed paused";
+  EXPECT_TRUE(x_->Running(p));
+}
+
+// A freshly opened configuration dialog shows no focus mark; once Tab is pressed, the control
+// it moved to shows its mark (the radio button of the port, in its group).
+TEST_F(RealDisplay, TabShowsTheFocusMarkInTheConfigurationDialog) {
+  Process p;
+  auto main = StartDemoDesktop(&p);
+  ASSERT_TRUE(main) << "the desktop did not come up; it wrote:\n" << Xvfb::Output(p);
+  auto menu = OpenMainMenu(*main);
+  ASSERT_TRUE(menu) << "no menu";
+  x_->Click(menu->x + menu->width / 2, menu->y + 12);  // "Config Reader"
+  auto dialog = WaitWindow("Reader Configuration...");
+  ASSERT_TRUE(dialog) << "no dialog";
+  // The group of the four ports, inside the drawn frame (3 pixels) and caption (19).
+  const Rect& w = dialog->second;
+  const Rect group{w.x + 3 + 16, w.y + 3 + 19 + 15, 157, 141};
+  auto mark = [](const Rgb& c) { return c.b > c.r + 25 && c.b > 150; };  // the focus frame's blue
+  std::optional<Screen> s;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        s = x_->Read();
+        return s && s->Count(group, Dark) > 100;  // the group is drawn
+      },
+      kAnswer));
+  EXPECT_EQ(s->Count(group, mark), 0) << "a focus mark before the keyboard was used";
+  x_->Key(dialog->first, "Tab");
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        s = x_->Read();
+        return s && s->Count(group, mark) > 40;
+      },
+      kAnswer))
+      << "Tab moved the focus without its mark";
+  EXPECT_TRUE(x_->Running(p));
 }
 
 // `make run-menu`: the script hands lumbrel no build folder as a menu name.

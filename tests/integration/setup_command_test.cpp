@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <sstream>
@@ -13,7 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include "db/setup/embedded_sql.h"
 #include "db/setup/odbc_session.h"
+#include "db/setup/schema_gaps.h"
 #include "db/setup/setup.h"
 #include "handheld/download/device_lists.h"
 #include "handheld/odbc/message_sink.h"
@@ -21,6 +24,7 @@
 #include "handheld/queues/record_lines.h"
 #include "handheld/testing/sample_line.h"
 #include "handheld/upload/upload_reports.h"
+#include "handheld/upload/upload_statements.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "platform/base/settings.h"
@@ -29,6 +33,7 @@
 #include "platform/text/cp1252.h"
 #include "records/record_fields.h"
 #include "records/tag_record.h"
+#include "schema/central_tables.h"
 #include "schema/schema_version.h"
 #include "schema/sql_script.h"
 #include "schema/testing/test_database.h"
@@ -463,6 +468,58 @@ TEST_F(SetupCommandTest, AttachRefusesWhatTheHandheldCouldNotUse) {
   EXPECT_TRUE(Has(r.output, "check it with: corvane-db check\n")) << "this machine's own root: " << r.output;
 }
 
+// Two device roots, one inside the other, would share the inner one's SQLite file: whichever
+// is attached first, the second is refused, and so is a root around an attached one.
+TEST_F(SetupCommandTest, NestedDeviceRootsAreRefusedWhicheverWayTheyNest) {
+  if (kPostgres) GTEST_SKIP() << "a server's database has no file below a device root";
+  struct Case {
+    std::string what;
+    std::string first_root, first_file;  // attached first (relative to the case's folder)
+    std::string root, file;              // then refused
+    std::string why;
+  };
+  // clang-format off
+  const std::vector<Case> cases = {
+      {"the file inside an attached root", "sqn/inner", "sqn/inner/db.sqlite", "sqn", "sqn/inner/db.sqlite",
+       "the file @/sqn/inner/db.sqlite lies inside @/sqn/inner, another device root"},
+      {"a root inside an attached one", "sqn", "sqn/inner/db.sqlite", "sqn/inner", "sqn/inner/db.sqlite",
+       "@/sqn/inner lies inside @/sqn, another device root"},
+      {"a root around an attached one", "sqn/inner", "sqn/inner/db.sqlite", "sqn", "sqn/own.sqlite",
+       "@/sqn holds @/sqn/inner, another device root"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string base = dir_ + "/nest" + std::to_string(&c - cases.data());
+    auto at = [&base](std::string text) {
+      for (size_t p; (p = text.find('@')) != std::string::npos;) text.replace(p, 1, base);
+      return text;
+    };
+    for (const std::string& file : {c.first_file, c.file}) {
+      ASSERT_TRUE(corvane::base::MakeDirs(base + "/" + file.substr(0, file.rfind('/'))));
+      if (!corvane::base::FileExists(base + "/" + file)) {
+        ASSERT_EQ(Command({"create", "--sqlite", base + "/" + file}).status, 0);
+      }
+    }
+    Result r = Command(
+        {"attach-handheld", "--root", base + "/" + c.first_root, "--sqlite", base + "/" + c.first_file});
+    ASSERT_EQ(r.status, 0) << r.output;
+    for (const bool replace : {false, true}) {
+      std::vector<std::string> args = {"attach-handheld", "--root", base + "/" + c.root, "--sqlite",
+                                       base + "/" + c.file};
+      if (replace) args.push_back("--replace");
+      r = Command(args);
+      EXPECT_EQ(r.status, 1) << r.output;
+      EXPECT_TRUE(Has(r.output, at(c.why))) << r.output;
+      EXPECT_TRUE(Has(r.output,
+                      "Nothing was written.\nFix: give each handheld a device root that lies neither "
+                      "inside nor around another"))
+          << r.output;
+      EXPECT_FALSE(corvane::base::FileExists(base + "/" + c.root + "/Corvane/CorvaneDB.dsn"));
+    }
+  }
+}
+
 TEST_F(SetupCommandTest, UpgradeFromVersion1KeepsTheRowsRunsOnceAndLetsTheUploadIn) {
   CreateVersion1(db_);
   ASSERT_EQ(Command({"attach-handheld", "--root", handheld_root_}, &db_).status, 0);
@@ -506,9 +563,9 @@ TEST_F(SetupCommandTest, UpgradeFromVersion1KeepsTheRowsRunsOnceAndLetsTheUpload
 }
 
 TEST_F(SetupCommandTest, AStepThatFailsIsRolledBackWhole) {
-  // Someone made an upload log by hand: the step cannot create its own.
+  // Someone gave an index the name of the step's table: the step cannot create the table.
   CreateVersion1(db_);
-  Sql(db_.direct, "CREATE TABLE UPLOADLOG (Other INTEGER)");
+  Sql(db_.direct, "CREATE INDEX UPLOADLOG ON INSPECTIONS (TagID)");
   Result r = Command({"upgrade"}, &db_);
   EXPECT_EQ(r.status, 1) << r.output;
   EXPECT_TRUE(Has(r.output, "the step to schema version 2 failed at \"CREATE TABLE UPLOADLOG (\""))
@@ -568,38 +625,196 @@ TEST_F(SetupCommandTest, AStepThatFailsIsRolledBackWhole) {
 TEST_F(SetupCommandTest, TheSchemaCheckOfTheProgramsReadsTheVersionOrSaysWhyNot) {
   ASSERT_EQ(Command({"create"}, &db_).status, 0);
   struct Case {
-    std::string damage;  // statement run first
+    std::vector<std::string> damage;  // statements run first
     int needed;
     std::string message;  // "" accepted
     bool refused;         // by the check of a program that uses the tables it finds
   };
+  // clang-format off
   std::vector<Case> cases = {
-      {"", 2, "", false},
-      {"", 3, "has schema version 2, but this program needs version 3", true},
-      {"DELETE FROM SCHEMAVERSION", 1, "the table SCHEMAVERSION holds no row; it must hold exactly one.",
+      {{}, 2, "", false},
+      {{}, 3, "has schema version 2, but this program needs version 3", true},
+      {{"DELETE FROM SCHEMAVERSION"}, 1, "the table SCHEMAVERSION holds no row; it must hold exactly one.", false},
+      // Tables gone from a schema of version 2: not mistaken for version 1, whose upgrade
+      // would fail, nor for no schema, which create would refuse.
+      {{"DROP TABLE SCHEMAVERSION"}, 1,
+       "holds some tables of the inspection system (UPLOADLOG, INSPECTIONS, INSPECTIONPICTURES, DeviceNames, "
+       "DeviceManufacturers, DeviceOwners), but not SCHEMAVERSION, so its schema version cannot be read. "
+       "Nothing was changed.\n\nSee what is missing and the statements that create it with: corvane-db check",
        false},
-      {"DROP TABLE SCHEMAVERSION", 1, "", false},  // the schema before the table: version 1
-      {"DROP TABLE INSPECTIONS", 1, "holds no tables of the inspection system", false},
+      {{"DROP TABLE UPLOADLOG"}, 1, "", false},  // the schema before both tables: version 1
+      {{"DROP TABLE INSPECTIONS"}, 1, "but not SCHEMAVERSION, UPLOADLOG, INSPECTIONS, so", false},
+      {{"DROP TABLE INSPECTIONPICTURES", "DROP TABLE DeviceNames", "DROP TABLE DeviceManufacturers",
+        "DROP TABLE DeviceOwners"}, 1, "holds no tables of the inspection system", false},
   };
+  // clang-format on
   if (!kPostgres)  // SQLite keeps any value in an INTEGER column
-    cases.insert(cases.begin() + 2, {"UPDATE SCHEMAVERSION SET Version = 'two'", 1,
-                                     "holds \"two\", not a version number", false});
+    cases.insert(
+        cases.begin() + 2,
+        {{"UPDATE SCHEMAVERSION SET Version = 'two'"}, 1, "holds \"two\", not a version number", false});
   for (const Case& c : cases) {
-    if (!c.damage.empty()) Sql(db_.direct, c.damage);
+    for (const std::string& statement : c.damage) Sql(db_.direct, statement);
     corvane::db::OdbcSession s;
     ASSERT_TRUE(s.Connect(db_.direct)) << s.error();
     const std::string message = corvane::db::CheckSchemaVersion(s.handle(), c.needed);
-    if (c.message.empty()) EXPECT_EQ(message, "") << c.damage;
-    else EXPECT_TRUE(Has(message, c.message)) << c.damage << ": " << message;
+    const std::string damage = c.damage.empty() ? "" : c.damage.back();
+    if (c.message.empty()) EXPECT_EQ(message, "") << damage;
+    else EXPECT_TRUE(Has(message, c.message)) << damage << ": " << message;
     const std::string refusal = corvane::db::RefuseOlderSchema(s.handle(), c.needed);
     if (c.refused) {
-      EXPECT_EQ(refusal, message) << c.damage;
+      EXPECT_EQ(refusal, message) << damage;
       EXPECT_TRUE(Has(refusal, "corvane-db upgrade")) << refusal;
     } else {
-      EXPECT_EQ(refusal, "") << c.damage;
+      EXPECT_EQ(refusal, "") << damage;
     }
   }
   EXPECT_TRUE(Has(corvane::db::CheckSchemaVersion(nullptr, 1), "not connected"));
+}
+
+// The statements of a "Fix: as the owner of the tables, run (...):" block, without their ';'.
+std::vector<std::string> MendStatements(const std::string& output) {
+  std::vector<std::string> statements;
+  const size_t at = output.find("Fix: as the owner of the tables, run (");
+  if (at == std::string::npos) return statements;
+  std::istringstream lines(output.substr(output.find('\n', at) + 1));
+  for (std::string line; std::getline(lines, line) && line.rfind("  ", 0) == 0;)
+    statements.push_back(line.substr(2, line.size() - 3));
+  return statements;
+}
+
+// What check tests is what the upload's statements name: every table and column they
+// write or read is in the schema and in the upload's list, with the right it needs.
+TEST(SchemaUseTest, TheUploadsStatementsUseOnlyWhatCheckTests) {
+  namespace db = corvane::db;
+  const std::string comment = "<COMMENTTAG>|4242|Brakes\r\n";
+  const auto inspection = corvane::upload::BuildLineInserts(SampleInspectionLine(4242));
+  const auto note = corvane::upload::BuildLineInserts(comment);
+  struct Statement {
+    std::string sql, right;
+  };
+  const std::vector<Statement> statements = {
+      {inspection.main.sql, "INSERT"},
+      {inspection.picture.sql, "INSERT"},
+      {note.main.sql, "INSERT"},
+      {corvane::upload::UploadLogInsert({"k"}, "2026-12-15 10:00:00").sql, "INSERT"},
+      {corvane::upload::UploadLogQuery({"k"}).sql, "SELECT"},
+  };
+  size_t inspection_columns = 0;
+  for (const Statement& st : statements) {
+    SCOPED_TRACE(st.sql);
+    std::string table, columns;
+    if (st.right == "INSERT") {
+      const size_t open = st.sql.find(" (");
+      table = st.sql.substr(12, open - 12);
+      columns = st.sql.substr(open + 2, st.sql.find(')') - open - 2);
+    } else {
+      const size_t from = st.sql.find(" FROM ");
+      columns = st.sql.substr(7, from - 7);
+      table = st.sql.substr(from + 6, st.sql.find(' ', from + 6) - from - 6);
+    }
+    bool used = false;
+    for (const db::TableUse& use : db::TablesUsedBy(db::Program::kUpload))
+      used = used || (table == use.table && st.right == use.right);
+    EXPECT_TRUE(used) << st.right << " ON " << table << " is not in the upload's list";
+    const db::SchemaTable* schema = nullptr;
+    for (const db::SchemaTable& t : db::CurrentSchema(kPostgres))
+      if (t.name == table) schema = &t;
+    ASSERT_NE(schema, nullptr) << table;
+    std::istringstream names(columns);
+    size_t count = 0;
+    for (std::string column; std::getline(names, column, ',');) {
+      ++count;
+      bool known = false;
+      for (const db::SchemaColumn& c : schema->columns) known = known || c.name == column;
+      EXPECT_TRUE(known) << table << "." << column;
+    }
+    if (table == "INSPECTIONS") inspection_columns = std::max(inspection_columns, count);
+  }
+  // And the other way: the upload writes every column of INSPECTIONS that check tests.
+  for (const db::SchemaTable& t : db::CurrentSchema(kPostgres))
+    if (t.name == "INSPECTIONS") {
+      EXPECT_EQ(inspection_columns, t.columns.size());
+    }
+}
+
+// A database that lost tables or columns: check and check --desktop name what the program
+// they check reads or writes and lacks, and the statements they give make it whole: the
+// upload then goes in. No message sends the administrator to a command that refuses.
+TEST_F(SetupCommandTest, CheckNamesEveryTableAndColumnItsProgramUsesAndTheMendWorks) {
+  struct Case {
+    std::string what;
+    std::vector<std::string> damage;
+    std::vector<std::string> handheld;  // parts of check's output ({} it says OK)
+    std::vector<std::string> desktop;   // parts of check --desktop's output ({} OK)
+  };
+  const std::string rename = "ALTER TABLE DeviceOwners RENAME COLUMN Name TO OwnerName";
+  // clang-format off
+  const std::vector<Case> cases = {
+      {"the upload's tables gone",
+       {"DROP TABLE INSPECTIONPICTURES", "DROP TABLE UPLOADLOG", "DROP TABLE INSPECTIONS"},
+       {"the table UPLOADLOG (the upload looks up the lines it has sent; the upload logs the lines it has sent)",
+        "the table INSPECTIONS (the upload writes the reports)",
+        "the table INSPECTIONPICTURES (the upload writes the photographs)",
+        "Fix: as the owner of the tables, run (" + std::string(kPostgres ? "psql -h 127.0.0.1 -p " + port_ + " -d "
+                                                                         : "sqlite3 ")},
+       {}},
+      {"columns gone",
+       {"ALTER TABLE INSPECTIONS DROP COLUMN VKZ685", "ALTER TABLE INSPECTIONS DROP COLUMN HandDeliveredTo",
+        "ALTER TABLE INSPECTIONPICTURES DROP COLUMN Picture"},
+       {"the columns VKZ685, HandDeliveredTo of INSPECTIONS (the upload writes the reports)",
+        "the column Picture of INSPECTIONPICTURES (the upload writes the photographs)",
+        "ALTER TABLE INSPECTIONS ADD COLUMN VKZ685 SMALLINT;"},
+       {}},
+      {"a list's column renamed", {rename},
+       {"the column Name of DeviceOwners (the owners are read)"},
+       {"the column Name of DeviceOwners (the owners are read)", "ALTER TABLE DeviceOwners ADD COLUMN Name TEXT;"}},
+      {"the version table and the reports gone", {"DROP TABLE SCHEMAVERSION", "DROP TABLE INSPECTIONS"},
+       {"the table SCHEMAVERSION", "the table INSPECTIONS", "VALUES (1, 2);"},
+       {"the table SCHEMAVERSION", "the table INSPECTIONS"}},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Db db = Database("gaps" + std::to_string(&c - cases.data()));
+    ASSERT_EQ(Command({"create", "--demo"}, &db).status, 0);
+    ASSERT_EQ(Command({"attach-handheld", "--root", handheld_root_, "--replace"}, &db).status, 0);
+    ASSERT_EQ(Command({"attach-desktop", "--replace"}, &db).status, 0);
+    for (const std::string& statement : c.damage) Sql(db.direct, statement);
+
+    std::vector<std::string> mend;
+    for (const bool desktop : {false, true}) {
+      const std::vector<std::string>& parts = desktop ? c.desktop : c.handheld;
+      const Result r = Command(desktop ? std::vector<std::string>{"check", "--desktop"}
+                                       : std::vector<std::string>{"check"});
+      EXPECT_EQ(r.status, parts.empty() ? 0 : 1) << r.output;
+      for (const std::string& part : parts) EXPECT_TRUE(Has(r.output, part)) << part << "\n" << r.output;
+      EXPECT_EQ(Has(r.output, "OK:"), parts.empty()) << r.output;
+      if (!desktop) mend = MendStatements(r.output);
+    }
+    ASSERT_FALSE(mend.empty());
+    if (c.what == "the version table and the reports gone") {
+      // The handheld names the check, not create; create refuses but names the same mend.
+      const std::vector<std::string> boxes = Upload(handheld_root_, {SampleInspectionLine(501)});
+      ASSERT_FALSE(boxes.empty());
+      EXPECT_TRUE(Has(boxes.back(), "corvane-db check")) << boxes.back();
+      EXPECT_FALSE(Has(boxes.back(), "corvane-db create")) << boxes.back();
+      const Result created = Command({"create"}, &db);
+      EXPECT_EQ(created.status, 1) << created.output;
+      EXPECT_FALSE(Has(created.output, "something else")) << created.output;
+      EXPECT_EQ(MendStatements(created.output), mend) << created.output;
+      const Result upgraded = Command({"upgrade"}, &db);
+      EXPECT_EQ(upgraded.status, 1) << upgraded.output;
+      EXPECT_EQ(MendStatements(upgraded.output), mend) << upgraded.output;
+    }
+    for (const std::string& statement : mend) Sql(db.direct, statement);
+    for (const bool desktop : {false, true}) {
+      const Result r = Command(desktop ? std::vector<std::string>{"check", "--desktop"}
+                                       : std::vector<std::string>{"check"});
+      EXPECT_EQ(r.status, 0) << r.output;
+    }
+    EXPECT_EQ(Upload(handheld_root_, {SampleInspectionLine(502)}),
+              std::vector<std::string>{"All Data Has Been Processed:\n\nTotal Reports Uploaded: 1"});
+  }
 }
 
 TEST_F(SetupCommandTest, CheckNamesTheFixOfEachFailure) {
@@ -764,6 +979,49 @@ TEST_F(SetupCommandTest, ARefusalSaysWhatWasFoundAndItsSuggestedCommandWorksAsPa
   EXPECT_FALSE(TableExists(latin, "inspections"));
 }
 
+// A database that does not store UTF-8 but holds the schema: check, check --desktop and the
+// upload refuse it with the statement create gives, and the upload touches no line.
+TEST_F(SetupCommandTest, ADatabaseOfAnotherEncodingIsRefusedBeforeALineIsTouched) {
+  if (!kPostgres) GTEST_SKIP() << "an SQLite file stores UTF-8";
+  const Db latin = Database("latin");
+  Sql(Server("postgres") + ";Database=postgres",
+      "CREATE DATABASE " + latin.name + " ENCODING 'LATIN1' LC_COLLATE 'C' LC_CTYPE 'C' TEMPLATE template0");
+  for (const std::string& statement : corvane::db::SplitStatements(corvane::db::kSchemaPostgresqlSql))
+    Sql(latin.direct, statement);
+  const std::string remake =
+      "CREATE DATABASE " + latin.name + " OWNER postgres ENCODING 'UTF8' TEMPLATE template0";
+  ASSERT_EQ(Command({"attach-handheld", "--root", handheld_root_}, &latin).status, 0);
+  ASSERT_EQ(Command({"attach-desktop"}, &latin).status, 0);
+  for (const std::vector<std::string>& check : {std::vector<std::string>{"check"}, {"check", "--desktop"}}) {
+    const Result r = Command(check);
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_TRUE(Has(r.output, "stores texts in the encoding LATIN1, not UTF8")) << r.output;
+    EXPECT_TRUE(Has(r.output, "(" + remake + ")")) << r.output;
+    EXPECT_FALSE(Has(r.output, "OK:")) << r.output;
+  }
+  // A report holding the euro sign (0x80 in Windows-1252), which LATIN1 lacks.
+  const std::string line = SampleInspectionLine(601, "Euro \x80 Wheel");
+  const std::vector<std::string> boxes = Upload(handheld_root_, {line, SampleInspectionLine(602)});
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(Has(boxes[0], "stores texts in the encoding LATIN1")) << boxes[0];
+  EXPECT_TRUE(Has(boxes[0], remake)) << boxes[0];
+  std::string queue;
+  ASSERT_TRUE(corvane::base::ReadFile(handheld_root_ + "/Corvane/TagDatabase.csv", &queue));
+  EXPECT_EQ(queue, line + SampleInspectionLine(602)) << "not even stamped";
+  EXPECT_FALSE(corvane::base::FileExists(handheld_root_ + "/Corvane/UploadRejects.csv"));
+  EXPECT_EQ(Value(latin, "SELECT COUNT(*) FROM INSPECTIONS"), "0");
+
+  // create gives the same statement for an empty database of that encoding.
+  const Db empty = Database("latinempty");
+  Sql(Server("postgres") + ";Database=postgres",
+      "CREATE DATABASE " + empty.name + " ENCODING 'LATIN1' LC_COLLATE 'C' LC_CTYPE 'C' TEMPLATE template0");
+  const Result r = Command({"create"}, &empty);
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_TRUE(
+      Has(r.output, "(CREATE DATABASE " + empty.name + " OWNER postgres ENCODING 'UTF8' TEMPLATE template0)"))
+      << r.output;
+}
+
 // The server answers a role it does not know as a wrong password, so the hint names the role;
 // create's first connect is to the database postgres, whose password line is named too.
 TEST_F(SetupCommandTest, PasswordFailuresNameTheRoleAndTheLineCreateNeeds) {
@@ -788,8 +1046,7 @@ TEST_F(SetupCommandTest, PasswordFailuresNameTheRoleAndTheLineCreateNeeds) {
                       "it: CREATE ROLE corvane_nosuchrole LOGIN.)"))
           << r.output;
     } else {
-      EXPECT_TRUE(
-          Has(r.output, "Fix: add the line 127.0.0.1:" + port_ + ":postgres:corvane_password:<password>"))
+      EXPECT_TRUE(Has(r.output, "Fix: add the line 127.0.0.1:" + port_ + ":*:corvane_password:<password>"))
           << r.output;
       EXPECT_TRUE(Has(r.output,
                       "the password file needs a line for the database postgres too, or one with * as "
@@ -798,6 +1055,22 @@ TEST_F(SetupCommandTest, PasswordFailuresNameTheRoleAndTheLineCreateNeeds) {
           << r.output;
     }
   }
+
+  // No password file: the first hint names the one line that serves every connection of
+  // create, and that line, written as it says, lets create through.
+  Sql(Server("postgres") + ";Database=postgres", "ALTER ROLE corvane_password CREATEDB");
+  ASSERT_EQ(::unlink(pgpass_.c_str()), 0);
+  const std::vector<std::string> create = {"create", "--server",         "127.0.0.1", "--port", port_,
+                                           "--user", "corvane_password", "--dbname",  db_.name};
+  Result r = RunProgram(CORVANE_DB_COMMAND, create, BaseEnv());
+  EXPECT_EQ(r.status, 1) << r.output;
+  const std::string line = "127.0.0.1:" + port_ + ":*:corvane_password:<password>";
+  ASSERT_TRUE(Has(r.output, "Fix: write the line " + line + " into " + pgpass_)) << r.output;
+  ASSERT_TRUE(corvane::base::WriteFileAtomic(pgpass_, line.substr(0, line.size() - 10) + "Pw-4-tests\n"));
+  ASSERT_EQ(::chmod(pgpass_.c_str(), 0600), 0);
+  r = RunProgram(CORVANE_DB_COMMAND, create, BaseEnv());
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_FALSE(Has(r.output, "Pw-4-tests")) << r.output;
 }
 
 // A role that may read the lists but not upload: check names each missing GRANT, the upload

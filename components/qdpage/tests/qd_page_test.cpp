@@ -621,17 +621,31 @@ TEST_F(PageControl, TinyControlsPaintWithoutHarm) {
   EXPECT_EQ(pc->PageCount(), 4);
 }
 
-TEST(Unit, TheTickRunsWithoutControlsAndStopsAtShutdown) {
+TEST(Unit, TheTickRunsWhileControlsAreListedAndStopsAtShutdown) {
   Session s{win32::ScreenMode::kDesktop};
+  vcl::TApplication app;
+  vcl::TForm* form;
+  app.CreateForm(form);
   std::uint64_t before = QDPageTicks();
   {
     TLocalStarter unit;
     EXPECT_TRUE(QDPageUnitRunning());
     EXPECT_EQ(QDPageControlCount(), 0);
     s.Advance(1000);
+    EXPECT_EQ(QDPageTicks(), before) << "a tick with no control to walk";
+    auto* pc = new TQDPageControl(form);
+    s.Advance(1000);
     std::uint64_t ticked = QDPageTicks() - before;
     EXPECT_GE(ticked, 99u);
     EXPECT_LE(ticked, 100u);
+    delete pc;
+    before = QDPageTicks();
+    s.Advance(1000);
+    EXPECT_EQ(QDPageTicks(), before) << "a tick after the last control went";
+    pc = new TQDPageControl(form);
+    s.Advance(100);
+    EXPECT_GE(QDPageTicks() - before, 9u) << "no tick for a control made later";
+    delete pc;
   }
   EXPECT_FALSE(QDPageUnitRunning());
   std::uint64_t stopped = QDPageTicks();
@@ -640,9 +654,6 @@ TEST(Unit, TheTickRunsWithoutControlsAndStopsAtShutdown) {
 
   // A control that outlives the unit goes without touching it.
   {
-    vcl::TApplication app;
-    vcl::TForm* form;
-    app.CreateForm(form);
     auto* pc = new TQDPageControl(form);
     EXPECT_EQ(QDPageControlCount(), 1);
     delete pc;

@@ -15,6 +15,7 @@
 
 #include "platform/base/clock.h"
 #include "platform/base/settings.h"
+#include "platform/serial/ce_port.h"
 #include "platform/serial/pty.h"
 
 namespace corvane::serial {
@@ -169,6 +170,30 @@ TEST_F(ComPortTest, SecondOpenOfTheSamePortIsInUse) {
   first->Close();
   auto third = OpenComPort(2, 19200, 'N', 8, 1);
   EXPECT_EQ(third->Status(), kOk) << "closing frees the port";
+}
+
+// Another program holds the port: the desktop's port object says -3, the code whose texts
+// tell the user the port is in use, and the handheld's "COMn:" fails with the system's 55.
+TEST_F(ComPortTest, APortAnotherProgramHoldsIsInUseUntilItLetsGo) {
+  base::SetSettingOverride("com8", pty_.slave_path);
+  PortHolder holder(pty_.slave_path);
+  ASSERT_TRUE(holder.held()) << "flock could not hold " << pty_.slave_path;
+  auto port = OpenComPort(2, 38400, 'N', 8, 1);
+  EXPECT_EQ(port->Status(), kErrInUse);
+  EXPECT_EQ(port->Status(), -3);
+  EXPECT_STREQ(ComResultText(port->Status()), "Serial port already in use");
+  SetLastError(0);
+  EXPECT_EQ(CreateFileW(L"COM8:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), 55u);
+
+  holder.Release();
+  auto again = OpenComPort(2, 38400, 'N', 8, 1);
+  EXPECT_EQ(again->Status(), kOk) << "the port is free once the program let go";
+  again->Close();
+  HANDLE h = CreateFileW(L"COM8:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_NE(h, INVALID_HANDLE_VALUE);
+  CloseHandle(h);
 }
 
 TEST_F(ComPortTest, PeerHangingUpMidReadIsAnErrorNotAHang) {

@@ -1,7 +1,8 @@
 // A desktop window whose frame and caption the program draws: the window's top-level Qt
 // window is frameless and holds the fixed frame, the caption band above the client area
 // and the client area itself. The window manager's title bar is not used. Dragging the
-// band with the left button moves the window.
+// band with the left button moves the window. A caption without a system menu (no
+// buttons) is drawn so as well, by the layer, in the caption colours.
 #pragma once
 
 #include <functional>
@@ -18,8 +19,8 @@ namespace corvane::win32 {
 using CaptionPainter = std::function<void(QPainter& painter, const QRect& band)>;
 
 // Gives a desktop top-level window with a caption a drawn caption (paint), or gives it back
-// to the window manager (an empty paint). Nothing happens on the handheld, for a child or
-// for a window without a caption.
+// (an empty paint) to the window manager, or to the layer when it has no system menu.
+// Nothing happens on the handheld, for a child or for a window without a caption.
 void SetDrawnCaption(HWND hwnd, CaptionPainter paint);
 // Repaints the frame and the caption band of a window with a drawn caption.
 void RedrawCaption(HWND hwnd);

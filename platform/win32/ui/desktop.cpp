@@ -1,11 +1,12 @@
 // The desktop mode: every top-level window is a top-level Qt window of its own. Its widget is
 // the client area, placed inside the window rectangle by the frame its styles give it (a
-// window manager draws the real frame around it), unless the program draws its caption: then
-// the Qt window is a frameless frame of the layer's that holds the caption band and the
-// widget. The layer keeps the geometry, the stacking order and the activation itself, so
-// that they are the same on every platform; it follows the platform only where a window
-// manager acts for the user (activation from the title bar, another program coming to the
-// front).
+// window manager draws the real frame around it), unless the program draws its caption or
+// the caption has no buttons: then the Qt window is a frameless frame of the layer's that
+// holds the caption band and the widget. (A window manager's title bar keeps its buttons
+// whatever the hints ask: openbox lets no hint remove its close and minimise buttons.) The layer keeps the
+// geometry, the stacking order and the activation itself, so that they are the same on every platform; it
+// follows the platform only where a window manager acts for the user (activation from the title bar, another
+// program coming to the front).
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -72,6 +73,10 @@ HWND TopLevelOf(HWND h) {
 
 WORD Minimized(const Window* w) { return (w->style & WS_MINIMIZE) ? 1 : 0; }
 
+void RepaintCaptionOf(HWND h) {
+  if (Window* w = Find(h); w && w->frame) w->frame->update();
+}
+
 void SendActivateApp(BOOL active) {
   std::vector<HWND> tops = TopLevelWindows();
   for (HWND t : tops)
@@ -85,6 +90,7 @@ void DeactivateProgram() {
   HWND old = d.active;
   d.active = nullptr;
   d.requested = nullptr;
+  RepaintCaptionOf(old);
   if (Window* o = Find(old)) Call(o, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, Minimized(o)), 0);
   if (d.active) return;  // its handler activated another window
   if (d.program_active) {
@@ -110,6 +116,33 @@ HWND NextToActivate(HWND leaving) {
   for (auto it = z.rbegin(); it != z.rend(); ++it)
     if (CanTakeActivation(*it, leaving)) return *it;
   return nullptr;
+}
+
+bool Captioned(const Window* w) { return (w->style & WS_CAPTION) == WS_CAPTION; }
+
+// The caption of a window without a system menu: the title on the caption colour of an active
+// or an inactive window, and no buttons.
+void PaintPlainCaption(HWND h, QPainter& p, const QRect& band) {
+  Window* w = Find(h);
+  if (!w) return;
+  p.fillRect(band, D().active == h ? QColor(0, 0, 128) : QColor(128, 128, 128));
+  p.setPen(Qt::white);
+  p.drawText(band.adjusted(3, 0, -3, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, ToQ(w->text));
+}
+
+// A captioned window without a system menu gets the layer's plain caption unless the
+// program paints its own; a window that gains a system menu gives the plain one back.
+void ChooseCaption(Window* w) {
+  const bool plain = Captioned(w) && !(w->style & WS_SYSMENU) && w->kind != Kind::kMessageBox;
+  if (w->plain_caption && !plain) {
+    w->caption_painter = {};
+    w->plain_caption = false;
+  }
+  if (!w->caption_painter && plain) {
+    HWND h = w->handle;
+    w->caption_painter = [h](QPainter& p, const QRect& band) { PaintPlainCaption(h, p, band); };
+    w->plain_caption = true;
+  }
 }
 
 void OnClose(QObject* object, QEvent* event) {
@@ -351,6 +384,20 @@ void AdoptTopLevel(Window* w) {
 
 void ApplyTopLevelFlags(Window* w) {
   if (!w->widget) return;
+  // The frame of the layer's comes and goes with a drawn caption.
+  const bool shown = TopWidgetOf(w)->isVisible();
+  ChooseCaption(w);
+  const bool drawn = w->caption_painter && Captioned(w);
+  QPointer<QWidget> dropped;
+  const bool frame_changed = drawn != static_cast<bool>(w->frame);
+  if (drawn && !w->frame) {
+    w->frame = new CaptionFrame(w->handle);
+    w->frame->setProperty("corvane_hwnd", w->widget->property("corvane_hwnd"));
+    w->frame->setWindowTitle(ToQ(w->text));
+  } else if (!drawn && w->frame) {
+    dropped = w->frame;
+    w->frame = nullptr;
+  }
   QWidget* widget = TopWidgetOf(w);
   Qt::WindowFlags flags;
   if (w->ex_style & WS_EX_NOACTIVATE) {
@@ -393,6 +440,11 @@ void ApplyTopLevelFlags(Window* w) {
     bool visible = w->widget->isVisible();
     w->widget->setParent(w->frame, Qt::Widget);
     w->widget->setVisible(visible);
+  }
+  if (frame_changed) {
+    w->widget->setVisible(shown);
+    if (w->frame) w->frame->setVisible(shown);
+    delete dropped.data();
   }
   ApplyTopLevelGeometry(w);
 }
@@ -443,6 +495,8 @@ void ActivateTopLevel(HWND h, WORD how) {
   if (d.active == h) return;
   HWND old = d.active;
   d.active = h;
+  RepaintCaptionOf(old);
+  RepaintCaptionOf(h);
   if (Window* o = Find(old))
     Call(o, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, Minimized(o)), reinterpret_cast<LPARAM>(h));
   if (d.active != h) return;  // the old window's handler activated another
@@ -597,27 +651,11 @@ ScreenMode GetScreenMode() { return D().mode; }
 void SetDrawnCaption(HWND hwnd, CaptionPainter paint) {
   Window* w = Find(hwnd);
   if (!w || !w->widget || !IsDesktopTopLevel(w) || w->destroying) return;
-  bool drawn = paint && (w->style & WS_CAPTION) == WS_CAPTION;
-  w->caption_painter = drawn ? std::move(paint) : CaptionPainter{};
-  if (drawn == static_cast<bool>(w->frame)) {
-    RedrawCaption(hwnd);
-    return;
-  }
-  bool visible = TopWidgetOf(w)->isVisible();
-  if (drawn) {
-    w->frame = new CaptionFrame(hwnd);
-    w->frame->setProperty("corvane_hwnd", w->widget->property("corvane_hwnd"));
-    w->frame->setWindowTitle(ToQ(w->text));
-    ApplyTopLevelFlags(w);
-    w->widget->setVisible(visible);
-    w->frame->setVisible(visible);
-  } else {
-    QWidget* frame = w->frame;
-    w->frame = nullptr;
-    ApplyTopLevelFlags(w);
-    w->widget->setVisible(visible);
-    delete frame;
-  }
+  // An empty paint leaves a caption without buttons to the layer's plain caption.
+  w->caption_painter = Captioned(w) ? std::move(paint) : CaptionPainter{};
+  w->plain_caption = false;
+  ApplyTopLevelFlags(w);
+  RedrawCaption(hwnd);
 }
 
 void RedrawCaption(HWND hwnd) {

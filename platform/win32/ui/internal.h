@@ -45,9 +45,11 @@ struct Window {
   LONG message_result = 0;
   QPointer<QWidget> widget;
   // Desktop windows with a drawn caption: the top-level Qt window that holds the frame, the
-  // caption band and the widget (the client area), and what paints the band.
+  // caption band and the widget (the client area), and what paints the band; plain_caption
+  // when that is the layer's own caption without buttons rather than the program's.
   QPointer<QWidget> frame;
   std::function<void(QPainter&, const QRect&)> caption_painter;
+  bool plain_caption = false;
   QImage surface;
   bool needs_paint = false;
   bool needs_erase = false;
@@ -95,6 +97,11 @@ void RaiseTopmost();
 void ForgetWindow(HWND h);
 // Destroys every window and forgets the program's window classes.
 void ResetWindows();
+// Painting at once (paint_now.cpp): a widget on the display now; a window's WM_PAINT if it
+// waits for one, then its widget; every window that waits, then every shown top-level.
+void PaintWidgetNow(QWidget* widget);
+void PaintWindowNow(HWND hwnd);
+void PaintEveryWindowNow();
 // Fills the client surface of a window (allocating it at the client size).
 QImage* SurfaceOf(Window* w);
 

@@ -280,6 +280,16 @@ void PostKey(HWND h, QWidget* target, QKeyEvent* e) {
   PostMessage(h, p->msg.message, p->msg.wParam, p->msg.lParam);
 }
 
+// A window shows where the focus is once the keyboard has been used in it, Tab and the
+// arrows included (before, a click leaves no mark): the style draws the focus frame of a
+// window that has had a keyboard focus change.
+void ShowFocusCues(QWidget* widget) {
+  QWidget* window = widget->window();
+  if (window->testAttribute(Qt::WA_KeyboardFocusChange)) return;
+  window->setAttribute(Qt::WA_KeyboardFocusChange);
+  if (QWidget* focus = window->focusWidget()) focus->update();
+}
+
 class KeyFilter : public QObject {
  public:
   bool eventFilter(QObject* object, QEvent* event) override {
@@ -295,6 +305,7 @@ class KeyFilter : public QObject {
     Window* w = Find(h);
     // Message boxes keep their keys in their own Qt buttons.
     if (!w || w->destroying || w->kind == Kind::kMessageBox) return false;
+    if (event->type() == QEvent::KeyPress) ShowFocusCues(widget);
     PostKey(h, widget, static_cast<QKeyEvent*>(event));
     return true;
   }

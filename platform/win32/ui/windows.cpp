@@ -531,10 +531,8 @@ BOOL ShowWindow(HWND hwnd, int command) {
 }
 
 BOOL UpdateWindow(HWND hwnd) {
-  Window* w = Find(hwnd);
-  if (!w) return FALSE;
-  if (w->needs_paint && (w->style & WS_VISIBLE)) Call(w, WM_PAINT, 0, 0);
-  if ((w = Find(hwnd))) w->needs_paint = false;
+  if (!Find(hwnd)) return FALSE;
+  PaintWindowNow(hwnd);
   return TRUE;
 }
 
@@ -573,6 +571,8 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
       if (w->widget) w->widget->update();
     }
     RepaintHandheldScreen();
+    // The request for every window is carried out before it returns.
+    PaintEveryWindowNow();
     return TRUE;
   }
   Window* w = Find(hwnd);

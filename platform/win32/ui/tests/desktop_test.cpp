@@ -194,6 +194,7 @@ struct FrameCase {
   Qt::WindowFlags flags_set;
   bool fixed_size;
   const wchar_t* cls = L"White";
+  bool drawn = false;  // the layer draws the frame and the caption (no buttons)
 };
 
 const FrameCase kFrames[] = {
@@ -202,7 +203,10 @@ const FrameCase kFrames[] = {
      Qt::WindowCloseButtonHint | Qt::WindowTitleHint, true},
     {"tool window", WS_CAPTION | WS_SYSMENU, WS_EX_TOOLWINDOW, 3, 15, Qt::Tool | Qt::WindowCloseButtonHint,
      true},
-    {"caption without buttons", WS_CAPTION, WS_EX_DLGMODALFRAME, 3, 19, Qt::WindowTitleHint, true},
+    {"caption without buttons", WS_CAPTION, WS_EX_DLGMODALFRAME, 3, 19, Qt::FramelessWindowHint, true,
+     L"White", true},
+    {"tool window without buttons", WS_POPUP | WS_CAPTION, WS_EX_TOOLWINDOW, 3, 15,
+     Qt::Tool | Qt::FramelessWindowHint, true, L"White", true},
     {"dialog frame, no caption", WS_POPUP | WS_DLGFRAME, 0, 3, 0, Qt::CustomizeWindowHint, true},
     {"thin border", WS_POPUP | WS_BORDER, 0, 1, 0, Qt::CustomizeWindowHint, true},
     {"sizing frame", WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, 0, 4, 19, Qt::WindowTitleHint, false},
@@ -235,14 +239,38 @@ TEST_F(Desktop, FramesCaptionsAndGeometryByStyle) {
     ScreenToClient(h, &p);
     EXPECT_EQ((std::vector<LONG>{p.x, p.y}), (std::vector<LONG>{0, 0}));
 
-    // The widget is the client area, a window of its own with the frame's flags.
+    // The widget is the client area, a window of its own with the frame's flags, or inside
+    // the frameless window of the layer's that draws the frame and the caption.
     QWidget* w = win32::WidgetOf(h);
     ASSERT_TRUE(w);
-    EXPECT_TRUE(w->isWindow());
-    EXPECT_EQ(w->geometry(), QRect(100 + c.edge, 50 + c.edge + c.caption, cw, ch));
-    EXPECT_EQ(w->windowFlags() & c.flags_set, c.flags_set) << std::hex << w->windowFlags();
-    EXPECT_EQ(w->minimumSize() == w->maximumSize(), c.fixed_size);
-    EXPECT_EQ(w->windowTitle(), QString("Framed"));
+    QWidget* top = w->window();
+    EXPECT_EQ(top != w, c.drawn);
+    EXPECT_EQ(top->geometry(),
+              c.drawn ? QRect(100, 50, 300, 200) : QRect(100 + c.edge, 50 + c.edge + c.caption, cw, ch));
+    EXPECT_EQ(w->mapTo(top, QPoint(0, 0)), c.drawn ? QPoint(c.edge, c.edge + c.caption) : QPoint(0, 0));
+    EXPECT_EQ(w->size(), QSize(cw, ch));
+    EXPECT_EQ(top->windowFlags() & c.flags_set, c.flags_set) << std::hex << top->windowFlags();
+    EXPECT_EQ(top->minimumSize() == top->maximumSize(), c.fixed_size);
+    EXPECT_EQ(top->windowTitle(), QString("Framed"));
+    if (c.drawn) {
+      // The active window's caption colour from the left end to the right one: no close
+      // box; the title in white.
+      const QImage band = top->grab().toImage().copy(c.edge, c.edge, 300 - 2 * c.edge, c.caption - 1);
+      for (int x : {1, band.width() / 2, band.width() - 12, band.width() - 2})
+        EXPECT_EQ(band.pixelColor(x, band.height() - 2), QColor(0, 0, 128)) << "at " << x;
+      int white = 0;
+      for (int y = 0; y < band.height(); ++y)
+        for (int x = 0; x < 60; ++x) white += band.pixelColor(x, y).lightness() > 200;
+      EXPECT_GT(white, 20) << "no title";
+      // A system menu gives the caption back to the window manager, with its close box.
+      SetWindowLong(h, GWL_STYLE, static_cast<LONG>(c.style | WS_SYSMENU | WS_VISIBLE));
+      EXPECT_TRUE(w->isWindow());
+      EXPECT_TRUE(w->windowFlags() & Qt::WindowCloseButtonHint);
+      EXPECT_TRUE(w->isVisible());
+      SetWindowLong(h, GWL_STYLE, static_cast<LONG>(c.style | WS_VISIBLE));
+      EXPECT_FALSE(w->isWindow());
+      EXPECT_TRUE(w->window()->isVisible());
+    }
 
     // A child's place is in the client area.
     HWND child = CreateWindowEx(0, L"White", L"", WS_CHILD | WS_VISIBLE, 10, 20, 30, 40, h, nullptr,
@@ -294,8 +322,9 @@ TEST_F(Desktop, OwnedWindowsStayWithTheirOwnerAndGiveActivationBack) {
   HWND other = Top(L"Other", WS_POPUP | WS_VISIBLE, 500, 0, 100, 100);
   EXPECT_EQ(GetParent(owned), owner);
   // The owned window is a window of its own over its owner (transient for it).
-  EXPECT_EQ(win32::WidgetOf(owned)->parentWidget(), win32::WidgetOf(owner));
-  EXPECT_TRUE(win32::WidgetOf(owned)->isWindow());
+  QWidget* owned_window = win32::WidgetOf(owned)->window();
+  EXPECT_EQ(owned_window->parentWidget(), win32::WidgetOf(owner));
+  EXPECT_NE(owned_window, win32::WidgetOf(owner)->window());
   SetActiveWindow(owned);
   ShowWindow(owned, SW_HIDE);
   EXPECT_EQ(GetActiveWindow(), owner);  // the owner, though the other window was in front
@@ -390,7 +419,7 @@ TEST_F(Desktop, MinimiseAndRestore) {
   EXPECT_SEQUENCE(log.Of(b), kMinimisedSeq);
   EXPECT_TRUE(IsIconic(b));
   EXPECT_TRUE(IsWindowVisible(b));
-  EXPECT_TRUE(win32::WidgetOf(b)->isMinimized());
+  EXPECT_TRUE(win32::WidgetOf(b)->window()->isMinimized());
   EXPECT_EQ(GetActiveWindow(), a);
 
   log.Clear();
@@ -402,7 +431,7 @@ TEST_F(Desktop, MinimiseAndRestore) {
   };
   EXPECT_SEQUENCE(log.Of(b), kRestoredSeq);
   EXPECT_FALSE(IsIconic(b));
-  EXPECT_FALSE(win32::WidgetOf(b)->isMinimized());
+  EXPECT_FALSE(win32::WidgetOf(b)->window()->isMinimized());
 
   // SW_SHOWNORMAL restores as well.
   ShowWindow(b, SW_MINIMIZE);
@@ -437,11 +466,12 @@ TEST_F(Desktop, OnlyPopUpToolWindowsWithoutACaptionBypassTheWindowManager) {
     ASSERT_TRUE(h);
     ShowWindow(h, SW_SHOW);
     QWidget* w = win32::WidgetOf(h);
-    EXPECT_EQ((w->windowFlags() & Qt::BypassWindowManagerHint) != 0, c.bypass)
-        << std::hex << w->windowFlags();
+    EXPECT_EQ((w->window()->windowFlags() & Qt::BypassWindowManagerHint) != 0, c.bypass)
+        << std::hex << w->window()->windowFlags();
     POINT origin{0, 0};
     ClientToScreen(h, &origin);
-    EXPECT_EQ(w->geometry().topLeft(), QPoint(origin.x, origin.y));
+    EXPECT_EQ(w->window()->geometry().topLeft() + w->mapTo(w->window(), QPoint(0, 0)),
+              QPoint(origin.x, origin.y));
     EXPECT_EQ(GetActiveWindow(), h);
     EXPECT_EQ(GetFocus(), h);
     DestroyWindow(h);
