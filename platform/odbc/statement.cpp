@@ -90,7 +90,7 @@ short Parameters::Bind(void* statement) {
 
 // --- Text of a fetched row ---------------------------------------------------------------
 
-short ReadText(void* statement, int column, TextForm form, std::string* out, bool* null) {
+short ReadText(void* statement, int column, TextForm form, std::string* out, bool* null, size_t max_bytes) {
   *null = false;
   const size_t start = out->size();
   // Plain ASCII is the same in UTF-8 and in Windows-1252 and goes straight to *out; a
@@ -99,7 +99,7 @@ short ReadText(void* statement, int column, TextForm form, std::string* out, boo
   std::string utf8;
   bool ascii = true;
   char part[kTextPart];
-  for (;;) {
+  for (size_t taken = 0; taken < max_bytes;) {
     SQLLEN indicator = 0;
     const SQLRETURN r =
         SQLGetData(statement, static_cast<SQLUSMALLINT>(column), SQL_C_CHAR, part, sizeof part, &indicator);
@@ -120,6 +120,8 @@ short ReadText(void* statement, int column, TextForm form, std::string* out, boo
     size_t length = sizeof part - 1;
     if (!more)
       length = indicator < 0 ? ::strnlen(part, length) : std::min(static_cast<size_t>(indicator), length);
+    length = std::min(length, max_bytes - taken);
+    taken += length;
     if (form == TextForm::kUtf8 || (ascii && Ascii(part, length))) {
       out->append(part, length);
     } else {

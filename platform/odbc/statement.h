@@ -68,7 +68,10 @@ inline constexpr size_t kTextPart = 4096;
 // *out in form: NUL bytes and control characters are kept as they came, and a character
 // that a part of the read cut in two is joined again before it is converted. A NULL
 // appends nothing and sets *null (false otherwise). The driver's code of a failing read is
-// returned with *out as it was before; kSuccess otherwise.
-short ReadText(void* statement, int column, TextForm form, std::string* out, bool* null);
+// returned with *out as it was before; kSuccess otherwise. A reader that needs no more than
+// a head of a value gives max_bytes: at most that many bytes of the value as the driver
+// gives it are read, the rest is left unread.
+short ReadText(void* statement, int column, TextForm form, std::string* out, bool* null,
+               size_t max_bytes = SIZE_MAX);
 
 }  // namespace corvane::odbc

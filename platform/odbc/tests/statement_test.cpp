@@ -219,6 +219,33 @@ TEST_F(StatementTest, ATextComesWholeInEitherForm) {
   }
 }
 
+// A reader that asks for a head gets that many bytes and no more, the rest unread; the next
+// column and the next row read as usual.
+TEST_F(StatementTest, AHeadIsReadOnlyAsFarAsAsked) {
+  std::string value;
+  for (int k = 0; value.size() < 3 * kTextPart; ++k) value += std::to_string(k) + ",";
+  Insert(1, value, "");
+  Insert(2, "next", "");
+  const size_t cases[] = {
+      0, 1, 5, kTextPart - 1, kTextPart, 2 * kTextPart + 7, value.size(), value.size() + 1};
+  for (const size_t max : cases) {
+    SCOPED_TRACE(max);
+    Statement s = NewStatement();
+    ASSERT_TRUE(Succeeded(ExecDirect(s.get(), "SELECT Name, Id FROM Items ORDER BY Id"))) << Why(s);
+    ASSERT_EQ(Fetch(s.get()), kSuccess) << Why(s);
+    std::string head, id;
+    bool null = true;
+    ASSERT_EQ(ReadText(s.get(), 1, TextForm::kUtf8, &head, &null, max), kSuccess) << Why(s);
+    EXPECT_EQ(head, value.substr(0, max));
+    ASSERT_EQ(ReadText(s.get(), 2, TextForm::kUtf8, &id, &null), kSuccess) << Why(s);
+    EXPECT_EQ(id, "1");
+    ASSERT_EQ(Fetch(s.get()), kSuccess) << Why(s);
+    head.clear();
+    ASSERT_EQ(ReadText(s.get(), 1, TextForm::kUtf8, &head, &null, max), kSuccess) << Why(s);
+    EXPECT_EQ(head, std::string("next").substr(0, max));
+  }
+}
+
 // Failures give the driver's code, its diagnostics on the statement, and leave what the
 // caller held as it was.
 TEST_F(StatementTest, FailuresGiveTheDriversCodeAndChangeNothing) {
