@@ -113,13 +113,15 @@ short ReadText(void* statement, int column, TextForm form, std::string* out, boo
       break;
     }
     // A part that filled the buffer ends with the terminator; the last part is shorter.
-    // The driver says how much is left, or that it cannot tell; a length beyond the buffer
-    // never reads past it.
+    // The driver says how much is left, or that it cannot tell. A last part whose length
+    // the driver cannot have written (none, or beyond the buffer) is read up to its
+    // terminator, never past the buffer.
     const bool more = r == SQL_SUCCESS_WITH_INFO &&
                       (indicator == SQL_NO_TOTAL || indicator >= static_cast<SQLLEN>(sizeof part));
     size_t length = sizeof part - 1;
     if (!more)
-      length = indicator < 0 ? ::strnlen(part, length) : std::min(static_cast<size_t>(indicator), length);
+      length = indicator < 0 || indicator > static_cast<SQLLEN>(length) ? ::strnlen(part, length)
+                                                                        : static_cast<size_t>(indicator);
     length = std::min(length, max_bytes - taken);
     taken += length;
     if (form == TextForm::kUtf8 || (ascii && Ascii(part, length))) {
