@@ -4,11 +4,14 @@
 #include <sqlext.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/odbc/diagnostics.h"
 #include "platform/odbc/handles.h"
+#include "platform/odbc/statement.h"
 #include "schema/central_tables.h"
 
 namespace corvane::db {
@@ -20,8 +23,11 @@ struct Result {
   std::string error;
 };
 
+// The bytes of a value that a query keeps: the catalog's answers and a version fit.
+constexpr size_t kMaxValueBytes = 8191;
+
 // Runs a reading statement with at most one text parameter; the first column of its first
-// two rows (enough to tell one row from several).
+// two rows (enough to tell one row from several), each up to its first NUL.
 Result Query(SQLHDBC dbc, const char* sql, const char* parameter = nullptr) {
   Result result;
   odbc::Statement statement;
@@ -30,24 +36,23 @@ Result Query(SQLHDBC dbc, const char* sql, const char* parameter = nullptr) {
     result.error = "no statement could be allocated on the connection";
     return result;
   }
-  const auto stmt = static_cast<SQLHSTMT>(statement.get());
-  std::string text = sql;
-  std::string value = parameter ? parameter : "";
-  SQLLEN value_length = static_cast<SQLLEN>(value.size());
-  SQLRETURN r = SQLPrepare(stmt, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
-  if (SQL_SUCCEEDED(r) && parameter)
-    r = SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, value.size(), 0, value.data(),
-                         value_length, &value_length);
-  if (SQL_SUCCEEDED(r)) r = SQLExecute(stmt);
+  void* const stmt = statement.get();
+  odbc::Parameters bound;
+  if (parameter) bound.AddText(parameter);
+  SQLRETURN r = odbc::Prepare(stmt, sql);
+  if (SQL_SUCCEEDED(r)) r = bound.Bind(stmt);
+  if (SQL_SUCCEEDED(r)) r = odbc::Execute(stmt);
   while (SQL_SUCCEEDED(r) && result.values.size() < 2) {
-    r = SQLFetch(stmt);
+    r = odbc::Fetch(stmt);
     if (r == SQL_NO_DATA) break;
     if (!SQL_SUCCEEDED(r)) break;
-    std::vector<char> buffer(8192, '\0');
-    SQLLEN indicator = 0;
-    r = SQLGetData(stmt, 1, SQL_C_CHAR, buffer.data(), static_cast<SQLLEN>(buffer.size()), &indicator);
-    if (SQL_SUCCEEDED(r))
-      result.values.push_back(indicator == SQL_NULL_DATA ? std::string() : std::string(buffer.data()));
+    std::string value;
+    bool null = false;
+    r = odbc::ReadText(stmt, 1, odbc::TextForm::kUtf8, &value, &null, kMaxValueBytes);
+    if (SQL_SUCCEEDED(r)) {
+      value.resize(::strnlen(value.c_str(), value.size()));
+      result.values.push_back(std::move(value));
+    }
   }
   if (SQL_SUCCEEDED(r) || r == SQL_NO_DATA) result.ok = true;
   else result.error = odbc::DiagnosticText(odbc::ReadDiagnostics(odbc::HandleKind::kStatement, stmt));

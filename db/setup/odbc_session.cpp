@@ -4,6 +4,7 @@
 #include <sqlext.h>
 
 #include "platform/odbc/diagnostics.h"
+#include "platform/odbc/statement.h"
 #include "platform/text/cp1252.h"
 
 namespace corvane::db {
@@ -40,18 +41,12 @@ bool OdbcSession::Run(const std::string& statement, const std::vector<std::strin
     Diagnose(failure);
     return false;
   }
-  const auto stmt = static_cast<SQLHSTMT>(owned.get());
-  std::string text = statement;
-  std::vector<std::string> values = parameters;
-  std::vector<SQLLEN> lengths(values.size());
-  SQLRETURN r = SQLPrepare(stmt, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
-  for (size_t i = 0; i < values.size() && SQL_SUCCEEDED(r); ++i) {
-    lengths[i] = static_cast<SQLLEN>(values[i].size());
-    r = SQLBindParameter(stmt, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
-                         values[i].empty() ? 1 : values[i].size(), 0, values[i].data(), lengths[i],
-                         &lengths[i]);
-  }
-  if (SQL_SUCCEEDED(r)) r = SQLExecute(stmt);
+  void* const stmt = owned.get();
+  odbc::Parameters bound;
+  for (const std::string& parameter : parameters) bound.AddText(parameter);
+  SQLRETURN r = odbc::Prepare(stmt, statement);
+  if (SQL_SUCCEEDED(r)) r = bound.Bind(stmt);
+  if (SQL_SUCCEEDED(r)) r = odbc::Execute(stmt);
   bool ok = SQL_SUCCEEDED(r) || r == SQL_NO_DATA;
   if (ok) {
     SQLLEN count = -1;
@@ -61,21 +56,11 @@ bool OdbcSession::Run(const std::string& statement, const std::vector<std::strin
   if (ok && value) {
     value->clear();
     *had_row = false;
-    r = SQLFetch(stmt);
+    r = odbc::Fetch(stmt);
     if (SQL_SUCCEEDED(r)) {
       *had_row = true;
-      char chunk[1024];
-      for (;;) {
-        SQLLEN indicator = 0;
-        r = SQLGetData(stmt, 1, SQL_C_CHAR, chunk, sizeof chunk, &indicator);
-        if (r == SQL_NO_DATA || indicator == SQL_NULL_DATA) break;
-        if (!SQL_SUCCEEDED(r)) break;
-        const bool more = r == SQL_SUCCESS_WITH_INFO &&
-                          (indicator == SQL_NO_TOTAL || indicator >= static_cast<SQLLEN>(sizeof chunk));
-        value->append(chunk, more ? sizeof chunk - 1 : static_cast<size_t>(indicator));
-        if (!more) break;
-      }
-      ok = SQL_SUCCEEDED(r) || r == SQL_NO_DATA;
+      bool null = false;  // a NULL is ""
+      ok = SQL_SUCCEEDED(odbc::ReadText(stmt, 1, odbc::TextForm::kUtf8, value, &null));
     } else if (r != SQL_NO_DATA) {
       ok = false;
     }

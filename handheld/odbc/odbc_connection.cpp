@@ -14,6 +14,7 @@
 #include "platform/odbc/connect_hint.h"
 #include "platform/odbc/connection_string.h"
 #include "platform/odbc/diagnostics.h"
+#include "platform/odbc/statement.h"
 #include "platform/text/cp1252.h"
 
 using corvane::handheld::ShowMessageBox;
@@ -26,8 +27,6 @@ namespace {
 constexpr size_t kMessageBytes = 512;
 constexpr size_t kKeptStatements = 8;
 constexpr const wchar_t* kPictureCaption = L"Picture File Error...";
-
-SQLCHAR* Sql(std::string& s) { return reinterpret_cast<SQLCHAR*>(s.data()); }
 
 // Adds hint (what to fix: the setting db_server, the password file, ...) to the driver's
 // message of a failed connect. The hint stays whole within the message's bytes; the
@@ -159,8 +158,7 @@ int OdbcConnection::ExecDirect(const std::string& statement) {
     return 0;
   }
   StatementHandle = statement_.get();
-  std::string text = ToUtf8(statement);
-  const SQLRETURN r = SQLExecDirect(StatementHandle, Sql(text), SQL_NTS);
+  const SQLRETURN r = corvane::odbc::ExecDirect(StatementHandle, ToUtf8(statement));
   // With info (a notice) is success; so is "no rows affected" of an update or delete.
   if (SQL_SUCCEEDED(r) || r == SQL_NO_DATA) return 1;
   StoreDiagnostics(corvane::odbc::HandleKind::kStatement, StatementHandle);
@@ -283,22 +281,22 @@ bool ParseNumber(const std::string& text, SQLBIGINT* value) {
 int OdbcConnection::PrepareBindExecute(const std::string& statement,
                                        const std::vector<OdbcParameter>& parameters, bool with_picture) {
   LastStatement = statement;
-  // Bound buffers must live until the execution: one slot per parameter.
-  std::vector<SQLBIGINT> numbers(parameters.size(), 0);
-  std::vector<std::string> texts(parameters.size());
-  std::vector<SQLLEN> lengths(parameters.size(), 0);
+  // The bound values live here until the execution.
+  corvane::odbc::Parameters bound;
   for (size_t i = 0; i < parameters.size(); ++i) {
     if (parameters[i].number) {
-      if (!ParseNumber(parameters[i].text, &numbers[i])) {
+      SQLBIGINT number = 0;
+      if (!ParseNumber(parameters[i].text, &number)) {
         SetDiagnostics("22018", "[Corvane][ODBC client] Parameter " + std::to_string(i + 1) +
                                     " is not a number: " + parameters[i].text);
         return 0;
       }
+      bound.AddInteger(number);
     } else {
-      texts[i] = ToUtf8(parameters[i].text);
-      lengths[i] = static_cast<SQLLEN>(texts[i].size());
+      bound.AddText(ToUtf8(parameters[i].text));
     }
   }
+  if (with_picture) bound.AddBytes(PictureBuffer.data(), static_cast<size_t>(PictureSize));
   FreeStatement();
   SQLRETURN r = SQL_SUCCESS;
   auto kept =
@@ -314,30 +312,14 @@ int OdbcConnection::PrepareBindExecute(const std::string& statement,
       return 0;
     }
     StatementHandle = statement_.get();
-    std::string text = ToUtf8(statement);
-    r = SQLPrepare(StatementHandle, Sql(text), SQL_NTS);
+    r = corvane::odbc::Prepare(StatementHandle, ToUtf8(statement));
     if (SQL_SUCCEEDED(r)) {
       if (kept_.size() == kKeptStatements) Forget(kept_.front().handle.get());
       kept_.push_back({statement, std::move(statement_)});
     }
   }
-  for (size_t i = 0; i < parameters.size() && SQL_SUCCEEDED(r); ++i) {
-    const auto marker = static_cast<SQLUSMALLINT>(i + 1);
-    if (parameters[i].number) {
-      r = SQLBindParameter(StatementHandle, marker, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0,
-                           &numbers[i], 0, nullptr);
-    } else {
-      // A column size of at least 1: some drivers refuse 0 for an empty text.
-      const SQLULEN size = texts[i].empty() ? 1 : texts[i].size();
-      r = SQLBindParameter(StatementHandle, marker, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, size, 0,
-                           texts[i].data(), lengths[i], &lengths[i]);
-    }
-  }
-  if (with_picture && SQL_SUCCEEDED(r)) {
-    r = SQLBindParameter(StatementHandle, static_cast<SQLUSMALLINT>(parameters.size() + 1), SQL_PARAM_INPUT,
-                         SQL_C_BINARY, SQL_BINARY, 0, 0, PictureBuffer.data(), PictureSize, &PictureSize);
-  }
-  if (SQL_SUCCEEDED(r)) r = SQLExecute(StatementHandle);
+  if (SQL_SUCCEEDED(r)) r = bound.Bind(StatementHandle);
+  if (SQL_SUCCEEDED(r)) r = corvane::odbc::Execute(StatementHandle);
   if (SQL_SUCCEEDED(r) || r == SQL_NO_DATA) return 1;
   StoreDiagnostics(corvane::odbc::HandleKind::kStatement, StatementHandle);
   // A statement that failed is not kept: it is prepared anew next time.
@@ -401,7 +383,7 @@ void OdbcConnection::CloseStatement() {
 int OdbcConnection::Fetch() {
   LastNativeError = 0;
   if (!StatementHandle) return SQL_NO_DATA;
-  const SQLRETURN r = SQLFetch(StatementHandle);
+  const SQLRETURN r = corvane::odbc::Fetch(StatementHandle);
   if (SQL_SUCCEEDED(r)) return 0;
   if (r == SQL_NO_DATA) return SQL_NO_DATA;
   StoreDiagnostics(corvane::odbc::HandleKind::kStatement, StatementHandle);
@@ -415,36 +397,13 @@ int OdbcConnection::GetData(int column, std::string* text) {
     SetDiagnostics("HY010", "[Corvane][ODBC client] No statement is open.");
     return 0;
   }
-  // Most values are plain ASCII, which is the same in UTF-8 and in 8-bit text: such a
-  // value goes straight into text, whose room a caller reading row after row keeps.
-  std::string utf8;
-  bool ascii = true;
-  char chunk[4096];
-  for (;;) {
-    SQLLEN indicator = 0;
-    const SQLRETURN r = SQLGetData(StatementHandle, static_cast<SQLUSMALLINT>(column), SQL_C_CHAR, chunk,
-                                   sizeof chunk, &indicator);
-    if (r == SQL_NO_DATA) break;  // the whole value came in earlier parts
-    if (!SQL_SUCCEEDED(r)) {
-      StoreDiagnostics(corvane::odbc::HandleKind::kStatement, StatementHandle);
-      return 0;
-    }
-    if (indicator == SQL_NULL_DATA) break;
-    // A part that filled the buffer ends with the terminator; the last part is shorter.
-    const bool more = r == SQL_SUCCESS_WITH_INFO &&
-                      (indicator == SQL_NO_TOTAL || indicator >= static_cast<SQLLEN>(sizeof chunk));
-    const size_t length = more ? sizeof chunk - 1 : static_cast<size_t>(indicator);
-    if (ascii &&
-        std::all_of(chunk, chunk + length, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-      text->append(chunk, length);
-    } else {
-      if (ascii) utf8.swap(*text);  // the ASCII parts so far
-      ascii = false;
-      utf8.append(chunk, length);
-    }
-    if (!more) break;
+  // The text keeps its room for a caller that reads row after row.
+  bool null = false;
+  if (!SQL_SUCCEEDED(corvane::odbc::ReadText(StatementHandle, column, corvane::odbc::TextForm::kWindows1252,
+                                             text, &null))) {
+    StoreDiagnostics(corvane::odbc::HandleKind::kStatement, StatementHandle);
+    return 0;
   }
-  if (!ascii) *text = FromUtf8(utf8);
   return 1;
 }
 

@@ -73,7 +73,7 @@ class OdbcConnection {
   std::string ErrorMessage;  // at most 511 bytes
   std::string LastStatement;
   std::int32_t LastNativeError = 0;
-  SQLLEN PictureSize = 0;  // parameter length, also its length indicator
+  SQLLEN PictureSize = 0;  // length of the parameter data
   std::vector<unsigned char> PictureBuffer;
   std::wstring ErrorText;
 

@@ -1,11 +1,9 @@
 #include "schema/testing/list_tables.h"
 
-#include <sql.h>
-#include <sqlext.h>
-
 #include <chrono>
 
 #include "platform/odbc/handles.h"
+#include "platform/odbc/statement.h"
 
 namespace corvane::testing {
 
@@ -31,19 +29,18 @@ namespace {
 
 bool RunQueries(void* dbc, const std::vector<std::string>& queries, long* rows, std::string* error) {
   *rows = 0;
+  std::string value;  // keeps its room from row to row
   for (const std::string& query : queries) {
     odbc::Statement stmt;
     std::vector<odbc::DiagnosticRecord> records;
-    std::string q = query;
-    if (!stmt.Allocate(dbc, &records) ||
-        !SQL_SUCCEEDED(SQLExecDirect(stmt.get(), reinterpret_cast<SQLCHAR*>(q.data()), SQL_NTS))) {
-      *error = "the plain SELECT failed: " + q;
+    if (!stmt.Allocate(dbc, &records) || !odbc::Succeeded(odbc::ExecDirect(stmt.get(), query))) {
+      *error = "the plain SELECT failed: " + query;
       return false;
     }
-    while (SQLFetch(stmt.get()) == SQL_SUCCESS) {
-      char buffer[4096];
-      SQLLEN indicator = 0;
-      SQLGetData(stmt.get(), 1, SQL_C_CHAR, buffer, sizeof buffer, &indicator);
+    while (odbc::Fetch(stmt.get()) == odbc::kSuccess) {
+      value.clear();
+      bool null = false;
+      odbc::ReadText(stmt.get(), 1, odbc::TextForm::kUtf8, &value, &null);
       ++*rows;
     }
   }

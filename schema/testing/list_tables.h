@@ -14,7 +14,7 @@ namespace corvane::testing {
 bool FillListTables(const CentralDatabase& db, bool postgres, int names, std::string* error);
 
 // The queries run through the driver on connection, each row's first column read as text
-// into a 4096-byte buffer, nothing else; the rows read go to *rows. Returns the
+// (as the driver gives it, in parts of 4096 bytes), nothing else; the rows read go to *rows. Returns the
 // milliseconds, or < 0 with error. with_connect: the connect is timed too (for a load that
 // connects itself); warm: the queries run once untimed first, on the same connection (for
 // a load that runs on a connection it has used before).

@@ -648,10 +648,16 @@ TEST_F(SetupCommandTest, TheSchemaCheckOfTheProgramsReadsTheVersionOrSaysWhyNot)
         "DROP TABLE DeviceOwners"}, 1, "holds no tables of the inspection system", false},
   };
   // clang-format on
-  if (!kPostgres)  // SQLite keeps any value in an INTEGER column
+  if (!kPostgres) {  // SQLite keeps any value in an INTEGER column
     cases.insert(
         cases.begin() + 2,
         {{"UPDATE SCHEMAVERSION SET Version = 'two'"}, 1, "holds \"two\", not a version number", false});
+    // A huge value is read no further than its first 8191 bytes.
+    cases.insert(cases.begin() + 3, {{"UPDATE SCHEMAVERSION SET Version = '" + std::string(20000, 'x') + "'"},
+                                     1,
+                                     "holds \"" + std::string(8191, 'x') + "\", not a version number",
+                                     false});
+  }
   for (const Case& c : cases) {
     for (const std::string& statement : c.damage) Sql(db_.direct, statement);
     corvane::db::OdbcSession s;

@@ -1,11 +1,10 @@
 // Prints what the download of the device lists costs: 100,000 names in each of the three
 // lists, from the central database into the list files and the form's list combos, as a
-// ratio of a plain SELECT of the same rows through the same ODBC driver (SQLExecDirect,
-// SQLFetch and SQLGetData of each row into a 4096-byte buffer, as the download reads
-// them), on SQLite and on the PostgreSQL test cluster (target <= 2.0 on both). The
-// command's own four 250 ms pauses (before each list is reloaded, and before the summary)
-// are left out of its time. Each figure is the best of five runs, which on a busy machine
-// comes nearest to what a quiet one gives.
+// ratio of a plain SELECT of the same rows through the same ODBC driver (execute, fetch
+// and the text read of each row in parts of 4096 bytes, as the download reads them), on SQLite and on the
+// PostgreSQL test cluster (target <= 2.0 on both). The command's own four 250 ms pauses (before each list is
+// reloaded, and before the summary) are left out of its time. Each figure is the best of five runs, which on
+// a busy machine comes nearest to what a quiet one gives.
 #include <QApplication>
 #include <algorithm>
 #include <chrono>

@@ -29,6 +29,7 @@
 #include "platform/base/settings.h"
 #include "platform/odbc/diagnostics.h"
 #include "platform/odbc/handles.h"
+#include "platform/odbc/statement.h"
 #include "platform/odbc/testing/odbc_test_env.h"
 #include "platform/testmain/test_env.h"
 #include "platform/text/cp1252.h"
@@ -125,53 +126,37 @@ bool BulkInsert(const std::string& connection, const std::vector<std::string>& l
         "VKZ1534,VKZ685,VKZ15Notification,Comments,HandDeliveredTo";
     std::string markers = "?";
     for (int i = 1; i < 40; ++i) markers += ",?";
-    std::string sql = "INSERT INTO INSPECTIONS (" + columns + ") VALUES(" + markers + ")";
-    std::string psql = "INSERT INTO INSPECTIONPICTURES (TagID,DateInspected,Picture) VALUES(?,?,?)";
-    ok = SQL_SUCCEEDED(SQLPrepare(main, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS)) &&
-         SQL_SUCCEEDED(SQLPrepare(picture, reinterpret_cast<SQLCHAR*>(psql.data()), SQL_NTS));
+    const std::string sql = "INSERT INTO INSPECTIONS (" + columns + ") VALUES(" + markers + ")";
+    const std::string psql = "INSERT INTO INSPECTIONPICTURES (TagID,DateInspected,Picture) VALUES(?,?,?)";
+    ok = corvane::odbc::Succeeded(corvane::odbc::Prepare(main, sql)) &&
+         corvane::odbc::Succeeded(corvane::odbc::Prepare(picture, psql));
     if (!ok) *error = "prepare: " + Diagnostic(kStatement, main);
   }
-  std::vector<SQLBIGINT> numbers(40);
-  std::vector<std::string> texts(40);
-  std::vector<SQLLEN> lengths(40);
+  corvane::odbc::Parameters values, picture_values;
   std::string bytes;
-  SQLLEN bytes_length = 0;
   for (size_t i = 0; ok && i < lines.size(); ++i) {
     const std::string_view line = corvane::records::CutAtControl(lines[i]);
+    values.clear();
     for (int n = 0; n < 40; ++n) {
       const std::string value = corvane::records::RecordField(line, n + 1);
       const bool number = n == 0 || (n >= 13 && n <= 37);
-      const auto marker = static_cast<SQLUSMALLINT>(n + 1);
-      if (number) {
-        numbers[n] = std::atoll(value.c_str());
-        ok = SQL_SUCCEEDED(SQLBindParameter(main, marker, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0,
-                                            &numbers[n], 0, nullptr));
-      } else {
-        texts[n] = corvane::text::ToUtf8(value);
-        lengths[n] = static_cast<SQLLEN>(texts[n].size());
-        ok = SQL_SUCCEEDED(SQLBindParameter(main, marker, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
-                                            std::max<SQLULEN>(texts[n].size(), 1), 0, texts[n].data(),
-                                            lengths[n], &lengths[n]));
-      }
-      if (!ok) break;
+      if (number) values.AddInteger(std::atoll(value.c_str()));
+      else values.AddText(corvane::text::ToUtf8(value));
     }
-    ok = ok && SQL_SUCCEEDED(SQLExecute(main));
+    ok =
+        corvane::odbc::Succeeded(values.Bind(main)) && corvane::odbc::Succeeded(corvane::odbc::Execute(main));
     if (!ok) {
       *error = "insert: " + Diagnostic(kStatement, main);
       break;
     }
     if (!HasPicture(static_cast<int>(i))) continue;
     corvane::base::ReadFile(corvane::base::MapDevicePath(PictureFile(static_cast<int>(i))), &bytes);
-    bytes_length = static_cast<SQLLEN>(bytes.size());
-    const std::string date = corvane::records::RecordField(line, 11);
-    SQLLEN date_length = static_cast<SQLLEN>(date.size());
-    ok = SQL_SUCCEEDED(SQLBindParameter(picture, 1, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0,
-                                        &numbers[0], 0, nullptr)) &&
-         SQL_SUCCEEDED(SQLBindParameter(picture, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, date.size(), 0,
-                                        const_cast<char*>(date.data()), date_length, &date_length)) &&
-         SQL_SUCCEEDED(SQLBindParameter(picture, 3, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_BINARY, 0, 0,
-                                        bytes.data(), bytes_length, &bytes_length)) &&
-         SQL_SUCCEEDED(SQLExecute(picture));
+    picture_values.clear();
+    picture_values.AddInteger(std::atoll(corvane::records::RecordField(line, 1).c_str()));
+    picture_values.AddText(corvane::records::RecordField(line, 11));
+    picture_values.AddBytes(bytes.data(), bytes.size());
+    ok = corvane::odbc::Succeeded(picture_values.Bind(picture)) &&
+         corvane::odbc::Succeeded(corvane::odbc::Execute(picture));
     if (!ok) *error = "picture: " + Diagnostic(kStatement, picture);
   }
   if (ok && !SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT))) {

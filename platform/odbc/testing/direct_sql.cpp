@@ -1,11 +1,10 @@
 #include "platform/odbc/testing/direct_sql.h"
 
-#include <sql.h>
-#include <sqlext.h>
-
+#include <utility>
 #include <vector>
 
 #include "platform/odbc/handles.h"
+#include "platform/odbc/statement.h"
 
 namespace corvane::odbc::testing {
 
@@ -23,18 +22,16 @@ bool RunDirectSql(const std::string& connection, const std::string& sql, std::st
     *error = "statement: " + DiagnosticText(records);
     return false;
   }
-  std::string s = sql;
-  const SQLRETURN r = SQLExecDirect(stmt.get(), reinterpret_cast<SQLCHAR*>(s.data()), SQL_NTS);
-  if (!SQL_SUCCEEDED(r) && r != SQL_NO_DATA) {
+  const short r = ExecDirect(stmt.get(), sql);
+  if (!Succeeded(r) && r != kNoData) {
     *error = "exec: " + DiagnosticText(ReadDiagnostics(HandleKind::kStatement, stmt.get()));
     return false;
   }
   if (!value) return true;
-  char buf[4096] = {};
-  SQLLEN ind = 0;
-  if (SQLFetch(stmt.get()) == SQL_SUCCESS &&
-      SQL_SUCCEEDED(SQLGetData(stmt.get(), 1, SQL_C_CHAR, buf, sizeof buf, &ind))) {
-    *value = ind == SQL_NULL_DATA ? "" : buf;
+  std::string first;
+  bool null = false;
+  if (Fetch(stmt.get()) == kSuccess && ReadText(stmt.get(), 1, TextForm::kUtf8, &first, &null) == kSuccess) {
+    *value = std::move(first);
     return true;
   }
   *error = "fetch: " + DiagnosticText(ReadDiagnostics(HandleKind::kStatement, stmt.get()));

@@ -1,6 +1,8 @@
 // A driver for the tests of the error text: it fails every connect with the diagnostic
 // records its connection string asks for, so a test sees what the driver manager hands on
-// of them. Loaded by its path (Driver=<this library>).
+// of them. Loaded by its path (Driver=<this library>). With Rows=hostile it connects, and
+// every statement gives one row whose texts come with lengths a driver must not give: one
+// beyond the buffer, and "no total" on a last part.
 #include <sql.h>
 #include <sqlext.h>
 
@@ -19,6 +21,7 @@ struct Record {
 struct Handle {
   SQLSMALLINT type;
   std::vector<Record> records;
+  int fetched = 0;  // rows fetched of a statement
 };
 
 std::string Repeat(const std::string& s, size_t n) {
@@ -61,8 +64,36 @@ SQLRETURN SQL_API SQLDriverConnect(SQLHDBC dbc, SQLHWND, SQLCHAR* in, SQLSMALLIN
                                    SQLSMALLINT, SQLSMALLINT*, SQLUSMALLINT) {
   const char* text = reinterpret_cast<const char*>(in);
   const std::string connection = length == SQL_NTS ? std::string(text) : std::string(text, length);
+  if (connection.find("Rows=hostile") != std::string::npos) return SQL_SUCCESS;
   static_cast<Handle*>(dbc)->records = RecordsFor(connection);
   return SQL_ERROR;
+}
+
+SQLRETURN SQL_API SQLExecDirect(SQLHSTMT stmt, SQLCHAR*, SQLINTEGER) {
+  static_cast<Handle*>(stmt)->fetched = 0;
+  return SQL_SUCCESS;
+}
+
+SQLRETURN SQL_API SQLNumResultCols(SQLHSTMT, SQLSMALLINT* columns) {
+  *columns = 2;
+  return SQL_SUCCESS;
+}
+
+SQLRETURN SQL_API SQLFetch(SQLHSTMT stmt) {
+  return ++static_cast<Handle*>(stmt)->fetched == 1 ? SQL_SUCCESS : SQL_NO_DATA;
+}
+
+SQLRETURN SQL_API SQLFreeStmt(SQLHSTMT, SQLUSMALLINT) { return SQL_SUCCESS; }
+
+// Column 1: "beyond" with a length far past the buffer; column 2: "no total" with
+// SQL_NO_TOTAL as the length of its only part.
+SQLRETURN SQL_API SQLGetData(SQLHSTMT, SQLUSMALLINT column, SQLSMALLINT, SQLPOINTER value, SQLLEN size,
+                             SQLLEN* indicator) {
+  const char* text = column == 1 ? "beyond" : "no total";
+  if (size < 16) return SQL_ERROR;
+  std::memcpy(value, text, std::strlen(text) + 1);
+  *indicator = column == 1 ? 1 << 20 : SQL_NO_TOTAL;
+  return SQL_SUCCESS;
 }
 
 SQLRETURN SQL_API SQLDisconnect(SQLHDBC) { return SQL_SUCCESS; }

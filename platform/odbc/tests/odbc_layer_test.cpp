@@ -9,6 +9,7 @@
 
 #include "platform/odbc/diagnostics.h"
 #include "platform/odbc/handles.h"
+#include "platform/odbc/statement.h"
 #include "platform/odbc/testing/odbc_test_env.h"
 #include "platform/testmain/test_env.h"
 
@@ -183,6 +184,29 @@ TEST_F(OdbcLayerTest, AConnectFailureWithSeveralRecordsReadsWholeAndBounded) {
   EXPECT_GT(rest.size(), 100u);
   EXPECT_EQ(rest.find_first_not_of("x\xFC"), std::string::npos) << rest.substr(rest.size() - 8);
   EXPECT_LE(text.size(), kMaxDiagnosticText);
+}
+
+// A driver that gives lengths it cannot have written: the text read stays within its
+// buffer and takes the text up to its terminator.
+TEST_F(OdbcLayerTest, ATextReadTrustsNoLengthBeyondItsBuffer) {
+  Connection c;
+  ConnectFailure failure;
+  ASSERT_TRUE(c.Connect(std::string("Driver=") + CORVANE_FAKE_DRIVER + ";Rows=hostile", &failure))
+      << DiagnosticText(failure.records);
+  Statement s;
+  std::vector<DiagnosticRecord> records;
+  ASSERT_TRUE(s.Allocate(c.get(), &records));
+  ASSERT_EQ(ExecDirect(s.get(), "SELECT"), kSuccess);
+  ASSERT_EQ(Fetch(s.get()), kSuccess);
+  for (const TextForm form : {TextForm::kUtf8, TextForm::kWindows1252}) {
+    std::string beyond, no_total;
+    bool null = true;
+    EXPECT_EQ(ReadText(s.get(), 1, form, &beyond, &null), kSuccess);
+    EXPECT_EQ(beyond, "beyond");
+    EXPECT_EQ(ReadText(s.get(), 2, form, &no_total, &null), kSuccess);
+    EXPECT_EQ(no_total, "no total");
+  }
+  EXPECT_EQ(Fetch(s.get()), kNoData);
 }
 
 TEST(DiagnosticTextTest, RecordsBecomeOneBoundedLineEach) {

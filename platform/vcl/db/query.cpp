@@ -3,9 +3,9 @@
 #include <sql.h>
 #include <sqlext.h>
 
-#include <algorithm>
 #include <cctype>
 
+#include "platform/odbc/statement.h"
 #include "platform/text/cp1252.h"
 #include "platform/vcl/db/database.h"
 #include "platform/vcl/db/diagnostics.h"
@@ -130,9 +130,7 @@ void TQuery::OpenQuery() {
   auto fail = [stmt](const std::string& fallback) {
     throw db_detail::DriverError(odbc::HandleKind::kStatement, stmt, fallback);
   };
-  std::string utf8 = text::ToUtf8(text);
-  if (!SQL_SUCCEEDED(SQLPrepare(stmt, reinterpret_cast<SQLCHAR*>(utf8.data()), SQL_NTS)))
-    fail("The statement could not be prepared");
+  if (!odbc::Succeeded(odbc::Prepare(stmt, text::ToUtf8(text)))) fail("The statement could not be prepared");
   SQLSMALLINT columns = 0;
   if (!SQL_SUCCEEDED(SQLNumResultCols(stmt, &columns))) fail("The statement could not be described");
   if (columns <= 0) {
@@ -152,8 +150,8 @@ void TQuery::OpenQuery() {
     fields.push_back(std::unique_ptr<TField>(
         new TField(this, c - 1, text::FromUtf8(reinterpret_cast<const char*>(name)))));
   }
-  const SQLRETURN r = SQLExecute(stmt);
-  if (!SQL_SUCCEEDED(r) && r != SQL_NO_DATA) fail("The statement failed");
+  const short r = odbc::Execute(stmt);
+  if (!odbc::Succeeded(r) && r != odbc::kNoData) fail("The statement failed");
 
   statement_ = std::move(statement);
   database_ = db;
@@ -182,7 +180,6 @@ void TQuery::CloseQuery() {
 void TQuery::ClearRows() {
   cells_.clear();
   values_.clear();
-  part_.clear();
   row_count_ = 0;
   current_ = 0;
 }
@@ -194,12 +191,12 @@ void TQuery::CheckActive() const {
 bool TQuery::FetchRow() {
   if (fetched_all_) return false;
   const auto stmt = static_cast<SQLHSTMT>(statement_.get());
-  const SQLRETURN r = SQLFetch(stmt);
-  if (r == SQL_NO_DATA) {
+  const short r = odbc::Fetch(stmt);
+  if (r == odbc::kNoData) {
     fetched_all_ = true;
     return false;
   }
-  if (!SQL_SUCCEEDED(r)) {
+  if (!odbc::Succeeded(r)) {
     fetched_all_ = true;
     eof_ = true;
     throw db_detail::DriverError(odbc::HandleKind::kStatement, stmt, "The next row could not be fetched");
@@ -208,47 +205,16 @@ bool TQuery::FetchRow() {
   const size_t row_cells = cells_.size();
   const size_t row_values = values_.size();
   for (size_t c = 1; c <= fields_.size(); ++c) {
-    // Every value in parts: the driver says how much is left, or that it cannot tell.
-    // Plain ASCII is the same in UTF-8 and in Windows-1252 and goes straight to values_;
-    // a value with any other byte is gathered whole and then converted.
     Cell cell;
     cell.offset = values_.size();
-    bool ascii = true;
-    char chunk[4096];
-    for (;;) {
-      SQLLEN indicator = 0;
-      const SQLRETURN g =
-          SQLGetData(stmt, static_cast<SQLUSMALLINT>(c), SQL_C_CHAR, chunk, sizeof chunk, &indicator);
-      if (g == SQL_NO_DATA) break;  // the whole value came in earlier parts
-      if (!SQL_SUCCEEDED(g)) {
-        fetched_all_ = true;
-        eof_ = true;
-        cells_.resize(row_cells);
-        values_.resize(row_values);
-        throw db_detail::DriverError(odbc::HandleKind::kStatement, stmt, "A value could not be read");
-      }
-      if (indicator == SQL_NULL_DATA) {
-        cell.null = true;
-        break;
-      }
-      // A part that filled the buffer ends with the terminator; the last part is shorter.
-      const bool more = g == SQL_SUCCESS_WITH_INFO &&
-                        (indicator == SQL_NO_TOTAL || indicator >= static_cast<SQLLEN>(sizeof chunk));
-      const size_t length = more ? sizeof chunk - 1 : static_cast<size_t>(indicator);
-      if (ascii &&
-          std::all_of(chunk, chunk + length, [](char b) { return static_cast<unsigned char>(b) < 0x80; })) {
-        values_.append(chunk, length);
-      } else {
-        if (ascii) {  // the ASCII parts so far
-          part_.assign(values_, cell.offset, std::string::npos);
-          values_.resize(cell.offset);
-          ascii = false;
-        }
-        part_.append(chunk, length);
-      }
-      if (!more) break;
+    if (!odbc::Succeeded(
+            odbc::ReadText(stmt, static_cast<int>(c), odbc::TextForm::kWindows1252, &values_, &cell.null))) {
+      fetched_all_ = true;
+      eof_ = true;
+      cells_.resize(row_cells);
+      values_.resize(row_values);
+      throw db_detail::DriverError(odbc::HandleKind::kStatement, stmt, "A value could not be read");
     }
-    if (!ascii) values_ += text::FromUtf8(part_);
     cell.length = values_.size() - cell.offset;
     cells_.push_back(cell);
   }

@@ -120,7 +120,6 @@ class TQuery : public TComponent {
   std::vector<Cell> cells_;
   std::string values_;
   size_t row_count_ = 0;
-  std::string part_;  // a value that is not plain ASCII, as the driver gave it
   size_t current_ = 0;
   bool eof_ = true;
   bool fetched_all_ = false;
