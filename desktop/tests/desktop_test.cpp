@@ -343,7 +343,14 @@ TEST_F(Desktop, MessageWindowsAndTheAboutBox) {
   const QColor before = vcl::testkit::ShownPixel(picture, 12, 7);
   s.Advance(250);
   EXPECT_EQ(picture->CurrentFrame(), (first + 2) % 8);
-  EXPECT_NE(vcl::testkit::ShownPixel(picture, 12, 7), before) << "the top dot's colour moved on";
+  // Within one turn the top dot changes colour on the screen (which frame the picture
+  // starts from depends on how long it was shown before: hidden, it stands still).
+  bool moved = false;
+  for (int frame = 0; frame < 8 && !moved; ++frame) {
+    s.Advance(100);
+    moved = vcl::testkit::ShownPixel(picture, 12, 7) != before;
+  }
+  EXPECT_TRUE(moved) << "the top dot's colour never moved on";
   PopupMessageDlg->ShowPopup("Hide", "", "");
 
   // A second message while the first is shown is dropped: it returns at once, changes

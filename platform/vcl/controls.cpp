@@ -264,16 +264,10 @@ void TControl::Update() {
 }
 
 void TControl::Repaint() {
+  // Update paints at once and hands the result to the display: the control is shown on the
+  // screen now, also while the program goes on working without a loop.
   Invalidate();
   Update();
-  // Shown on the screen now, also while the program goes on working without a loop.
-  for (TControl* c = this; c; c = c->parent_) {
-    auto* w = dynamic_cast<TWinControl*>(c);
-    if (w && w->HandleAllocated()) {
-      if (QWidget* widget = w->Widget(); widget && widget->isVisible()) widget->repaint();
-      break;
-    }
-  }
 }
 
 LRESULT TControl::Perform(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -673,9 +667,15 @@ HBRUSH TWinControl::CtlColor(HDC dc) {
 void TWinControl::PaintWindow(HDC) {}
 
 void TWinControl::PaintControls(HDC) {
+  const RECT& p = paint_rect_;
+  const bool part = p.right > p.left && p.bottom > p.top;
   for (TControl* c : std::vector<TControl*>(controls_)) {
     auto* g = dynamic_cast<TGraphicControl*>(c);
     if (!g || !g->visible_ || g->width_ <= 0 || g->height_ <= 0) continue;
+    // A control outside the area being painted keeps what it showed.
+    if (part && (g->left_ >= p.right || g->left_ + g->width_ <= p.left || g->top_ >= p.bottom ||
+                 g->top_ + g->height_ <= p.top))
+      continue;
     g->canvas_->Font()->Assign(g->font_);
     g->canvas_->Brush()->SetColor(g->color_);
     g->canvas_->Brush()->SetStyle(bsSolid);
@@ -780,12 +780,20 @@ void TWinControl::WndProc(TMessage& m) {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(handle_, &ps);
         HWND h = handle_;
+        RECT client{};
+        GetClientRect(h, &client);
+        const RECT& r = ps.rcPaint;
+        const bool whole = r.left <= client.left && r.top <= client.top && r.right >= client.right &&
+                           r.bottom >= client.bottom;
+        paint_rect_ = whole ? RECT{} : r;
         try {
           Paint(dc);
         } catch (...) {
+          paint_rect_ = RECT{};
           EndPaint(h, &ps);
           throw;
         }
+        paint_rect_ = RECT{};
         EndPaint(h, &ps);
         m.Result = 0;
         return;

@@ -325,6 +325,7 @@ class TWinControl : public TControl {
   HBRUSH brush_ = nullptr;
   TColor brush_color_ = 0;
   HDC paint_dc_ = nullptr;  // while WM_PAINT runs
+  RECT paint_rect_{};       // what that paint covers (empty: the whole client area)
   bool destroying_ = false;
 };
 

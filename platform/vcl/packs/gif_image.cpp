@@ -54,7 +54,8 @@ void TGIFImage::SetAnimate(bool value) {
 }
 
 void TGIFImage::ArmTimer() {
-  if (!animate_ || frames_.size() < 2) {
+  // A picture that is not on the screen rests; its next paint starts it again.
+  if (!animate_ || frames_.size() < 2 || !Showing()) {
     timer_->SetEnabled(false);
     return;
   }
@@ -65,7 +66,10 @@ void TGIFImage::ArmTimer() {
 }
 
 void TGIFImage::NextFrame() {
-  if (frames_.empty()) return;
+  if (frames_.empty() || !Showing()) {
+    timer_->SetEnabled(false);
+    return;
+  }
   current_ = (current_ + 1) % static_cast<int>(frames_.size());
   ArmTimer();
   Invalidate();
@@ -73,6 +77,7 @@ void TGIFImage::NextFrame() {
 
 void TGIFImage::Paint() {
   if (frames_.empty()) return;
+  if (!timer_->Enabled()) ArmTimer();
   TBitmap frame;
   frame.SetImage(frames_[static_cast<std::size_t>(current_)]);
   Canvas()->Draw(0, 0, &frame);

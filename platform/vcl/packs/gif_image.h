@@ -1,7 +1,8 @@
 // An animated GIF picture on its parent. Qt's GIF reader decodes every frame at load; the
 // frames advance on a timer of the message loop after each frame's own delay, so the
-// animation runs on the program's clock. A file that cannot be read, is not a GIF or is
-// cut off before its first whole frame leaves the picture empty.
+// animation runs on the program's clock, and only while the picture is on the screen: a
+// hidden one (its form hidden) keeps its frame and wakes nobody. A file that cannot be read, is not a GIF or
+// is cut off before its first whole frame leaves the picture empty.
 #pragma once
 
 #include <QImage>

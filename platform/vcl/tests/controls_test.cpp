@@ -30,13 +30,15 @@ class Face : public TCustomControl {
   }
 };
 
-// A graphic control filled with its colour, framed in black.
+// A graphic control filled with its colour, framed in black; it counts its paints.
 class Spot : public TGraphicControl {
  public:
   using TGraphicControl::TGraphicControl;
+  int paints = 0;
 
  protected:
   void Paint() override {
+    ++paints;
     Canvas()->FillRect(ClientRect());
     Canvas()->Brush()->SetColor(clBlack);
     Canvas()->FrameRect(ClientRect());
@@ -147,6 +149,18 @@ TEST_F(Controls, PaintReachesTheCanvasOfTheWindowAndOfGraphicControls) {
   spot->SetColor(clYellow);
   s.Pump();
   EXPECT_EQ(testkit::ShownPixel(spot, 10, 10), QColor(Qt::yellow));
+  // A graphic control repainted paints alone: another one elsewhere on the form is left as
+  // it was drawn, and still shows.
+  auto* other = new Spot(form);
+  other->SetParent(form);
+  other->SetBounds(140, 100, 30, 20);
+  other->SetColor(clBlue);
+  s.Pump();
+  const int spot_paints = spot->paints, other_paints = other->paints;
+  spot->Repaint();
+  EXPECT_EQ(spot->paints, spot_paints + 1);
+  EXPECT_EQ(other->paints, other_paints) << "a repaint of one control painted another elsewhere";
+  EXPECT_EQ(testkit::ShownPixel(other, 10, 10), QColor(Qt::blue));
   spot->Hide();
   s.Pump();
   EXPECT_EQ(testkit::ShownPixel(form, 150, 50), QColor(Qt::white)) << "a hidden graphic control is not drawn";

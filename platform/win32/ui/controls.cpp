@@ -53,11 +53,13 @@ class SurfaceWidget : public QWidget {
   using QWidget::QWidget;
 
  protected:
-  void paintEvent(QPaintEvent*) override {
+  void paintEvent(QPaintEvent* e) override {
     QPainter p(this);
     Window* w = Find(HandleOf(this));
     if (w && !w->surface.isNull()) {
-      p.drawImage(0, 0, w->surface);
+      // Only the area asked for: a small repaint (an LED) stays small.
+      const QRect area = e->rect() & w->surface.rect();
+      p.drawImage(area.topLeft(), w->surface, area);
     } else {
       p.fillRect(rect(), Qt::white);
     }

@@ -19,6 +19,7 @@ struct DeviceContext {
   COLORREF bk_color = RGB(255, 255, 255);
   int bk_mode = OPAQUE;
   HGDIOBJ selected_bitmap = nullptr;  // memory contexts: the bitmap drawn from
+  QRect area;                         // a paint's area (empty: the whole window)
 };
 
 std::map<HGDIOBJ, std::unique_ptr<GdiObject>>& Objects() {
@@ -49,8 +50,10 @@ void CloseDc(HDC h) {
   DeviceContext* dc = FindDc(h);
   if (!dc) return;
   dc->painter.end();
-  if (Window* w = Find(dc->hwnd))
-    if (w->widget) w->widget->update();
+  if (Window* w = Find(dc->hwnd)) {
+    if (w->widget && dc->area.isEmpty()) w->widget->update();
+    else if (w->widget) w->widget->update(dc->area);
+  }
   Contexts().erase(h);
 }
 
@@ -77,13 +80,26 @@ using namespace corvane::win32::detail;
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
   Window* w = Find(hwnd);
   if (!w || !ps) return nullptr;
+  // The paint covers what was invalidated, and the device context is clipped to it: what
+  // lies outside keeps its pixels. A surface that has changed size is painted whole.
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  const RECT& u = w->update;
+  const bool part =
+      w->needs_paint && u.right > u.left && u.bottom > u.top && w->surface.size() == ClientSizeOf(w);
+  ps->rcPaint = part ? u : client;
   HDC dc = OpenDc(w);
+  if (part)
+    if (DeviceContext* d = FindDc(dc)) {
+      d->area = QRect(u.left, u.top, u.right - u.left, u.bottom - u.top);
+      d->painter.setClipRect(d->area);
+    }
   bool erase = w->needs_erase;
   w->needs_paint = false;
   w->needs_erase = false;
+  w->update = RECT{};
   ps->hdc = dc;
   ps->fErase = FALSE;
-  GetClientRect(hwnd, &ps->rcPaint);
   if (erase) ps->fErase = SendMessage(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
   return dc;
 }

@@ -97,9 +97,10 @@ void RaiseTopmost();
 void ForgetWindow(HWND h);
 // Destroys every window and forgets the program's window classes.
 void ResetWindows();
-// Painting at once (paint_now.cpp): a widget on the display now; a window's WM_PAINT if it
-// waits for one, then its widget; every window that waits, then every shown top-level.
-void PaintWidgetNow(QWidget* widget);
+// Painting at once (paint_now.cpp): a widget (or an area of it) on the display now; a
+// window's WM_PAINT if it waits for one, then what it painted of its widget; every window
+// that waits, then every shown top-level.
+void PaintWidgetNow(QWidget* widget, const QRect& area = QRect());
 void PaintWindowNow(HWND hwnd);
 void PaintEveryWindowNow();
 // Fills the client surface of a window (allocating it at the client size).

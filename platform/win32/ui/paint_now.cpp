@@ -33,19 +33,26 @@ void WaitUntilMapped(QWidget* top) {
 
 }  // namespace
 
-void PaintWidgetNow(QWidget* widget) {
+void PaintWidgetNow(QWidget* widget, const QRect& area) {
   if (!widget || !QApplication::instance() || !widget->isVisible()) return;
   WaitUntilMapped(widget->window());
-  widget->repaint();
+  if (area.isEmpty()) widget->repaint();
+  else widget->repaint(area);
 }
 
 void PaintWindowNow(HWND hwnd) {
   Window* w = Find(hwnd);
   if (!w) return;
+  // Only what was invalidated goes to the display again (a framed window: all of it).
+  QRect area;
+  if (w->needs_paint && w->update.right > w->update.left && w->update.bottom > w->update.top)
+    area = QRect(w->update.left, w->update.top, w->update.right - w->update.left,
+                 w->update.bottom - w->update.top);
   if (w->needs_paint && (w->style & WS_VISIBLE)) Call(w, WM_PAINT, 0, 0);
   if ((w = Find(hwnd))) {
     w->needs_paint = false;
-    if (IsWindowVisible(hwnd)) PaintWidgetNow(w->frame ? w->frame.data() : w->widget.data());
+    if (IsWindowVisible(hwnd))
+      PaintWidgetNow(w->frame ? w->frame.data() : w->widget.data(), w->frame ? QRect() : area);
   }
 }
 

@@ -580,7 +580,9 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
   AddToUpdate(w, rect);
   w->needs_paint = true;
   w->needs_erase = w->needs_erase || erase;
-  if (w->widget) w->widget->update();
+  if (w->widget && rect)
+    w->widget->update(QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top));
+  else if (w->widget) w->widget->update();
   return TRUE;
 }
 

@@ -379,6 +379,16 @@ TEST_F(Packs, AGifAdvancesOnTheClockAndABadFileLeavesItEmpty) {
   EXPECT_EQ(gif->CurrentFrame(), 1);
   s.Advance(100);
   EXPECT_EQ(gif->CurrentFrame(), 0) << "it starts again after the last frame";
+
+  // Hidden, it keeps its frame and no timer of it is due; shown again, it goes on.
+  form->Hide();
+  s.Pump();
+  s.Advance(1000);
+  EXPECT_EQ(gif->CurrentFrame(), 0);
+  EXPECT_FALSE(win32::NextTimerDue().has_value()) << "a hidden picture still wakes the loop";
+  ShowForm();
+  s.Advance(110);
+  EXPECT_EQ(gif->CurrentFrame(), 1) << "shown again, it animates";
 }
 
 }  // namespace

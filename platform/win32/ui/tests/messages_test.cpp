@@ -172,6 +172,60 @@ TEST_F(WindowLayer, TheUpdateRectangleGathersInvalidationsUntilThePaint) {
   DestroyWindow(w);
 }
 
+// A window that paints its whole client area in one colour and notes what each paint covers.
+COLORREF g_fill = RGB(255, 0, 0);
+RECT g_painted{};
+LRESULT FillProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m != WM_PAINT) return DefWindowProc(h, m, w, l);
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(h, &ps);
+  g_painted = ps.rcPaint;
+  RECT all;
+  GetClientRect(h, &all);
+  HBRUSH brush = CreateSolidBrush(g_fill);
+  FillRect(dc, &all, brush);
+  DeleteObject(brush);
+  EndPaint(h, &ps);
+  return 0;
+}
+
+// A paint covers what was invalidated and draws nothing outside it; the rest of the window
+// keeps its pixels (a blinking LED does not repaint the whole window).
+TEST_F(WindowLayer, APaintCoversOnlyWhatWasInvalidated) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = FillProc;
+  wc.hInstance = Instance();
+  wc.lpszClassName = L"Fill";
+  RegisterClass(&wc);
+  HWND w =
+      CreateWindowEx(0, L"Fill", L"W", WS_VISIBLE, 0, 26, 100, 80, nullptr, nullptr, Instance(), nullptr);
+  g_fill = RGB(255, 0, 0);
+  UpdateWindow(w);
+  EXPECT_EQ((std::vector<LONG>{g_painted.left, g_painted.top, g_painted.right, g_painted.bottom}),
+            (std::vector<LONG>{0, 0, 100, 80}));
+  const RECT led{10, 10, 20, 20};
+  InvalidateRect(w, &led, FALSE);
+  g_fill = RGB(0, 0, 255);
+  UpdateWindow(w);
+  EXPECT_EQ((std::vector<LONG>{g_painted.left, g_painted.top, g_painted.right, g_painted.bottom}),
+            (std::vector<LONG>{10, 10, 20, 20}));
+  std::string path = session.device_root() + "/part.png";
+  ASSERT_TRUE(win32::SaveWindowImage(w, path));
+  QImage img(QString::fromStdString(path));
+  struct Case {
+    int x, y;
+    QColor colour;
+  } cases[] = {
+      {10, 10, Qt::blue}, {19, 19, Qt::blue}, {20, 20, Qt::red}, {9, 15, Qt::red}, {60, 50, Qt::red}};
+  for (const Case& c : cases) EXPECT_EQ(img.pixelColor(c.x, c.y), c.colour) << c.x << "," << c.y;
+  // The whole window invalidated paints all of it again.
+  InvalidateRect(w, nullptr, FALSE);
+  UpdateWindow(w);
+  ASSERT_TRUE(win32::SaveWindowImage(w, path));
+  EXPECT_EQ(QImage(QString::fromStdString(path)).pixelColor(60, 50), QColor(Qt::blue));
+  DestroyWindow(w);
+}
+
 // GetMessage's order: posted messages, then paints, then due timers.
 const ExpectedMessage kQueueOrderSeq[] = {
     {WM_USER + 1, kPosted},
