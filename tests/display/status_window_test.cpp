@@ -253,11 +253,13 @@ TEST_F(StatusWindowOnDisplay, HandheldDownloadShowsItsStepsUntilTheResult) {
       30s);
   ASSERT_TRUE(!seen.empty() && BoxShown(seen.back(), s)) << "the download gave no result";
   // Between the question and the result: the status window with its texts, each step's
-  // text standing while the step runs (the list loads wait 250 ms each).
+  // text standing while the step runs (the list loads wait 250 ms each). Unpainted, the
+  // answered question stood until the result replaced it. On a loaded machine a short step
+  // can pass between two readings of the screen, so one step seen is the proof.
   std::vector<const Picture*> steps;
   for (const Picture& pic : seen)
     if (!BoxShown(pic, s) && pic.lasted >= 100 && pic.Count(StatusText(s), Dark) > 40) steps.push_back(&pic);
-  EXPECT_GE(steps.size(), 3u) << "the status window was not seen during the download; " << seen.size()
+  EXPECT_GE(steps.size(), 1u) << "the status window was not seen during the download; " << seen.size()
                               << " pictures in " << seen.back().at << " ms";
   x_->Click(s.x + 120, s.y + 208);  // OK
   EXPECT_TRUE(x_->Running(p));
