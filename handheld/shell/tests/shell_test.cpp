@@ -125,6 +125,20 @@ class Shell : public ::testing::Test {
     if (id) RegSetValueEx(key, L"ReaderID", 0, REG_DWORD, reinterpret_cast<const BYTE*>(id), 4);
     RegCloseKey(key);
   }
+  // Starts another copy of the program in a process of its own on this test's device root,
+  // with a key and the list files in place; runtime, when given, is that process's runtime
+  // folder. The environment it was started with.
+  QProcessEnvironment StartCopy(QProcess& copy, const std::string& runtime = {}) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("CORVANE_DEVICE_ROOT", QString::fromStdString(session.device_root()));
+    if (!runtime.empty()) env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
+    WriteKey(nullptr, nullptr);
+    InstallListFiles();
+    copy.setProcessEnvironment(env);
+    copy.start(INSPECTION_PROGRAM, {});
+    return env;
+  }
   std::string StoredType() {
     HKEY key;
     if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, L"Software\\Brennix", 0, KEY_READ, &key) != ERROR_SUCCESS)
@@ -352,14 +366,8 @@ TEST_F(Shell, ASecondInstanceBringsTheFirstToTheFrontAndEndsWithZero) {
 
 TEST_F(Shell, ASecondProgramFindsTheRunningOneAcrossProcesses) {
   // Both copies share the runtime folder and the device root of this test.
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  env.insert("CORVANE_DEVICE_ROOT", QString::fromStdString(session.device_root()));
-  WriteKey(nullptr, nullptr);
-  InstallListFiles();
   QProcess first;
-  first.setProcessEnvironment(env);
-  first.start(INSPECTION_PROGRAM, {});
+  const QProcessEnvironment env = StartCopy(first);
   ASSERT_TRUE(first.waitForStarted(10000));
   HWND found = nullptr;
   for (int i = 0; i < 200 && !found; ++i) {
@@ -383,15 +391,8 @@ TEST_F(Shell, ASecondProgramOnTheDeviceRootWithAnotherRuntimeFolderSaysThatOneRu
   // window search cannot see it; the device root is the same.
   const std::string runtime = corvane::testing::TestTempDir() + "/runtime-of-the-first";
   ASSERT_TRUE(corvane::base::MakeDirs(runtime));
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  env.insert("CORVANE_DEVICE_ROOT", QString::fromStdString(session.device_root()));
-  env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
-  WriteKey(nullptr, nullptr);
-  InstallListFiles();
   QProcess first;
-  first.setProcessEnvironment(env);
-  first.start(INSPECTION_PROGRAM, {});
+  StartCopy(first, runtime);
   ASSERT_TRUE(first.waitForStarted(10000));
   const std::string own_runtime = getenv("XDG_RUNTIME_DIR");
   HWND found = nullptr;

@@ -7,33 +7,27 @@
 //
 // PostgreSQL: the cluster is started with platform/odbc/testing/pg-test-cluster.sh and
 // stopped at the end; when it cannot start, the benchmark says why and exits 1.
-#include <fcntl.h>
-#include <sql.h>
-#include <sqlext.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "handheld/odbc/message_sink.h"
 #include "handheld/queues/record_lines.h"
+#include "handheld/testing/bench_support.h"
 #include "handheld/testing/sample_line.h"
 #include "handheld/upload/upload_reports.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "platform/base/settings.h"
-#include "platform/odbc/diagnostics.h"
-#include "platform/odbc/handles.h"
-#include "platform/odbc/statement.h"
 #include "platform/odbc/testing/odbc_test_env.h"
 #include "platform/testmain/test_env.h"
 #include "platform/text/cp1252.h"
-#include "records/record_fields.h"
 #include "schema/testing/test_database.h"
 
 namespace {
@@ -88,82 +82,18 @@ bool NewDatabase(Engine& e, std::string* connection, std::string* error) {
       corvane::base::WriteFileAtomic(corvane::base::MapDevicePath("\\Corvane\\CorvaneDB.dsn"), dsn));
 }
 
-std::string Diagnostic(const std::vector<corvane::odbc::DiagnosticRecord>& records) {
-  return (records.empty() ? std::string("?") : records.front().sql_state) + " " +
-         corvane::text::ToUtf8(corvane::odbc::DiagnosticText(records));
-}
-
-std::string Diagnostic(corvane::odbc::HandleKind kind, void* handle) {
-  return Diagnostic(corvane::odbc::ReadDiagnostics(kind, handle));
-}
-
-constexpr auto kStatement = corvane::odbc::HandleKind::kStatement;
-
-// The plain way: one transaction, the two inserts prepared once, every value bound.
+// The plain way: one transaction, the two inserts prepared once, every value bound; the
+// pictures read from the same files the upload reads.
 bool BulkInsert(const std::string& connection, const std::vector<std::string>& lines, std::string* error) {
-  // The statements are declared after their connection, so they are freed first.
-  corvane::odbc::Connection db;
-  corvane::odbc::ConnectFailure failure;
-  bool ok = db.Connect(connection, &failure);
-  if (!ok) *error = "connect: " + Diagnostic(failure.records);
-  const auto dbc = static_cast<SQLHDBC>(db.get());
-  corvane::odbc::Statement main_statement, picture_statement;
-  std::vector<corvane::odbc::DiagnosticRecord> statement_failure;
-  if (ok) {
-    SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
-    ok = main_statement.Allocate(dbc, &statement_failure) &&
-         picture_statement.Allocate(dbc, &statement_failure);
-    if (!ok) *error = "statement: " + Diagnostic(statement_failure);
-  }
-  const auto main = static_cast<SQLHSTMT>(main_statement.get());
-  const auto picture = static_cast<SQLHSTMT>(picture_statement.get());
-  if (ok) {
-    std::string columns =
-        "TagID,DeviceName,DeviceMfr,Owner,Capacity,Speed,StateNumber,DatedTagNumber,"
-        "InspectorBadge,InspectionType,DateInspected,ComplianceDate,ClearanceDate,VKZ152,"
-        "VKZ153,VKZ154,VKZ156,VKZ157,VKZ159,VKZ1510,VKZ1511,VKZ1512,VKZ1514,VKZ1515,VKZ1517,"
-        "VKZ1518,VKZ1520,VKZ1521,VKZ1522,VKZ1523,VKZ1524,VKZ1527,VKZ1528,VKZ1529,VKZ1533,"
-        "VKZ1534,VKZ685,VKZ15Notification,Comments,HandDeliveredTo";
-    std::string markers = "?";
-    for (int i = 1; i < 40; ++i) markers += ",?";
-    const std::string sql = "INSERT INTO INSPECTIONS (" + columns + ") VALUES(" + markers + ")";
-    const std::string psql = "INSERT INTO INSPECTIONPICTURES (TagID,DateInspected,Picture) VALUES(?,?,?)";
-    ok = corvane::odbc::Succeeded(corvane::odbc::Prepare(main, sql)) &&
-         corvane::odbc::Succeeded(corvane::odbc::Prepare(picture, psql));
-    if (!ok) *error = "prepare: " + Diagnostic(kStatement, main);
-  }
-  corvane::odbc::Parameters values, picture_values;
-  std::string bytes;
-  for (size_t i = 0; ok && i < lines.size(); ++i) {
-    const std::string_view line = corvane::records::CutAtControl(lines[i]);
-    values.clear();
-    for (int n = 0; n < 40; ++n) {
-      const std::string value = corvane::records::RecordField(line, n + 1);
-      const bool number = n == 0 || (n >= 13 && n <= 37);
-      if (number) values.AddInteger(std::atoll(value.c_str()));
-      else values.AddText(corvane::text::ToUtf8(value));
-    }
-    ok =
-        corvane::odbc::Succeeded(values.Bind(main)) && corvane::odbc::Succeeded(corvane::odbc::Execute(main));
-    if (!ok) {
-      *error = "insert: " + Diagnostic(kStatement, main);
-      break;
-    }
-    if (!HasPicture(static_cast<int>(i))) continue;
-    corvane::base::ReadFile(corvane::base::MapDevicePath(PictureFile(static_cast<int>(i))), &bytes);
-    picture_values.clear();
-    picture_values.AddInteger(std::atoll(corvane::records::RecordField(line, 1).c_str()));
-    picture_values.AddText(corvane::records::RecordField(line, 11));
-    picture_values.AddBytes(bytes.data(), bytes.size());
-    ok = corvane::odbc::Succeeded(picture_values.Bind(picture)) &&
-         corvane::odbc::Succeeded(corvane::odbc::Execute(picture));
-    if (!ok) *error = "picture: " + Diagnostic(kStatement, picture);
-  }
-  if (ok && !SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT))) {
-    *error = "commit: " + Diagnostic(corvane::odbc::HandleKind::kConnection, dbc);
-    ok = false;
-  }
-  return ok;
+  return corvane::testing::BulkInsertLines(
+      connection, lines,
+      [](size_t i) -> std::optional<std::string> {
+        if (!HasPicture(static_cast<int>(i))) return std::nullopt;
+        std::string bytes;
+        corvane::base::ReadFile(corvane::base::MapDevicePath(PictureFile(static_cast<int>(i))), &bytes);
+        return bytes;
+      },
+      error);
 }
 
 // The upload of queue, timed from the menu command's start to its last box.
@@ -254,24 +184,6 @@ void Report(const Engine& e, size_t lines, double ratio, double upload_ms, doubl
               lines * 1000.0 / upload_ms);
 }
 
-// Runs a program with its arguments, its output dropped; its exit status.
-int Run(std::vector<std::string> args) {
-  std::fflush(stdout);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const int null = ::open("/dev/null", O_WRONLY);
-    if (null < 0 || ::dup2(null, 1) < 0) ::_exit(127);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -314,7 +226,7 @@ int main(int argc, char** argv) {
 
   const std::string script = std::string(CORVANE_SOURCE_DIR) + "/platform/odbc/testing/pg-test-cluster.sh";
   const std::string state = dir + "/pg";
-  if (Run({"/bin/bash", script, "start", state}) != 0) {
+  if (corvane::testing::RunQuiet({"/bin/bash", script, "start", state}) != 0) {
     std::fprintf(stderr, "bench_upload: postgres: the throw-away cluster did not start (%s); no figure\n",
                  script.c_str());
     status = 1;
@@ -331,8 +243,8 @@ int main(int argc, char** argv) {
     } else {
       status = 1;
     }
-    Run({"/bin/bash", script, "stop", state});
+    corvane::testing::RunQuiet({"/bin/bash", script, "stop", state});
   }
-  Run({"/bin/rm", "-rf", dir});
+  corvane::testing::RunQuiet({"/bin/rm", "-rf", dir});
   return status;
 }

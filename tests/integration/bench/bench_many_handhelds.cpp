@@ -11,31 +11,28 @@
 // The throw-away cluster is started with platform/odbc/testing/pg-test-cluster.sh and
 // stopped at the end; when it cannot start, the benchmark says so and exits 1.
 #include <fcntl.h>
-#include <sql.h>
-#include <sqlext.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "handheld/odbc/message_sink.h"
 #include "handheld/queues/record_lines.h"
+#include "handheld/testing/bench_support.h"
+#include "handheld/testing/sample_line.h"
 #include "handheld/upload/upload_reports.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "platform/base/settings.h"
-#include "platform/odbc/diagnostics.h"
-#include "platform/odbc/handles.h"
 #include "platform/odbc/testing/odbc_test_env.h"
 #include "platform/testmain/test_env.h"
 #include "platform/text/cp1252.h"
-#include "records/record_fields.h"
 #include "schema/testing/test_database.h"
 
 namespace {
@@ -58,110 +55,12 @@ std::string Picture(int i) {
   return picture;
 }
 
-// Line i of all: its comment is a text no other line has.
+// Line i of all: the sample inspection with a comment no other line has.
 std::string Line(int i) {
-  corvane::queues::InspectionLineFields f;
-  f.tag_id = TagId(i);
-  f.device_name = "Carousel " + std::to_string(i % 97);
-  f.device_mfr = "Alder Rides";
-  f.owner = "M\xFCller & S\xF6hne";
-  f.capacity = "24";
-  f.speed = "12 RPM";
-  f.state_number = "ST-" + std::to_string(i);
-  f.dated_tag_number = "D77";
-  f.inspector_badge = "B12";
-  f.inspection_type = "ANNUAL";
-  f.date_inspected = "12/15/2026";
-  f.compliance_date = "01/15/2027";
-  for (int k = 0; k < 25; ++k) f.checklist[static_cast<size_t>(k)] = (k + i) % 3;
+  corvane::queues::InspectionLineFields f =
+      corvane::testing::SampleInspection(TagId(i), "Carousel " + std::to_string(i % 97));
   f.comments = "Line " + std::to_string(i) + ": brakes worn, belt frayed near the gate";
-  f.hand_delivered_to = "Ann Lee";
   return corvane::queues::InspectionRecordLine(f);
-}
-
-std::string Diagnostic(corvane::odbc::HandleKind kind, void* handle) {
-  const auto records = corvane::odbc::ReadDiagnostics(kind, handle);
-  return (records.empty() ? std::string("?") : records.front().sql_state) + " " +
-         corvane::text::ToUtf8(corvane::odbc::DiagnosticText(records));
-}
-
-// The same rows from one session: one transaction, the two inserts prepared once, every
-// value bound.
-bool BulkInsert(const std::string& connection, int lines, std::string* error) {
-  corvane::odbc::Connection db;
-  corvane::odbc::ConnectFailure failure;
-  if (!db.Connect(connection, &failure)) {
-    *error = "connect: " + corvane::text::ToUtf8(corvane::odbc::DiagnosticText(failure.records));
-    return false;
-  }
-  const auto dbc = static_cast<SQLHDBC>(db.get());
-  SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
-  corvane::odbc::Statement main_statement, picture_statement;
-  std::vector<corvane::odbc::DiagnosticRecord> statement_failure;
-  if (!main_statement.Allocate(dbc, &statement_failure) ||
-      !picture_statement.Allocate(dbc, &statement_failure)) {
-    *error = "statement: " + corvane::text::ToUtf8(corvane::odbc::DiagnosticText(statement_failure));
-    return false;
-  }
-  const auto main = static_cast<SQLHSTMT>(main_statement.get());
-  const auto picture = static_cast<SQLHSTMT>(picture_statement.get());
-  std::string sql =
-      "INSERT INTO INSPECTIONS (TagID,DeviceName,DeviceMfr,Owner,Capacity,Speed,StateNumber,DatedTagNumber,"
-      "InspectorBadge,InspectionType,DateInspected,ComplianceDate,ClearanceDate,VKZ152,VKZ153,VKZ154,VKZ156,"
-      "VKZ157,VKZ159,VKZ1510,VKZ1511,VKZ1512,VKZ1514,VKZ1515,VKZ1517,VKZ1518,VKZ1520,VKZ1521,VKZ1522,"
-      "VKZ1523,VKZ1524,VKZ1527,VKZ1528,VKZ1529,VKZ1533,VKZ1534,VKZ685,VKZ15Notification,Comments,"
-      "HandDeliveredTo) VALUES(?";
-  for (int n = 1; n < 40; ++n) sql += ",?";
-  sql += ")";
-  std::string psql = "INSERT INTO INSPECTIONPICTURES (TagID,DateInspected,Picture) VALUES(?,?,?)";
-  if (!SQL_SUCCEEDED(SQLPrepare(main, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS)) ||
-      !SQL_SUCCEEDED(SQLPrepare(picture, reinterpret_cast<SQLCHAR*>(psql.data()), SQL_NTS))) {
-    *error = "prepare: " + Diagnostic(corvane::odbc::HandleKind::kStatement, main);
-    return false;
-  }
-  std::vector<SQLBIGINT> numbers(40);
-  std::vector<std::string> texts(40);
-  std::vector<SQLLEN> lengths(40);
-  bool ok = true;
-  for (int i = 0; ok && i < lines; ++i) {
-    const std::string text = Line(i);
-    const std::string_view line = corvane::records::CutAtControl(text);
-    for (int n = 0; ok && n < 40; ++n) {
-      const std::string value = corvane::records::RecordField(line, n + 1);
-      const auto marker = static_cast<SQLUSMALLINT>(n + 1);
-      if (n == 0 || (n >= 13 && n <= 37)) {
-        numbers[n] = std::atoll(value.c_str());
-        ok = SQL_SUCCEEDED(SQLBindParameter(main, marker, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0,
-                                            &numbers[n], 0, nullptr));
-      } else {
-        texts[n] = corvane::text::ToUtf8(value);
-        lengths[n] = static_cast<SQLLEN>(texts[n].size());
-        ok = SQL_SUCCEEDED(SQLBindParameter(main, marker, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
-                                            std::max<SQLULEN>(texts[n].size(), 1), 0, texts[n].data(),
-                                            lengths[n], &lengths[n]));
-      }
-    }
-    ok = ok && SQL_SUCCEEDED(SQLExecute(main));
-    if (!ok) *error = "insert: " + Diagnostic(corvane::odbc::HandleKind::kStatement, main);
-    if (!ok || !HasPicture(i)) continue;
-    std::string bytes = Picture(i);
-    SQLLEN bytes_length = static_cast<SQLLEN>(bytes.size());
-    std::string date = corvane::records::RecordField(line, 11);
-    SQLLEN date_length = static_cast<SQLLEN>(date.size());
-    ok = SQL_SUCCEEDED(SQLBindParameter(picture, 1, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0,
-                                        &numbers[0], 0, nullptr)) &&
-         SQL_SUCCEEDED(SQLBindParameter(picture, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, date.size(), 0,
-                                        date.data(), date_length, &date_length)) &&
-         SQL_SUCCEEDED(SQLBindParameter(picture, 3, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_BINARY, 0, 0,
-                                        bytes.data(), bytes_length, &bytes_length)) &&
-         SQL_SUCCEEDED(SQLExecute(picture));
-    if (!ok) *error = "picture: " + Diagnostic(corvane::odbc::HandleKind::kStatement, picture);
-  }
-  if (ok && !SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT))) {
-    *error = "commit: " + Diagnostic(corvane::odbc::HandleKind::kConnection, dbc);
-    ok = false;
-  }
-  return ok;
 }
 
 // One handheld: the upload of the queue below root, as role I with number; exit 0 when its
@@ -305,28 +204,21 @@ bool Measure(const std::string& server, const std::string& port, const std::stri
   if (!corvane::testing::RunSql(server + "postgres", "CREATE DATABASE " + bulk, error) ||
       !corvane::testing::RunSchema(true, server + bulk, error))
     return false;
+  // The same rows from one session: one transaction, the two inserts prepared once, every
+  // value bound.
+  std::vector<std::string> queue_lines;
+  for (int i = 0; i < lines; ++i) queue_lines.push_back(Line(i));
   const auto bulk_began = Clock::now();
-  if (!BulkInsert(server + bulk, lines, error)) return false;
+  if (!corvane::testing::BulkInsertLines(
+          server + bulk, queue_lines,
+          [](size_t i) -> std::optional<std::string> {
+            if (!HasPicture(static_cast<int>(i))) return std::nullopt;
+            return Picture(static_cast<int>(i));
+          },
+          error))
+    return false;
   round->bulk_ms = Ms(bulk_began);
   return true;
-}
-
-// Runs a program with its arguments, its output dropped; its exit status.
-int Run(std::vector<std::string> args) {
-  std::fflush(stdout);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const int null = ::open("/dev/null", O_WRONLY);
-    if (null < 0 || ::dup2(null, 1) < 0) ::_exit(127);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace
@@ -350,11 +242,11 @@ int main(int argc, char** argv) {
   int status = 0;
   const std::string script = std::string(CORVANE_SOURCE_DIR) + "/platform/odbc/testing/pg-test-cluster.sh";
   const std::string state = dir + "/pg";
-  if (Run({"/bin/bash", script, "start", state}) != 0) {
+  if (corvane::testing::RunQuiet({"/bin/bash", script, "start", state}) != 0) {
     std::fprintf(stderr,
                  "bench_many_handhelds: the throw-away PostgreSQL cluster did not start (%s); no figure\n",
                  script.c_str());
-    Run({"/bin/rm", "-rf", dir});
+    corvane::testing::RunQuiet({"/bin/rm", "-rf", dir});
     return 1;
   }
   std::string port;
@@ -386,7 +278,7 @@ int main(int argc, char** argv) {
         "BENCHMARK name=upload_postgres_%d_handhelds_client_cpu_per_line value=%.0f target=none unit=us\n",
         handhelds, r.client_cpu_ms * 1000.0 / lines);
   }
-  Run({"/bin/bash", script, "stop", state});
-  Run({"/bin/rm", "-rf", dir});
+  corvane::testing::RunQuiet({"/bin/bash", script, "stop", state});
+  corvane::testing::RunQuiet({"/bin/rm", "-rf", dir});
   return status;
 }
