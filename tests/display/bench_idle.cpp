@@ -19,6 +19,7 @@
 using corvane::display::Process;
 using corvane::display::Rect;
 using corvane::display::WaitFor;
+using corvane::display::WaitForFirstLine;
 using corvane::display::Xvfb;
 using namespace std::chrono_literals;
 
@@ -85,15 +86,7 @@ int main() {
       x.Start({CORVANE_COUPLER_SIM_PROGRAM, "--model", "S001", "--tag", home + "/tag.bin", "--ignore-stdin"},
               env, home);
   std::string port;
-  if (!WaitFor(
-          [&] {
-            std::string out = Xvfb::Output(coupler);
-            if (out.find('\n') == std::string::npos) return false;
-            port = out.substr(0, out.find('\n'));
-            return true;
-          },
-          10s))
-    corvane::bench::CannotRun(kProgram, "coupler-sim gave no port");
+  if (!WaitForFirstLine(coupler, 10s, &port)) corvane::bench::CannotRun(kProgram, "coupler-sim gave no port");
   auto desktop_env = env;
   desktop_env["CORVANE_COM1"] = port;
   Process desktop = x.Start({CORVANE_DESKTOP_PROGRAM}, desktop_env, home);

@@ -402,6 +402,18 @@ bool WaitFor(const std::function<bool()>& ready, std::chrono::milliseconds limit
   }
 }
 
+bool WaitForFirstLine(const Process& p, std::chrono::milliseconds limit, std::string* line) {
+  return WaitFor(
+      [&] {
+        const std::string out = Xvfb::Output(p);
+        const size_t end = out.find('\n');
+        if (end == std::string::npos) return false;
+        *line = out.substr(0, end);
+        return true;
+      },
+      limit);
+}
+
 long CpuTicks(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
   std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

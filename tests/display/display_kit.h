@@ -105,6 +105,9 @@ class Xvfb {
 
 // Polls `ready` until it holds or `limit` passes.
 bool WaitFor(const std::function<bool()>& ready, std::chrono::milliseconds limit);
+// Waits until a program has written a whole first line (coupler-sim's port) and puts it into
+// *line; false when none came within the limit.
+bool WaitForFirstLine(const Process& p, std::chrono::milliseconds limit, std::string* line);
 
 // Time the process has spent on a CPU, in clock ticks (user + system), from /proc.
 long CpuTicks(pid_t pid);

@@ -19,6 +19,7 @@ using corvane::display::Rect;
 using corvane::display::Rgb;
 using corvane::display::Screen;
 using corvane::display::WaitFor;
+using corvane::display::WaitForFirstLine;
 using corvane::display::Xvfb;
 using namespace std::chrono_literals;
 
@@ -142,15 +143,7 @@ class RealDisplay : public ::testing::Test {
         {CORVANE_COUPLER_SIM_PROGRAM, "--model", "S001", "--tag", home_ + "/tag.bin", "--ignore-stdin"}, env,
         home_);
     std::string port;
-    if (!WaitFor(
-            [&] {
-              std::string out = Xvfb::Output(coupler);
-              if (out.find('\n') == std::string::npos) return false;
-              port = out.substr(0, out.find('\n'));
-              return true;
-            },
-            kAnswer))
-      return std::nullopt;
+    if (!WaitForFirstLine(coupler, kAnswer, &port)) return std::nullopt;
     env["CORVANE_COM1"] = port;
     *program = x_->Start({CORVANE_DESKTOP_PROGRAM}, env, home_);
     auto main = WaitWindow("Corvane");
@@ -207,15 +200,7 @@ class RealDisplay : public ::testing::Test {
         x_->Start({CORVANE_COUPLER_SIM_PROGRAM, "--model", "S011", "--pace", "--tag", tag, "--ignore-stdin"},
                   env, home_);
     std::string port;
-    if (!WaitFor(
-            [&] {
-              std::string out = Xvfb::Output(coupler);
-              if (out.find('\n') == std::string::npos) return false;
-              port = out.substr(0, out.find('\n'));
-              return true;
-            },
-            kAnswer))
-      return std::nullopt;
+    if (!WaitForFirstLine(coupler, kAnswer, &port)) return std::nullopt;
     env["CORVANE_DEVICE_ROOT"] = root;
     env["CORVANE_COM8"] = port;
     *program = x_->Start({CORVANE_HANDHELD_PROGRAM}, env, home_);
@@ -342,14 +327,7 @@ TEST_F(RealDisplay, StatusWindowKeepsItsMessageBehindTheDatabaseErrorBox) {
       {CORVANE_COUPLER_SIM_PROGRAM, "--model", "S001", "--tag", home_ + "/tag.bin", "--ignore-stdin"}, env,
       home_);
   std::string port;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        std::string out = Xvfb::Output(coupler);
-        if (out.find('\n') == std::string::npos) return false;
-        port = out.substr(0, out.find('\n'));
-        return true;
-      },
-      kAnswer));
+  ASSERT_TRUE(WaitForFirstLine(coupler, kAnswer, &port));
   env["CORVANE_COM1"] = port;  // the reader starts; the database (no data source) does not
   Process p = x_->Start({CORVANE_DESKTOP_PROGRAM}, env, home_);
   auto box = WaitWindow("Error");

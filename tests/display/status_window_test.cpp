@@ -19,6 +19,7 @@ using corvane::display::Rect;
 using corvane::display::Rgb;
 using corvane::display::Screen;
 using corvane::display::WaitFor;
+using corvane::display::WaitForFirstLine;
 using corvane::display::Xvfb;
 using namespace std::chrono_literals;
 
@@ -325,14 +326,7 @@ TEST_F(StatusWindowOnDisplay, DesktopStartUpShowsTheReaderStepBeforeTheDatabase)
                                "--pace=1200", "--ignore-stdin"},
                               env, home_);
   std::string port;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        std::string out = Xvfb::Output(coupler);
-        if (out.find('\n') == std::string::npos) return false;
-        port = out.substr(0, out.find('\n'));
-        return true;
-      },
-      kAnswer));
+  ASSERT_TRUE(WaitForFirstLine(coupler, kAnswer, &port));
   env["CORVANE_COM1"] = port;
   // Under a window manager a new window is shown only once the manager has framed it.
   Process manager;
