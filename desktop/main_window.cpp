@@ -19,6 +19,7 @@
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/formtable.h"
 #include "platform/win32/ui/message_box_ext.h"
+#include "platform/win32/ui/user.h"
 #include "schema/schema_version.h"
 
 namespace corvane::desktop {
@@ -363,7 +364,9 @@ void TMainWindowForm::StartupTimerTimer(TComponent*) {
       ScannerTimer->SetEnabled(true);
       ActiveTimer->Set(1);
       UpdateDTTimer->Set(1);
-      if (DBStateNumber->CanFocus()) DBStateNumber->SetFocus();
+      // The first field takes the focus, unless the user has already put it into a field
+      // during the start-up: what is being typed there stays in that field.
+      if (!FieldHasFocus() && DBStateNumber->CanFocus()) DBStateNumber->SetFocus();
       ShowPopup("Hide", "");
       if (CorvaneDB->Connected()) QueryTimer->SetEnabled(true);
       return;
@@ -399,6 +402,13 @@ std::string ConnectionFailureDetails(const std::string& engine_message) {
 }
 
 }  // namespace
+
+bool TMainWindowForm::FieldHasFocus() {
+  HWND window = Handle();
+  for (HWND h = GetFocus(); h && h != window; h = GetParent(h))
+    if (GetParent(h) == window) return true;
+  return false;
+}
 
 void TMainWindowForm::DatabaseStep() {
   std::string failure;

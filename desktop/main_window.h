@@ -161,6 +161,8 @@ class TMainWindowForm : public vcl::packs::TdfsGradientForm {
 
  private:
   void DatabaseStep();
+  // Whether a control of this window (not the window itself) has the keyboard focus.
+  bool FieldHasFocus();
   void ShowPopup(const std::string& mode, const std::string& message);
 
   // The request loop's and the record's own state.

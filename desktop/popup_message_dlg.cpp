@@ -50,7 +50,9 @@ void TPopupMessageDlg::ShowPopup(const std::string& mode, const std::string& cap
     Message->Clear();
     Message->SetText(message);
     SetCaption(caption);
-    Show();
+    // It only tells what runs: the window the user works in keeps the keyboard, so what is
+    // typed or clicked meanwhile reaches the field it was meant for.
+    ShowInactive();
     Repaint();
   } else if (mode == "Update") {
     Message->Clear();

@@ -150,7 +150,11 @@ void TForm::Place() {
   SetBounds((sw - width_) / 2, (sh - height_) / 2, width_, height_);
 }
 
-void TForm::SetVisible(bool visible) {
+void TForm::SetVisible(bool visible) { ChangeVisible(visible, SW_SHOW); }
+
+void TForm::ShowInactive() { ChangeVisible(true, SW_SHOWNOACTIVATE); }
+
+void TForm::ChangeVisible(bool visible, int show_command) {
   if (visible == visible_) return;
   if (showing_change_) throw EInvalidOperation("Cannot change Visible in OnShow or OnHide");
   std::shared_ptr<bool> alive = alive_;
@@ -167,7 +171,7 @@ void TForm::SetVisible(bool visible) {
     showing_change_ = false;
     visible_ = true;
     Place();
-    ShowWindow(handle_, SW_SHOW);
+    ShowWindow(handle_, show_command);
   } else {
     visible_ = false;
     hint::FormHidden(this);

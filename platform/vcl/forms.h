@@ -45,6 +45,9 @@ class TForm : public TWinControl {
 
   // Shown and brought to the front (OnShow first).
   void Show();
+  // Shown without taking the activation: the active window keeps the keyboard and the
+  // mouse's clicks stay where the user made them (a window that only tells what runs).
+  void ShowInactive();
   void SetVisible(bool visible) override;
   bool Showing() const override { return Visible(); }
   // Shows the form modally: the program's other forms take no input until its
@@ -113,6 +116,7 @@ class TForm : public TWinControl {
  private:
   void Place();
   void Activated(bool active);
+  void ChangeVisible(bool visible, int show_command);
 
   bool key_preview_ = false;
   TFormBorderStyle border_style_ = bsSizeable;

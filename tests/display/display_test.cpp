@@ -125,28 +125,7 @@ class RealDisplay : public ::testing::Test {
   // The desktop on the demo set-up (simulated S001 with the demo tag, the SQLite demo
   // database as its data source), once its start is over: the main window.
   std::optional<std::pair<std::string, Rect>> StartDemoDesktop(Process* program) {
-    auto env = Env();
-    const std::string db = home_ + "/CorvaneDB.sqlite";
-    std::vector<std::vector<std::string>> steps = {
-        {CORVANE_DEMO_DEVICE_PROGRAM, home_ + "/device", home_ + "/tag.bin"},
-        {CORVANE_DEMO_DESKTOP_PROGRAM},
-        {CORVANE_DB_PROGRAM, "create", "--sqlite", db, "--demo"},
-        {CORVANE_DB_PROGRAM, "attach-desktop", "--sqlite", db, "--replace"}};
-    for (const auto& step : steps) {
-      Process p = x_->Start(step, env, home_);
-      if (!WaitFor([&] { return !x_->Running(p); }, kAnswer) || x_->ExitStatus(p) != 0) {
-        ADD_FAILURE() << step.front() << " wrote:\n" << Xvfb::Output(p);
-        return std::nullopt;
-      }
-    }
-    Process coupler = x_->Start(
-        {CORVANE_COUPLER_SIM_PROGRAM, "--model", "S001", "--tag", home_ + "/tag.bin", "--ignore-stdin"}, env,
-        home_);
-    std::string port;
-    if (!WaitForFirstLine(coupler, kAnswer, &port)) return std::nullopt;
-    env["CORVANE_COM1"] = port;
-    *program = x_->Start({CORVANE_DESKTOP_PROGRAM}, env, home_);
-    auto main = WaitWindow("Corvane");
+    auto main = LaunchDemoDesktop(program);
     if (!main) return std::nullopt;
     // The start is over when the status window has come and gone.
     bool status_seen = false;
@@ -159,6 +138,52 @@ class RealDisplay : public ::testing::Test {
             kAppear))
       return std::nullopt;
     return main;
+  }
+
+  // The same set-up, the main window as soon as it is shown (the start-up still runs).
+  // `coupler` adds options of the simulated coupler; `lists_sql` runs on the database
+  // before the program starts.
+  std::optional<std::pair<std::string, Rect>> LaunchDemoDesktop(Process* program,
+                                                                const std::vector<std::string>& coupler = {},
+                                                                const std::string& lists_sql = "") {
+    auto env = Env();
+    const std::string db = home_ + "/CorvaneDB.sqlite";
+    std::vector<std::vector<std::string>> steps = {
+        {CORVANE_DEMO_DEVICE_PROGRAM, home_ + "/device", home_ + "/tag.bin"},
+        {CORVANE_DEMO_DESKTOP_PROGRAM},
+        {CORVANE_DB_PROGRAM, "create", "--sqlite", db, "--demo"},
+        {CORVANE_DB_PROGRAM, "attach-desktop", "--sqlite", db, "--replace"}};
+    if (!lists_sql.empty()) steps.push_back({"/usr/bin/env", "sqlite3", db, lists_sql});
+    for (const auto& step : steps) {
+      Process p = x_->Start(step, env, home_);
+      if (!WaitFor([&] { return !x_->Running(p); }, kAnswer) || x_->ExitStatus(p) != 0) {
+        ADD_FAILURE() << step.front() << " " << step[1] << " wrote:\n" << Xvfb::Output(p);
+        return std::nullopt;
+      }
+    }
+    std::vector<std::string> sim = {CORVANE_COUPLER_SIM_PROGRAM, "--model",       "S001", "--tag",
+                                    home_ + "/tag.bin",          "--ignore-stdin"};
+    sim.insert(sim.end(), coupler.begin(), coupler.end());
+    Process coupler_sim = x_->Start(sim, env, home_);
+    std::string port;
+    if (!WaitForFirstLine(coupler_sim, kAnswer, &port)) return std::nullopt;
+    env["CORVANE_COM1"] = port;
+    *program = x_->Start({CORVANE_DESKTOP_PROGRAM}, env, home_);
+    return WaitWindow("Corvane");
+  }
+
+  // Waits until the status window shows, or until it does not: its silver face in the middle
+  // of the screen, read from the display every few milliseconds (the list load follows the
+  // start-up's end within 100 ms).
+  bool WaitStatusWindow(bool shown, std::chrono::milliseconds limit = kAppear) {
+    const Rect row{(1024 - 400) / 2, 768 / 2, 400, 1};
+    auto silver = [](const Rgb& c) { return c.r == 192 && c.g == 192 && c.b == 192; };
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      if (auto s = x_->Read(row); s && (s->Count(row, silver) == row.width) == shown) return true;
+      if (std::chrono::steady_clock::now() >= until) return false;
+      std::this_thread::sleep_for(5ms);
+    }
   }
 
   // Every shown window but `except`, with its place.
@@ -577,6 +602,112 @@ TEST_F(RealDisplay, AboutBoxUnderAWindowManagerHasNoCaptionButtonsAndAltF4Leaves
       kAnswer))
       << "the read did not find the tag: the request loop stayed paused";
   EXPECT_TRUE(x_->Running(p));
+}
+
+// What the user does while the desktop starts is not lost, though the start-up blocks the
+// window's thread: the reader answers on a slow line, then the look-up lists (100,000 names
+// each) load while the status window shows again.
+class DesktopStartUpInput : public RealDisplay {
+ protected:
+  void SetUp() override {
+    RealDisplay::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    if (!x_->StartWindowManager()) GTEST_SKIP() << "openbox (and xprop) are not installed";
+    std::string lists;
+    for (const char* table : {"DeviceNames", "DeviceManufacturers", "DeviceOwners"})
+      lists +=
+          std::string("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) ") +
+          "INSERT INTO " + table + "(Name) SELECT 'NAME ' || i FROM n;";
+    main_ = LaunchDemoDesktop(&program_, {"--pace=300"}, lists);
+    ASSERT_TRUE(main_) << "the desktop did not come up; it wrote:\n" << Xvfb::Output(program_);
+  }
+  // Whether the status window shows: the start-up, or the lists' load, still runs.
+  bool Busy() { return WaitStatusWindow(true, 0ms); }
+  // A field of the record as the tag holds it (from page 4 of the chip's image).
+  std::string TagField(size_t offset, size_t size) const {
+    std::ifstream in(home_ + "/tag.bin", std::ios::binary);
+    std::string image((std::istreambuf_iterator<char>(in)), {});
+    if (image.size() < 256) return "?";
+    std::string f = image.substr(32 + offset, size);
+    return f.substr(0, f.find('\0'));
+  }
+  Process program_;
+  std::optional<std::pair<std::string, Rect>> main_;
+};
+
+// A click and keys at once reach the field clicked, and the keys typed after the start-up's
+// end (without a click) go on there; during the lists' load keys typed without a click reach
+// the focused field, and a click there and keys reach another one. Written to the tag, the
+// fields hold what was typed.
+TEST_F(DesktopStartUpInput, KeysReachTheFieldTheUserChose) {
+  const Rect& m = main_->second;
+  ASSERT_TRUE(WaitStatusWindow(true)) << "no status window in the start-up";
+  x_->Click(m.x + 254 + 70, m.y + 216 + 10);  // Capacity
+  x_->Xdotool({"type", "--delay", "20", "AB"});
+  const bool in_start_up = Busy();
+  ASSERT_TRUE(WaitStatusWindow(false)) << "the start-up did not end";
+  x_->Xdotool({"type", "C"});
+  ASSERT_TRUE(WaitStatusWindow(true))
+      << "the lists' load did not show the status window; the program wrote:\n"
+      << Xvfb::Output(program_);
+  x_->Xdotool({"type", "D"});
+  x_->Click(m.x + 574 + 70, m.y + 101 + 10);  // Speed
+  x_->Xdotool({"type", "--delay", "20", "EF"});
+  const bool in_load = Busy();
+  ASSERT_TRUE(WaitStatusWindow(false)) << "the lists' load did not end";
+
+  x_->Click(m.x + 627 + 68, m.y + 567 + 13);  // WRITE TAG DATA
+  EXPECT_TRUE(WaitFor([&] { return TagField(21, 8) == "ABCD" && TagField(29, 8) == "EF"; }, kAnswer))
+      << "capacity \"" << TagField(21, 8) << "\", speed \"" << TagField(29, 8) << "\", state number \""
+      << TagField(4, 5) << "\"";
+  EXPECT_EQ(TagField(4, 5), "") << "keys reached the field the start-up gives the focus";
+  EXPECT_TRUE(in_start_up && in_load)
+      << "the input came too late to show the fault (start-up " << in_start_up << ", load " << in_load << ")";
+  EXPECT_TRUE(x_->Running(program_));
+}
+
+// A right click at once opens the menu, and it stays open through the start-up's end and the
+// lists' load (the status window coming and going); Escape closes it.
+TEST_F(DesktopStartUpInput, TheMenuOpenedMeanwhileStaysOpen) {
+  const Rect& m = main_->second;
+  ASSERT_TRUE(WaitStatusWindow(true)) << "no status window in the start-up";
+  x_->MoveTo(m.x + 390, m.y + 517);
+  x_->Xdotool({"click", "3"});
+  const bool in_start_up = Busy();
+  // The menu is 73 px high, the status window 114 px.
+  auto menu_shown = [&] {
+    for (const auto& [id, g] : OtherWindows(main_->first))
+      if (g.height < 100) return true;
+    return false;
+  };
+  // Once the menu has stood alone for two seconds, the start-up and the lists' load (which
+  // follows 100 ms after it) are over.
+  using Clock = std::chrono::steady_clock;
+  std::optional<Clock::time_point> alone_since;
+  bool seen = false, closed = false;
+  int misses = 0;  // a window that goes while xdotool lists the windows can empty one listing
+  WaitFor(
+      [&] {
+        const bool shown = menu_shown();
+        misses = seen && !shown ? misses + 1 : 0;
+        closed = misses >= 3;
+        seen = seen || shown;
+        if (closed) return true;
+        if (!shown || OtherWindows(main_->first).size() != 1) {
+          alone_since.reset();
+          return false;
+        }
+        if (!alone_since) alone_since = Clock::now();
+        return Clock::now() - *alone_since > 2s;
+      },
+      kAppear);
+  ASSERT_TRUE(seen) << "the menu did not open";
+  ASSERT_FALSE(closed) << "the menu closed by itself; the program wrote:\n" << Xvfb::Output(program_);
+  ASSERT_EQ(OtherWindows(main_->first).size(), 1u) << "the start-up did not end";
+  x_->Key(OtherWindows(main_->first).front().first, "Escape");
+  EXPECT_TRUE(WaitFor([&] { return OtherWindows(main_->first).empty(); }, kAnswer)) << "Escape left the menu";
+  EXPECT_TRUE(in_start_up) << "the right click came too late to show the fault";
+  EXPECT_TRUE(x_->Running(program_));
 }
 
 // A freshly opened configuration dialog shows no focus mark; once Tab is pressed, the control

@@ -65,12 +65,6 @@ bool IsWithin(HWND h, HWND top) {
   return false;
 }
 
-HWND TopLevelOf(HWND h) {
-  Window* w = Find(h);
-  while (w && w->parent) w = Find(w->parent);
-  return w ? w->handle : nullptr;
-}
-
 WORD Minimized(const Window* w) { return (w->style & WS_MINIMIZE) ? 1 : 0; }
 
 void RepaintCaptionOf(HWND h) {
@@ -473,6 +467,22 @@ void ApplyTopLevelGeometry(Window* w) {
 }
 
 HWND DesktopActiveWindow() { return D().active; }
+
+void ActivateWindowOf(HWND h) {
+  HWND top = TopLevelOf(h);
+  if (top && top != D().active && CanTakeActivation(top, nullptr)) ActivateTopLevel(top, WA_ACTIVE);
+}
+
+bool KeepFocusUntilActive(HWND top, HWND control) {
+  // A menu or drop-down list: a pop-up tool window without a caption.
+  Window* a = Find(D().active);
+  if (!a || a->handle == top || !(a->style & WS_POPUP) || !(a->ex_style & WS_EX_TOOLWINDOW) || Captioned(a))
+    return false;
+  Window* t = Find(top);
+  if (!t) return false;
+  t->saved_focus = control;
+  return true;
+}
 
 bool IsStalePlatformFocus(HWND h) {
   HWND asked = D().requested;

@@ -67,8 +67,11 @@ class InputFilter : public QObject {
         return false;
       case QEvent::FocusIn:
         // The user moved the focus (SetFocus itself records its window before Qt's focus
-        // moves, so it does not come round again).
-        if (GetFocus() != h && !IsStalePlatformFocus(h)) SetFocus(h);
+        // moves, so it does not come round again); its window takes the activation with it.
+        if (GetFocus() != h && !IsStalePlatformFocus(h)) {
+          if (DesktopMode()) ActivateWindowOf(h);
+          SetFocus(h);
+        }
         return false;
       default: return false;
     }

@@ -82,6 +82,8 @@ struct Window {
 
 // Windows (windows.cpp).
 Window* Find(HWND hwnd);
+// The top-level window a window is in (itself for a top-level window); null for no window.
+HWND TopLevelOf(HWND hwnd);
 std::vector<Window*> AllWindows();  // by handle: oldest first
 // Top-level windows in creation order.
 const std::vector<HWND>& TopLevelWindows();
@@ -250,6 +252,14 @@ HWND DesktopActiveWindow();
 // The platform moved its focus into a window other than the one the layer asked it to
 // activate last: an answer to an earlier request, which the layer does not follow.
 bool IsStalePlatformFocus(HWND h);
+// The user gave a control of this window the focus: the window takes the activation (a
+// menu or drop-down list open elsewhere closes, as after a click).
+void ActivateWindowOf(HWND h);
+// While a menu or drop-down list is the active window, a control of another top-level window
+// that is given the focus gets it once its window is active again (DefaultActivate gives it
+// back): the list stays open and keeps the keyboard, as an open menu does. False when no
+// such list is active.
+bool KeepFocusUntilActive(HWND top, HWND control);
 void ActivateTopLevel(HWND h, WORD how);
 // The active window is hidden, minimised or destroyed: its owner or the next window in
 // front takes the activation, or the program becomes inactive.

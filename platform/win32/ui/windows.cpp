@@ -67,6 +67,12 @@ Window* Find(HWND hwnd) {
   return it->second.get();
 }
 
+HWND TopLevelOf(HWND hwnd) {
+  Window* w = Find(hwnd);
+  while (w && w->parent) w = Find(w->parent);
+  return w ? w->handle : nullptr;
+}
+
 std::vector<Window*> AllWindows() {
   std::vector<Window*> out;
   for (auto& [h, w] : W().windows) out.push_back(w.get());
@@ -505,13 +511,18 @@ BOOL ShowWindow(HWND hwnd, int command) {
     } else {
       w->style &= ~WS_VISIBLE;
     }
+    const bool no_activate = command == SW_SHOWNA || command == SW_SHOWNOACTIVATE;
+    if (show && IsDesktopTopLevel(w) && w->widget) {
+      // A window manager gives a newly mapped window the focus unless told not to.
+      TopWidgetOf(w)->setAttribute(Qt::WA_ShowWithoutActivating, no_activate);
+    }
     if (w->widget) w->widget->setVisible(show);
     if (w->frame) w->frame->setVisible(show);
     if (show) {
       InvalidateRect(hwnd, nullptr, TRUE);
       if (!w->parent) {
         if (!DesktopMode()) ShowHandheldScreen();
-        if (command != SW_SHOWNA && command != SW_SHOWNOACTIVATE) SetForegroundWindow(hwnd);
+        if (!no_activate) SetForegroundWindow(hwnd);
       }
     } else if (IsDesktopTopLevel(w)) {
       PassActivation(hwnd);
@@ -749,6 +760,7 @@ HWND SetFocus(HWND hwnd) {
     Window* top = w;
     while (top->parent) top = Find(top->parent);
     if (top->handle != DesktopActiveWindow() && (top->style & WS_VISIBLE)) {
+      if (KeepFocusUntilActive(top->handle, hwnd)) return old;
       ActivateTopLevel(top->handle, WA_ACTIVE);
       if (!Find(hwnd)) return old;
       old = W().focus;

@@ -496,6 +496,37 @@ TEST_F(Desktop, FocusFollowsActivation) {
   SetFocus(other);
   EXPECT_EQ(GetActiveWindow(), a);
   EXPECT_EQ(GetFocus(), other);
+
+  // A window shown without activation leaves the keyboard where it was.
+  HWND status = Top(L"Status", WS_CAPTION, 50, 50, 100, 60, WS_EX_TOPMOST);
+  ShowWindow(status, SW_SHOWNOACTIVATE);
+  EXPECT_TRUE(IsWindowVisible(status));
+  EXPECT_EQ(GetActiveWindow(), a);
+  EXPECT_EQ(GetFocus(), other);
+  ShowWindow(status, SW_HIDE);
+  EXPECT_EQ(GetFocus(), other);
+
+  // While a menu (a pop-up tool window without a caption) is active, a control of another
+  // window given the focus gets it once its window is active again; the menu stays active.
+  // A captioned tool window is no menu: the focus takes its window's activation at once.
+  struct Case {
+    const char* what;
+    DWORD style;
+    bool keeps_activation;
+  };
+  for (const Case& c :
+       {Case{"menu", WS_POPUP, true}, Case{"captioned tool window", WS_POPUP | WS_CAPTION, false}}) {
+    SCOPED_TRACE(c.what);
+    HWND popup = Top(L"", c.style | WS_VISIBLE, 20, 20, 80, 70, WS_EX_TOOLWINDOW | WS_EX_TOPMOST);
+    ASSERT_EQ(GetActiveWindow(), popup);
+    SetFocus(field);
+    EXPECT_EQ(GetActiveWindow(), c.keeps_activation ? popup : a);
+    EXPECT_EQ(GetFocus(), c.keeps_activation ? popup : field);
+    DestroyWindow(popup);
+    EXPECT_EQ(GetActiveWindow(), a);
+    EXPECT_EQ(GetFocus(), field);
+    SetFocus(other);
+  }
 }
 
 // --- shapes --------------------------------------------------------------------------------
