@@ -7,32 +7,6 @@
 using corvane::handheld::State;
 
 namespace corvane::tagio {
-namespace {
-
-// Disables the program's top-level windows for as long as it lives.
-class ProgramBlocked {
- public:
-  ProgramBlocked() {
-    for (HWND w : {State().objects.g_hwndMain, State().objects.g_hwndMenuBar}) {
-      if (w && IsWindow(w) && IsWindowEnabled(w)) {
-        EnableWindow(w, FALSE);
-        disabled_[count_++] = w;
-      }
-    }
-  }
-  ~ProgramBlocked() {
-    for (int i = 0; i < count_; ++i)
-      if (IsWindow(disabled_[i])) EnableWindow(disabled_[i], TRUE);
-  }
-  ProgramBlocked(const ProgramBlocked&) = delete;
-  ProgramBlocked& operator=(const ProgramBlocked&) = delete;
-
- private:
-  HWND disabled_[2] = {};
-  int count_ = 0;
-};
-
-}  // namespace
 
 HWND ScanDialog() { return State().scan.hwndScanDialog; }
 void SetScanDialog(HWND dialog) { State().scan.hwndScanDialog = dialog; }
@@ -50,13 +24,14 @@ void PlayFile(const wchar_t* device_path) {
   PlaySound(device_path, nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT);
 }
 
+// The window layer holds the rest of the program for as long as these are open: a box
+// without an owner every window of the handheld, a dialog the top-level windows up its
+// owner's chain (the main window among them) with their menu bars.
 int ScanMessageBox(const std::wstring& text, const wchar_t* caption, UINT buttons) {
-  ProgramBlocked blocked;
   return MessageBox(nullptr, text.c_str(), caption, buttons | MB_TOPMOST | MB_SETFOREGROUND);
 }
 
 INT_PTR ScanDialogBox(int template_id, HWND owner, DLGPROC proc) {
-  ProgramBlocked blocked;
   return DialogBox(State().objects.g_hInst, MAKEINTRESOURCE(template_id), owner, proc);
 }
 

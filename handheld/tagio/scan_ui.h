@@ -27,7 +27,8 @@ void PlayFile(const wchar_t* device_path);
 
 // An ownerless, topmost box in front of a program that takes no input until it is answered.
 int ScanMessageBox(const std::wstring& text, const wchar_t* caption, UINT buttons = MB_OK);
-// A modal dialog over owner, with the rest of the program blocked as for ScanMessageBox.
+// A modal dialog over owner (the form, or any window with the main window up its chain of
+// parents and owners): the main window, the form and the menu bar take no input until it ends.
 INT_PTR ScanDialogBox(int template_id, HWND owner, DLGPROC proc);
 
 // "Error Number: %d\r\nError Message: %-s" under a first line and a blank line.

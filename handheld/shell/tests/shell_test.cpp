@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTest>
+#include <QToolButton>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -15,9 +16,11 @@
 #include "handheld/program/program.h"
 #include "handheld/program/resource_ids.h"
 #include "handheld/program/resources.h"
+#include "handheld/program/small_dialogs.h"
 #include "handheld/queues/record_queues.h"
 #include "handheld/scan/scan.h"
 #include "handheld/shell/shell.h"
+#include "handheld/tagio/scan_ui.h"
 #include "handheld/testing/run_leftovers.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
@@ -94,6 +97,18 @@ class Shell : public ::testing::Test {
     QWidget* button = corvane::win32::WidgetOf(State().form.FormControls[0].window);
     ASSERT_NE(button, nullptr);
     QTest::mouseClick(button, Qt::LeftButton);
+  }
+  // A tap on a button of the menu bar: real mouse input, which a disabled bar drops.
+  static void TapBar(const wchar_t* text) {
+    QWidget* bar = corvane::win32::WidgetOf(State().objects.g_hwndMenuBar);
+    ASSERT_NE(bar, nullptr);
+    for (auto* b : bar->findChildren<QToolButton*>()) {
+      if (b->text() == QString::fromWCharArray(text)) {
+        QTest::mouseClick(b, Qt::LeftButton);
+        return;
+      }
+    }
+    ADD_FAILURE() << "the menu bar has no button " << QString::fromWCharArray(text).toStdString();
   }
   // No scan runs or waits, no box or dialog is open, nothing is left disabled and the main
   // window is in front.
@@ -604,6 +619,80 @@ TEST_F(Shell, EveryWayABoxOrDialogEndsLeavesTheScanIdleAndReadTagWorking) {
     EXPECT_EQ(Run(), 0);
     EXPECT_TRUE(s.user().Done()) << s.user().Pending();
     EXPECT_EQ(read, 4242) << "Read Tag did not read the tag";
+  }
+}
+
+// A scan's box or dialog over a top-level window other than the main window holds the main
+// window and its menu bar all the same: a tap on Take Picture or on Read Tag while it is open
+// does nothing, and once it ends the same tap works. No scan of the program opens one over
+// such a window, so the case is made here through the scan's own calls, over the status
+// window the main window owns.
+TEST_F(Shell, AScanBoxOrDialogOverAnotherTopLevelWindowHoldsTheMainWindowAndItsMenuBar) {
+  struct Case {
+    const char* what;
+    std::function<void()> open;
+    std::function<void(ScriptedUser&)> answer;
+  };
+  const Case cases[] = {
+      {"the tag-kind question owned by the status window",
+       [] { corvane::tagio::ScanDialogBox(IDD_TAG_KIND, State().dialogs.g_hwndStatus, TagKindDlgProc); },
+       [](ScriptedUser& u) { u.OnDialog(IDD_TAG_KIND, [](DialogDriver& d) { d.Click(IDOK); }); }},
+      {"a scan's box while the status window is open",
+       [] { corvane::tagio::ScanMessageBox(L"TagID Mismatch!", L"Attention..."); },
+       [](ScriptedUser& u) { u.AnswerMessageBox(L"TagID Mismatch!", L"Attention...", IDOK); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Session s;
+    WriteKey(nullptr, nullptr);
+    std::unique_ptr<MessageLog> log;
+    HWND status = nullptr;
+    s.user().Do(
+        [&]() {
+          ShowStatusWindow(State().objects.g_hwndMain, State().objects.g_hInst, 'C',
+                           "Performing Operation...");
+          status = State().dialogs.g_hwndStatus;
+          // A top-level window of its own, which the main window owns.
+          ASSERT_EQ(GetParent(status), State().objects.g_hwndMain);
+          ASSERT_FALSE(GetWindowLong(status, GWL_STYLE) & WS_CHILD);
+          c.open();
+          EXPECT_TRUE(IsWindowEnabled(status));
+          ShowStatusWindow(nullptr, nullptr, 'D', nullptr);
+        },
+        "open it with the status window shown");
+    s.user().Do(
+        [&]() {
+          EXPECT_FALSE(IsWindowEnabled(status));
+          EXPECT_FALSE(IsWindowEnabled(State().objects.g_hwndMain));
+          EXPECT_FALSE(IsWindowEnabled(State().objects.g_hwndMenuBar));
+          log = std::make_unique<MessageLog>();
+          TapBar(L"Take Picture");
+          TapReadTag();
+        },
+        "tap Take Picture and Read Tag");
+    s.user().Do(
+        [&]() {
+          for (const auto& m : log->Of(State().objects.g_hwndMain))
+            EXPECT_NE(m.message, static_cast<UINT>(WM_COMMAND)) << "a command reached the main window";
+          EXPECT_EQ(State().scan.hwndScanDialog, nullptr) << "a scan started";
+          log.reset();
+        },
+        "look at the main window");
+    c.answer(s.user());
+    s.user()
+        .Do(
+            []() {
+              EXPECT_EQ(corvane::win32::ActiveLoops().size(), 1u) << "a box or dialog is still open";
+              EXPECT_TRUE(IsWindowEnabled(State().objects.g_hwndMain));
+              EXPECT_TRUE(IsWindowEnabled(State().objects.g_hwndMenuBar));
+            },
+            "look at the program")
+        .Do([]() { TapBar(L"Take Picture"); }, "tap Take Picture again")
+        .AnswerMessageBox(L"An Inspection Tag Must Be Scanned*", L"Attention...", IDNO)
+        .Do([]() { corvane::win32::testkit::ChooseMenuCommand(State().objects.g_hwndMenuBar, L"Exit"); },
+            "tap Exit");
+    EXPECT_EQ(Run(), 0);
+    EXPECT_TRUE(s.user().Done()) << s.user().Pending();
   }
 }
 

@@ -161,7 +161,9 @@ bool RunModalLoop(LoopKind kind, HWND window, const std::function<bool()>& done)
 void ResetLoops();
 // What a modal box or dialog holds for the length of its loop: its owner's top-level window
 // is disabled with the menu bars it holds (nothing of it takes input, the bar's taps
-// included); a box or dialog without an owner holds every window of the handheld program.
+// included), and on the handheld so is every top-level window further up the owner chain
+// with its menu bars; a box or dialog without an owner holds every window of the handheld
+// program.
 // Release enables again what it disabled; the window that was in front before comes back to
 // the front with Restore (on the desktop: the owner).
 class ModalHold {

@@ -114,21 +114,37 @@ bool RunModalLoop(LoopKind kind, HWND window, const std::function<bool()>& done)
 
 void ResetLoops() { L().loops.clear(); }
 
-ModalHold::ModalHold(HWND owner, HWND except) {
-  top_ = owner;
-  while (Window* o = Find(top_)) {
-    if (!o->parent) break;
-    top_ = o->parent;
+namespace {
+
+// The top-level window a window is in (itself for a top-level window); null for no window.
+HWND TopLevelOf(HWND h) {
+  while (Window* w = Find(h)) {
+    if (!w->parent) return h;
+    h = w->parent;
   }
-  if (!Find(top_)) top_ = nullptr;
+  return nullptr;
+}
+
+}  // namespace
+
+ModalHold::ModalHold(HWND owner, HWND except) {
+  top_ = TopLevelOf(owner);
   front_ = GetForegroundWindow();
+  // The owner's top-level window and, on the handheld, every top-level window up its owner
+  // chain (a dialog owned by a dialog the main window owns holds the main window too), each
+  // once, however the chain runs; with the menu bars each of them owns.
+  std::vector<HWND> tops;
+  for (HWND t = top_; t && std::find(tops.begin(), tops.end(), t) == tops.end();) {
+    tops.push_back(t);
+    if (DesktopMode()) break;
+    t = TopLevelOf(Find(t)->owner);
+  }
   std::vector<HWND> held;
-  if (top_) {
-    held.push_back(top_);
+  if (!top_ && !DesktopMode()) held = TopLevelWindows();
+  for (HWND t : tops) {
+    held.push_back(t);
     for (HWND h : TopLevelWindows())
-      if (Window* w = Find(h); w && w->kind == Kind::kMenuBar && w->owner == top_) held.push_back(h);
-  } else if (!DesktopMode()) {
-    held = TopLevelWindows();
+      if (Window* w = Find(h); w && w->kind == Kind::kMenuBar && w->owner == t) held.push_back(h);
   }
   for (HWND h : held) {
     if (h == except || !IsWindow(h) || !IsWindowEnabled(h)) continue;

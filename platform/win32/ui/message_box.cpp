@@ -226,8 +226,11 @@ class BoxKeys : public QObject {
 LRESULT MessageBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   Window* w = Find(hwnd);
   if (!w) return 0;
+  // The answer wakes the box's loop, which need not be the loop that delivered it (a key the
+  // test kit's user pressed is delivered at once).
   if (message == kMsgBoxAnswer) {
     if (!w->box_answer) w->box_answer = static_cast<int>(wParam);
+    PostMessage(nullptr, WM_NULL, 0, 0);
     return 0;
   }
   if (message == WM_CLOSE) {
