@@ -114,19 +114,6 @@ bool RunModalLoop(LoopKind kind, HWND window, const std::function<bool()>& done)
 
 void ResetLoops() { L().loops.clear(); }
 
-namespace {
-
-// The top-level window a window is in (itself for a top-level window); null for no window.
-HWND TopLevelOf(HWND h) {
-  while (Window* w = Find(h)) {
-    if (!w->parent) return h;
-    h = w->parent;
-  }
-  return nullptr;
-}
-
-}  // namespace
-
 ModalHold::ModalHold(HWND owner, HWND except) {
   top_ = TopLevelOf(owner);
   front_ = GetForegroundWindow();
