@@ -831,4 +831,88 @@ TEST_F(RealDisplay, HandheldMenusStayOnTheScreenAndListsShowTheirAccents) {
   x_->Xdotool({"key", "Escape"});
 }
 
+// The About dialog and the camera's dialog fill the screen below the task bar, the menu bar's
+// place included: while one is open the screen's bottom 26 pixels show the dialog's white, none
+// of the bar's dark blue. After OK (About) or Escape (the camera) the bar is back and answers a
+// tap: Help opens its menu, Take Picture asks its question.
+TEST_F(RealDisplay, HandheldFullScreenDialogsCoverTheMenuBarUntilTheyEnd) {
+  Process p;
+  auto at = StartDemoHandheld(&p);
+  ASSERT_TRUE(at) << "the handheld did not come up; it wrote:\n" << Xvfb::Output(p);
+  const Rect& a = *at;
+  const int bar = a.y + 306;  // the menu bar's row of texts
+  const Rect bar_place{a.x, a.y + 294, a.width, 26};
+  const int all = bar_place.width * bar_place.height;
+  // The bar's dark blue fills most of its place (its texts are white).
+  auto bar_shown = [&] {
+    auto s = x_->Read();
+    return s && s->Count(bar_place, Navy) > all / 2;
+  };
+  // A dialog there: its white, nothing of the bar. (The pointer, which is drawn into the
+  // screen, waits off the handheld while the screen is read.)
+  auto covered = [&](const Screen& s) {
+    return s.Count(bar_place, Navy) == 0 && s.Count(bar_place, IsWhite) == all;
+  };
+  auto read_without_pointer = [&] {
+    x_->MoveTo(1023, 767);  // the display's corner, as at the start
+    return x_->Read();
+  };
+  auto box_shown = [&] {
+    auto s = x_->Read();
+    return s && BoxBand(*s, a) >= 0;
+  };
+  // Help's menu opens right above the bar.
+  auto help_menu_opens = [&] {
+    if (!WaitFor([&] { return Settled(a); }, kAnswer)) return false;
+    auto before = x_->Read();
+    std::this_thread::sleep_for(600ms);
+    auto noise = x_->Read();
+    x_->Click(a.x + 212, bar);
+    const Rect above{a.x, a.y, a.width, 294};
+    return WaitFor(
+        [&] {
+          auto now = x_->Read();
+          auto menu = now ? Changed(*before, *now, *noise, above) : std::nullopt;
+          return menu && menu->height > 15 && menu->y + menu->height == bar_place.y;
+        },
+        kAnswer);
+  };
+  ASSERT_TRUE(bar_shown()) << "no menu bar at the screen's foot";
+
+  // Help, About.
+  ASSERT_TRUE(help_menu_opens()) << "Help did not open its menu";
+  x_->Click(a.x + 212, a.y + 283);  // its one item, "About"
+  ASSERT_TRUE(WaitFor([&] { return !FormShown(a) && Settled(a); }, kAnswer)) << "About did not open";
+  auto s = read_without_pointer();
+  ASSERT_TRUE(s);
+  EXPECT_TRUE(covered(*s)) << "the menu bar shows under the About dialog: " << s->Count(bar_place, Navy)
+                           << " of its " << all << " pixels dark blue";
+  ASSERT_TRUE(ClickUntil(a.x + 120, a.y + 26 + 240, [&] { return FormShown(a); }))
+      << "OK did not close About";
+  EXPECT_TRUE(WaitFor(bar_shown, kAnswer)) << "the menu bar did not come back after About";
+  EXPECT_TRUE(help_menu_opens()) << "the bar takes no tap after About";
+  x_->Xdotool({"key", "Escape"});
+
+  // Take Picture, Yes to its question (no tag was read): the camera's dialog.
+  ASSERT_TRUE(WaitFor([&] { return Settled(a); }, kAnswer));
+  x_->Click(a.x + 116, bar);
+  ASSERT_TRUE(WaitFor(box_shown, kAnswer)) << "no question after Take Picture";
+  x_->Xdotool({"key", "Return"});
+  ASSERT_TRUE(WaitFor([&] { return !box_shown() && !FormShown(a) && Settled(a); }, kAnswer))
+      << "no camera dialog";
+  s = read_without_pointer();
+  ASSERT_TRUE(s);
+  EXPECT_TRUE(covered(*s)) << "the menu bar shows under the camera's dialog: " << s->Count(bar_place, Navy)
+                           << " of its " << all << " pixels dark blue";
+  x_->Xdotool({"key", "Escape"});
+  ASSERT_TRUE(WaitFor([&] { return FormShown(a); }, kAnswer)) << "Escape did not close the camera";
+  EXPECT_TRUE(WaitFor(bar_shown, kAnswer)) << "the menu bar did not come back after the camera";
+  ASSERT_TRUE(WaitFor([&] { return Settled(a); }, kAnswer));
+  x_->Click(a.x + 116, bar);
+  EXPECT_TRUE(WaitFor(box_shown, kAnswer)) << "the bar takes no tap after the camera";
+  x_->Xdotool({"key", "Tab", "Return"});  // No
+  EXPECT_TRUE(WaitFor([&] { return !box_shown(); }, kAnswer));
+  EXPECT_TRUE(x_->Running(p));
+}
+
 }  // namespace
