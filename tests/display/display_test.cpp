@@ -301,6 +301,21 @@ class RealDisplay : public ::testing::Test {
     return Rect{left, top, right - left + 1, bottom - top + 1};
   }
 
+  // The form's dropped list as the display shows it: the smallest rectangle holding its
+  // rows' green, anywhere on the display; none while no list is dropped.
+  static bool ListGreen(const Rgb& c) { return c.r < 40 && c.g > 100 && c.g < 150 && c.b < 40; }
+  static std::optional<Rect> DroppedList(const Screen& s) {
+    int left = s.width(), right = -1, top = s.height(), bottom = -1;
+    for (int y = 0; y < s.height(); ++y)
+      for (int x = 0; x < s.width(); ++x)
+        if (ListGreen(s.At(x, y))) {
+          left = std::min(left, x), right = std::max(right, x);
+          top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    if (right < 0) return std::nullopt;
+    return Rect{left, top, right - left + 1, bottom - top + 1};
+  }
+
   std::unique_ptr<Xvfb> x_;
   std::string home_, runtime_;
 };
@@ -920,7 +935,8 @@ TEST_F(RealDisplay, HandheldMenusStayOnTheScreenAndListsShowTheirAccents) {
     x_->Xdotool({"key", "Escape"});
   }
 
-  // The Device Manufacturer combo, three lines down the form; its list dropped.
+  // The Device Manufacturer combo, three lines down the form; its list dropped (above the
+  // field: there is no room for it below).
   ASSERT_TRUE(WaitFor([&] { return Settled(a); }, kAnswer));
   for (int i = 0; i < 3; ++i) {
     x_->Click(a.x + 233, a.y + 287);  // the scroll bar's down arrow
@@ -928,25 +944,21 @@ TEST_F(RealDisplay, HandheldMenusStayOnTheScreenAndListsShowTheirAccents) {
   }
   ASSERT_TRUE(WaitFor([&] { return Settled(a); }, kAnswer));
   x_->Click(a.x + 209, a.y + 255);
-  const int field_bottom = a.y + 265;
-  auto green = [](const Rgb& c) { return c.r < 40 && c.g > 100 && c.g < 150 && c.b < 40; };
-  int list_top = -1;
   std::optional<Screen> s;
   ASSERT_TRUE(WaitFor(
       [&] {
         s = x_->Read();
-        if (!s) return false;
-        for (int y = field_bottom; y < field_bottom + 10 && list_top < 0; ++y)
-          if (green(s->At(a.x + 150, y))) list_top = y;
-        return list_top >= 0 && Settled(a);
+        return s && DroppedList(*s) && Settled(a);
       },
       kAnswer))
-      << "no drop-down list below the field";
+      << "no drop-down list";
   s = x_->Read();
+  ASSERT_TRUE(s && DroppedList(*s));
+  const int list_top = DroppedList(*s)->y;
   // The first item, "BRÄUNING FAHRGESCHÄFTE": the top of its "B" is the capitals' top; the
   // dots of its two Ä stand above it.
   const int left = a.x + 7, right = a.x + 200;
-  auto inked = [&](const Rgb& c) { return !green(c); };
+  auto inked = [&](const Rgb& c) { return !ListGreen(c); };
   int b_left = -1;
   for (int x = left; x <= right && b_left < 0; ++x)
     if (s->Count(Rect{x, list_top, 1, 12}, inked) > 0) b_left = x;
@@ -960,6 +972,163 @@ TEST_F(RealDisplay, HandheldMenusStayOnTheScreenAndListsShowTheirAccents) {
   EXPECT_GE(above_caps, 4) << "no accents above the capitals of the first item (its capitals start "
                            << cap_top - list_top << " px below the list's top)";
   x_->Xdotool({"key", "Escape"});
+}
+
+// The About dialog and the camera's dialog fill the screen below the task bar, the menu bar's
+// place included: while one is open the screen's bottom 26 pixels show the dialog's white, none
+// of the bar's dark blue. After OK (About) or Escape (the camera) the bar is back and answers a
+// tap: Help opens its menu, Take Picture asks its question.
+TEST_F(RealDisplay, HandheldFullScreenDialogsCoverTheMenuBarUntilTheyEnd) {
+  Process p;
+  auto at = StartDemoHandheld(&p);
+  ASSERT_TRUE(at) << "the handheld did not come up; it wrote:\n" << Xvfb::Output(p);
+  const Rect& a = *at;
+  const int bar = a.y + 306;  // the menu bar's row of texts
+  const Rect bar_place{a.x, a.y + 294, a.width, 26};
+  const int all = bar_place.width * bar_place.height;
+  // The bar's dark blue fills most of its place (its texts are white).
+  auto bar_shown = [&] {
+    auto s = x_->Read();
+    return s && s->Count(bar_place, Navy) > all / 2;
+  };
+  // A dialog there: its white, nothing of the bar. (The pointer, which is drawn into the
+  // screen, waits off the handheld while the screen is read.)
+  auto covered = [&](const Screen& s) {
+    return s.Count(bar_place, Navy) == 0 && s.Count(bar_place, IsWhite) == all;
+  };
+  auto read_without_pointer = [&] {
+    x_->MoveTo(1023, 767);  // the display's corner, as at the start
+    return x_->Read();
+  };
+  auto box_shown = [&] {
+    auto s = x_->Read();
+    return s && BoxBand(*s, a) >= 0;
+  };
+  // Help's menu opens right above the bar.
+  auto help_menu_opens = [&] {
+    if (!WaitFor([&] { return Settled(a); }, kAnswer)) return false;
+    auto before = x_->Read();
+    std::this_thread::sleep_for(600ms);
+    auto noise = x_->Read();
+    x_->Click(a.x + 212, bar);
+    const Rect above{a.x, a.y, a.width, 294};
+    return WaitFor(
+        [&] {
+          auto now = x_->Read();
+          auto menu = now ? Changed(*before, *now, *noise, above) : std::nullopt;
+          return menu && menu->height > 15 && menu->y + menu->height == bar_place.y;
+        },
+        kAnswer);
+  };
+  ASSERT_TRUE(bar_shown()) << "no menu bar at the screen's foot";
+
+  // Help, About.
+  ASSERT_TRUE(help_menu_opens()) << "Help did not open its menu";
+  x_->Click(a.x + 212, a.y + 283);  // its one item, "About"
+  ASSERT_TRUE(WaitFor([&] { return !FormShown(a) && Settled(a); }, kAnswer)) << "About did not open";
+  auto s = read_without_pointer();
+  ASSERT_TRUE(s);
+  EXPECT_TRUE(covered(*s)) << "the menu bar shows under the About dialog: " << s->Count(bar_place, Navy)
+                           << " of its " << all << " pixels dark blue";
+  ASSERT_TRUE(ClickUntil(a.x + 120, a.y + 26 + 240, [&] { return FormShown(a); }))
+      << "OK did not close About";
+  EXPECT_TRUE(WaitFor(bar_shown, kAnswer)) << "the menu bar did not come back after About";
+  EXPECT_TRUE(help_menu_opens()) << "the bar takes no tap after About";
+  x_->Xdotool({"key", "Escape"});
+
+  // Take Picture, Yes to its question (no tag was read): the camera's dialog.
+  ASSERT_TRUE(WaitFor([&] { return Settled(a); }, kAnswer));
+  x_->Click(a.x + 116, bar);
+  ASSERT_TRUE(WaitFor(box_shown, kAnswer)) << "no question after Take Picture";
+  x_->Xdotool({"key", "Return"});
+  ASSERT_TRUE(WaitFor([&] { return !box_shown() && !FormShown(a) && Settled(a); }, kAnswer))
+      << "no camera dialog";
+  s = read_without_pointer();
+  ASSERT_TRUE(s);
+  EXPECT_TRUE(covered(*s)) << "the menu bar shows under the camera's dialog: " << s->Count(bar_place, Navy)
+                           << " of its " << all << " pixels dark blue";
+  x_->Xdotool({"key", "Escape"});
+  ASSERT_TRUE(WaitFor([&] { return FormShown(a); }, kAnswer)) << "Escape did not close the camera";
+  EXPECT_TRUE(WaitFor(bar_shown, kAnswer)) << "the menu bar did not come back after the camera";
+  ASSERT_TRUE(WaitFor([&] { return Settled(a); }, kAnswer));
+  x_->Click(a.x + 116, bar);
+  EXPECT_TRUE(WaitFor(box_shown, kAnswer)) << "the bar takes no tap after the camera";
+  x_->Xdotool({"key", "Tab", "Return"});  // No
+  EXPECT_TRUE(WaitFor([&] { return !box_shown(); }, kAnswer));
+  EXPECT_TRUE(x_->Running(p));
+}
+
+// The form's lists dropped from fields near the foot of the visible form stay on the 240 x 320
+// screen, right above their field where there is no room below it (they ran past the screen's
+// foot, over the menu bar and off the handheld), right below where there is.
+TEST_F(RealDisplay, HandheldDroppedListsStayOnTheScreen) {
+  Process p;
+  auto at = StartDemoHandheld(&p);
+  ASSERT_TRUE(at) << "the handheld did not come up; it wrote:\n" << Xvfb::Output(p);
+  const Rect& a = *at;
+  struct Case {
+    const char* name;
+    int scrolled;   // taps on the scroll bar's down arrow, in all
+    int field_top;  // from the screen's top, then
+    bool above;
+  };
+  const Case cases[] = {
+      {"Device Name", 3, 198, true},
+      {"Device Manufacturer", 3, 246, true},
+      {"Name Of Owner", 4, 264, true},
+      {"Name Of Owner, scrolled up", 9, 114, false},
+  };
+  auto list_shown = [&]() -> std::optional<Rect> {
+    auto s = x_->Read();
+    return s ? DroppedList(*s) : std::nullopt;
+  };
+  // (Once a list has closed, its field's caret blinks: the screen as a whole never settles.)
+  ASSERT_TRUE(WaitFor([&] { return Settled(a); }, kAnswer));
+  int scrolled = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (; scrolled < c.scrolled; ++scrolled) {
+      x_->Click(a.x + 233, a.y + 287);  // the scroll bar's down arrow
+      std::this_thread::sleep_for(300ms);
+    }
+    const Rect field{a.x + 5, a.y + c.field_top, 215, 20};
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          auto s = x_->Read();  // the field's top edge where the case has it
+          return s && IsWhite(s->At(field.x + 145, field.y - 1)) && !IsWhite(s->At(field.x + 145, field.y));
+        },
+        kAnswer))
+        << "the form did not scroll the field to " << c.field_top;
+    x_->Click(field.x + 204, field.y + 9);  // the field's arrow
+    // The list, once it stays where it is.
+    std::optional<Rect> list;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          auto first = list_shown();
+          if (!first) return false;
+          std::this_thread::sleep_for(300ms);
+          list = list_shown();
+          return list && list->x == first->x && list->y == first->y && list->width == first->width &&
+                 list->height == first->height;
+        },
+        kAnswer))
+        << "no list dropped";
+    const std::string place = "the list at " + std::to_string(list->x - a.x) + "," +
+                              std::to_string(list->y - a.y) + " " + std::to_string(list->width) + "x" +
+                              std::to_string(list->height);
+    EXPECT_TRUE(list->x >= a.x && list->x + list->width <= a.x + a.width && list->y >= a.y &&
+                list->y + list->height <= a.y + a.height)
+        << place << " leaves the handheld screen";
+    // Its rows' green stands inside a 1-pixel frame.
+    if (c.above) {
+      EXPECT_EQ(list->y + list->height + 1, field.y) << place << ": not right above its field";
+    } else {
+      EXPECT_EQ(list->y - 1, field.y + field.height) << place << ": not right below its field";
+    }
+    x_->Xdotool({"key", "Escape"});
+    EXPECT_TRUE(WaitFor([&] { return !list_shown(); }, kAnswer)) << "Escape did not close the list";
+  }
+  EXPECT_TRUE(x_->Running(p));
 }
 
 }  // namespace

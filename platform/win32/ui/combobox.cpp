@@ -3,7 +3,8 @@
 // they keep the order in which they were inserted (CBS_SORT is not honoured). The height a
 // drop-down combo is given includes its list: the window keeps the field's height and the
 // rest sets how far the list drops. The list is a pop-up window of the display, below the
-// field, or above it when the screen ends below.
+// field, or above it when the screen ends below; on the handheld that screen is the
+// handheld's 240 x 320.
 #include <QAbstractItemView>
 #include <QAbstractListModel>
 #include <QComboBox>
@@ -222,8 +223,33 @@ QStyle* TheComboStyle() {
   return style;
 }
 
+// Where a dropped list of the given size goes on the handheld's screen, as the platform
+// places it: below its field where it fits, else above where it fits there, else on the
+// side with more room, cut to that room; moved left (or right) to stay on the screen, no
+// wider than the screen.
+QRect ListPlaceOnScreen(const QRect& field, QSize size, const QRect& screen) {
+  size.setWidth(std::min(size.width(), screen.width()));
+  const int x = std::clamp(field.left(), screen.left(), screen.right() + 1 - size.width());
+  const int below = screen.bottom() - field.bottom();
+  const int above = field.top() - screen.top();
+  QRect at(QPoint(x, 0), size);
+  if (size.height() <= below) {
+    at.moveTop(field.bottom() + 1);
+  } else if (size.height() <= above) {
+    at.moveBottom(field.top() - 1);
+  } else if (below >= above) {
+    at.setHeight(std::max(below, 0));
+    at.moveTop(field.bottom() + 1);
+  } else {
+    at.setHeight(above);
+    at.moveBottom(field.top() - 1);
+  }
+  return at;
+}
+
 // Opens its list right below the field, or right above it (Qt's list would cover the
-// field's last or first row).
+// field's last or first row). Qt places the list on the display's screen; on the handheld it
+// goes on the handheld's screen instead.
 class ComboWidget : public QComboBox {
  public:
   using QComboBox::QComboBox;
@@ -232,6 +258,16 @@ class ComboWidget : public QComboBox {
     QWidget* list = view() ? view()->window() : nullptr;
     if (!list || list == window() || !list->isVisible()) return;
     const QRect field(mapToGlobal(QPoint(0, 0)), size());
+    if (!DesktopMode()) {
+      const QRect screen(window()->mapToGlobal(QPoint(0, 0)), window()->size());
+      // Qt's size of the list is kept: where Qt cut it to the display's screen, the
+      // handheld's screen inside that has less room still.
+      const QRect at = ListPlaceOnScreen(field, list->size(), screen);
+      if (at != list->geometry()) list->setGeometry(at);
+      // A list cut shorter still shows the chosen item.
+      if (currentIndex() >= 0) view()->scrollTo(model()->index(currentIndex(), modelColumn()));
+      return;
+    }
     QRect at = list->geometry();
     if (at.top() >= field.top()) {
       at.moveTop(field.bottom() + 1);

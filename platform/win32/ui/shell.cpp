@@ -1,5 +1,5 @@
-// The Pocket PC shell: the menu bar at the foot of the screen, and the recorded dialog
-// initialisation and full-screen calls.
+// The Pocket PC shell: the menu bar at the foot of the screen, the dialog initialisation
+// that sizes a dialog to the screen, and the recorded full-screen and Done button calls.
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
@@ -166,6 +166,19 @@ BOOL SHCreateMenuBar(SHMENUBARINFO* info) {
 BOOL SHInitDialog(SHINITDLGINFO* info) {
   if (!info) return FALSE;
   Calls().push_back(ShellCall{"SHInitDialog", info->hDlg, info->dwFlags});
+  Window* w = Find(info->hDlg);
+  if (!w || w->parent || DesktopMode() || !(info->dwMask & SHIDIM_FLAGS)) return TRUE;
+  // The shell sizes the dialog to the screen below the task bar: without a menu bar down to
+  // the screen's foot, else down to the menu bar. In front, it covers the menu bar where it
+  // takes the bar's place; the bar shows again when the dialog goes.
+  const DWORD flags = info->dwFlags;
+  int bottom = GetSystemMetrics(SM_CYSCREEN);
+  if (!(flags & SHIDIF_FULLSCREENNOMENUBAR)) {
+    if (!(flags & (SHIDIF_SIZEDLG | SHIDIF_SIZEDLGFULLSCREEN))) return TRUE;
+    bottom -= kMenuBarHeight;
+  }
+  SetWindowPos(info->hDlg, HWND_TOP, 0, kTaskBarHeight, GetSystemMetrics(SM_CXSCREEN),
+               bottom - kTaskBarHeight, SWP_NOACTIVATE);
   return TRUE;
 }
 

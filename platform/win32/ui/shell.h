@@ -1,7 +1,7 @@
 // Pocket PC shell calls: the menu bar at the foot of the screen, the shell's dialog
-// initialisation, its full-screen control and a dialog's Done button. The last three only
-// record what they were asked (our screen has no input panel and dialogs already fill it
-// as laid out).
+// initialisation, its full-screen control and a dialog's Done button. Each is recorded as it
+// was asked (ShellCalls); the dialog initialisation also sizes the dialog as its flags say.
+// The other two only record (our screen has no input panel).
 #pragma once
 
 #include <string>
@@ -37,6 +37,10 @@ struct SHINITDLGINFO {
   HWND hDlg = nullptr;
   DWORD dwFlags = 0;
 };
+// On the handheld, with SHIDIM_FLAGS: SHIDIF_FULLSCREENNOMENUBAR sizes the dialog to the
+// whole screen below the task bar, the menu bar's place included; SHIDIF_SIZEDLGFULLSCREEN
+// or SHIDIF_SIZEDLG without it, to the screen between the task bar and the menu bar. The
+// dialog is put in front of the menu bar. Other flags leave its size and place.
 BOOL SHInitDialog(SHINITDLGINFO* info);
 
 constexpr DWORD SHFS_SHOWTASKBAR = 0x0001;

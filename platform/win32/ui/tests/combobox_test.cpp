@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -278,6 +280,91 @@ TEST(ComboBoxDropDown, OpensAsAPopUpBelowItsFieldOrAboveAtTheScreensEnd) {
     }
     EXPECT_GE(at.top(), 0);
     EXPECT_LE(at.bottom(), 799);
+    SendMessage(combo, CB_SHOWDROPDOWN, FALSE, 0);
+    DestroyWindow(host);
+  }
+}
+
+// On the handheld a dropped list stays on the 240 x 320 screen, as the platform places it:
+// below its field where it fits, else above it where it fits there, else on the side with
+// more room, cut to that room; moved left to stay on the screen, cut to its width. (Qt alone
+// placed it by the display's screen, past the handheld's foot over the menu bar.)
+TEST(ComboBoxDropDown, OnTheHandheldTheListStaysOnTheHandheldScreen) {
+  Session session;
+  WNDCLASS wc = {};
+  wc.lpfnWndProc = HostProc;
+  wc.lpszClassName = L"DropHost";
+  RegisterClass(&wc);
+  enum Place { kBelow, kAbove, kBelowCut, kAboveCut };
+  struct Case {
+    const char* what;
+    int field_left, field_top, field_width;  // on the screen
+    int items;
+    int height;  // the combo's, its list included
+    Place place;
+    int chosen = -1;  // the item chosen before the list drops
+  };
+  const Case cases[] = {
+      {"near the top", 5, 60, 200, 10, 200, kBelow},
+      {"near the bottom", 5, 270, 200, 10, 200, kAbove},
+      {"near the bottom, a list that fits below", 5, 270, 200, 1, 200, kBelow},
+      {"at the screen's foot", 5, 300, 200, 1, 200, kAbove},
+      {"longer than the screen, from a field high up", 5, 60, 200, 40, 600, kBelowCut, 30},
+      {"longer than the screen, from a field low down", 5, 200, 200, 40, 600, kAboveCut, 30},
+      {"running past the right edge", 100, 60, 200, 10, 200, kBelow},
+      {"wider than the screen", 0, 60, 300, 10, 200, kBelow},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND host = CreateWindowEx(0, L"DropHost", L"", WS_VISIBLE, CW_USEDEFAULT, 0, CW_USEDEFAULT, 0, nullptr,
+                               nullptr, GetModuleHandle(nullptr), nullptr);
+    HWND combo = CreateWindowEx(0, L"COMBOBOX", L"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, c.field_left,
+                                c.field_top - 26, c.field_width, c.height, host, reinterpret_cast<HMENU>(40),
+                                GetModuleHandle(nullptr), nullptr);
+    ASSERT_NE(combo, nullptr);
+    for (int i = 0; i < c.items; ++i)
+      SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>((L"NAME " + std::to_wstring(i)).c_str()));
+    if (c.chosen >= 0) SendMessage(combo, CB_SETCURSEL, static_cast<WPARAM>(c.chosen), 0);
+    SendMessage(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    session.Pump();
+    ASSERT_EQ(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0), TRUE);
+    auto* widget = qobject_cast<QComboBox*>(corvane::win32::WidgetOf(combo));
+    ASSERT_NE(widget, nullptr);
+    QWidget* list = widget->view()->window();
+    ASSERT_NE(list, widget->window());
+    // Screen coordinates of the handheld, from here on.
+    const QPoint origin = corvane::win32::ScreenWidget()->mapToGlobal(QPoint(0, 0));
+    const QRect at = list->geometry().translated(-origin);
+    const QRect field(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
+    ASSERT_EQ(field, QRect(c.field_left, c.field_top, c.field_width, 20));
+    std::ostringstream where;
+    where << "the list at " << at.x() << "," << at.y() << " " << at.width() << "x" << at.height();
+    EXPECT_TRUE(QRect(0, 0, 240, 320).contains(at)) << where.str() << " leaves the screen";
+    EXPECT_EQ(at.width(), std::min(c.field_width, 240)) << where.str();
+    EXPECT_EQ(at.left(), std::min(c.field_left, 240 - at.width())) << where.str();
+    switch (c.place) {
+      case kBelow:
+      case kBelowCut: EXPECT_EQ(at.top(), field.bottom() + 1) << where.str() << ": not right below"; break;
+      case kAbove:
+      case kAboveCut: EXPECT_EQ(at.bottom() + 1, field.top()) << where.str() << ": not right above"; break;
+    }
+    // A list that fits shows its rows, up to the most it shows at once; one that does not is
+    // cut to the screen's edge.
+    int rows = 0;
+    for (int i = 0; i < std::min(c.items, widget->maxVisibleItems()); ++i)
+      rows += widget->view()->sizeHintForRow(i);
+    switch (c.place) {
+      case kBelow:
+      case kAbove:
+        EXPECT_GE(widget->view()->viewport()->height(), rows) << where.str() << ": rows cut off";
+        break;
+      case kBelowCut: EXPECT_EQ(at.bottom(), 319) << where.str(); break;
+      case kAboveCut: EXPECT_EQ(at.top(), 0) << where.str(); break;
+    }
+    if (c.chosen >= 0) {
+      const QRect row = widget->view()->visualRect(widget->model()->index(c.chosen, 0));
+      EXPECT_TRUE(widget->view()->viewport()->rect().contains(row)) << "the chosen item is out of sight";
+    }
     SendMessage(combo, CB_SHOWDROPDOWN, FALSE, 0);
     DestroyWindow(host);
   }

@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/win32/testkit/sequences.h"
@@ -498,8 +499,17 @@ const win32::ResourceTable kMenuResources{
        {L"Wide", {{L"An item far longer than the whole screen of the handheld is wide, cut", 3}}},
        {L"Help", {{L"About This Handheld Program", 4}}}}}},
     {{500, 500, {{L"File", 0, 0}, {L"Wide", 0, 1}, {L"Take Picture", 10}, {L"Help", 0, 2}}}},
-    {},
+    {
+        // Dialog 600: laid out smaller than the screen, away from its left edge.
+        // clang-format off
+        {600, WS_POPUP | WS_CAPTION | DS_SETFONT | DS_MODALFRAME, 0, L"Shell Dialog", L"Tahoma", 8, 10, 20, 120, 100,
+         {{L"BUTTON", L"OK", IDOK, 35, 70, 50, 16, BS_DEFPUSHBUTTON | WS_TABSTOP}}},
+        // clang-format on
+    },
     {}};
+
+// The menu bar's place at the foot of the screen.
+const RECT kMenuBarPlace{0, 294, 240, 320};
 
 }  // namespace
 
@@ -558,6 +568,133 @@ TEST_F(WindowLayer, MenusOfTheMenuBarStayOnTheScreen) {
     }
     menu->hide();
     session.Pump();
+  }
+  DestroyWindow(mbi.hwndMB);
+  DestroyWindow(main);
+}
+
+namespace {
+
+// What dialog 600 passes to SHInitDialog when it starts.
+SHINITDLGINFO g_init;
+
+INT_PTR ShellDialogProc(HWND h, UINT m, WPARAM w, LPARAM) {
+  switch (m) {
+    case WM_INITDIALOG:
+      g_init.hDlg = h;
+      SHInitDialog(&g_init);
+      return TRUE;
+    case WM_COMMAND:
+      if (LOWORD(w) == IDOK) EndDialog(h, IDOK);
+      return TRUE;
+    default: return FALSE;
+  }
+}
+
+std::string RectText(const RECT& r) {
+  return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
+         std::to_string(r.bottom) + ")";
+}
+
+}  // namespace
+
+// The shell's dialog initialisation sizes the dialog as its flags ask: without a menu bar, the
+// whole screen below the task bar, in front of the program's menu bar, which it covers; sized
+// to the screen, down to the bar; other flags (or flags not marked valid) leave the dialog as
+// its template lays it out. Once the dialog is gone the bar shows again, enabled, and takes a
+// tap. The call is recorded as it was asked in every case.
+TEST_F(WindowLayer, ShellDialogInitialisationSizesTheDialogAsItsFlagsSay) {
+  win32::RegisterResources(kMenuInstance, &kMenuResources);
+  HWND main = CreateWindowEx(0, L"Plain", L"Main", WS_VISIBLE, CW_USEDEFAULT, 0, CW_USEDEFAULT, 0, nullptr,
+                             nullptr, Instance(), nullptr);
+  SHMENUBARINFO mbi;
+  mbi.cbSize = sizeof mbi;
+  mbi.hwndParent = main;
+  mbi.nToolBarId = 500;
+  mbi.hInstRes = kMenuInstance;
+  ASSERT_TRUE(SHCreateMenuBar(&mbi));
+  // As the program does: the main window ends above the bar.
+  MoveWindow(main, 0, 26, 240, kMenuBarPlace.top - 26, FALSE);
+  // What the screen shows in the menu bar's place: the bar's dark blue (behind its white
+  // texts), or the dialog's white.
+  enum Shown { kBar, kWhite, kOther };
+  auto bar_place = [] {
+    win32::PumpMessages();
+    const QImage screen = win32::ScreenWidget()->grab().toImage();
+    int blue = 0, white = 0;
+    for (int y = kMenuBarPlace.top; y < kMenuBarPlace.bottom; ++y)
+      for (int x = kMenuBarPlace.left; x < kMenuBarPlace.right; ++x) {
+        const QColor c = screen.pixelColor(x, y);
+        blue += c == QColor(0, 0, 128);
+        white += c == QColor(Qt::white);
+      }
+    const int all = 240 * 26;
+    return white == all ? kWhite : blue > all * 3 / 4 ? kBar : kOther;
+  };
+  ASSERT_EQ(bar_place(), kBar);
+
+  using win32::DialogUnitsToPixelsX;
+  using win32::DialogUnitsToPixelsY;
+  const RECT as_laid_out{DialogUnitsToPixelsX(10), 26 + DialogUnitsToPixelsY(20),
+                         DialogUnitsToPixelsX(10) + DialogUnitsToPixelsX(120),
+                         26 + DialogUnitsToPixelsY(20) + DialogUnitsToPixelsY(100)};
+  const RECT full{0, 26, 240, 320}, above_bar{0, 26, 240, 294};
+  struct Case {
+    const char* what;
+    DWORD mask;
+    DWORD flags;
+    RECT rect;
+  };
+  const Case cases[] = {
+      {"no flags", SHIDIM_FLAGS, 0, as_laid_out},
+      {"a Done button", SHIDIM_FLAGS, SHIDIF_DONEBUTTON, as_laid_out},
+      {"the input panel down", SHIDIM_FLAGS, SHIDIF_SIPDOWN, as_laid_out},
+      {"sized", SHIDIM_FLAGS, SHIDIF_SIZEDLG, above_bar},
+      {"sized to the screen", SHIDIM_FLAGS, SHIDIF_SIZEDLGFULLSCREEN, above_bar},
+      {"sized both ways with a Done button", SHIDIM_FLAGS,
+       SHIDIF_DONEBUTTON | SHIDIF_SIZEDLG | SHIDIF_SIZEDLGFULLSCREEN | SHIDIF_SIPDOWN, above_bar},
+      {"no menu bar", SHIDIM_FLAGS, SHIDIF_FULLSCREENNOMENUBAR, full},
+      {"the About dialog's", SHIDIM_FLAGS,
+       SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN | SHIDIF_FULLSCREENNOMENUBAR, full},
+      {"the camera's", SHIDIM_FLAGS, 0x17, full},
+      {"flags not marked valid", 0, 0x17, as_laid_out},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_init = SHINITDLGINFO{c.mask, nullptr, c.flags};
+    win32::ClearShellCalls();
+    session.user().OnDialog(600, [&](DialogDriver& d) {
+      RECT r{}, client{};
+      GetWindowRect(d.hwnd(), &r);
+      EXPECT_EQ(RectText(r), RectText(c.rect));
+      GetClientRect(d.hwnd(), &client);
+      EXPECT_EQ(client.right, c.rect.right - c.rect.left);
+      EXPECT_EQ(client.bottom, c.rect.bottom - c.rect.top);
+      // The dialog stands in front of the bar where it reaches the bar's place.
+      const bool covers = c.rect.bottom > kMenuBarPlace.top;
+      EXPECT_EQ(bar_place(), covers ? kWhite : kBar)
+          << (covers ? "the menu bar shows over the dialog" : "the menu bar is gone");
+      d.Click(IDOK);
+    });
+    EXPECT_EQ(DialogBox(kMenuInstance, MAKEINTRESOURCE(600), main, ShellDialogProc), IDOK);
+    ASSERT_EQ(win32::ShellCalls().size(), 1u);
+    EXPECT_EQ(win32::ShellCalls()[0].name, "SHInitDialog");
+    EXPECT_EQ(win32::ShellCalls()[0].flags, c.flags);
+
+    // The bar as it was: in its place, shown, enabled, and a tap on it reaches the program.
+    RECT bar{};
+    GetWindowRect(mbi.hwndMB, &bar);
+    EXPECT_EQ(RectText(bar), RectText(kMenuBarPlace));
+    EXPECT_TRUE(IsWindowVisible(mbi.hwndMB));
+    EXPECT_TRUE(IsWindowEnabled(mbi.hwndMB));
+    EXPECT_EQ(bar_place(), kBar) << "the menu bar did not come back";
+    MessageLog log;
+    win32::testkit::ChooseMenuCommand(mbi.hwndMB, L"Take Picture");
+    win32::PumpMessages();
+    bool command = false;
+    for (const auto& m : log.Of(main))
+      if (m.message == WM_COMMAND && LOWORD(m.wParam) == 10) command = true;
+    EXPECT_TRUE(command) << "the tap on the bar was lost";
   }
   DestroyWindow(mbi.hwndMB);
   DestroyWindow(main);
