@@ -511,21 +511,29 @@ const win32::ResourceTable kMenuResources{
 // The menu bar's place at the foot of the screen.
 const RECT kMenuBarPlace{0, 294, 240, 320};
 
+// A main window with the menu bar of resource 500 (null in mbi->hwndMB when the shell refused it).
+HWND MainWindowWithMenuBar(SHMENUBARINFO* mbi) {
+  win32::RegisterResources(kMenuInstance, &kMenuResources);
+  HWND main = CreateWindowEx(0, L"Plain", L"Main", WS_VISIBLE, CW_USEDEFAULT, 0, CW_USEDEFAULT, 0, nullptr,
+                             nullptr, Instance(), nullptr);
+  mbi->cbSize = sizeof *mbi;
+  mbi->hwndParent = main;
+  mbi->nToolBarId = 500;
+  mbi->hInstRes = kMenuInstance;
+  mbi->hwndMB = nullptr;
+  if (!SHCreateMenuBar(mbi)) mbi->hwndMB = nullptr;
+  return main;
+}
+
 }  // namespace
 
 // A menu of the bar opens above its button and stays on the 240 x 320 screen as wide as its
 // items need: moved left where it would run off the right edge, cut to the screen's width
 // where its items are wider than that.
 TEST_F(WindowLayer, MenusOfTheMenuBarStayOnTheScreen) {
-  win32::RegisterResources(kMenuInstance, &kMenuResources);
-  HWND main = CreateWindowEx(0, L"Plain", L"Main", WS_VISIBLE, CW_USEDEFAULT, 0, CW_USEDEFAULT, 0, nullptr,
-                             nullptr, Instance(), nullptr);
   SHMENUBARINFO mbi;
-  mbi.cbSize = sizeof mbi;
-  mbi.hwndParent = main;
-  mbi.nToolBarId = 500;
-  mbi.hInstRes = kMenuInstance;
-  ASSERT_TRUE(SHCreateMenuBar(&mbi));
+  HWND main = MainWindowWithMenuBar(&mbi);
+  ASSERT_NE(mbi.hwndMB, nullptr);
   QWidget* bar = win32::WidgetOf(mbi.hwndMB);
   ASSERT_NE(bar, nullptr);
   const QRect screen(bar->window()->mapToGlobal(QPoint(0, 0)), QSize(240, 320));
@@ -604,15 +612,9 @@ std::string RectText(const RECT& r) {
 // its template lays it out. Once the dialog is gone the bar shows again, enabled, and takes a
 // tap. The call is recorded as it was asked in every case.
 TEST_F(WindowLayer, ShellDialogInitialisationSizesTheDialogAsItsFlagsSay) {
-  win32::RegisterResources(kMenuInstance, &kMenuResources);
-  HWND main = CreateWindowEx(0, L"Plain", L"Main", WS_VISIBLE, CW_USEDEFAULT, 0, CW_USEDEFAULT, 0, nullptr,
-                             nullptr, Instance(), nullptr);
   SHMENUBARINFO mbi;
-  mbi.cbSize = sizeof mbi;
-  mbi.hwndParent = main;
-  mbi.nToolBarId = 500;
-  mbi.hInstRes = kMenuInstance;
-  ASSERT_TRUE(SHCreateMenuBar(&mbi));
+  HWND main = MainWindowWithMenuBar(&mbi);
+  ASSERT_NE(mbi.hwndMB, nullptr);
   // As the program does: the main window ends above the bar.
   MoveWindow(main, 0, 26, 240, kMenuBarPlace.top - 26, FALSE);
   // What the screen shows in the menu bar's place: the bar's dark blue (behind its white
