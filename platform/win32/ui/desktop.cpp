@@ -114,6 +114,11 @@ HWND NextToActivate(HWND leaving) {
 
 bool Captioned(const Window* w) { return (w->style & WS_CAPTION) == WS_CAPTION; }
 
+// A menu or a drop-down list: a pop-up tool window without a caption.
+bool IsPopUpList(const Window* w) {
+  return (w->style & WS_POPUP) && (w->ex_style & WS_EX_TOOLWINDOW) && !Captioned(w);
+}
+
 // The caption of a window without a system menu: the title on the caption colour of an active
 // or an inactive window, and no buttons.
 void PaintPlainCaption(HWND h, QPainter& p, const QRect& band) {
@@ -400,9 +405,9 @@ void ApplyTopLevelFlags(Window* w) {
     flags = Qt::ToolTip;
   } else if (w->ex_style & WS_EX_TOOLWINDOW) {
     flags = Qt::Tool;
-    // A pop-up tool window without a caption (a menu, a drop-down list) is a pop-up of the
-    // display: no window manager places, frames or decorates it.
-    if ((w->style & WS_POPUP) && (w->style & WS_CAPTION) != WS_CAPTION) flags |= Qt::BypassWindowManagerHint;
+    // A menu or drop-down list is a pop-up of the display: no window manager places, frames
+    // or decorates it.
+    if (IsPopUpList(w)) flags |= Qt::BypassWindowManagerHint;
   } else if (w->kind == Kind::kDialog || w->kind == Kind::kMessageBox) {
     flags = Qt::Dialog;
   } else {
@@ -474,10 +479,8 @@ void ActivateWindowOf(HWND h) {
 }
 
 bool KeepFocusUntilActive(HWND top, HWND control) {
-  // A menu or drop-down list: a pop-up tool window without a caption.
   Window* a = Find(D().active);
-  if (!a || a->handle == top || !(a->style & WS_POPUP) || !(a->ex_style & WS_EX_TOOLWINDOW) || Captioned(a))
-    return false;
+  if (!a || a->handle == top || !IsPopUpList(a)) return false;
   Window* t = Find(top);
   if (!t) return false;
   t->saved_focus = control;
