@@ -12,6 +12,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "records/tag_record.h"
 #include "tests/display/display_kit.h"
 
 using corvane::display::Process;
@@ -24,6 +25,8 @@ using corvane::display::Xvfb;
 using namespace std::chrono_literals;
 
 namespace {
+
+namespace TagAt = corvane::records::offsets::tag;
 
 constexpr auto kAppear = 30s;  // a program's first window, on a loaded machine
 constexpr auto kAnswer = 10s;  // what follows a click
@@ -638,14 +641,18 @@ class DesktopStartUpInput : public RealDisplay {
   }
   // Whether the status window shows: the start-up, or the lists' load, still runs.
   bool Busy() { return WaitStatusWindow(true, 0ms); }
-  // A field of the record as the tag holds it (from page 4 of the chip's image).
-  std::string TagField(size_t offset, size_t size) const {
+  // A text field of the record as the tag holds it (the user area ends the chip's image),
+  // from its offset to the next field's.
+  std::string TagField(size_t offset, size_t next) const {
     std::ifstream in(home_ + "/tag.bin", std::ios::binary);
     std::string image((std::istreambuf_iterator<char>(in)), {});
-    if (image.size() < 256) return "?";
-    std::string f = image.substr(32 + offset, size);
+    if (image.size() != 256) return "?";
+    std::string f = image.substr(image.size() - corvane::records::kTagUserAreaSize + offset, next - offset);
     return f.substr(0, f.find('\0'));
   }
+  std::string Capacity() const { return TagField(TagAt::Capacity, TagAt::Speed); }
+  std::string Speed() const { return TagField(TagAt::Speed, TagAt::DateInspected); }
+  std::string StateNumber() const { return TagField(TagAt::StateNumber, TagAt::DatedTagNumber); }
   Process program_;
   std::optional<std::pair<std::string, Rect>> main_;
 };
@@ -672,10 +679,10 @@ TEST_F(DesktopStartUpInput, KeysReachTheFieldTheUserChose) {
   ASSERT_TRUE(WaitStatusWindow(false)) << "the lists' load did not end";
 
   x_->Click(m.x + 627 + 68, m.y + 567 + 13);  // WRITE TAG DATA
-  EXPECT_TRUE(WaitFor([&] { return TagField(21, 8) == "ABCD" && TagField(29, 8) == "EF"; }, kAnswer))
-      << "capacity \"" << TagField(21, 8) << "\", speed \"" << TagField(29, 8) << "\", state number \""
-      << TagField(4, 5) << "\"";
-  EXPECT_EQ(TagField(4, 5), "") << "keys reached the field the start-up gives the focus";
+  EXPECT_TRUE(WaitFor([&] { return Capacity() == "ABCD" && Speed() == "EF"; }, kAnswer))
+      << "capacity \"" << Capacity() << "\", speed \"" << Speed() << "\", state number \"" << StateNumber()
+      << "\"";
+  EXPECT_EQ(StateNumber(), "") << "keys reached the field the start-up gives the focus";
   EXPECT_TRUE(in_start_up && in_load)
       << "the input came too late to show the fault (start-up " << in_start_up << ", load " << in_load << ")";
   EXPECT_TRUE(x_->Running(program_));
