@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -288,35 +289,34 @@ class RealDisplay : public ::testing::Test {
       if (s.Count(Rect{at.x + 20, y, at.width - 40, 1}, Navy) == at.width - 40) return y;
     return -1;
   }
-  // What changed between two reads of the display above the handheld's menu bar, as the
-  // smallest rectangle holding it (pixels that change by themselves, in `noise`, left out).
-  static std::optional<Rect> Changed(const Screen& before, const Screen& after, const Screen& noise,
-                                     const Rect& area) {
-    auto same = [](const Rgb& a, const Rgb& b) { return a.r == b.r && a.g == b.g && a.b == b.b; };
+  // The smallest rectangle of `area` holding every pixel for which `hit` holds; none when
+  // none does.
+  static std::optional<Rect> Bounds(const Rect& area, const std::function<bool(int x, int y)>& hit) {
     int left = area.x + area.width, right = -1, top = area.y + area.height, bottom = -1;
     for (int y = area.y; y < area.y + area.height; ++y)
       for (int x = area.x; x < area.x + area.width; ++x)
-        if (!same(before.At(x, y), after.At(x, y)) && same(before.At(x, y), noise.At(x, y))) {
+        if (hit(x, y)) {
           left = std::min(left, x), right = std::max(right, x);
           top = std::min(top, y), bottom = std::max(bottom, y);
         }
     if (right < 0) return std::nullopt;
     return Rect{left, top, right - left + 1, bottom - top + 1};
   }
+  // What changed between two reads of the display above the handheld's menu bar, as the
+  // smallest rectangle holding it (pixels that change by themselves, in `noise`, left out).
+  static std::optional<Rect> Changed(const Screen& before, const Screen& after, const Screen& noise,
+                                     const Rect& area) {
+    auto same = [](const Rgb& a, const Rgb& b) { return a.r == b.r && a.g == b.g && a.b == b.b; };
+    return Bounds(area, [&](int x, int y) {
+      return !same(before.At(x, y), after.At(x, y)) && same(before.At(x, y), noise.At(x, y));
+    });
+  }
 
   // The form's dropped list as the display shows it: the smallest rectangle holding its
   // rows' green, anywhere on the display; none while no list is dropped.
   static bool ListGreen(const Rgb& c) { return c.r < 40 && c.g > 100 && c.g < 150 && c.b < 40; }
   static std::optional<Rect> DroppedList(const Screen& s) {
-    int left = s.width(), right = -1, top = s.height(), bottom = -1;
-    for (int y = 0; y < s.height(); ++y)
-      for (int x = 0; x < s.width(); ++x)
-        if (ListGreen(s.At(x, y))) {
-          left = std::min(left, x), right = std::max(right, x);
-          top = std::min(top, y), bottom = std::max(bottom, y);
-        }
-    if (right < 0) return std::nullopt;
-    return Rect{left, top, right - left + 1, bottom - top + 1};
+    return Bounds(Rect{0, 0, s.width(), s.height()}, [&](int x, int y) { return ListGreen(s.At(x, y)); });
   }
 
   std::unique_ptr<Xvfb> x_;
