@@ -52,23 +52,7 @@ void WriteDataSources(bool broken) { ASSERT_EQ(WriteTestDataSources(broken), "")
 
 const char* kKey = "Software\\Brennix\\Corvane";
 
-// Names the locale in LC_ALL while it exists.
-class ScopedLocale {
- public:
-  explicit ScopedLocale(const char* name) {
-    if (const char* was = std::getenv("LC_ALL")) was_ = was;
-    ::setenv("LC_ALL", name, 1);
-  }
-  ~ScopedLocale() {
-    if (was_) ::setenv("LC_ALL", was_->c_str(), 1);
-    else ::unsetenv("LC_ALL");
-  }
-  ScopedLocale(const ScopedLocale&) = delete;
-  ScopedLocale& operator=(const ScopedLocale&) = delete;
-
- private:
-  std::optional<std::string> was_;
-};
+using vcl::testkit::ScopedLocale;
 
 class Desktop : public ::testing::Test {
  protected:
@@ -428,14 +412,16 @@ TEST(DesktopFace, TheSkyIsTheGradient) {
 }
 
 // The date picker's short date under each locale: numeric, month/day/year for C and
-// POSIX, and never longer than the record's 10-byte date field.
+// POSIX, digits and separators only (no right-to-left marks of ar_EG, no year abbreviation
+// of bg_BG), and never longer than the record's 10-byte date field.
 TEST_F(Desktop, ShortDatesAreNumericUnderEveryLocale) {
   struct Case {
     const char* locale;
     std::string text;  // of 16 December 2026
   } cases[] = {
-      {"C", "12/16/2026"},           {"POSIX", "12/16/2026"},    {"C.UTF-8", "12/16/2026"},
-      {"en_GB.UTF-8", "16/12/2026"}, {"de_DE@euro", "16.12.26"},
+      {"C", "12/16/2026"},           {"POSIX", "12/16/2026"},     {"C.UTF-8", "12/16/2026"},
+      {"en_GB.UTF-8", "16/12/2026"}, {"de_DE@euro", "16.12.26"},  {"fr_FR.UTF-8", "16/12/2026"},
+      {"ar_EG.UTF-8", "16/12/2026"}, {"bg_BG.UTF-8", "16.12.26"}, {"th_TH.UTF-8", "16/12/26"},
   };
   Start();
   auto* picker = MainWindowForm->DateTimePicker1;

@@ -236,6 +236,34 @@ TEST_F(Loop, ADateLongerThanItsFieldIsNeverCut) {
   EXPECT_EQ(r.ComplianceDate.Text(), "12/31/2027");
 }
 
+// Under an Arabic locale the short date carries right-to-left marks; a date picked from the
+// calendar is written to the tag as its digits and slashes.
+TEST_F(Loop, ADatePickedUnderAnArabicLocaleIsWrittenAsDigitsAndSlashes) {
+  const vcl::testkit::ScopedLocale arabic("ar_EG.UTF-8");
+  struct Case {
+    vcl::packs::TDateTimePicker* picker;
+    QDate day;
+  } cases[] = {{w().DateTimePicker1, QDate(2026, 12, 16)}, {w().DateTimePicker2, QDate(2027, 1, 5)}};
+  for (const Case& c : cases) {
+    c.picker->SetDateTime(QDateTime(QDate(c.day.year(), c.day.month(), 1), QTime(12, 0)));
+    vcl::testkit::Click(c.picker);
+    s.Pump();
+    auto* cal = c.picker->DropDown();
+    ASSERT_NE(cal, nullptr) << c.picker->Name();
+    const vcl::TRect r = cal->DayRect(c.day);
+    vcl::testkit::MousePress(cal, Qt::LeftButton, r.Left + 5, r.Top + 5);
+    vcl::testkit::MouseRelease(cal, Qt::LeftButton, r.Left + 5, r.Top + 5);
+    s.Pump();
+  }
+  Press(w().WriteTagBtn);
+  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(Status(), std::string("Write Successful"));
+  const records::TagUserArea area = TagArea();
+  const TTagRecord r = TTagRecord::Unpack(area);
+  EXPECT_EQ(r.DateInspected.Text(), "16/12/2026");
+  EXPECT_EQ(r.ComplianceDate.Text(), "5/1/2027");
+}
+
 TEST_F(Loop, AFailedWriteIsReportedOnceAndShowsTagError) {
   sim::Fault f;
   f.kind = sim::FaultKind::kStatus;

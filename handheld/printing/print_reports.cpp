@@ -10,6 +10,7 @@
 #include "handheld/tagio/tag_io.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
+#include "platform/text/cp1252.h"
 #include "platform/win32/sound/sound.h"
 #include "records/record_fields.h"
 
@@ -49,13 +50,9 @@ std::vector<std::string> Lines(const std::string& contents) {
 
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
-// 8-bit text widened unit by unit, as "%S" does.
-std::wstring Widen(const std::string& s) {
-  std::wstring w;
-  w.reserve(s.size());
-  for (char c : s) w.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
-  return w;
-}
+// 8-bit text widened as the form widens it ("%S"): through the system's 8-bit codec, so
+// that a Euro sign or a curly quote typed into the form prints as itself.
+std::wstring Widen(const std::string& s) { return text::ToWide(s); }
 
 // A photograph is named by the Tag ID: only a decimal number names one, so a queue line
 // cannot point the picture at another file.

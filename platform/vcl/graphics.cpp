@@ -413,10 +413,17 @@ int TCanvas::TextWidth(const std::string& text) { return MeasuredWidth(text); }
 int TCanvas::TextHeight(const std::string&) { return Measured().metrics.height(); }
 
 int TCanvas::DrawText(const std::string& text, TRect& r, unsigned format) {
+  return DrawQText(Q(text), r, format);
+}
+
+int TCanvas::DrawText(const std::wstring& text, TRect& r, unsigned format) {
+  return DrawQText(QString::fromStdWString(text), r, format);
+}
+
+int TCanvas::DrawQText(const QString& q, TRect& r, unsigned format) {
   const Measure& m = Measured();
   const QFont& f = m.font;
   const QFontMetrics& fm = m.metrics;
-  QString q = Q(text);
   int flags = (format & DT_NOPREFIX) ? 0 : Qt::TextShowMnemonic;
   if (format & DT_SINGLELINE) {
     flags |= Qt::TextSingleLine;

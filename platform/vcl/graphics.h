@@ -15,6 +15,7 @@
 
 class QFont;
 class QPainter;
+class QString;
 
 namespace corvane::vcl {
 
@@ -175,6 +176,8 @@ class TCanvas {
   // and r's right and bottom are fitted to the text. Returns the text's height. A '&'
   // marks the next character (underlined; "&&" is one '&') unless DT_NOPREFIX.
   int DrawText(const std::string& text, TRect& r, unsigned format);
+  // The same for a text that is not 8-bit (a locale's names: any script, as DrawTextW takes).
+  int DrawText(const std::wstring& text, TRect& r, unsigned format);
   // The bitmap at x, y (stretched into r) through the copy mode.
   void Draw(int x, int y, const TBitmap* bitmap);
   void StretchDraw(const TRect& r, const TBitmap* bitmap);
@@ -215,6 +218,7 @@ class TCanvas {
   // The font's Qt font and metrics, and a text's width in it (kept for repeats).
   Measure& Measured();
   int MeasuredWidth(const std::string& text);
+  int DrawQText(const QString& text, TRect& r, unsigned format);
 
   TPen pen_;
   TBrush brush_;

@@ -24,6 +24,7 @@
 #include "platform/base/settings.h"
 #include "platform/serial/line.h"
 #include "platform/testmain/test_env.h"
+#include "platform/text/cp1252.h"
 #include "platform/win32/registry/registry.h"
 #include "platform/win32/testkit/testkit.h"
 #include "platform/win32/ui/combobox.h"
@@ -530,6 +531,60 @@ TEST_F(Form, TheInspectionTypeChosenStaysThroughReadAndIsQueuedByTheWrite) {
     EXPECT_EQ(corvane::records::RecordField(line, 7), "10001");
     EXPECT_EQ(corvane::records::RecordField(line, 10), c.queued);
   }
+}
+
+// Comments hold at most 116 characters: keys typed into the full field are refused, as in
+// the single-line fields, and the 116 characters typed first are what the tag and the queue
+// get (the inspector's Ctrl+Home and "ZZZ" cost nothing of the text's end).
+TEST_F(Form, KeysTypedIntoFullCommentsAreRefusedAndTheTextReachesTheTagWhole) {
+  WriteAllLists();
+  HKEY key;
+  DWORD disposition;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, L"Software\\Brennix", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                           &key, &disposition),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  corvane::printing::RegisterPrintingClasses();
+  corvane::records::TTagRecord r;
+  r.Header = 0x0B;
+  r.OwnerReaderType = 'I';
+  r.OwnerReaderID = 9999;
+  const auto stored = r.PackStored();
+  coupler->tag().SetIds(7, 4242);
+  std::copy(stored.begin(), stored.end(), coupler->tag().memory().begin() + 32);
+  std::wstring comments;
+  while (comments.size() < 113) comments += L"BELT WORN ON SEAT 4; ";
+  comments.resize(113);
+  comments += L"END";
+  ASSERT_EQ(comments.size(), 116u);
+  std::wstring shown;
+  session.user()
+      .Do([] { DialogDriver(State().objects.g_hwndForm).Click(4096); }, "tap Read Tag...")
+      .OnDialog(IDD_INSPECTION_TAG_NOTICE, [](DialogDriver& d) { d.Click(IDOK); })
+      .Do(
+          [&] {
+            DialogDriver d(State().objects.g_hwndForm);
+            d.Type(kCommentsField, comments);
+            corvane::win32::testkit::PressKey(Qt::Key_Home, Qt::ControlModifier, Control(kFormComments));
+            corvane::win32::testkit::TypeText(L"ZZZ", Control(kFormComments));
+            shown = Text(Control(kFormComments));
+            d.Type(kHandDeliveredToField, L"J SMITH");
+            PostMessage(State().objects.g_hwndForm, WM_COMMAND, MAKEWPARAM(4096 + kFormWriteTag, BN_CLICKED),
+                        0);
+          },
+          "fill Comments, go to its start, type ZZZ, tap Write Tag...")
+      .Wait(1000)
+      .Do([] { PostMessage(State().objects.g_hwndMain, WM_COMMAND, IDM_EXIT, 0); }, "exit");
+  EXPECT_EQ(WinMain(State().objects.g_hInst, nullptr, nullptr, SW_SHOW), 0);
+  EXPECT_TRUE(session.message_boxes().empty());
+  EXPECT_EQ(shown, comments);
+  const std::string expected = corvane::text::FromWide(comments);
+  corvane::records::TagUserArea area{};
+  std::copy_n(coupler->tag().memory().begin() + 32, area.size(), area.begin());
+  EXPECT_EQ(corvane::records::TTagRecord::Unpack(area).Comments.Text(), expected);
+  std::string line;
+  ASSERT_TRUE(corvane::base::ReadFile(corvane::base::MapDevicePath(corvane::queues::kUploadQueue), &line));
+  EXPECT_EQ(corvane::records::RecordField(line, 39), expected);
 }
 
 // The form scrolled to its end by dragging its scroll bar's thumb down past the bar: the

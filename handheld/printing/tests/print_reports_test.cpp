@@ -22,6 +22,7 @@
 #include "platform/base/paths.h"
 #include "platform/printing/printing.h"
 #include "platform/testmain/test_env.h"
+#include "platform/text/cp1252.h"
 #include "platform/win32/testkit/testkit.h"
 
 using corvane::handheld::State;
@@ -204,6 +205,33 @@ TEST_F(PrintReportsTest, TwoInspectionsAndAComment) {
   EXPECT_NEAR(green.red(), 30, 4);
   EXPECT_NEAR(green.green(), 120, 4);
   EXPECT_NEAR(green.blue(), 60, 4);
+}
+
+// Every character of the 8-bit texts prints as itself: the Windows-1252 letters and signs of
+// 0x80 to 0x9F (the Euro sign, curly quotes, dashes, Œ, Š, Ÿ, ...) and Latin-1 letters, in
+// the owner's line (Tahoma), the capacity cell and the comments (Courier New), as read back
+// from the PDF.
+TEST_F(PrintReportsTest, WindowsCharactersPrintAsTheFormShowsThem) {
+  std::string signs;  // the 27 characters that Windows-1252 gives 0x80 to 0x9F
+  for (int b = 0x80; b <= 0x9F; ++b)
+    if (b != 0x81 && b != 0x8D && b != 0x8F && b != 0x90 && b != 0x9D) signs += static_cast<char>(b);
+  const std::string latin = "\xC9t\xE9 \xDF \xF1 \xFF \xA9";  // "Été ß ñ ÿ ©"
+  corvane::queues::InspectionLineFields f = corvane::testing::SampleInspection(4242, "TILT-A-WHIRL");
+  f.owner = "\x80 " + latin;
+  f.capacity = "24\x80";
+  f.comments = signs + " " + latin;
+  WriteQueue(corvane::queues::InspectionRecordLine(f));
+  EXPECT_EQ(Print({}), 1);
+  ASSERT_EQ(Printed().files.size(), 1u);
+  const std::string text = Shell("pdftotext -layout '" + Printed().files[0] + "' -");
+  for (const std::string& expected : {"Owner: " + f.owner, f.capacity, signs, latin}) {
+    const std::string utf8 = corvane::text::ToUtf8(expected);
+    EXPECT_TRUE(Has(text, utf8)) << utf8 << "\n" << text;
+  }
+  for (char c : signs) {
+    const std::string utf8 = corvane::text::ToUtf8(std::string(1, c));
+    EXPECT_TRUE(Has(text, utf8)) << "byte 0x" << std::hex << (static_cast<unsigned>(c) & 0xFF) << " " << utf8;
+  }
 }
 
 TEST_F(PrintReportsTest, CallsInOrder) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/text/cp1252.h"
 #include "platform/win32/ui/input.h"
 #include "platform/win32/ui/user.h"
 
@@ -11,6 +12,47 @@ namespace corvane::vcl::packs {
 
 namespace {
 constexpr WPARAM kEscapeKey = 0x1B;  // the Escape key's virtual-key code
+
+// The locale of dates, as the C library takes it: the one that LC_ALL, LC_TIME or LANG
+// names (the first that is set); C for none, for C and POSIX and for a name Qt does not know.
+QLocale DateLocale() {
+  std::string name;
+  for (const char* variable : {"LC_ALL", "LC_TIME", "LANG"})
+    if (const char* value = std::getenv(variable); value && *value) {
+      name = value;
+      break;
+    }
+  name = name.substr(0, name.find_first_of(".@"));  // "en_GB.UTF-8", "de_DE@euro"
+  if (name.empty() || name == "C" || name == "POSIX") return QLocale::c();
+  return QLocale(QString::fromStdString(name));
+}
+
+bool IsDateField(QChar c) { return c == u'd' || c == u'M' || c == u'y'; }
+
+// A pattern's date fields with the separators between them, and nothing else: invisible
+// marks (the right-to-left marks of ar_EG's "d/M/yyyy") go, and so does whatever stands
+// before the first field or after the last (the quoted year abbreviation that ends bg_BG's).
+QString NumericPattern(const QString& pattern) {
+  QString out;
+  qsizetype end = 0;  // of the last field in out
+  bool quoted = false;
+  for (qsizetype i = 0; i < pattern.size(); ++i) {
+    const QChar c = pattern[i];
+    if (c == u'\'') {
+      quoted = !quoted;
+      continue;
+    }
+    if (c.category() == QChar::Other_Format) continue;
+    if (!quoted && IsDateField(c)) {
+      out += c;
+      end = out.size();
+    } else if (!out.isEmpty() && !c.isLetterOrNumber()) {
+      out += c;
+    }
+  }
+  out.truncate(end);
+  return out;
+}
 }  // namespace
 
 TCalendarDropDown::TCalendarDropDown(TDateTimePicker* picker) : TForm(picker), picker_(picker) {
@@ -66,8 +108,10 @@ void TCalendarDropDown::Paint() {
   c->Font()->SetHeight(-11);
   c->Font()->SetColor(clWhite);
   TRect r = Rect(0, 1, kWidth, kHeader);
-  const std::string title = QLocale::system().standaloneMonthName(month_.month()).toStdString() + " " +
-                            std::to_string(month_.year());
+  // The locale's month name is in any script: it is drawn as it is, never through the 8-bit codec.
+  const std::wstring title =
+      (DateLocale().standaloneMonthName(month_.month()) + u' ' + QString::number(month_.year()))
+          .toStdWString();
   c->DrawText(title, r, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
   r = PreviousRect();
   c->DrawText("<", r, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
@@ -116,26 +160,18 @@ void TDateTimePicker::SetDateTime(const QDateTime& value) {
 }
 
 std::string ShortDateFormat() {
-  std::string name;
-  for (const char* variable : {"LC_ALL", "LC_TIME", "LANG"})
-    if (const char* value = std::getenv(variable); value && *value) {
-      name = value;
-      break;
-    }
-  name = name.substr(0, name.find_first_of(".@"));  // "en_GB.UTF-8", "de_DE@euro"
-  constexpr const char* kUs = "M/d/yyyy";
-  if (name.empty() || name == "C" || name == "POSIX") return kUs;
-  const QLocale locale(QString::fromStdString(name));
-  if (locale.language() == QLocale::C) return kUs;
+  const QLocale locale = DateLocale();
+  if (locale.language() == QLocale::C) return "M/d/yyyy";
   QString format = locale.dateFormat(QLocale::ShortFormat);
   format.replace(QStringLiteral("MMMM"), QStringLiteral("M"))
       .replace(QStringLiteral("MMM"), QStringLiteral("M"));
-  return format.toStdString();
+  return NumericPattern(format).toStdString();
 }
 
 std::string TDateTimePicker::DateText() const {
   // Western digits whatever the locale: the text goes into an 8-bit record field.
-  return QLocale::c().toString(Date(), QString::fromStdString(ShortDateFormat())).toStdString();
+  const QString date = QLocale::c().toString(Date(), QString::fromStdString(ShortDateFormat()));
+  return text::FromUtf16(date.toStdU16String());
 }
 
 TCalendarDropDown* TDateTimePicker::DropDown() const {

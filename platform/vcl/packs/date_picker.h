@@ -15,8 +15,9 @@ namespace corvane::vcl::packs {
 
 class TDateTimePicker;
 
-// The dropped calendar: a header with the month and its arrows, the weekday initials, six
-// weeks of days (Sunday first); the picker's day is framed.
+// The dropped calendar: a header with the month (its name in the same locale as the short
+// date, in that locale's script) and its arrows, the weekday initials, six weeks of days
+// (Sunday first); the picker's day is framed.
 class TCalendarDropDown : public TForm {
  public:
   static constexpr int kCell = 20;
@@ -46,7 +47,9 @@ class TCalendarDropDown : public TForm {
 
 // The system's short date format as a Qt date pattern, numeric on every locale: the one
 // of the locale that LC_ALL, LC_TIME or LANG name (the first that is set), "M/d/yyyy" for
-// the C and POSIX locales; a month name of the locale's pattern becomes its number.
+// the C and POSIX locales; a month name of the locale's pattern becomes its number, and
+// only the date fields and the separators between them are kept (no invisible direction
+// marks, no words after the year).
 std::string ShortDateFormat();
 
 class TDateTimePicker : public TCustomControl {

@@ -80,6 +80,19 @@ QColor ShownPixel(TControl* control, int x, int y) {
   return shot.pixelColor(x + dx, y + dy);
 }
 
+ScopedLocale::ScopedLocale(const char* name) {
+  if (const char* was = std::getenv("LC_ALL")) was_ = was;
+  ::setenv("LC_ALL", name, 1);
+}
+
+ScopedLocale::~ScopedLocale() {
+  if (was_) {
+    ::setenv("LC_ALL", was_->c_str(), 1);
+  } else {
+    ::unsetenv("LC_ALL");
+  }
+}
+
 UserRegistry::UserRegistry() {
   static int n = 0;
   folder_ = corvane::testing::TestTempDir() + "/user-" + std::to_string(++n);

@@ -1,7 +1,7 @@
 // Helpers for tests of programs on the class library, with the window layer's test kit
 // (platform/win32/testkit): the user's mouse on a control (a graphic control through its
 // parent's window, as the real mouse reaches it), what a control shows on the screen, and
-// a fresh per-user registry.
+// a fresh per-user registry and locale.
 //
 //   corvane::win32::testkit::Session s;
 //   corvane::vcl::testkit::UserRegistry registry;   // HKEY_CURRENT_USER starts empty
@@ -12,6 +12,7 @@
 
 #include <QColor>
 #include <Qt>
+#include <optional>
 #include <string>
 
 #include "platform/vcl/controls.h"
@@ -35,6 +36,19 @@ void Activate(TWinControl* control);
 
 // The colour the control shows at x, y of its client area, read from its window's picture.
 QColor ShownPixel(TControl* control, int x, int y);
+
+// Names the locale in LC_ALL while it exists (the date pickers take their names and short
+// date from it).
+class ScopedLocale {
+ public:
+  explicit ScopedLocale(const char* name);
+  ~ScopedLocale();
+  ScopedLocale(const ScopedLocale&) = delete;
+  ScopedLocale& operator=(const ScopedLocale&) = delete;
+
+ private:
+  std::optional<std::string> was_;
+};
 
 // Points HKEY_CURRENT_USER at an empty registry of its own while it exists.
 class UserRegistry {

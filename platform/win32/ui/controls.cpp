@@ -15,8 +15,10 @@
 #include <QRegularExpressionValidator>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <algorithm>
+#include <memory>
 
 #include "platform/win32/ui/font.h"
 #include "platform/win32/ui/internal.h"
@@ -142,22 +144,61 @@ QWidget* MakeEdit(Window* w, QWidget* parent) {
       f.setAlignment((style & ES_CENTER) ? Qt::AlignHCenter : Qt::AlignRight);
       c.mergeBlockFormat(f);
     }
-    QObject::connect(e, &QTextEdit::textChanged, e, [e, h, style]() {
+    // Where the last change put its text: the length limit cuts what was inserted, never
+    // the text that was there, as the single-line fields' limit does.
+    struct Change {
+      int at = 0;
+      int removed = 0;
+      int added = 0;
+      QString before;  // the text after the previous change
+    };
+    auto change = std::make_shared<Change>();
+    change->before = e->toPlainText();
+    QObject::connect(e->document(), &QTextDocument::contentsChange, e,
+                     [change](int at, int removed, int added) {
+                       change->at = at;
+                       change->removed = removed;
+                       change->added = added;
+                     });
+    QObject::connect(e, &QTextEdit::textChanged, e, [e, h, style, change]() {
       Window* win = Find(h);
       if (!win) return;
-      QString text = e->toPlainText();
-      QString fixed = (style & ES_UPPERCASE) ? text.toUpper() : text;
-      if (win->text_limit > 0 && fixed.size() > win->text_limit) fixed.truncate(win->text_limit);
+      const QString text = e->toPlainText();
+      auto upper = [style](const QString& s) { return (style & ES_UPPERCASE) ? s.toUpper() : s; };
+      QString fixed = upper(text);
+      int cursor = -1;
+      if (win->text_limit > 0 && fixed.size() > win->text_limit) {
+        // One edit (a key, a paste) is one change that accounts for the new length; a text
+        // set whole comes as several.
+        const bool one_edit = change->at >= 0 && change->added >= 0 && change->removed >= 0 &&
+                              change->at + change->added <= text.size() &&
+                              change->before.size() - change->removed + change->added == text.size();
+        const qsizetype at = one_edit ? change->at : 0, added = one_edit ? change->added : text.size();
+        const QString head = upper(text.left(at)), tail = upper(text.mid(at + added));
+        QString inserted = upper(text.mid(at, added));
+        const qsizetype room = win->text_limit - head.size() - tail.size();
+        if (one_edit && room >= 0) {
+          inserted.truncate(room);
+          if (!inserted.isEmpty() && inserted.back().isHighSurrogate()) inserted.chop(1);
+          fixed = head + inserted + tail;
+          cursor = static_cast<int>(head.size() + inserted.size());
+        } else {
+          fixed.truncate(win->text_limit);  // a text set longer than the limit
+        }
+      }
       if (fixed != text) {
         QSignalBlocker block(e);
         QTextCursor c = e->textCursor();
-        int pos = c.position();
+        int pos = cursor >= 0 ? cursor : c.position();
         e->setPlainText(fixed);
         c = e->textCursor();
         c.setPosition(std::min<int>(pos, static_cast<int>(fixed.size())));
         e->setTextCursor(c);
       }
-      Notify(h, EN_CHANGE);
+      // An insert refused whole changed nothing.
+      const bool refused = cursor >= 0 && fixed == change->before;
+      change->before = fixed;
+      if (!refused) Notify(h, EN_CHANGE);
     });
     return e;
   }

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPainter>
 #include <QWidget>
 #include <fstream>
 #include <string>
@@ -341,6 +342,54 @@ TEST_F(Packs, TheDatePickerDropsACalendarThatChoosesADay) {
   }
   EXPECT_EQ(changes, 1);
   EXPECT_EQ(picker->Date(), QDate(2026, 11, 3));
+}
+
+// The calendar's heading names the month in the user's locale and in that locale's script:
+// it shows, pixel for pixel, what Qt draws of the name in the heading's font (a name taken
+// through the 8-bit codec would show "dÃ©cembre").
+TEST_F(Packs, TheCalendarHeadingNamesTheMonthInTheLocalesScript) {
+  struct Case {
+    const char* locale;
+    const char16_t* title;  // of December 2026
+  } cases[] = {
+      {"C", u"December 2026"},
+      {"fr_FR.UTF-8", u"d\u00e9cembre 2026"},
+      {"ar_EG.UTF-8", u"\u062f\u064a\u0633\u0645\u0628\u0631 2026"},
+      {"th_TH.UTF-8", u"\u0e18\u0e31\u0e19\u0e27\u0e32\u0e04\u0e21 2026"},
+  };
+  auto* picker = Make<TDateTimePicker>(Bounds(295, 124, 21, 21));
+  picker->SetDateTime(QDateTime(QDate(2026, 12, 16), QTime(9, 30)));
+  ShowForm();
+  TFont font;
+  font.SetName("Tahoma");
+  font.SetHeight(-11);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    const testkit::ScopedLocale locale(c.locale);
+    testkit::Click(picker);
+    s.Pump();
+    TCalendarDropDown* cal = picker->DropDown();
+    ASSERT_NE(cal, nullptr);
+    const QImage shown =
+        win32::WidgetOf(cal->Handle())->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QImage expected(shown.size(), QImage::Format_RGB32);
+    expected.fill(Qc(clNavy));
+    {
+      QPainter p(&expected);
+      p.setFont(font.ToQFont());
+      p.setPen(Qt::white);
+      p.drawText(QRect(0, 1, TCalendarDropDown::kWidth, TCalendarDropDown::kHeader - 1),
+                 Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, QString::fromUtf16(c.title));
+    }
+    // The heading between its two arrows.
+    int differing = 0;
+    for (int y = 1; y < TCalendarDropDown::kHeader; ++y)
+      for (int x = cal->PreviousRect().Right; x < cal->NextRect().Left; ++x)
+        differing += shown.pixel(x, y) != expected.pixel(x, y);
+    EXPECT_EQ(differing, 0);
+    picker->CloseUp();
+    s.Pump();
+  }
 }
 
 // A GIF of two 1 x 1 frames, 100 ms each.

@@ -7,7 +7,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <Qt>
+#include <algorithm>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/win32/testkit/sequences.h"
@@ -246,6 +248,57 @@ TEST_F(Keyboard, GetKeyStateFollowsTheKeysOfTheMessages) {
   testkit::PressKey(Qt::Key_CapsLock);
   EXPECT_EQ((GetKeyState(VK_CAPITAL) & 1) != 0, !caps_on);
   EXPECT_EQ(TextOf(edit), L"AB");
+}
+
+// A field's length limit refuses what does not fit, wherever the cursor is, the same in a
+// single-line and a multi-line field: the keys beyond the limit are lost, never the text
+// that was there, and a key refused whole changes nothing (no EN_CHANGE).
+TEST_F(Keyboard, ALengthLimitRefusesTheInsertAndKeepsTheText) {
+  struct Key {
+    int key;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+  };
+  struct Case {
+    const char* what;
+    const wchar_t* before;
+    std::vector<Key> keys;  // after End
+    const wchar_t* typed;
+    const wchar_t* after;
+    int changes;  // EN_CHANGE while typing
+  } cases[] = {
+      {"at the end", L"ABCDEF", {}, L"XYZ", L"ABCDEFXY", 2},
+      {"at the start", L"ABCDEF", {{Qt::Key_Home}}, L"XYZ", L"XYABCDEF", 2},
+      {"in the middle",
+       L"ABCDEF",
+       {{Qt::Key_Home}, {Qt::Key_Right}, {Qt::Key_Right}},
+       L"XYZ",
+       L"ABXYCDEF",
+       2},
+      {"a full field, at the start", L"ABCDEFGH", {{Qt::Key_Home}}, L"ZZZ", L"ABCDEFGH", 0},
+      {"a full field, in the middle", L"ABCDEFGH", {{Qt::Key_Left}}, L"ZZZ", L"ABCDEFGH", 0},
+      {"over a selection", L"ABCDEFGH", {{Qt::Key_Home, Qt::ShiftModifier}}, L"XYZ", L"XYZ", 3},
+      {"after a delete", L"ABCDEFGH", {{Qt::Key_Home}, {Qt::Key_Delete}}, L"XYZ", L"XBCDEFGH", 1},
+  };
+  struct Kind {
+    const char* what;
+    DWORD style;
+  } kinds[] = {{"single-line", ES_AUTOHSCROLL},
+               {"multi-line", ES_MULTILINE | ES_UPPERCASE | WS_VSCROLL | ES_AUTOVSCROLL}};
+  for (const Kind& kind : kinds) {
+    HWND edit = Control(L"EDIT", WS_BORDER | kind.style);
+    SendMessage(edit, EM_LIMITTEXT, 8, 0);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(kind.what) + ", " + c.what);
+      SetWindowText(edit, c.before);
+      testkit::PressKey(Qt::Key_End);
+      for (const Key& k : c.keys) testkit::PressKey(k.key, k.modifiers);
+      g_commands.clear();
+      testkit::TypeText(c.typed);
+      EXPECT_EQ(TextOf(edit), c.after);
+      EXPECT_EQ(std::count(g_commands.begin(), g_commands.end(), EN_CHANGE), c.changes);
+    }
+    DestroyWindow(edit);
+  }
 }
 
 TEST_F(Keyboard, CharactersComeAsUtf16UnitsOnTheHandheld) {
