@@ -12,6 +12,7 @@
 #include "platform/win32/sound/sound.h"
 #include "platform/win32/ui/combobox.h"
 #include "platform/win32/ui/gdi.h"
+#include "platform/win32/ui/image_file.h"
 #include "platform/win32/ui/scrollbar.h"
 #include "platform/win32/ui/shell.h"
 
@@ -45,14 +46,25 @@ bool IsChecklistIndex(int index) {
          (index - kFormFirstChecklist) % 2 == 0;
 }
 
+// Where the form ends: its height, or the foot of the back-to-top picture where that lies
+// lower (the height ends 30 pixels below the top of a picture 33 pixels tall).
+LONG FormEnd() {
+  LONG end = State().form.FormHeight;
+  BITMAP top;
+  if (State().form.FormControlCount > kFormTop && State().form.TopBitmap &&
+      GetObject(State().form.TopBitmap, sizeof top, &top))
+    end = std::max<LONG>(end, State().form.FormControls[kFormTop].y + top.bmHeight);
+  return end;
+}
+
 // The largest position that still fills the window with form.
-LONG LastPosition() { return std::max<LONG>(0, State().form.FormHeight - State().form.FormPage); }
+LONG LastPosition() { return std::max<LONG>(0, FormEnd() - State().form.FormPage); }
 
 void UpdateScrollBar(HWND dialog, UINT mask) {
   SCROLLINFO si;
   si.fMask = mask;
   si.nMin = 0;
-  si.nMax = State().form.FormHeight;
+  si.nMax = FormEnd();
   si.nPage = static_cast<UINT>(std::max<LONG>(State().form.FormPage, 0));
   si.nPos = State().form.FormScrollPosition;
   SetScrollInfo(dialog, SB_VERT, &si, TRUE);
@@ -84,7 +96,7 @@ void OnVScroll(HWND dialog, WPARAM wParam) {
   LONG delta = 0;
   switch (LOWORD(wParam)) {
     case SB_LINEUP: delta = p > 30 ? -30 : 0; break;
-    case SB_LINEDOWN: delta = p < height - h ? 30 : 0; break;
+    case SB_LINEDOWN: delta = p < LastPosition() ? 30 : 0; break;
     case SB_PAGEUP: delta = -std::max<LONG>(h, 1); break;
     case SB_PAGEDOWN: delta = std::max<LONG>(h, 1); break;
     case SB_THUMBPOSITION: delta = 1; break;
@@ -93,7 +105,8 @@ void OnVScroll(HWND dialog, WPARAM wParam) {
     case SB_BOTTOM: delta = height - h - 15; break;
     default: delta = 0; break;
   }
-  // The form never scrolls past its end: the last position still fills the window.
+  // The form never scrolls past its end, the foot of the back-to-top picture: the last
+  // position still fills the window.
   delta = std::clamp<LONG>(delta, -p, std::max<LONG>(LastPosition() - p, -p));
   if (delta == 0) return;
   State().form.Reposition = true;

@@ -106,7 +106,8 @@ class TGemplusL200 : public vcl::TComponent {
   void GetMultiplexingConfig(int& a, int& b, int& c, int& d, int& e);
   void SetMultiplexingConfig(int a, int b, int c, int d, int e);
   void GetGemcoreBufferStatus(int& status, int& count);
-  // destination must hold 255 bytes; at most 127 registers are read.
+  // Reads n registers (the count asked goes out as it is); length = the reply's byte
+  // count. destination must hold 255 bytes, the most one reply carries.
   void GetGemcoreBufferedTagData(int status, int n, std::uint8_t* destination, int& length);
   void ClearGemcoreBuffers();
   int DefaultRead();
@@ -153,8 +154,11 @@ class TGemplusL200 : public vcl::TComponent {
   void PutByte(std::uint8_t b) { FTxBuffer[FTxLength++] = b; }
   void EndFrame();
   // One register read (locks, spaces, frames, runs the transaction, unlocks). Returns
-  // the transaction's result; false from *locked when the lock was not obtained.
-  int ReadRegisters(std::uint16_t first, std::uint16_t count, bool* locked);
+  // the transaction's result, or -8 when a good reply carries fewer than `needed` data
+  // bytes; false from *locked when the lock was not obtained.
+  int ReadRegisters(std::uint16_t first, std::uint16_t count, bool* locked, int needed);
+  // The last reply holds this many data bytes from byte 3 on, before its CRC.
+  bool ReplyCarries(int data_bytes) const;
   int RegisterValue(int k) const { return FRxBuffer[3 + 2 * k] * 256 + FRxBuffer[4 + 2 * k]; }
   // The write exchange over the frame in FTxBuffer; reply_length 8 or 5.
   void WriteExchange(int reply_length, bool flush_first);

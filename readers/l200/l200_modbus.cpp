@@ -248,15 +248,18 @@ int TGemplusL200::WriteCMDReadResponse(const std::uint8_t* frame, int length, st
     FailText(kL200ErrCrcMismatch, "CRC Mismatch on received data");
     return kL200FailedResult;
   }
-  // The reply must carry the registers asked for: callers read them at fixed offsets.
-  if (function != 0x03 || code != 2 * FRegisterCount) {
-    Fail(serial::kErrTimeout);
-    return serial::kErrTimeout;
-  }
+  // A whole reply with a good CRC is the reader's answer, whatever its function and byte
+  // count: the caller may have sent a frame of its own. An operation that reads values at
+  // fixed offsets tests that the reply carries them (ReplyCarries).
   return serial::kOk;
 }
 
-int TGemplusL200::ReadRegisters(std::uint16_t first, std::uint16_t count, bool* locked) {
+bool TGemplusL200::ReplyCarries(int data_bytes) const {
+  // Data bytes start at byte 3; the last two bytes of the frame are its CRC.
+  return data_bytes <= FRxCount - 5;
+}
+
+int TGemplusL200::ReadRegisters(std::uint16_t first, std::uint16_t count, bool* locked, int needed) {
   if (!Lock()) {
     if (locked) *locked = false;
     return 0;
@@ -265,6 +268,12 @@ int TGemplusL200::ReadRegisters(std::uint16_t first, std::uint16_t count, bool* 
   BeginFrame(0x03, first, count);
   EndFrame();
   int r = WriteCMDReadResponse(FTxBuffer, FTxLength, FRxBuffer, FRxCount);
+  // A reply too short for the values read from it: zeros of the cleared buffer would pass
+  // for register values.
+  if (r == serial::kOk && !ReplyCarries(needed)) {
+    Fail(serial::kErrTimeout);
+    r = serial::kErrTimeout;
+  }
   Unlock();
   return r;
 }
@@ -336,7 +345,7 @@ int TGemplusL200::ReadValue(std::uint16_t reg) {
   FErrorMsg.clear();
   if (!FActive) return FLastResult;
   bool locked = false;
-  int r = ReadRegisters(reg, 1, &locked);
+  int r = ReadRegisters(reg, 1, &locked, 2);
   if (!locked) return 0;
   FLastResult = r;
   if (r == 0) FLastResult = RegisterValue(0);

@@ -28,8 +28,6 @@ constexpr std::uint16_t kRegEASRead = 0x104A;
 constexpr std::uint16_t kRegRFOff = 0x104D;
 constexpr std::uint16_t kRegBufferStatus = 0x0500;
 constexpr std::uint16_t kRegBufferedData = 0x0502;
-// One reply carries at most 255 data bytes.
-constexpr int kMostRegistersPerReply = 127;
 constexpr int kShortReplyLength = 5;
 
 struct InitBitText {
@@ -58,7 +56,7 @@ std::string TGemplusL200::GetVersion() {
   FErrorMsg.clear();
   if (!FActive) return FCouplerVersion;
   bool locked = false;
-  int r = ReadRegisters(kRegVersion, 1, &locked);
+  int r = ReadRegisters(kRegVersion, 1, &locked, 2);
   if (locked && r == 0) FCouplerVersion = std::to_string(FRxBuffer[3]) + "." + std::to_string(FRxBuffer[4]);
   return FCouplerVersion;
 }
@@ -69,7 +67,7 @@ std::string TGemplusL200::ReadInitRegister() {
   FInitRegisterStatusMsg.clear();
   if (!FActive) return FInitRegisterStatusMsg;
   bool locked = false;
-  int r = ReadRegisters(kRegInit, 1, &locked);
+  int r = ReadRegisters(kRegInit, 1, &locked, 2);
   if (!locked || r != 0) return FInitRegisterStatusMsg;
   FInitRegisterStatus = RegisterValue(0);
   for (const InitBitText& t : kInitBits) {
@@ -103,7 +101,7 @@ void TGemplusL200::GetModulationDepth(int& low, int& high) {
   FErrorMsg.clear();
   if (!FActive) return;
   bool locked = false;
-  int r = ReadRegisters(kRegModulationDepth, 1, &locked);
+  int r = ReadRegisters(kRegModulationDepth, 1, &locked, 2);
   if (locked && r == 0) {
     low = FRxBuffer[4];
     high = FRxBuffer[3];
@@ -175,7 +173,7 @@ void TGemplusL200::GetMultiplexingConfig(int& a, int& b, int& c, int& d, int& e)
   FErrorMsg.clear();
   if (!FActive) return;
   bool locked = false;
-  int r = ReadRegisters(kRegMultiplexing, 5, &locked);
+  int r = ReadRegisters(kRegMultiplexing, 5, &locked, 10);
   if (!locked || r != 0) return;
   a = RegisterValue(0);
   b = RegisterValue(1);
@@ -207,7 +205,7 @@ void TGemplusL200::GetGemcoreBufferStatus(int& status, int& count) {
   FErrorMsg.clear();
   if (!FActive) return;
   bool locked = false;
-  int r = ReadRegisters(kRegBufferStatus, 2, &locked);
+  int r = ReadRegisters(kRegBufferStatus, 2, &locked, 4);
   if (!locked || r != 0) return;
   int word = RegisterValue(0);
   if ((word & 0x8000) == 0) {
@@ -225,15 +223,12 @@ void TGemplusL200::GetGemcoreBufferedTagData(int /*status*/, int n, std::uint8_t
   FError = 0;
   FErrorMsg.clear();
   if (!FActive) return;
-  if (n < 1) {
-    Fail(serial::kErrOutOfRange);
-    return;
-  }
-  // The destination holds what one reply can carry.
-  if (n > kMostRegistersPerReply) n = kMostRegistersPerReply;
+  // The count asked goes out as it is; the reply's byte count says what came. Its bytes
+  // must lie inside the reply (a reply of another function has no byte count).
   bool locked = false;
-  int r = ReadRegisters(kRegBufferedData, static_cast<std::uint16_t>(n), &locked);
+  int r = ReadRegisters(kRegBufferedData, static_cast<std::uint16_t>(n), &locked, 0);
   if (!locked || r != 0) return;
+  if (!ReplyCarries(FRxBuffer[2])) return Fail(serial::kErrTimeout);
   length = FRxBuffer[2];
   std::memcpy(destination, FRxBuffer + 3, static_cast<std::size_t>(length));
 }

@@ -25,6 +25,8 @@ constexpr int kLastReadStart = 112;
 constexpr int kLastWriteStart = 124;
 constexpr int kRegistersPerBlock = 16;
 constexpr int kRegistersPerPage = 4;
+// A write frame's byte count is one byte: 127 registers at most.
+constexpr int kMostRegistersPerFrame = 127;
 constexpr std::uint16_t kRegLogin = 0x1042;
 constexpr std::uint16_t kRegAccessRights = 0x0004;
 constexpr int kAccessRightsRegisters = 12;
@@ -132,14 +134,18 @@ void TGemplusL200::C240_ReadBlock(int first, std::uint8_t* destination, int n) {
     Fail(serial::kErrBufferTooSmall);
     bad = true;
   }
-  // The range must lie inside the tag's 128 registers.
-  if (first < kFirstUserRegister || first > kLastReadStart || first + n - 1 > kLastRegister) {
+  // Where the registers end is the reader's to say: a read past register 127 is sent and
+  // its answer is the result.
+  if (first < kFirstUserRegister || first > kLastReadStart) {
     Fail(serial::kErrOutOfRange);
     bad = true;
   }
   if (bad) return;
+  // The 2n bytes copied must have come: no reply carries more than 255 (n above the
+  // buffer's size is counted as that, which no reply carries either).
+  const int needed = 2 * std::min(n, kBufferSize);
   bool locked = false;
-  int r = ReadRegisters(static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(n), &locked);
+  int r = ReadRegisters(static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(n), &locked, needed);
   if (locked && r == 0) std::memcpy(destination, FRxBuffer + 3, 2 * static_cast<std::size_t>(n));
 }
 
@@ -153,7 +159,9 @@ void TGemplusL200::C240_WriteBlock(int first, const std::uint8_t* source, int n)
     Fail(serial::kErrBufferTooSmall);
     bad = true;
   }
-  if (first < kFirstUserRegister || first > kLastWriteStart || first + n - 1 > kLastRegister) {
+  // A write past register 127 is sent and its answer is the result. More registers than
+  // one frame's byte count can carry (127) cannot be written in one frame at all.
+  if (first < kFirstUserRegister || first > kLastWriteStart || n > kMostRegistersPerFrame) {
     Fail(serial::kErrOutOfRange);
     bad = true;
   }

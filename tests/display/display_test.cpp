@@ -1138,4 +1138,37 @@ TEST_F(RealDisplay, HandheldDroppedListsStayOnTheScreen) {
   EXPECT_TRUE(x_->Running(p));
 }
 
+// Scrolled to its end with the scroll bar, the form shows its back-to-top picture whole: the
+// picture's 108 x 33 pixels of dark blue and white, its last row right above the menu bar.
+TEST_F(RealDisplay, HandheldFormEndShowsTheWholeBackToTopPicture) {
+  Process p;
+  auto at = StartDemoHandheld(&p);
+  ASSERT_TRUE(at) << "the handheld did not come up; it wrote:\n" << Xvfb::Output(p);
+  const Rect& a = *at;
+  // The form's part of the screen: below the task bar, above the menu bar, left of the bar.
+  const Rect form{a.x, a.y + 26, 227, 268};
+  auto picture_blue = [](const Rgb& c) { return c.r == 0 && c.g == 0 && c.b == 160; };
+  auto picture = [&]() -> std::optional<Rect> {
+    auto s = x_->Read(form);
+    if (!s) return std::nullopt;
+    return Bounds(form, [&](int x, int y) { return picture_blue(s->At(x, y)); });
+  };
+  ASSERT_TRUE(WaitFor([&] { return Settled(a); }, kAnswer));
+  // Taps on the bar's trough just above its down arrow page down until the form stops
+  // moving (the thumb then sits under the tap).
+  std::optional<Rect> shown, before;
+  for (int tap = 0; tap < 10; ++tap) {
+    x_->Click(a.x + 233, a.y + 277);
+    ASSERT_TRUE(WaitFor([&] { return Settled(a); }, kAnswer));
+    before = shown;
+    shown = picture();
+    if (shown && before && shown->y == before->y) break;
+  }
+  ASSERT_TRUE(shown) << "the form's end did not come into view";
+  EXPECT_EQ(shown->width, 108);
+  EXPECT_EQ(shown->height, 33) << "rows of the picture on the screen";
+  EXPECT_EQ(shown->y + shown->height, form.y + form.height) << "the picture does not end at the form's foot";
+  EXPECT_TRUE(x_->Running(p));
+}
+
 }  // namespace

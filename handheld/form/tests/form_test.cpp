@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "handheld/form/form.h"
 #include "handheld/program/program.h"
@@ -284,7 +285,9 @@ TEST_F(Form, EveryScrollCodeMovesTheChildrenAndTheBarAndStopsAtTheEnd) {
   WriteAllLists();
   Open();
   ASSERT_EQ(State().form.FormPage, 268);
-  const LONG last = 1840 - 268;  // 1572: the last position that fills the window
+  // 1575: the last position that fills the window, where the back-to-top picture (from
+  // 1810, 33 pixels tall) ends at the window's foot.
+  const LONG last = 1843 - 268;
   struct Case {
     LONG from;
     WORD code, thumb;
@@ -294,6 +297,7 @@ TEST_F(Form, EveryScrollCodeMovesTheChildrenAndTheBarAndStopsAtTheEnd) {
            // clang-format off
            Case{0, SB_LINEUP, 0, 0},          Case{20, SB_LINEUP, 0, 20},      Case{100, SB_LINEUP, 0, 70},
            Case{0, SB_LINEDOWN, 0, 30},       Case{1560, SB_LINEDOWN, 0, last}, Case{last, SB_LINEDOWN, 0, last},
+           Case{1572, SB_LINEDOWN, 0, last},
            Case{20, SB_PAGEUP, 0, 0},         Case{300, SB_PAGEUP, 0, 32},     Case{0, SB_PAGEDOWN, 0, 268},
            Case{1500, SB_PAGEDOWN, 0, last},  Case{100, SB_THUMBPOSITION, 0, 101}, Case{last, SB_THUMBPOSITION, 0, last},
            Case{0, SB_THUMBTRACK, 700, 700},  Case{0, SB_THUMBTRACK, 3000, last}, Case{500, SB_TOP, 0, 0},
@@ -308,7 +312,7 @@ TEST_F(Form, EveryScrollCodeMovesTheChildrenAndTheBarAndStopsAtTheEnd) {
     si.fMask = SIF_ALL;
     ASSERT_TRUE(GetScrollInfo(State().form.FormDialog, SB_VERT, &si));
     EXPECT_EQ((std::vector<LONG>{si.nMin, si.nMax, static_cast<LONG>(si.nPage), si.nPos}),
-              (std::vector<LONG>{0, 1840, 268, c.to}));
+              (std::vector<LONG>{0, 1843, 268, c.to}));
     EXPECT_EQ(TopOf(kFormWriteTag), 1730 - c.to);
     EXPECT_EQ(TopOf(50), 1054 - c.to);
     EXPECT_EQ(TopOf(kFormDeviceName), 262 - c.to);
@@ -316,7 +320,7 @@ TEST_F(Form, EveryScrollCodeMovesTheChildrenAndTheBarAndStopsAtTheEnd) {
   // A taller window pulls the position back so the form still fills it.
   ScrollTo(last);
   MoveWindow(State().form.FormDialog, 0, 0, 240, 400, TRUE);
-  EXPECT_EQ(State().form.FormScrollPosition, 1840 - 400);
+  EXPECT_EQ(State().form.FormScrollPosition, 1843 - 400);
   // The back-to-top picture goes to the top with the button sound.
   ScrollTo(800);
   DialogDriver(State().form.FormDialog).Click(4096 + kFormTop);
@@ -324,6 +328,60 @@ TEST_F(Form, EveryScrollCodeMovesTheChildrenAndTheBarAndStopsAtTheEnd) {
   EXPECT_EQ(State().form.FormScrollPosition, 0);
   EXPECT_EQ(TopOf(0), 10);
   EXPECT_EQ(session.SoundNames(), (std::vector<std::wstring>{L"\\WINDOWS\\ButtonPress.wav"}));
+}
+
+// At the form's end, however it is reached, the back-to-top picture is drawn whole: all
+// its 33 rows of dark blue, the last one just above the window's foot.
+TEST_F(Form, TheBackToTopPictureIsWholeAtTheFormsEnd) {
+  WriteAllLists();
+  Open();
+  const std::string dir = corvane::testing::TestTempDir() + "/form-end";
+  const LONG x = State().form.FormControls[kFormTop].x;
+  auto navy = [](QRgb c) { return qRed(c) == 0 && qGreen(c) == 0 && qBlue(c) == 160; };
+  struct Way {
+    const char* name;
+    std::function<void()> scroll;
+  };
+  const std::vector<Way> ways = {
+      {"thumb dragged past the bar",
+       [&] {
+         Scroll(SB_THUMBTRACK, 1576);
+         Scroll(SB_THUMBPOSITION, 1576);
+       }},
+      {"page down",
+       [&] {
+         for (int i = 0; i < 7; ++i) Scroll(SB_PAGEDOWN);
+       }},
+      {"line down from the height's last position",
+       [&] {
+         ScrollTo(1840 - 268);
+         Scroll(SB_LINEDOWN);
+       }},
+      {"bottom, twice",
+       [&] {
+         Scroll(SB_BOTTOM);
+         Scroll(SB_BOTTOM);
+       }},
+  };
+  for (const Way& w : ways) {
+    SCOPED_TRACE(w.name);
+    ScrollTo(0);
+    w.scroll();
+    const std::string file = dir + "/end.png";
+    ASSERT_TRUE(session.Screenshot(State().form.FormDialog, file));
+    QImage shot(QString::fromStdString(file));
+    ASSERT_EQ(shot.height(), 268);
+    // The picture's left column is dark blue from its top row to its bottom row.
+    int top = -1, bottom = -1;
+    for (int y = 0; y < shot.height(); ++y)
+      if (navy(shot.pixel(x, y))) {
+        if (top < 0) top = y;
+        bottom = y;
+      }
+    EXPECT_EQ(top, 1810 - State().form.FormScrollPosition);
+    EXPECT_EQ(bottom - top + 1, 33) << "rows of the picture drawn";
+    EXPECT_EQ(bottom, shot.height() - 1);
+  }
 }
 
 TEST_F(Form, ChecklistPictureCyclesBlankCheckStarAndClearFormResetsIt) {
@@ -603,12 +661,12 @@ TEST_F(Form, TheMenuBarKeepsItsLookUnderThePointerWhenTheFormIsScrolledToItsEnd)
   QImage shot;
   QRect help;
   session.user()
-      .Do([] { SendMessage(State().objects.g_hwndForm, WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 1573), 0); },
+      .Do([] { SendMessage(State().objects.g_hwndForm, WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 1576), 0); },
           "drag the thumb to the end")
       .Do(
           [&] {
-            SendMessage(State().objects.g_hwndForm, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 1573), 0);
-            ASSERT_EQ(State().form.FormScrollPosition, 1572);
+            SendMessage(State().objects.g_hwndForm, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 1576), 0);
+            ASSERT_EQ(State().form.FormScrollPosition, 1575);
             // The pointer rests on Help.
             for (QToolButton* b :
                  corvane::win32::WidgetOf(State().objects.g_hwndMenuBar)->findChildren<QToolButton*>()) {

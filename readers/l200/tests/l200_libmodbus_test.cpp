@@ -2,6 +2,8 @@
 // real clock.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/base/settings.h"
 #include "readers/l200/gemplus_l200.h"
 #include "readers/l200/tests/libmodbus_server.h"
@@ -55,6 +57,39 @@ TEST_F(L200LibmodbusTest, ReadsSingleAndMultipleWrites) {
   reader_.C240_ReadTagStruct(back.data(), 224, 16);
   EXPECT_EQ(reader_.Error(), 0) << reader_.ErrorMsg();
   EXPECT_EQ(back, std::vector<std::uint8_t>(record.begin(), record.begin() + 224));
+}
+
+// The reader decides where its registers end and what a frame may ask: block requests past
+// register 127 are sent and answered, and a caller's own frame gets the whole reply.
+TEST_F(L200LibmodbusTest, TheServersAnswerIsTheResult) {
+  Start(0, 0x104E);  // this server's registers go on past 127
+  for (int r = 112; r < 136; ++r) server_->reg(r) = static_cast<std::uint16_t>(0x0100 * r + 1);
+  reader_.SetActive(true);
+  ASSERT_TRUE(reader_.Active()) << reader_.Error() << " " << reader_.ErrorMsg();
+  std::uint8_t buf[512] = {};
+  reader_.C240_ReadBlock(112, buf, 17);
+  EXPECT_EQ(reader_.Error(), 0) << reader_.ErrorMsg();
+  EXPECT_EQ(buf[32] << 8 | buf[33], 0x8001);  // register 128
+  std::uint8_t src[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  reader_.C240_WriteBlock(124, src, 8);
+  EXPECT_EQ(reader_.Error(), 0) << reader_.ErrorMsg();
+  EXPECT_EQ(server_->reg(131), 0x0F10);
+  // libmodbus reads at most 125 registers in one request.
+  reader_.C240_ReadBlock(16, buf, 126);
+  EXPECT_EQ(reader_.Error(), 3);
+
+  // Five registers asked in a frame of the caller's own.
+  for (int i = 0; i < 5; ++i) server_->reg(0x1025 + i) = static_cast<std::uint16_t>(i + 1);
+  std::vector<std::uint8_t> frame = {0x00, 0x03, 0x10, 0x25, 0x00, 0x05};
+  const std::uint16_t crc = TGemplusL200::CalculateCRC16(frame.data(), static_cast<int>(frame.size()));
+  frame.push_back(static_cast<std::uint8_t>(crc));
+  frame.push_back(static_cast<std::uint8_t>(crc >> 8));
+  std::uint8_t reply[512] = {};
+  int count = 0;
+  EXPECT_EQ(reader_.WriteCMDReadResponse(frame.data(), static_cast<int>(frame.size()), reply, count), 0);
+  ASSERT_EQ(count, 15);
+  EXPECT_EQ(reply[2], 10);
+  EXPECT_EQ(reply[11] << 8 | reply[12], 5);
 }
 
 TEST_F(L200LibmodbusTest, IllegalAddressExceptionForReadsAndWrites) {

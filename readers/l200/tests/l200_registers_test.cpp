@@ -1,4 +1,5 @@
 // Every register of the L200 through the component, and the Gemcore buffer.
+#include <cstring>
 #include <functional>
 
 #include "readers/l200/tests/l200_fixture.h"
@@ -11,8 +12,8 @@ Bytes SingleWrite(int reg, int value) {
                   static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)});
 }
 Bytes Read(int reg, int count) {
-  return WithCrc({0x00, 0x03, static_cast<std::uint8_t>(reg >> 8), static_cast<std::uint8_t>(reg), 0x00,
-                  static_cast<std::uint8_t>(count)});
+  return WithCrc({0x00, 0x03, static_cast<std::uint8_t>(reg >> 8), static_cast<std::uint8_t>(reg),
+                  static_cast<std::uint8_t>(count >> 8), static_cast<std::uint8_t>(count)});
 }
 
 TEST_F(L200Test, EveryRegisterIsSetAndReadBack) {
@@ -209,17 +210,32 @@ TEST_F(L200Test, BufferedDataClearingAndAbort) {
   EXPECT_EQ(Bytes(dest, dest + 10), Bytes(data.begin(), data.begin() + 10));
   EXPECT_EQ(Frames().back(), Read(0x0502, 5));
 
-  // A reply that carries fewer registers than asked is refused, nothing copied.
+  // A reply that carries fewer registers than asked gives what it carries: length is its
+  // byte count.
   sim_->QueueFault({Fault::kShortCount});
   length = -1;
+  std::memset(dest, 0, sizeof dest);
   reader_.GetGemcoreBufferedTagData(0, 4, dest, length);
-  EXPECT_EQ(reader_.Error(), -8);
-  EXPECT_EQ(length, -1);
+  EXPECT_EQ(reader_.Error(), 0);
+  EXPECT_EQ(length, 6);
+  EXPECT_EQ(Bytes(dest, dest + 8), (Bytes{11, 12, 13, 14, 15, 16, 0, 0}));
+  EXPECT_EQ(Frames().back(), Read(0x0502, 4));
 
-  // More registers than one reply carries are not asked for.
-  sim_->ClearRequests();
+  // The count given is the count asked, none too small or too large to be sent; the
+  // reader's answer is the result (this one refuses counts outside 1 to 127), and a
+  // refused read leaves both outputs alone.
   sim_->SetBuffer(Bytes(300, 1));
-  reader_.GetGemcoreBufferedTagData(0, 150, dest, length);
+  for (int n : {0, -1, 128, 150}) {
+    SCOPED_TRACE(n);
+    length = -1;
+    dest[0] = 0xEE;
+    reader_.GetGemcoreBufferedTagData(0, n, dest, length);
+    EXPECT_EQ(Frames().back(), Read(0x0502, n & 0xFFFF));
+    EXPECT_EQ(reader_.Error(), 3);
+    EXPECT_EQ(length, -1);
+    EXPECT_EQ(dest[0], 0xEE);
+  }
+  reader_.GetGemcoreBufferedTagData(0, 127, dest, length);
   EXPECT_EQ(reader_.Error(), 0);
   EXPECT_EQ(length, 254);
   EXPECT_EQ(Frames().back(), Read(0x0502, 127));

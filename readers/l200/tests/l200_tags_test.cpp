@@ -113,6 +113,9 @@ TEST_F(L200Test, RecordParserStaysInsideItsDataAndTable) {
   EXPECT_EQ(TGemplusL200TestAccess::TagIDCount(reader_), 0);
 }
 
+// The block operations test their arguments as far as they are the component's to test:
+// too few registers (-4), a first register outside the C240 range (-7), and for a write
+// more registers than one frame's byte count carries (-7).
 TEST_F(L200Test, BlockArgumentChecksSendNothing) {
   Activate();
   struct Case {
@@ -121,9 +124,8 @@ TEST_F(L200Test, BlockArgumentChecksSendNothing) {
   };
   // clang-format off
   const std::vector<Case> cases = {
-      {false, 8, 16, -7}, {false, 16, 8, -4}, {false, 8, 8, -7}, {false, 113, 16, -7},
-      {false, 112, 17, -7}, {false, 16, 113, -7}, {true, 124, 8, -7}, {true, 16, 3, -4},
-      {true, 15, 4, -7}, {true, 125, 4, -7}, {true, 100, 40, -7},
+      {false, 8, 16, -7}, {false, 16, 8, -4}, {false, 8, 8, -7}, {false, 113, 16, -7}, {false, -1, 16, -7},
+      {true, 16, 3, -4}, {true, 15, 4, -7}, {true, 125, 4, -7}, {true, 16, 128, -7}, {true, 16, 1 << 30, -7},
   };
   // clang-format on
   std::uint8_t buf[512] = {};
@@ -135,6 +137,50 @@ TEST_F(L200Test, BlockArgumentChecksSendNothing) {
     EXPECT_EQ(reader_.ErrorMsg(), serial::ComResultText(c.error));
   }
   EXPECT_TRUE(sim_->Requests().empty());
+}
+
+// Where the tag's registers end is the reader's to say: a block request whose last register
+// lies past 127 is sent, and the reader's answer is the result.
+TEST_F(L200Test, BlockRequestsPastRegister127AreSentAndTheReaderAnswers) {
+  Activate();
+  struct Case {
+    bool write;
+    int first, n;
+    int error;  // this reader's answer: its tag memory ends at 127
+  };
+  const std::vector<Case> cases = {
+      {false, 112, 17, 2}, {false, 16, 113, 2}, {false, 16, 128, 3}, {true, 124, 8, 2}, {true, 100, 40, 2},
+  };
+  std::uint8_t buf[512];
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << (c.write ? "write " : "read ") << c.n << " from " << c.first);
+    sim_->ClearRequests();
+    std::memset(buf, 0xEE, sizeof buf);
+    if (c.write) reader_.C240_WriteBlock(c.first, buf, c.n);
+    else reader_.C240_ReadBlock(c.first, buf, c.n);
+    const std::vector<Bytes> frames = Frames();
+    ASSERT_EQ(frames.size(), 1u) << "the request went out";
+    const Bytes& f = frames[0];
+    EXPECT_EQ(f[1], c.write ? 0x10 : 0x03);
+    EXPECT_EQ(f[2] << 8 | f[3], c.first);
+    EXPECT_EQ(f[4] << 8 | f[5], c.n);
+    EXPECT_EQ(reader_.Error(), c.error);
+    EXPECT_EQ(reader_.ErrorMsg(), TGemplusL200::GemErrorName(c.error));
+    EXPECT_EQ(buf[0], 0xEE);
+  }
+  // A reader whose memory goes on answers the read, and its registers are taken.
+  Bytes reply = {0x00, 0x03, 34};
+  for (int i = 0; i < 34; ++i) reply.push_back(static_cast<std::uint8_t>(i + 1));
+  sim_->QueueFault({Fault::kRaw, 0, WithCrc(reply)});
+  reader_.C240_ReadBlock(112, buf, 17);
+  EXPECT_EQ(reader_.Error(), 0);
+  Bytes expected(reply.begin() + 3, reply.end());
+  expected.push_back(0xEE);  // 34 bytes, not one more
+  EXPECT_EQ(Bytes(buf, buf + 35), expected);
+  // And a write that it takes is written.
+  sim_->QueueFault({Fault::kRaw, 0, WithCrc({0x00, 0x10, 0x00, 124, 0x00, 8})});
+  reader_.C240_WriteBlock(124, buf, 8);
+  EXPECT_EQ(reader_.Error(), 0);
 }
 
 TEST_F(L200Test, StructRequestsPastTheTagsEndAreRefusedAndSendNothing) {

@@ -1,5 +1,7 @@
 // Frames, CRC, spacing, the reader lock and how replies become Error and ErrorMsg.
 #include <atomic>
+#include <cstring>
+#include <functional>
 #include <thread>
 
 #include "platform/base/random.h"
@@ -150,9 +152,12 @@ TEST_F(L200Test, ReadTransactionResultsByFunctionByte) {
       {WithCrc({0x00, 0x84, 3}), 0x1000, 3},
       {WithCrc({0x00, 0x84, 5}), -8, -8},     // not an exception, and too short to carry a value
       {WithCrc({0x00, 0x03, 0x00}), -8, -8},  // byte count 0: five bytes
-      {WithCrc({0x7F, 0x03, 0x02, 0x12, 0x34}), 0x1234, 0},     // any slave address
-      {WithCrc({0x00, 0x03, 0x04, 0, 1, 0, 2}), -8, -8},        // two registers for one asked
-      {WithCrc({0x00, 0x06, 0x10, 0x14, 0x00, 0x01}), -8, -8},  // a write echo to a read
+      {WithCrc({0x7F, 0x03, 0x02, 0x12, 0x34}), 0x1234, 0},  // any slave address
+      // Neither the function byte nor the byte count is compared with the request: the
+      // value is read where every reply to function 03 has it.
+      {WithCrc({0x00, 0x03, 0x04, 0, 1, 0, 2}), 0x0001, 0},        // two registers for one asked
+      {WithCrc({0x00, 0x06, 0x10, 0x14, 0x00, 0x01}), 0x1400, 0},  // a write echo to a read
+      {WithCrc({0x00, 0x10, 0x10, 0x25, 0x00, 0x05}), 0x2500, 0},  // a multiple-write echo
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.reply));
@@ -164,6 +169,87 @@ TEST_F(L200Test, ReadTransactionResultsByFunctionByte) {
     } else if (c.error < 0) {
       EXPECT_EQ(reader_.ErrorMsg(), serial::ComResultText(c.error));
     }
+  }
+}
+
+// The transaction tests a reply's completeness, exception and CRC, nothing more: a
+// caller's own frames of several registers, and a single write, get the reader's whole
+// reply.
+TEST_F(L200Test, TheTransactionGivesEveryWholeReplyWithAGoodCrc) {
+  Activate();
+  for (int i = 0; i < 5; ++i) sim_->SetRegister(0x1025 + i, static_cast<std::uint16_t>(0x0101 * (i + 1)));
+  struct Case {
+    const char* what;
+    Bytes frame, reply;
+  };
+  // clang-format off
+  const std::vector<Case> cases = {
+      {"five registers", WithCrc({0x00, 0x03, 0x10, 0x25, 0x00, 0x05}),
+       WithCrc({0x00, 0x03, 0x0A, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5})},
+      {"two registers", WithCrc({0x00, 0x03, 0x10, 0x27, 0x00, 0x02}), WithCrc({0x00, 0x03, 0x04, 3, 3, 4, 4})},
+      {"a single write", WithCrc({0x00, 0x06, 0x10, 0x14, 0x00, 0x07}),
+       WithCrc({0x00, 0x06, 0x10, 0x14, 0x00, 0x07})},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::uint8_t reply[512];
+    std::memset(reply, 0xEE, sizeof reply);
+    int count = -1;
+    EXPECT_EQ(reader_.WriteCMDReadResponse(c.frame.data(), static_cast<int>(c.frame.size()), reply, count),
+              0);
+    EXPECT_EQ(reader_.Error(), 0);
+    EXPECT_EQ(reader_.ErrorMsg(), "");
+    ASSERT_EQ(count, static_cast<int>(c.reply.size()));
+    EXPECT_EQ(Bytes(reply, reply + count), c.reply);
+    EXPECT_EQ(Frames().back(), c.frame);
+  }
+  EXPECT_EQ(sim_->Register(0x1014), 7);
+}
+
+// An operation that reads values at fixed offsets refuses a good reply too short for them
+// with -8 and gives nothing of it: the cleared buffer's zeros are no register values.
+TEST_F(L200Test, OperationsRefuseAReplyTooShortForTheValuesTheyRead) {
+  Activate();
+  sim_->SetBuffer(Bytes(40, 0x5A));
+  // clang-format off
+  struct Case {
+    const char* what;
+    Bytes reply;
+    std::function<bool()> op;  // true when the operation gave nothing
+  };
+  const std::vector<Case> cases = {
+      {"multiplexing words, two of five", WithCrc({0x00, 0x03, 0x04, 0, 1, 0, 2}), [&] {
+         int a = 9, b = 9, c = 9, d = 9, e = 9;
+         reader_.GetMultiplexingConfig(a, b, c, d, e);
+         return a == 0 && b == 0 && c == 0 && d == 0 && e == 0;
+       }},
+      {"buffer status without the count", WithCrc({0x00, 0x03, 0x02, 0x00, 0x12}), [&] {
+         int status = 9, count = 9;
+         reader_.GetGemcoreBufferStatus(status, count);
+         return status == 0 && count == 0;
+       }},
+      {"block, 15 of 16 registers", {}, [&] {
+         std::uint8_t buf[64];
+         std::memset(buf, 0xEE, sizeof buf);
+         reader_.C240_ReadBlock(16, buf, 16);
+         return buf[0] == 0xEE && buf[31] == 0xEE;
+       }},
+      {"buffered data past a write echo's end", WithCrc({0x00, 0x06, 0x05, 0x02, 0x00, 0x04}), [&] {
+         std::uint8_t dest[255] = {};
+         int length = -1;
+         reader_.GetGemcoreBufferedTagData(0, 4, dest, length);
+         return length == -1;
+       }},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.reply.empty()) sim_->QueueFault({Fault::kShortCount});
+    else sim_->QueueFault({Fault::kRaw, 0, c.reply});
+    EXPECT_TRUE(c.op());
+    EXPECT_EQ(reader_.Error(), -8);
+    EXPECT_EQ(reader_.ErrorMsg(), serial::ComResultText(-8));
   }
 }
 
