@@ -7,7 +7,10 @@
 #include "desktop/main_window.h"
 #include "desktop/popup_message_dlg.h"
 #include "desktop/super_message_dlg.h"
+#include "platform/base/files.h"
+#include "platform/base/installed_files.h"
 #include "platform/vcl/application.h"
+#include "platform/win32/sound/play_sound_a.h"
 #include "platform/win32/sound/sound.h"
 
 namespace corvane::desktop {
@@ -27,9 +30,14 @@ void CreateWindows() {
 }
 
 void PlayProgramSound(const char* name) {
-  std::wstring wide;
-  for (const char* p = name; *p; ++p) wide += static_cast<wchar_t>(static_cast<unsigned char>(*p));
-  PlaySound(wide.c_str(), nullptr, SND_ASYNC | SND_NODEFAULT | SND_FILENAME);
+  // The bare name is a file of the current folder; where it has none, the program's own
+  // installed sound of that name (<prefix>/share/corvane/desktop).
+  std::string path = name;
+  if (!base::FileExists(path)) {
+    const std::string installed = base::InstalledDataDir() + "/desktop/" + name;
+    if (!base::InstalledDataDir().empty() && base::FileExists(installed)) path = installed;
+  }
+  PlaySoundA(path.c_str(), nullptr, SND_ASYNC | SND_NODEFAULT | SND_FILENAME);
 }
 
 }  // namespace corvane::desktop

@@ -20,8 +20,9 @@ extern TSuperMessageDlg* SuperMessageDlg;
 // so it is the main form).
 void CreateWindows();
 
-// Plays a sound file of the program asynchronously by its bare name, without a default
-// sound when the file is missing ("GoodRead.wav", "GoodWrite.wav", "Error.wav").
+// Plays a sound file of the program asynchronously by its bare name, from the current
+// folder or else from the program's installed sounds, without a default sound when the file
+// is missing ("GoodRead.wav", "GoodWrite.wav", "Error.wav").
 void PlayProgramSound(const char* name);
 
 }  // namespace corvane::desktop

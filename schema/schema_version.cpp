@@ -21,6 +21,7 @@ struct Result {
   bool ok = false;
   std::vector<std::string> values;  // first column of the rows, at most two, each at most 8 KiB
   std::string error;
+  std::string state;  // the SQLSTATE of the failure
 };
 
 // The bytes of a value that a query keeps: the catalog's answers and a version fit.
@@ -54,8 +55,13 @@ Result Query(SQLHDBC dbc, const char* sql, const char* parameter = nullptr) {
       result.values.push_back(std::move(value));
     }
   }
-  if (SQL_SUCCEEDED(r) || r == SQL_NO_DATA) result.ok = true;
-  else result.error = odbc::DiagnosticText(odbc::ReadDiagnostics(odbc::HandleKind::kStatement, stmt));
+  if (SQL_SUCCEEDED(r) || r == SQL_NO_DATA) {
+    result.ok = true;
+  } else {
+    const auto records = odbc::ReadDiagnostics(odbc::HandleKind::kStatement, stmt);
+    result.error = odbc::DiagnosticText(records);
+    if (!records.empty()) result.state = records[0].sql_state;
+  }
   return result;
 }
 
@@ -158,10 +164,20 @@ SchemaVersion ReadSchemaVersion(void* connection) {
   const Result r = Query(dbc, "SELECT Version FROM SCHEMAVERSION");
   if (!r.ok) {
     v.error = unreadable + r.error;
+    // A role that may not read the table: the right that mends it, for that role.
+    if (r.state == "42501") {
+      const Result role = Query(dbc, "SELECT current_user");
+      v.error += "\n\nFix: as the owner of the tables, run: GRANT SELECT ON SCHEMAVERSION TO " +
+                 (role.ok && !role.values.empty() ? role.values[0] : std::string("<role>")) + ";";
+    }
+  } else if (r.values.empty()) {
+    // The table came with version 2 and holds the version of the tables beside it.
+    v.error = unreadable +
+              "the table SCHEMAVERSION holds no row; it must hold exactly one.\n\nFix: as the owner of the "
+              "tables, run: INSERT INTO SCHEMAVERSION (OneRow, Version) VALUES (1, " +
+              std::to_string(kSchemaVersion) + ");";
   } else if (r.values.size() != 1) {
-    v.error = unreadable + "the table SCHEMAVERSION holds " +
-              (r.values.empty() ? std::string("no row") : std::string("more than one row")) +
-              "; it must hold exactly one.";
+    v.error = unreadable + "the table SCHEMAVERSION holds more than one row; it must hold exactly one.";
   } else if (!ParseVersion(r.values[0], &v.version)) {
     v.version = 0;
     v.error = unreadable + "the table SCHEMAVERSION holds \"" + r.values[0] + "\", not a version number.";
@@ -225,6 +241,60 @@ std::string Utf8DatabaseStatement(const std::string& dbname, const std::string& 
   return "CREATE DATABASE " + dbname + " OWNER " + owner + " ENCODING 'UTF8' TEMPLATE template0";
 }
 
+std::string Utf8DatabaseName(const std::string& dbname) {
+  // A name holds at most 63 bytes.
+  return dbname.substr(0, 58) + "_utf8";
+}
+
+bool MissingGrants(void* connection, const std::vector<TableUse>& uses, std::vector<std::string>* grants,
+                   std::string* error) {
+  grants->clear();
+  const auto dbc = static_cast<SQLHDBC>(connection);
+  std::string engine;
+  if (!dbc || EngineOf(dbc, &engine) != Engine::kPostgres) return true;
+  const Result role = Query(dbc, "SELECT current_user");
+  if (!role.ok || role.values.empty()) {
+    *error = role.ok ? "the server gave no role" : role.error;
+    return false;
+  }
+  for (const TableUse& use : uses) {
+    const std::string grant =
+        std::string("GRANT ") + use.right + " ON " + use.table + " TO " + role.values[0] + ";";
+    bool again = false;
+    for (const std::string& g : *grants) again = again || g == grant;
+    if (again) continue;
+    // The names are the system's own constants, never data.
+    const std::string sql = std::string("SELECT CASE WHEN to_regclass('") + use.table +
+                            "') IS NULL THEN 'yes' WHEN has_table_privilege('" + use.table + "', '" +
+                            use.right + "') THEN 'yes' ELSE 'no' END";
+    const Result has = Query(dbc, sql.c_str());
+    if (!has.ok || has.values.empty()) {
+      *error = has.ok ? "the catalog gave no answer" : has.error;
+      return false;
+    }
+    if (has.values[0] != "yes") grants->push_back(grant);
+  }
+  return true;
+}
+
+std::string TableOwner(void* connection) {
+  const auto dbc = static_cast<SQLHDBC>(connection);
+  std::string engine;
+  if (!dbc || EngineOf(dbc, &engine) != Engine::kPostgres) return "";
+  std::string tables;
+  for (const char* table : SystemTables())
+    tables += std::string(tables.empty() ? "" : ", ") +
+              "(SELECT pg_catalog.pg_get_userbyid(relowner) FROM "
+              "pg_catalog.pg_class WHERE oid = to_regclass('" +
+              Lower(table) + "'))";
+  // The names are the system's own constants, never data.
+  const Result r = Query(dbc, ("SELECT COALESCE(" + tables +
+                               ", (SELECT pg_catalog.pg_get_userbyid(datdba) FROM pg_catalog.pg_database "
+                               "WHERE datname = current_database()))")
+                                  .c_str());
+  return r.ok && r.values.size() == 1 ? r.values[0] : "";
+}
+
 std::string CheckDatabaseEncoding(void* connection) {
   const auto dbc = static_cast<SQLHDBC>(connection);
   std::string engine;
@@ -245,10 +315,10 @@ std::string CheckDatabaseEncoding(void* connection) {
   return "The central database " + dbname + " stores texts in the encoding " + encoding.values[0] +
          ", not UTF8: a report holding a letter that " + encoding.values[0] +
          " lacks would be refused, and names with letters beyond ASCII would not come back as they "
-         "were written. Nothing was sent or changed.\n\nFix: have the database made again in UTF8 "
-         "by the server's administrator (" +
-         Utf8DatabaseStatement(dbname, first(owner, "<owner>")) +
-         "), with its rows moved over, and attach the devices to it.";
+         "were written. Nothing was sent or changed.\n\nFix: make a new database in UTF8 beside it (" +
+         Utf8DatabaseStatement(Utf8DatabaseName(dbname), first(owner, "<owner>")) +
+         "), move the rows over into it and attach the devices to it; corvane-db check names each "
+         "command.";
 }
 
 std::string CheckSchemaVersion(void* connection, int needed) {

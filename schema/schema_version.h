@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "schema/central_tables.h"
+
 namespace corvane::db {
 
 // The version db/schema-*.sql create and corvane-db upgrade reaches.
@@ -60,10 +62,24 @@ TableColumns ReadTableColumns(void* connection, const std::string& table);
 // The statement that makes a database of name dbname for owner in UTF8, as the messages
 // give it to the server's administrator.
 std::string Utf8DatabaseStatement(const std::string& dbname, const std::string& owner);
+// The name the messages propose for the UTF8 database that takes over the rows of dbname,
+// beside it (dbname itself stays until every device uses the new one).
+std::string Utf8DatabaseName(const std::string& dbname);
+
+// The GRANT statements of the rights in uses (each "SELECT" or "INSERT" on its table) that
+// the connected PostgreSQL role lacks, each once, in the order of uses; a table that is not
+// there is skipped (what lacks it names it). Empty for SQLite. false with error when the
+// catalog cannot be read.
+bool MissingGrants(void* connection, const std::vector<TableUse>& uses, std::vector<std::string>* grants,
+                   std::string* error);
+
+// The role that owns the system's tables (or, with none of them there, the database) on a
+// PostgreSQL connection: the role the printed mends run as. "" for SQLite or when unknown.
+std::string TableOwner(void* connection);
 
 // "" when the database connected on connection stores UTF-8 (an SQLite file always does);
-// else the refusal with the statement that makes the database again in UTF8. A database of
-// another encoding refuses reports that hold letters it lacks and changes names on the way.
+// else the refusal with the statement that makes a new database in UTF8 beside it. A database
+// of another encoding refuses reports that hold letters it lacks and changes names on the way.
 std::string CheckDatabaseEncoding(void* connection);
 
 }  // namespace corvane::db

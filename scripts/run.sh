@@ -21,7 +21,7 @@ tag="$root/demo-tag.bin"
 "$build/handheld/make-demo-device" "$root" "$tag"
 # The correction order's page template and seal picture, as installed with the program.
 for f in InspectionFormTemplate.txt StateSeal.bmp; do
-  [ -f "$root/Corvane/$f" ] || cp "$here/handheld/printing/demo/$f" "$root/Corvane/$f"
+  [ -f "$root/Corvane/$f" ] || cp "$here/handheld/installed/$f" "$root/Corvane/$f"
 done
 # The SQLite demo database with the demo lists (a demo database of an earlier run is
 # brought to the current schema), and the demo handheld attached to it.

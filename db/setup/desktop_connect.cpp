@@ -6,6 +6,17 @@
 #include "schema/schema_version.h"
 
 namespace corvane::db {
+namespace {
+
+// The desktop's uses without SCHEMAVERSION, whose absence it tolerates.
+std::vector<TableUse> ListUses() {
+  std::vector<TableUse> uses;
+  for (const TableUse& use : TablesUsedBy(Program::kDesktop))
+    if (std::string(use.table) != "SCHEMAVERSION") uses.push_back(use);
+  return uses;
+}
+
+}  // namespace
 
 DesktopConnection ConnectAsDesktop() {
   DesktopConnection result;
@@ -22,13 +33,29 @@ DesktopConnection ConnectAsDesktop() {
   }
   result.connected = database.Connected();
   if (!result.connected) return result;
-  result.encoding = text::ToUtf8(CheckDatabaseEncoding(database.Handle()));
-  if (!result.encoding.empty()) return result;
-  result.gaps = FindSchemaGaps(database.Handle(), DatabaseEngine(database.Handle()) == "PostgreSQL",
-                               TablesUsedBy(Program::kDesktop));
+  void* const handle = database.Handle();
+  const bool postgres = DatabaseEngine(handle) == "PostgreSQL";
+  result.owner = TableOwner(handle);
+  // The driver hands the desktop UTF-8 whatever the database stores: only the upload minds.
+  result.encoding = text::ToUtf8(CheckDatabaseEncoding(handle));
+  result.gaps = FindSchemaGaps(handle, postgres, ListUses(), false);
   if (!result.gaps.read || !result.gaps.empty()) return result;
-  result.schema = text::ToUtf8(CheckSchemaVersion(database.Handle(), kDesktopNeedsVersion));
-  if (!result.schema.empty()) return result;
+  std::string error;
+  if (!MissingGrants(handle, ListUses(), &result.grants, &error)) {
+    result.error = "the rights on the lists cannot be read: " + error;
+    return result;
+  }
+  if (!result.grants.empty()) return result;
+  result.older = text::ToUtf8(RefuseOlderSchema(handle, kDesktopNeedsVersion));
+  if (!result.older.empty()) return result;
+  const SchemaVersion v = ReadSchemaVersion(handle);
+  if (!v.known()) {
+    result.version = text::ToUtf8(v.error);
+    if (!MissingGrants(handle, {{"SCHEMAVERSION", "SELECT", ""}}, &result.version_grant, &error))
+      result.version_grant.clear();
+    if (result.version_grant.empty())
+      result.version_gaps = FindSchemaGaps(handle, postgres, TablesUsedBy(Program::kDesktop));
+  }
   for (const char* table : {"DeviceNames", "DeviceManufacturers", "DeviceOwners"}) {
     vcl::TQuery query;
     query.SetDatabaseName("CorvaneDB");

@@ -1,7 +1,9 @@
 // The desktop's own connection, made as the desktop makes it: the data source "CorvaneDB"
-// through the database component (session "Default", no login prompt), then its schema
-// check and its three list queries. Kept apart from the ODBC headers, whose names clash
-// with the window layer's.
+// through the database component (session "Default", no login prompt), then what the desktop
+// needs of it (its list tables, their columns and the right to read them, no older schema)
+// and what it does not need but the handhelds do (UTF-8, a readable schema version), and
+// its three list queries. Kept apart from the ODBC headers, whose names clash with the
+// window layer's.
 #pragma once
 
 #include <string>
@@ -14,10 +16,15 @@ namespace corvane::db {
 
 struct DesktopConnection {
   bool connected = false;
-  std::string error;     // the engine's message when it did not connect or a step failed (UTF-8)
-  std::string encoding;  // the refusal of a database that does not store UTF-8; "" accepted
-  SchemaGaps gaps;       // what the desktop reads that the database lacks
-  std::string schema;    // the schema check's refusal; "" accepted
+  std::string error;                // the engine's message when it did not connect or a step failed (UTF-8)
+  std::string owner;                // the role that owns the tables (PostgreSQL), for the printed mends
+  std::string encoding;             // the encoding's refusal of the handhelds' upload; "" stores UTF-8
+  SchemaGaps gaps;                  // what the desktop reads that the database lacks
+  std::vector<std::string> grants;  // the SELECT rights on the list tables the role lacks
+  std::string older;                // the desktop's refusal of an older schema; "" accepted
+  std::string version;              // why the schema version cannot be read; "" it can
+  SchemaGaps version_gaps;          // with no readable version: what makes it readable
+  std::vector<std::string> version_grant;          // the SELECT on SCHEMAVERSION the role lacks
   std::vector<std::pair<std::string, long>> rows;  // each list's table and its rows
 };
 

@@ -117,13 +117,13 @@ std::vector<TableUse> EveryUse() {
   return uses;
 }
 
-SchemaGaps FindSchemaGaps(void* connection, bool postgres, const std::vector<TableUse>& wanted) {
+SchemaGaps FindSchemaGaps(void* connection, bool postgres, const std::vector<TableUse>& wanted, bool whole) {
   SchemaGaps gaps;
   const std::vector<SchemaTable>& schema = CurrentSchema(postgres);
   // A known version needs no SCHEMAVERSION to be added (version 1 has none; upgrade adds it).
   // An unknown one gets its version row only together with every other table of that
   // version, so that the row tells the truth.
-  const bool version_known = ReadSchemaVersion(connection).known();
+  const bool version_known = !whole || ReadSchemaVersion(connection).known();
   std::vector<TableUse> uses;
   for (const TableUse& use : wanted)
     if (!version_known || Lower(use.table) != "schemaversion") uses.push_back(use);

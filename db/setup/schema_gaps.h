@@ -39,8 +39,10 @@ struct SchemaGaps {
 
 // What the database on connection (an SQLHDBC) lacks of the tables that uses name, as the
 // current schema has them. A database whose schema version cannot be read is looked at
-// whole: the statements then add every table of the schema it lacks, its version row too.
-SchemaGaps FindSchemaGaps(void* connection, bool postgres, const std::vector<TableUse>& uses);
+// whole (unless whole is false): the statements then add every table of the schema it
+// lacks, its version row too.
+SchemaGaps FindSchemaGaps(void* connection, bool postgres, const std::vector<TableUse>& uses,
+                          bool whole = true);
 
 // "is missing: ..." and "Fix: ..." texts of gaps; client is the command that opens the
 // database ("psql -h db -p 5432 -d corvane", "sqlite3 /x.sqlite").

@@ -13,6 +13,7 @@
 #include <map>
 #include <optional>
 #include <sstream>
+#include <utility>
 
 #include "db/setup/desktop_connect.h"
 #include "db/setup/embedded_sql.h"
@@ -21,6 +22,7 @@
 #include "db/setup/schema_gaps.h"
 #include "db/setup/target.h"
 #include "platform/base/files.h"
+#include "platform/base/installed_files.h"
 #include "platform/base/paths.h"
 #include "platform/base/settings.h"
 #include "platform/odbc/connect_hint.h"
@@ -55,6 +57,10 @@ constexpr const char* kUsage =
     "  corvane-db upgrade DATABASE\n"
     "      Brings the database to the current schema version, one step at a time, each\n"
     "      in one transaction.\n"
+    "  corvane-db install-handheld --root DIR\n"
+    "      Copies the files installed with the handheld program (its inspection types, page\n"
+    "      template, seal picture, sounds, and empty device lists until the first Download)\n"
+    "      into the device root DIR. A file that is there already is kept as it is.\n"
     "  corvane-db check [--root DIR]\n"
     "      Connects exactly as the handheld does (its device root, data source file,\n"
     "      settings and driver) and prints what it sees, or what to fix.\n"
@@ -76,6 +82,11 @@ class Report {
     err_ << "corvane-db " << verb_ << ": " << problem << "\n";
     if (!fix.empty()) err_ << "Fix: " << fix << "\n";
     return 1;
+  }
+  // What the programs get along with, but should be mended: said on out, and no failure.
+  void Warn(const std::string& problem, const std::string& fix = "") {
+    out_ << "corvane-db " << verb_ << ": warning: " << problem << "\n";
+    if (!fix.empty()) out_ << "Mend: " << fix << "\n";
   }
   // A failed connection: the driver's message, then the hint that names its own fix.
   int FailConnect(const std::string& problem, const std::string& hint) {
@@ -109,6 +120,7 @@ std::string Parse(const std::vector<std::string>& args, Command* o) {
       {"attach-desktop", {"database", "--replace"}},
       {"upgrade", {"database"}},
       {"check", {"--root", "--desktop"}},
+      {"install-handheld", {"--root"}},
   };
   auto verb = allowed.find(o->verb);
   if (verb == allowed.end()) return "unknown verb \"" + o->verb + "\"";
@@ -163,6 +175,7 @@ std::string Parse(const std::vector<std::string>& args, Command* o) {
   if (may("database") && o->target.kind == Target::Kind::kNone)
     return o->verb + " needs the database: --sqlite FILE or --server HOST";
   if (o->verb == "attach-handheld" && !o->root) return "attach-handheld needs --root DIR";
+  if (o->verb == "install-handheld" && !o->root) return "install-handheld needs --root DIR";
   if (o->desktop && o->root) return "check --desktop takes no --root: the desktop has no device root";
   return "";
 }
@@ -268,10 +281,34 @@ bool HoldsOurTables(const std::string& names) {
   return false;
 }
 
-// The command that opens the database of t for its owner, for the statements that mend it.
-std::string ClientCommand(const Target& t) {
-  if (t.sqlite()) return "sqlite3 " + t.sqlite_file;
-  return "psql -h " + t.server + " -p " + t.port + " -d " + t.dbname;
+// A word of a printed command as a shell takes it: quoted when it holds anything but
+// letters, digits and the few signs a shell leaves alone.
+std::string ShellWord(const std::string& word) {
+  const bool plain = !word.empty() && word.find_first_not_of(
+                                          "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                          "0123456789_@%+=:,./-") == std::string::npos;
+  if (plain) return word;
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// The command that opens a PostgreSQL database as owner, printed for the statements that
+// mend it: with the role given, it runs as printed whoever runs it (psql would take the
+// name of the account that runs it).
+std::string PsqlCommand(const std::string& server, const std::string& port, const std::string& owner,
+                        const std::string& dbname) {
+  return "psql -h " + ShellWord(server) + " -p " + ShellWord(port.empty() ? "5432" : port) + " -U " +
+         ShellWord(owner.empty() ? "<owner>" : owner) + " -d " + ShellWord(dbname);
+}
+
+// The command that opens the database of t for the owner of its tables (on s when it is
+// known there; else the role of t), for the statements that mend it.
+std::string ClientCommand(const Target& t, OdbcSession* s = nullptr) {
+  if (t.sqlite()) return "sqlite3 " + ShellWord(t.sqlite_file);
+  std::string owner = s ? TableOwner(s->handle()) : "";
+  if (owner.empty()) owner = t.user;
+  return PsqlCommand(t.server, t.port, owner, t.dbname);
 }
 
 // The database on s holds tables of this system: 0 when it lacks none of the schema, else
@@ -283,7 +320,7 @@ int RefuseGaps(OdbcSession& s, const Command& o, const std::string& found, Repor
   if (gaps.empty()) return 0;
   return report.Fail(
       Describe(o.target) + " " + found + ", but " + GapsProblem(gaps) + "\nNothing was changed.",
-      GapsFix(gaps, ClientCommand(o.target)));
+      GapsFix(gaps, ClientCommand(o.target, &s)));
 }
 
 // The same command for a database of another name, beside this one.
@@ -295,6 +332,13 @@ std::string ElsewhereCommand(const Command& o) {
   } else {
     other.dbname = other.dbname == "corvane_inspections" ? "corvane_inspections_2" : "corvane_inspections";
   }
+  return "corvane-db create " + TargetOptions(other) + (o.demo ? " --demo" : "");
+}
+
+// The create of a UTF8 database beside the one of t, of the name the messages propose.
+std::string Utf8CreateCommand(const Command& o) {
+  Target other = o.target;
+  other.dbname = Utf8DatabaseName(other.dbname);
   return "corvane-db create " + TargetOptions(other) + (o.demo ? " --demo" : "");
 }
 
@@ -380,9 +424,9 @@ int FillIfEmpty(OdbcSession& s, const Command& o, Report& report) {
       return report.Fail(Describe(o.target) + " stores texts in the encoding " + encoding +
                              ", not UTF8, so names with letters beyond ASCII would not come back as "
                              "they were written. Nothing was changed.",
-                         "have the database made again in UTF8 by the server's administrator (" +
-                             Utf8DatabaseStatement(o.target.dbname, o.target.user) +
-                             "), or create one of another name: " + ElsewhereCommand(o));
+                         "create the database in UTF8 under a name of its own: " + Utf8CreateCommand(o) +
+                             " (then attach the handhelds and desktops to that one); the empty " +
+                             o.target.dbname + " stays as it is until you drop it.");
   return Fill(s, o, report);
 }
 
@@ -624,6 +668,83 @@ int AttachHandheld(const Command& o, Report& report) {
   return 0;
 }
 
+// --- install-handheld -------------------------------------------------------------------
+
+// Copies from into a new file to, never over one that is there (or appears meanwhile): the
+// bytes go to a temporary file beside it, which is then linked under its name. "" when done,
+// "exists" when to was there, else what failed.
+std::string CopyNew(const fs::path& from, const fs::path& to) {
+  struct stat st {};
+  if (::lstat(to.c_str(), &st) == 0) return "exists";
+  std::string data;
+  if (auto r = base::ReadFile(from.string(), &data); !r) return r.message;
+  const std::string temp = to.string() + ".new-" + std::to_string(::getpid());
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return temp + ": " + std::strerror(errno);
+  size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  const bool written = done == data.size() && ::fsync(fd) == 0;
+  const int write_errno = errno;
+  ::close(fd);
+  if (!written) {
+    ::unlink(temp.c_str());
+    return temp + ": " + std::strerror(write_errno);
+  }
+  const int linked = ::link(temp.c_str(), to.c_str());
+  const int link_errno = errno;
+  ::unlink(temp.c_str());
+  if (linked == 0) return "";
+  return link_errno == EEXIST ? "exists" : to.string() + ": " + std::strerror(link_errno);
+}
+
+int InstallHandheld(const Command& o, Report& report) {
+  const std::string& root = *o.root;
+  if (root.empty() || root[0] != '/')
+    return report.Fail(
+        "the device root \"" + root + "\" is a relative path. Nothing was written.",
+        "give it as an absolute path, as the handheld's device_root must be: --root " + Absolute(root));
+  const std::string data = base::InstalledDataDir();
+  const fs::path from = fs::path(data) / "handheld";
+  std::error_code ec;
+  if (data.empty() || !fs::is_directory(from, ec))
+    return report.Fail(
+        "the files installed with the handheld are not in " + from.string() + ". Nothing was written.",
+        "run the corvane-db of the installed system (cmake --install puts it into <prefix>/" +
+            std::string("bin and the files into <prefix>/share/corvane)."));
+  int copied = 0, kept = 0;
+  std::vector<fs::path> files;
+  for (fs::recursive_directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_regular_file(ec) && !it->is_symlink(ec)) files.push_back(it->path());
+  if (ec) return report.Fail(from.string() + " cannot be read: " + ec.message() + ". Nothing was written.");
+  std::sort(files.begin(), files.end());
+  for (const fs::path& file : files) {
+    const fs::path to = fs::path(root) / file.lexically_relative(from);
+    if (!base::MakeDirs(to.parent_path().string()))
+      return report.Fail("the folder " + to.parent_path().string() +
+                         " cannot be made: " + std::strerror(errno));
+    const std::string result = CopyNew(file, to);
+    if (result == "exists") {
+      ++kept;
+      report.Say("kept " + to.string() + " (there already).");
+    } else if (result.empty()) {
+      ++copied;
+      report.Say("copied " + to.string() + ".");
+    } else {
+      return report.Fail(to.string() + " could not be written: " + result);
+    }
+  }
+  report.Say(std::to_string(copied) + " files copied, " + std::to_string(kept) + " kept, below " + root +
+             ".");
+  report.Say("next: attach it to the database (corvane-db attach-handheld --root " + root +
+             " ...), check it (corvane-db check), then start the handheld and bring the lists with File, "
+             "\"Download Device, Mfr and Owners\".");
+  return 0;
+}
+
 // Where the desktop's data source file is, and why there: the driver manager takes the
 // account's home folder, so $HOME/.odbc.ini is not read when HOME points elsewhere.
 void SayOdbcIni(const std::string& ini, Report& report) {
@@ -696,20 +817,75 @@ std::string OptionsOf(const std::map<std::string, std::string>& keys, const std:
          key("username") + " --dbname " + key("database");
 }
 
-// The command that opens the database of a data source's keys for its owner.
-std::string ClientOf(const std::map<std::string, std::string>& keys, const std::string& server) {
+// The command that opens the database of a data source's keys for the owner of its tables.
+std::string ClientOf(const std::map<std::string, std::string>& keys, const std::string& server,
+                     const std::string& owner) {
   auto key = [&keys](const char* name) {
     auto it = keys.find(name);
     return it == keys.end() ? std::string() : it->second;
   };
-  if (!odbc::IsPostgresDriver(key("driver"))) return "sqlite3 " + key("database");
-  return "psql -h " + (server.empty() ? key("servername") : server) + " -p " +
-         (key("port").empty() ? std::string("5432") : key("port")) + " -d " + key("database");
+  if (!odbc::IsPostgresDriver(key("driver"))) return "sqlite3 " + ShellWord(key("database"));
+  return PsqlCommand(server.empty() ? key("servername") : server, key("port"),
+                     owner.empty() ? key("username") : owner, key("database"));
+}
+
+// The steps that bring the rows of a database of another encoding into a new one in UTF8
+// while the old one stays as it is, then switch the devices to it.
+std::string Utf8MoveSteps(const std::map<std::string, std::string>& keys, const std::string& server,
+                          const std::string& owner, const std::string& root) {
+  auto key = [&keys](const char* name) {
+    auto it = keys.find(name);
+    return it == keys.end() ? std::string() : it->second;
+  };
+  const std::string host = server.empty() ? key("servername") : server;
+  const std::string port = key("port").empty() ? std::string("5432") : key("port");
+  const std::string old_name = key("database"), new_name = Utf8DatabaseName(old_name);
+  const std::string as = "-h " + ShellWord(host) + " -p " + ShellWord(port) + " -U " + ShellWord(owner);
+  const std::string target = "--server " + host + " --port " + port + " --user " + key("username") +
+                             " --dbname " + new_name + " --replace";
+  return "make a new database in UTF8 beside this one, copy the rows into it (the server converts "
+         "them) and switch every device to it; " +
+         old_name + " stays as it is until you drop it. As the owner of the tables (" + owner +
+         "), with no upload running:\n  createdb " + as + " -E UTF8 -T template0 " + new_name +
+         "\n  pg_dump " + as + " -d " + ShellWord(old_name) + " | psql -q -v ON_ERROR_STOP=1 " + as + " -d " +
+         new_name + "\nthen each handheld: corvane-db attach-handheld --root " + ShellWord(root) + " " +
+         target + "\nand each desktop, as its user: corvane-db attach-desktop " + target;
+}
+
+// The schema check's message split into the problem and its fix, the statement of the fix
+// given with the command that runs it for the owner of the tables.
+std::pair<std::string, std::string> VersionProblem(const std::string& message, const std::string& client) {
+  const std::string mark = "\n\nFix: as the owner of the tables, run: ";
+  const size_t at = message.find(mark);
+  if (at == std::string::npos) return {message, ""};
+  return {message.substr(0, at),
+          "as the owner of the tables, run (" + client + "):\n  " + message.substr(at + mark.size())};
+}
+
+// The rows of each list, and a warning that names the empty ones: the programs show those
+// lists empty, and nothing else would tell.
+void SayRows(const std::vector<std::pair<std::string, long>>& rows, const std::string& client,
+             Report& report) {
+  std::string counts, empty;
+  for (const auto& [table, n] : rows) {
+    counts += (counts.empty() ? "" : ", ") + std::to_string(n) + " in " + table;
+    if (n == 0) empty += (empty.empty() ? "" : ", ") + table;
+  }
+  report.Say("rows: " + counts + ".");
+  if (!empty.empty())
+    report.Warn("the list" + std::string(empty.find(',') == std::string::npos ? " " : "s ") + empty +
+                    (empty.find(',') == std::string::npos ? " is" : " are") +
+                    " empty: the handhelds' Download and the desktop get no names from " +
+                    (empty.find(',') == std::string::npos ? "it." : "them."),
+                "fill each as the owner of the tables (" + client +
+                    "), for example: INSERT INTO DeviceNames (Name) VALUES ('Ferris Wheel'); or a whole list "
+                    "from a file (docs/database.md, \"The lists\").");
 }
 
 // The rights the upload and the download use, each checked on the handheld's connection;
 // a missing one is named with its GRANT. 0 when all are there.
-int CheckRights(OdbcSession& c, const std::map<std::string, std::string>& keys, Report& report) {
+int CheckRights(OdbcSession& c, const std::map<std::string, std::string>& keys, const std::string& server,
+                Report& report) {
   auto value = [&c](const std::string& sql, std::string* out) { return c.Value(sql, out); };
   const auto driver = keys.find("driver");
   if (driver == keys.end() || !odbc::IsPostgresDriver(driver->second)) {
@@ -749,8 +925,9 @@ int CheckRights(OdbcSession& c, const std::map<std::string, std::string>& keys, 
     report.Say("the role " + role + " has the rights of the upload and the download.");
     return 0;
   }
-  return report.Fail("the role " + role + " lacks rights the upload or the download needs.",
-                     "as the owner of the tables, run:" + grants);
+  return report.Fail(
+      "the role " + role + " lacks rights the upload or the download needs.",
+      "as the owner of the tables, run (" + ClientOf(keys, server, TableOwner(c.handle())) + "):" + grants);
 }
 
 // Connects as the desktop does and tells what it sees or what to fix.
@@ -794,15 +971,38 @@ int CheckDesktop(Report& report) {
     return report.FailConnect("the desktop cannot connect: " + d.error,
                               odbc::ConnectFailureHint(facts, d.error));
   report.Say("connected.");
-  if (!d.encoding.empty()) return report.Fail(d.encoding);
+  const std::string client = ClientOf(*keys, "", d.owner);
+  // What stops the desktop fails the check: a list table or column it cannot read, or a
+  // schema it refuses. What only the handhelds need is a warning.
   if (!d.gaps.read) return report.Fail("the tables cannot be read: " + d.gaps.error);
-  if (!d.gaps.empty()) return report.Fail(GapsProblem(d.gaps), GapsFix(d.gaps, ClientOf(*keys, "")));
-  if (!d.schema.empty()) return report.Fail(d.schema);
+  if (!d.gaps.empty()) return report.Fail(GapsProblem(d.gaps), GapsFix(d.gaps, client));
+  if (!d.grants.empty()) {
+    std::string grants;
+    for (const std::string& g : d.grants) grants += "\n  " + g;
+    return report.Fail("the role " + key("username") + " may not read the lists the desktop shows.",
+                       "as the owner of the tables, run (" + client + "):" + grants);
+  }
+  if (!d.older.empty()) return report.Fail(d.older);
   if (!d.error.empty()) return report.Fail(d.error);
-  std::string counts;
-  for (const auto& [table, rows] : d.rows)
-    counts += (counts.empty() ? "" : ", ") + std::to_string(rows) + " in " + table;
-  report.Say("rows: " + counts + ".");
+  if (!d.encoding.empty())
+    report.Warn("the desktop reads the lists right, but the handhelds' upload refuses this database: " +
+                    d.encoding.substr(0, d.encoding.find("\n\nFix:")),
+                Utf8MoveSteps(*keys, "", d.owner.empty() ? key("username") : d.owner, "<device root>"));
+  if (!d.version.empty()) {
+    std::string mend;
+    if (!d.version_grant.empty()) {
+      mend = "as the owner of the tables, run (" + client + "):\n  " + d.version_grant[0];
+    } else if (!d.version_gaps.empty()) {
+      mend = GapsFix(d.version_gaps, client);
+    } else {
+      mend = VersionProblem(d.version, client).second;
+    }
+    report.Warn("the desktop uses the lists, but the handhelds' upload refuses this database: " +
+                    d.version.substr(0, d.version.find("\n\n")) +
+                    (d.version_gaps.empty() ? std::string() : "\n" + GapsProblem(d.version_gaps)),
+                mend);
+  }
+  SayRows(d.rows, client, report);
   report.Say("OK: this desktop can connect and read its lists.");
   return 0;
 }
@@ -868,10 +1068,14 @@ int Check(const Command& o, Report& report) {
                        (c.hint().empty() ? std::string() : "\n\n" + c.hint()));
   report.Say("connected.");
   // Before anything else: upgrades and new tables cannot mend the encoding.
-  if (const std::string encoding = CheckDatabaseEncoding(c.handle()); !encoding.empty())
-    return report.Fail(text::ToUtf8(encoding));
+  if (const std::string encoding = text::ToUtf8(CheckDatabaseEncoding(c.handle())); !encoding.empty()) {
+    std::string owner = TableOwner(c.handle());
+    if (owner.empty()) owner = key("username");
+    return report.Fail(encoding.substr(0, encoding.find("\n\nFix:")),
+                       Utf8MoveSteps(keys, server, owner, root));
+  }
   // The rights first: without them not even the schema version can be read.
-  if (const int missing = CheckRights(c, keys, report); missing != 0) return missing;
+  if (const int missing = CheckRights(c, keys, server, report); missing != 0) return missing;
   const SchemaVersion v = ReadSchemaVersion(c.handle());
   if (v.known())
     report.Say("schema version " + std::to_string(v.version) + " (the upload needs " +
@@ -882,18 +1086,23 @@ int Check(const Command& o, Report& report) {
   if (!v.known() || v.version >= kUploadNeedsVersion) {
     const SchemaGaps gaps = FindSchemaGaps(c.handle(), odbc::IsPostgresDriver(key("driver")), EveryUse());
     if (!gaps.read) return report.Fail("the tables cannot be read: " + gaps.error);
-    if (!gaps.empty()) return report.Fail(GapsProblem(gaps), GapsFix(gaps, ClientOf(keys, server)));
+    if (!gaps.empty())
+      return report.Fail(GapsProblem(gaps), GapsFix(gaps, ClientOf(keys, server, TableOwner(c.handle()))));
   }
-  if (!v.known()) return report.Fail(text::ToUtf8(v.error));
-  std::string counts;
+  if (!v.known()) {
+    const auto [problem, fix] =
+        VersionProblem(text::ToUtf8(v.error), ClientOf(keys, server, TableOwner(c.handle())));
+    return report.Fail(problem, fix);
+  }
+  std::vector<std::pair<std::string, long>> rows;
   // Only what the handheld reads: a role for the devices may not read INSPECTIONS.
   for (const char* table : {"DeviceNames", "DeviceManufacturers", "DeviceOwners"}) {
     std::string value;
     if (!c.Value(std::string("SELECT COUNT(*) FROM ") + table, &value))
       return report.Fail(std::string("the table ") + table + " cannot be read: " + c.error());
-    counts += (counts.empty() ? "" : ", ") + value + " in " + table;
+    rows.emplace_back(table, std::atol(value.c_str()));
   }
-  report.Say("rows: " + counts + ".");
+  SayRows(rows, ClientOf(keys, server, TableOwner(c.handle())), report);
   if (v.version < kUploadNeedsVersion)
     return report.Fail("the upload refuses this database: it needs schema version " +
                            std::to_string(kUploadNeedsVersion) + ".",
@@ -979,6 +1188,7 @@ int RunSetupCommand(const std::vector<std::string>& args, std::ostream& out, std
     return 2;
   }
   Report report(o.verb, out, err);
+  if (o.verb == "install-handheld") return InstallHandheld(o, report);
   if (o.verb != "check")
     if (const std::string bad = CheckTarget(&o.target); !bad.empty())
       return report.Fail(bad + ". Nothing was done.");

@@ -3,6 +3,7 @@
 //   attach-handheld  a handheld's data source file below its device root
 //   attach-desktop   the desktop's user data source "CorvaneDB" in odbc.ini
 //   upgrade          an existing database to the current schema version
+//   install-handheld the files installed with the handheld, copied into a device root
 //   check            connect as the handheld does and tell what it sees or what to fix
 // Nothing here deletes or empties a database, and no value given to it is ever built into
 // SQL or a connection string unchecked.

@@ -1172,3 +1172,112 @@ TEST_F(RealDisplay, HandheldFormEndShowsTheWholeBackToTopPicture) {
 }
 
 }  // namespace
+
+namespace {
+
+// The system installed as an administrator installs it: cmake --install into a prefix, the
+// installed tree then moved as a whole (so nothing may lean on a path of the build or of
+// the first prefix). The handheld starts on a device root that corvane-db install-handheld
+// filled, with no box for a missing file, and keeps the site's own file there; the desktop
+// starts on its coupler with its reader active and its lists connected, nothing else shown.
+TEST_F(RealDisplay, TheInstalledProgramsRunFromTheirPrefixOnWhatTheInstallGives) {
+  const std::string staged = home_ + "/staged", prefix = home_ + "/opt-corvane";
+  Process install =
+      x_->Start({CORVANE_CMAKE_COMMAND, "--install", CORVANE_BUILD_DIR, "--prefix", staged}, Env());
+  ASSERT_TRUE(WaitFor([&] { return !x_->Running(install); }, 60s));
+  ASSERT_EQ(x_->ExitStatus(install), 0) << Xvfb::Output(install);
+  ASSERT_EQ(std::rename(staged.c_str(), prefix.c_str()), 0);
+  for (const char* file :
+       {"bin/inspection", "bin/corvane", "bin/lumbrel", "bin/corvane-db", "bin/coupler-sim",
+        "lib/libkestop.so", "include/kestop.h", "share/corvane/handheld/Corvane/InspectionTypes.csv",
+        "share/corvane/handheld/Corvane/InspectionFormTemplate.txt",
+        "share/corvane/handheld/Corvane/StateSeal.bmp", "share/corvane/handheld/WINDOWS/Error.wav",
+        "share/corvane/desktop/GoodRead.wav"}) {
+    struct stat st {};
+    EXPECT_EQ(::stat((prefix + "/" + file).c_str(), &st), 0) << file << " is not installed";
+  }
+  auto run = [&](const std::vector<std::string>& argv, std::map<std::string, std::string> env = {}) {
+    auto all = Env();
+    for (const auto& [k, v] : env) all[k] = v;
+    Process p = x_->Start(argv, all, home_);
+    EXPECT_TRUE(WaitFor([&] { return !x_->Running(p); }, kAnswer));
+    EXPECT_EQ(x_->ExitStatus(p), 0) << argv[0] << " " << argv[1] << " wrote:\n" << Xvfb::Output(p);
+    return Xvfb::Output(p);
+  };
+  const std::string db_command = prefix + "/bin/corvane-db";
+  // The launcher library's header stands on its own: a C program builds against the prefix.
+  run({"/bin/sh", "-c",
+       "printf '#include <kestop.h>\\nint main(void) { return LaunchApp(L\"\") != 0; }\\n' | cc -x c - -I" +
+           prefix + "/include -L" + prefix + "/lib -lkestop -o " + home_ +
+           "/launch && LD_LIBRARY_PATH=" + prefix + "/lib " + home_ + "/launch"});
+
+  // The handheld: a site's own inspection types stand in its root already.
+  const std::string root = home_ + "/device", site_types = "7|SITE TYPE\r\n";
+  ASSERT_EQ(::mkdir(root.c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir((root + "/Corvane").c_str(), 0755), 0);
+  { std::ofstream(root + "/Corvane/InspectionTypes.csv", std::ios::binary) << site_types; }
+  const std::string filled = run({db_command, "install-handheld", "--root", root});
+  EXPECT_NE(filled.find("kept " + root + "/Corvane/InspectionTypes.csv"), std::string::npos) << filled;
+  std::ifstream kept(root + "/Corvane/InspectionTypes.csv", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), site_types);
+  run({db_command, "create", "--sqlite", root + "/CorvaneDB.sqlite", "--demo"});
+  run({db_command, "attach-handheld", "--root", root, "--sqlite", root + "/CorvaneDB.sqlite"},
+      {{"CORVANE_DEVICE_ROOT", root}});
+  auto env = Env();
+  env["CORVANE_DEVICE_ROOT"] = root;
+  Process handheld = x_->Start({prefix + "/bin/inspection"}, env, home_);
+  auto screen = WaitWindow("Corvane handheld");
+  ASSERT_TRUE(screen) << "no handheld screen; the program wrote:\n" << Xvfb::Output(handheld);
+  const Rect at = screen->second;
+  // Its first question is the registration (a white face), with no box before it.
+  bool box = false;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        auto s = x_->Read();
+        box = box || (s && BoxBand(*s, at) >= 0);
+        return s && IsWhite(s->At(at.x + 120, at.y + 150)) && Settled(at);
+      },
+      kAppear));
+  EXPECT_FALSE(box) << "a box came before the registration";
+  x_->Click(at.x + 144, at.y + 71);
+  x_->Xdotool({"type", "i"});
+  x_->Click(at.x + 178, at.y + 100);
+  x_->Xdotool({"type", "42"});
+  EXPECT_TRUE(ClickUntil(at.x + 119, at.y + 171, [&] { return FormShown(at); }));
+  auto s = x_->Read();
+  ASSERT_TRUE(s);
+  EXPECT_LT(BoxBand(*s, at), 0) << "a box stands over the form";
+  EXPECT_TRUE(x_->Running(handheld));
+  x_->Stop(handheld);
+
+  // The desktop, on the S001 coupler of COM1, its lists in an SQLite database.
+  const std::string tag = home_ + "/tag.bin", db = home_ + "/CorvaneDB.sqlite";
+  run({CORVANE_DEMO_DEVICE_PROGRAM, home_ + "/lists", tag});
+  run({CORVANE_DEMO_DESKTOP_PROGRAM});
+  run({db_command, "create", "--sqlite", db, "--demo"});
+  run({db_command, "attach-desktop", "--sqlite", db});
+  Process coupler = x_->Start(
+      {prefix + "/bin/coupler-sim", "--model", "S001", "--tag", tag, "--ignore-stdin"}, Env(), home_);
+  std::string port;
+  ASSERT_TRUE(WaitForFirstLine(coupler, kAnswer, &port)) << Xvfb::Output(coupler);
+  env = Env();
+  env["CORVANE_COM1"] = port;
+  Process desktop = x_->Start({prefix + "/bin/corvane"}, env, home_);
+  auto main = WaitWindow("Corvane");
+  ASSERT_TRUE(main) << "no main window; the program wrote:\n" << Xvfb::Output(desktop);
+  // The start-up ends with the status window gone and nothing else shown.
+  EXPECT_TRUE(WaitFor([&] { return OtherWindows(main->first).empty(); }, kAppear));
+  std::this_thread::sleep_for(1s);
+  EXPECT_TRUE(OtherWindows(main->first).empty()) << "a box or window beside the main window";
+  EXPECT_TRUE(x_->Running(desktop)) << Xvfb::Output(desktop);
+  // The Active LED (788,1, 11 x 11) is lit: the reader started on the coupler.
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        auto shown = x_->Read();
+        return shown && shown->Count(Rect{main->second.x + 790, main->second.y + 3, 7, 7}, Red) > 20;
+      },
+      kAnswer))
+      << "the reader is not active";
+}
+
+}  // namespace

@@ -226,6 +226,52 @@ class SetupCommandTest : public ::testing::Test {
             "; EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END$$");
   }
 
+  // Runs every command of the fixes and mends in output as printed, as this account (whose
+  // name is no role of the test server), with no PGUSER to fall back on: each "run (COMMAND):"
+  // with the statements below it on its input, each command line of a move ("  createdb",
+  // "  pg_dump", "... corvane-db ..."). Each must succeed and no statement may fail. Returns
+  // how many ran.
+  int RunPrintedFixes(const std::string& output) {
+    Env env = BaseEnv();
+    for (const char* name : {"PGUSER", "PGDATABASE", "PGHOST", "PGPORT"}) env.push_back({name, std::nullopt});
+    const std::string input = dir_ + "/statements.sql";
+    std::istringstream lines(output);
+    std::vector<std::string> all;
+    for (std::string line; std::getline(lines, line);) all.push_back(line);
+    int ran = 0;
+    for (size_t i = 0; i < all.size(); ++i) {
+      const std::string& line = all[i];
+      const size_t run = line.find("run (");
+      Result r;
+      std::string what;
+      if (run != std::string::npos && line.size() > 2 && line.compare(line.size() - 2, 2, "):") == 0) {
+        what = line.substr(run + 5, line.size() - run - 7);
+        std::string statements;
+        while (i + 1 < all.size() && all[i + 1].rfind("  ", 0) == 0) statements += all[++i].substr(2) + "\n";
+        EXPECT_TRUE(corvane::base::WriteFileAtomic(input, statements));
+        r = RunProgram("/bin/sh", {"-c", "exec <" + input + "; " + what}, env);
+        what += "\n" + statements;
+      } else if (line.rfind("  createdb ", 0) == 0 || line.rfind("  pg_dump ", 0) == 0) {
+        what = line.substr(2);
+        r = RunProgram("/bin/sh", {"-c", "exec </dev/null; " + what}, env);
+      } else if (const size_t at = line.find(": corvane-db ");
+                 at != std::string::npos &&
+                 (line.rfind("then each handheld", 0) == 0 || line.rfind("and each desktop", 0) == 0)) {
+        what = line.substr(at + 2);
+        std::istringstream words(line.substr(at + 13));
+        std::vector<std::string> args;
+        for (std::string w; words >> w;) args.push_back(w);
+        r = RunProgram(CORVANE_DB_COMMAND, args, env);
+      } else {
+        continue;
+      }
+      ++ran;
+      EXPECT_EQ(r.status, 0) << what << "\n" << r.output;
+      EXPECT_FALSE(Has(r.output, "ERROR")) << what << "\n" << r.output;
+    }
+    return ran;
+  }
+
   std::string dir_, ini_, pgpass_, handheld_root_, port_;
   Db db_;
   std::vector<std::string> boxes_;
@@ -634,7 +680,12 @@ TEST_F(SetupCommandTest, TheSchemaCheckOfTheProgramsReadsTheVersionOrSaysWhyNot)
   std::vector<Case> cases = {
       {{}, 2, "", false},
       {{}, 3, "has schema version 2, but this program needs version 3", true},
-      {{"DELETE FROM SCHEMAVERSION"}, 1, "the table SCHEMAVERSION holds no row; it must hold exactly one.", false},
+      {{"DELETE FROM SCHEMAVERSION"}, 1,
+       "the table SCHEMAVERSION holds no row; it must hold exactly one.\n\nFix: as the owner of the tables, "
+       "run: INSERT INTO SCHEMAVERSION (OneRow, Version) VALUES (1, 2);", false},
+      // The statement it names mends it.
+      {{"INSERT INTO SCHEMAVERSION (OneRow, Version) VALUES (1, 2)"}, 2, "", false},
+      {{"DELETE FROM SCHEMAVERSION"}, 1, "holds no row", false},
       // Tables gone from a schema of version 2: not mistaken for version 1, whose upgrade
       // would fail, nor for no schema, which create would refuse.
       {{"DROP TABLE SCHEMAVERSION"}, 1,
@@ -752,6 +803,7 @@ TEST_F(SetupCommandTest, CheckNamesEveryTableAndColumnItsProgramUsesAndTheMendWo
     std::vector<std::string> damage;
     std::vector<std::string> handheld;  // parts of check's output ({} it says OK)
     std::vector<std::string> desktop;   // parts of check --desktop's output ({} OK)
+    bool desktop_warns = false;         // the desktop uses the database: those parts are a warning
   };
   const std::string rename = "ALTER TABLE DeviceOwners RENAME COLUMN Name TO OwnerName";
   // clang-format off
@@ -761,7 +813,7 @@ TEST_F(SetupCommandTest, CheckNamesEveryTableAndColumnItsProgramUsesAndTheMendWo
        {"the table UPLOADLOG (the upload looks up the lines it has sent; the upload logs the lines it has sent)",
         "the table INSPECTIONS (the upload writes the reports)",
         "the table INSPECTIONPICTURES (the upload writes the photographs)",
-        "Fix: as the owner of the tables, run (" + std::string(kPostgres ? "psql -h 127.0.0.1 -p " + port_ + " -d "
+        "Fix: as the owner of the tables, run (" + std::string(kPostgres ? "psql -h 127.0.0.1 -p " + port_ + " -U postgres -d "
                                                                          : "sqlite3 ")},
        {}},
       {"columns gone",
@@ -776,7 +828,9 @@ TEST_F(SetupCommandTest, CheckNamesEveryTableAndColumnItsProgramUsesAndTheMendWo
        {"the column Name of DeviceOwners (the owners are read)", "ALTER TABLE DeviceOwners ADD COLUMN Name TEXT;"}},
       {"the version table and the reports gone", {"DROP TABLE SCHEMAVERSION", "DROP TABLE INSPECTIONS"},
        {"the table SCHEMAVERSION", "the table INSPECTIONS", "VALUES (1, 2);"},
-       {"the table SCHEMAVERSION", "the table INSPECTIONS"}},
+       {"warning: the desktop uses the lists, but the handhelds' upload refuses this database: The central "
+        "database holds some tables", "Mend: as the owner of the tables, run (", "the table SCHEMAVERSION",
+        "the table INSPECTIONS", "VALUES (1, 2);"}, true},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -790,11 +844,13 @@ TEST_F(SetupCommandTest, CheckNamesEveryTableAndColumnItsProgramUsesAndTheMendWo
     std::vector<std::string> mend;
     for (const bool desktop : {false, true}) {
       const std::vector<std::string>& parts = desktop ? c.desktop : c.handheld;
+      const bool ok = parts.empty() || (desktop && c.desktop_warns);
       const Result r = Command(desktop ? std::vector<std::string>{"check", "--desktop"}
                                        : std::vector<std::string>{"check"});
-      EXPECT_EQ(r.status, parts.empty() ? 0 : 1) << r.output;
+      EXPECT_EQ(r.status, ok ? 0 : 1) << r.output;
       for (const std::string& part : parts) EXPECT_TRUE(Has(r.output, part)) << part << "\n" << r.output;
-      EXPECT_EQ(Has(r.output, "OK:"), parts.empty()) << r.output;
+      EXPECT_EQ(Has(r.output, "OK:"), ok) << r.output;
+      EXPECT_EQ(Has(r.output, "warning:"), desktop && c.desktop_warns) << r.output;
       if (!desktop) mend = MendStatements(r.output);
     }
     ASSERT_FALSE(mend.empty());
@@ -821,6 +877,121 @@ TEST_F(SetupCommandTest, CheckNamesEveryTableAndColumnItsProgramUsesAndTheMendWo
     EXPECT_EQ(Upload(handheld_root_, {SampleInspectionLine(502)}),
               std::vector<std::string>{"All Data Has Been Processed:\n\nTotal Reports Uploaded: 1"});
   }
+}
+
+// Every fix that check, check --desktop and upgrade print runs as printed by an account that
+// is not the owner of the tables (nor any role of the server): the command names the owner's
+// role, and the statements below it mend what was named, until the check passes. The lists
+// left empty are named (a warning, not a failure).
+TEST_F(SetupCommandTest, EveryPrintedFixRunsAsPrintedByAnotherAccount) {
+  Db db = Database("printed");
+  const std::string owner = "corvane_site_owner", devices = "corvane_devices";
+  if (kPostgres) {
+    EnsureRole(owner, "LOGIN CREATEDB");
+    EnsureRole(devices, "LOGIN");
+    db.args = {"--server", "127.0.0.1", "--port", port_, "--user", owner, "--dbname", db.name};
+  }
+  ASSERT_EQ(Command({"create"}, &db).status, 0);
+  std::vector<std::string> as_devices = db.args;
+  if (kPostgres) {
+    as_devices[5] = devices;
+    EXPECT_EQ(Value(db, "SELECT tableowner FROM pg_tables WHERE tablename = 'inspections'"), owner);
+    Sql(db.direct, "GRANT SELECT ON SCHEMAVERSION, DeviceNames, DeviceManufacturers TO " + devices);
+    // psql takes the account's name for the role when none is given: that fails here.
+    const Result plain = RunProgram(
+        "/bin/sh", {"-c", "psql -h 127.0.0.1 -p " + port_ + " -d " + db.name + " -c 'SELECT 1' </dev/null"},
+        {{"PGUSER", std::nullopt}});
+    EXPECT_NE(plain.status, 0) << plain.output;
+  }
+  std::vector<std::string> attach = {"attach-handheld", "--root", handheld_root_};
+  attach.insert(attach.end(), as_devices.begin(), as_devices.end());
+  ASSERT_EQ(RunProgram(CORVANE_DB_COMMAND, attach, BaseEnv()).status, 0);
+  attach = {"attach-desktop"};
+  attach.insert(attach.end(), as_devices.begin(), as_devices.end());
+  ASSERT_EQ(RunProgram(CORVANE_DB_COMMAND, attach, BaseEnv()).status, 0);
+  const std::string client =
+      kPostgres ? "psql -h 127.0.0.1 -p " + port_ + " -U " + owner + " -d " + db.name : "sqlite3 " + db.name;
+
+  struct Round {
+    std::string what;
+    std::vector<std::string> damage;  // run first, as the server's superuser
+    std::vector<std::string> verb;    // the command whose fixes are run
+    std::vector<std::string> parts;   // of its output
+    bool postgres_only = false;
+  };
+  // clang-format off
+  const std::vector<Round> rounds = {
+      {"the desktop may not read a list", {}, {"check", "--desktop"},
+       {"the role " + devices + " may not read the lists the desktop shows.",
+        "Fix: as the owner of the tables, run (" + client + "):\n  GRANT SELECT ON DeviceOwners TO " + devices + ";"},
+       true},
+      {"a list's column renamed", {"ALTER TABLE DeviceOwners RENAME COLUMN Name TO OwnerName"}, {"check", "--desktop"},
+       {"the column Name of DeviceOwners", "Fix: as the owner of the tables, run (" + client + "):"}},
+      {"the devices may not read the version", {"REVOKE SELECT ON SCHEMAVERSION FROM " + devices},
+       {"check", "--desktop"},
+       {"warning: the desktop uses the lists, but the handhelds' upload refuses this database",
+        "Mend: as the owner of the tables, run (" + client + "):\n  GRANT SELECT ON SCHEMAVERSION TO " + devices + ";",
+        "OK: this desktop can connect"},
+       true},
+      {"the upload's rights", {}, {"check"},
+       {"the role " + devices + " lacks rights", "Fix: as the owner of the tables, run (" + client + "):"}, true},
+      {"a table and a column gone", {"DROP TABLE INSPECTIONPICTURES", "ALTER TABLE INSPECTIONS DROP COLUMN VKZ685"},
+       {"check"},
+       {"the table INSPECTIONPICTURES", "the column VKZ685 of INSPECTIONS",
+        "Fix: as the owner of the tables, run (" + client + "):"}},
+      {"the new table's right", {}, {"check"},
+       {"GRANT INSERT ON INSPECTIONPICTURES TO " + devices + ";"}, true},
+      {"an empty version table", {"DELETE FROM SCHEMAVERSION"}, {"check"},
+       {"the table SCHEMAVERSION holds no row; it must hold exactly one.",
+        "Fix: as the owner of the tables, run (" + client + "):\n  INSERT INTO SCHEMAVERSION (OneRow, Version) VALUES (1, 2);"}},
+      {"the version table and the reports gone", {"DROP TABLE SCHEMAVERSION", "DROP TABLE INSPECTIONS"},
+       {"upgrade"},
+       {"Nothing was changed.", "Fix: as the owner of the tables, run (" + client + "):"}},
+      {"the rights on the new tables", {}, {"check"},
+       {"GRANT INSERT ON INSPECTIONS TO " + devices + ";"}, true},
+  };
+  // clang-format on
+  for (const Round& round : rounds) {
+    if (round.postgres_only && !kPostgres) continue;
+    SCOPED_TRACE(round.what);
+    for (const std::string& statement : round.damage) Sql(db.direct, statement);
+    if (round.what == "the devices may not read the version") {
+      // The upload names the same right, for its role.
+      const std::vector<std::string> boxes = Upload(handheld_root_, {SampleInspectionLine(701)});
+      ASSERT_FALSE(boxes.empty());
+      EXPECT_TRUE(
+          Has(boxes.back(),
+              "Fix: as the owner of the tables, run: GRANT SELECT ON SCHEMAVERSION TO " + devices + ";"))
+          << boxes.back();
+    }
+    std::vector<std::string> args = round.verb;
+    if (round.verb[0] == "upgrade") args.insert(args.end(), db.args.begin(), db.args.end());
+    const Result r = RunProgram(CORVANE_DB_COMMAND, args, BaseEnv());
+    EXPECT_EQ(r.status, Has(r.output, "OK:") ? 0 : 1) << r.output;
+    for (const std::string& part : round.parts) EXPECT_TRUE(Has(r.output, part)) << part << "\n" << r.output;
+    EXPECT_GE(RunPrintedFixes(r.output), 1) << r.output;
+  }
+  for (const std::vector<std::string>& check : {std::vector<std::string>{"check"}, {"check", "--desktop"}}) {
+    const Result r = Command(check);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(Has(r.output,
+                    "rows: 0 in DeviceNames, 0 in DeviceManufacturers, 0 in DeviceOwners.\n"
+                    "corvane-db check: warning: the lists DeviceNames, DeviceManufacturers, "
+                    "DeviceOwners are empty: the handhelds' Download and the desktop get no names "
+                    "from them.\nMend: fill each as the owner of the tables (" +
+                        client + ")"))
+        << r.output;
+    EXPECT_TRUE(Has(r.output, "OK: this ")) << r.output;
+  }
+  EXPECT_EQ(Upload(handheld_root_, {SampleInspectionLine(702)}),
+            std::vector<std::string>{"All Data Has Been Processed:\n\nTotal Reports Uploaded: 1"});
+  // One list filled: only the others are named.
+  Sql(db.direct, "INSERT INTO DeviceNames (Name) VALUES ('Carousel')");
+  const Result r = Command({"check"});
+  EXPECT_TRUE(Has(r.output, "warning: the lists DeviceManufacturers, DeviceOwners are empty")) << r.output;
+  Sql(db.direct, "INSERT INTO DeviceManufacturers (Name) VALUES ('Alder Rides')");
+  Sql(db.direct, "INSERT INTO DeviceOwners (OwnerName, Name) VALUES ('-', 'County Fair')");  // renamed above
+  EXPECT_FALSE(Has(Command({"check"}).output, "warning:"));
 }
 
 TEST_F(SetupCommandTest, CheckNamesTheFixOfEachFailure) {
@@ -979,32 +1150,57 @@ TEST_F(SetupCommandTest, ARefusalSaysWhatWasFoundAndItsSuggestedCommandWorksAsPa
   r = Command({"create", "--demo"}, &latin);
   EXPECT_EQ(r.status, 1) << r.output;
   EXPECT_TRUE(Has(r.output, "stores texts in the encoding LATIN1, not UTF8")) << r.output;
-  EXPECT_TRUE(
-      Has(r.output, "(CREATE DATABASE " + latin.name + " OWNER postgres ENCODING 'UTF8' TEMPLATE template0)"))
-      << r.output;
+  EXPECT_FALSE(Has(r.output, "CREATE DATABASE " + latin.name + " ")) << "that name exists: " << r.output;
   EXPECT_FALSE(TableExists(latin, "inspections"));
+  const std::vector<std::string> utf8 =
+      suggested(r.output, "Fix: create the database in UTF8 under a name of its own: corvane-db ");
+  EXPECT_EQ(utf8, (std::vector<std::string>{"create", "--server", "127.0.0.1", "--port", port_, "--user",
+                                            "postgres", "--dbname", latin.name + "_utf8", "--demo"}))
+      << r.output;
+  r = RunProgram(CORVANE_DB_COMMAND, utf8, BaseEnv());
+  EXPECT_EQ(r.status, 0) << r.output;
+  Db created = latin;
+  created.direct = Server("postgres") + ";Database=" + latin.name + "_utf8";
+  EXPECT_EQ(Value(created,
+                  "SELECT pg_encoding_to_char(encoding) FROM pg_database WHERE datname = current_database()"),
+            "UTF8");
 }
 
-// A database that does not store UTF-8 but holds the schema: check, check --desktop and the
-// upload refuse it with the statement create gives, and the upload touches no line.
-TEST_F(SetupCommandTest, ADatabaseOfAnotherEncodingIsRefusedBeforeALineIsTouched) {
+// A database that does not store UTF-8 but holds the schema: check and the upload refuse it,
+// the upload before a line is touched; check --desktop warns, as the desktop reads its lists
+// right. The steps check prints move the rows into a new database in UTF8 while the old one
+// stays, and switch the devices to it: run as printed, the check then passes there.
+TEST_F(SetupCommandTest, ADatabaseOfAnotherEncodingIsRefusedBeforeALineIsTouchedAndItsMoveWorks) {
   if (!kPostgres) GTEST_SKIP() << "an SQLite file stores UTF-8";
   const Db latin = Database("latin");
   Sql(Server("postgres") + ";Database=postgres",
       "CREATE DATABASE " + latin.name + " ENCODING 'LATIN1' LC_COLLATE 'C' LC_CTYPE 'C' TEMPLATE template0");
   for (const std::string& statement : corvane::db::SplitStatements(corvane::db::kSchemaPostgresqlSql))
     Sql(latin.direct, statement);
+  Sql(latin.direct,
+      "INSERT INTO DeviceOwners (Name) VALUES ('Caf\xC3\xA9'), ('M\xC3\xBCller'), ('\xC3\x91"
+      "and\xC3\xBA')");
+  Sql(latin.direct, "INSERT INTO DeviceManufacturers (Name) VALUES ('Alder Rides')");
+  Sql(latin.direct, "INSERT INTO DeviceNames (Name) VALUES ('Carousel')");
   const std::string remake =
-      "CREATE DATABASE " + latin.name + " OWNER postgres ENCODING 'UTF8' TEMPLATE template0";
+      "CREATE DATABASE " + latin.name + "_utf8 OWNER postgres ENCODING 'UTF8' TEMPLATE template0";
   ASSERT_EQ(Command({"attach-handheld", "--root", handheld_root_}, &latin).status, 0);
   ASSERT_EQ(Command({"attach-desktop"}, &latin).status, 0);
-  for (const std::vector<std::string>& check : {std::vector<std::string>{"check"}, {"check", "--desktop"}}) {
-    const Result r = Command(check);
-    EXPECT_EQ(r.status, 1) << r.output;
-    EXPECT_TRUE(Has(r.output, "stores texts in the encoding LATIN1, not UTF8")) << r.output;
-    EXPECT_TRUE(Has(r.output, "(" + remake + ")")) << r.output;
-    EXPECT_FALSE(Has(r.output, "OK:")) << r.output;
-  }
+  Result r = Command({"check", "--desktop"});
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(Has(r.output,
+                  "warning: the desktop reads the lists right, but the handhelds' upload refuses this "
+                  "database: The central database " +
+                      latin.name + " stores texts in the encoding LATIN1"))
+      << r.output;
+  EXPECT_TRUE(Has(r.output, "OK: this desktop can connect and read its lists.")) << r.output;
+  EXPECT_TRUE(Has(RunProgram(CORVANE_DESKTOP_PROBE, {}, BaseEnv()).output, "Caf\xC3\xA9\n"));
+  const Result check = Command({"check"});
+  EXPECT_EQ(check.status, 1) << check.output;
+  EXPECT_TRUE(Has(check.output, "stores texts in the encoding LATIN1, not UTF8")) << check.output;
+  EXPECT_FALSE(Has(check.output, "CREATE DATABASE " + latin.name + " "))
+      << "that name exists: " << check.output;
+  EXPECT_FALSE(Has(check.output, "OK:")) << check.output;
   // A report holding the euro sign (0x80 in Windows-1252), which LATIN1 lacks.
   const std::string line = SampleInspectionLine(601, "Euro \x80 Wheel");
   const std::vector<std::string> boxes = Upload(handheld_root_, {line, SampleInspectionLine(602)});
@@ -1017,15 +1213,22 @@ TEST_F(SetupCommandTest, ADatabaseOfAnotherEncodingIsRefusedBeforeALineIsTouched
   EXPECT_FALSE(corvane::base::FileExists(handheld_root_ + "/Corvane/UploadRejects.csv"));
   EXPECT_EQ(Value(latin, "SELECT COUNT(*) FROM INSPECTIONS"), "0");
 
-  // create gives the same statement for an empty database of that encoding.
-  const Db empty = Database("latinempty");
-  Sql(Server("postgres") + ";Database=postgres",
-      "CREATE DATABASE " + empty.name + " ENCODING 'LATIN1' LC_COLLATE 'C' LC_CTYPE 'C' TEMPLATE template0");
-  const Result r = Command({"create"}, &empty);
-  EXPECT_EQ(r.status, 1) << r.output;
-  EXPECT_TRUE(
-      Has(r.output, "(CREATE DATABASE " + empty.name + " OWNER postgres ENCODING 'UTF8' TEMPLATE template0)"))
-      << r.output;
+  // The move, as printed, by an account whose name is no role of the server.
+  EXPECT_EQ(RunPrintedFixes(check.output), 4) << check.output;
+  Result again = Command({"check"});
+  EXPECT_EQ(again.status, 0) << again.output;
+  EXPECT_TRUE(Has(again.output, "rows: 1 in DeviceNames, 1 in DeviceManufacturers, 3 in DeviceOwners."))
+      << again.output;
+  again = Command({"check", "--desktop"});
+  EXPECT_EQ(again.status, 0) << again.output;
+  EXPECT_FALSE(Has(again.output, "warning:")) << again.output;
+  EXPECT_TRUE(Has(RunProgram(CORVANE_DESKTOP_PROBE, {}, BaseEnv()).output,
+                  "Caf\xC3\xA9\nM\xC3\xBCller\n\xC3\x91"
+                  "and\xC3\xBA\n"));
+  EXPECT_EQ(Upload(handheld_root_, {}),
+            std::vector<std::string>{"All Data Has Been Processed:\n\nTotal Reports Uploaded: 2"});
+  EXPECT_EQ(Value(latin, "SELECT COUNT(*) FROM DeviceOwners"), "3") << "the old database stays as it was";
+  EXPECT_EQ(Value(latin, "SELECT COUNT(*) FROM INSPECTIONS"), "0");
 }
 
 // The server answers a role it does not know as a wrong password, so the hint names the role;
@@ -1099,11 +1302,13 @@ TEST_F(SetupCommandTest, CheckNamesEachMissingRightAndTheUploadTheOneItMet) {
   EXPECT_FALSE(Has(r.output, "OK: this handheld can upload")) << r.output;
   EXPECT_TRUE(Has(r.output,
                   "the role corvane_reader lacks rights the upload or the download needs.\n"
-                  "Fix: as the owner of the tables, run:\n"
-                  "  GRANT SELECT ON UPLOADLOG TO corvane_reader;\n"
-                  "  GRANT INSERT ON INSPECTIONS TO corvane_reader;\n"
-                  "  GRANT INSERT ON INSPECTIONPICTURES TO corvane_reader;\n"
-                  "  GRANT INSERT ON UPLOADLOG TO corvane_reader;\n"))
+                  "Fix: as the owner of the tables, run (psql -h 127.0.0.1 -p " +
+                      port_ + " -U postgres -d " + db_.name +
+                      "):\n"
+                      "  GRANT SELECT ON UPLOADLOG TO corvane_reader;\n"
+                      "  GRANT INSERT ON INSPECTIONS TO corvane_reader;\n"
+                      "  GRANT INSERT ON INSPECTIONPICTURES TO corvane_reader;\n"
+                      "  GRANT INSERT ON UPLOADLOG TO corvane_reader;\n"))
       << r.output;
 
   const std::string line = SampleInspectionLine(401);
