@@ -149,8 +149,9 @@ void PaintPlainCaption(HWND h, QPainter& p, const QRect& band) {
 // The layer draws the caption that no window manager's title bar gives: one without buttons
 // (no system menu), and one with the close box alone (a system menu, no minimise or maximise
 // box, a fixed frame; openbox adds both boxes whatever the hints ask, and a display without
-// a window manager shows no caption at all). A captioned window gets the layer's plain caption unless the
-// program paints its own; a window whose style asks for more gives the plain one back.
+// a window manager shows no caption at all). A captioned window gets the layer's plain
+// caption unless the program paints its own; a window whose style asks for more gives the
+// plain one back.
 void ChooseCaption(Window* w) {
   // A sizing frame stays with the window manager, which lets the user resize it.
   const bool close_box_alone =
