@@ -17,42 +17,6 @@ struct Folder {
   int depth = 0;      // levels below the root
 };
 
-// Compares listed names with the file name cheaply: ASCII names by their bytes folded to
-// lower case, others through the full case folding.
-class NameMatcher {
- public:
-  explicit NameMatcher(std::wstring_view name) : folded_(FoldCase(name)), bytes_(ToFsBytes(name)) {
-    ascii_ = true;
-    for (wchar_t c : folded_) ascii_ = ascii_ && c < 0x80;
-    if (ascii_) {
-      lower_.reserve(folded_.size());
-      for (wchar_t c : folded_) lower_ += static_cast<char>(c);
-    }
-  }
-  bool Exact(std::string_view entry) const { return entry == bytes_; }
-  bool Matches(std::string_view entry) const {
-    bool entry_ascii = true;
-    for (char c : entry) entry_ascii = entry_ascii && static_cast<unsigned char>(c) < 0x80;
-    if (entry_ascii) {
-      if (!ascii_ || entry.size() != lower_.size()) return false;
-      for (std::size_t i = 0; i < entry.size(); ++i) {
-        char c = entry[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-        if (c != lower_[i]) return false;
-      }
-      return true;
-    }
-    std::wstring text = FromFsBytes(entry);
-    return text.size() == folded_.size() && FoldCase(text) == folded_;
-  }
-
- private:
-  std::wstring folded_;
-  std::string bytes_;
-  std::string lower_;
-  bool ascii_ = false;
-};
-
 bool IsRegularAt(int dir_fd, const char* name, unsigned char type) {
   if (type == DT_REG) return true;
   if (type != DT_UNKNOWN) return false;

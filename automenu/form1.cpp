@@ -336,9 +336,9 @@ void Form1::LayOut() {
   // The outer size is the client size plus the window's frame.
   RECT outer{0, 0, l.client_width, l.client_height};
   AdjustWindowRectEx(&outer, kWindowStyle, FALSE, WS_EX_TOOLWINDOW);
-  const int width = outer.right - outer.left, height = outer.bottom - outer.top;
-  SetWindowPos(hwnd_, nullptr, CentredOrigin(GetSystemMetrics(SM_CXSCREEN), width),
-               CentredOrigin(GetSystemMetrics(SM_CYSCREEN), height), width, height, SWP_NOZORDER);
+  const WindowPlace place = PlaceOnScreen(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                                          outer.right - outer.left, outer.bottom - outer.top);
+  SetWindowPos(hwnd_, nullptr, place.left, place.top, place.width, place.height, SWP_NOZORDER);
 }
 
 void Form1::LButton_Click(int index) {

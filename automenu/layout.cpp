@@ -17,10 +17,19 @@ MenuLayout LayOutMenu(int picture_left, int picture_top, int picture_width, int 
     top = bottom + gap;
   }
   out.client_width = std::clamp(picture_width + 4, 0, kMaxClientSize);
-  out.client_height = std::clamp(bottom + 4, 0, kMaxClientSize);
+  out.client_height = std::clamp(std::max(bottom, picture_top + picture_height) + 4, 0, kMaxClientSize);
   return out;
 }
 
 int CentredOrigin(int screen_size, int window_size) { return (screen_size - window_size) / 2; }
+
+WindowPlace PlaceOnScreen(int screen_width, int screen_height, int window_width, int window_height) {
+  WindowPlace p;
+  p.width = std::clamp(window_width, 0, std::max(0, screen_width));
+  p.height = std::clamp(window_height, 0, std::max(0, screen_height));
+  p.left = CentredOrigin(screen_width, p.width);
+  p.top = CentredOrigin(screen_height, p.height);
+  return p;
+}
 
 }  // namespace corvane::automenu

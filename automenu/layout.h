@@ -24,11 +24,21 @@ struct MenuLayout {
   int client_height = 0;
 };
 
-// heights: of the visible buttons, first to last (none: a menu without buttons).
+// heights: of the visible buttons, first to last (none: a menu without buttons). Whatever
+// the menu's numbers, the client area holds at least the picture and its margin below: a
+// negative gap or height that moves the last button's bottom above the picture's gives the
+// client area of a menu without buttons, never an empty one.
 MenuLayout LayOutMenu(int picture_left, int picture_top, int picture_width, int picture_height,
                       const std::vector<int>& heights, int gap);
 
 // Where a window of this outer size is centred on a screen of that size.
 int CentredOrigin(int screen_size, int window_size);
+
+// The window's place: centred on the screen, and no larger than the screen, so that its
+// caption and close box are always on it (a menu of huge buttons shows its top part).
+struct WindowPlace {
+  int left = 0, top = 0, width = 0, height = 0;
+};
+WindowPlace PlaceOnScreen(int screen_width, int screen_height, int window_width, int window_height);
 
 }  // namespace corvane::automenu

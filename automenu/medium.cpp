@@ -1,6 +1,5 @@
 #include "automenu/medium.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,24 +36,6 @@ bool IsLeadingPart(std::string_view mount, std::string_view path) {
 }
 
 bool IsDriveLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
-
-// The entry of folder whose name equals name without regard to case (the smallest such
-// name when there are several); empty when there is none.
-std::string FindIgnoringCase(const std::string& folder, std::wstring_view name) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return {};
-  std::wstring folded = FoldCase(name);
-  std::string best;
-  while (dirent* e = ::readdir(dir)) {
-    std::string_view entry(e->d_name);
-    if (entry == "." || entry == "..") continue;
-    std::wstring text = FromFsBytes(entry);
-    if (text.size() != folded.size() || FoldCase(text) != folded) continue;
-    if (best.empty() || entry < best) best = std::string(entry);
-  }
-  ::closedir(dir);
-  return best;
-}
 
 }  // namespace
 
@@ -157,7 +138,7 @@ std::string Medium::ToLinux(std::wstring_view text) const {
     if (resolving && name != L"..") {
       struct stat st {};
       if (::lstat(exact.c_str(), &st) != 0) {
-        std::string other = FindIgnoringCase(path.empty() ? "." : path, name);
+        std::string other = text::FindNameIgnoringCase(path.empty() ? "." : path, name);
         if (!other.empty()) {
           path = path.empty() ? other : JoinPath(path, other);
           continue;

@@ -1,5 +1,6 @@
 // The launcher library's one export: opens a program or document by its handheld path
-// through the shell's execute call.
+// through the shell's execute call, whatever the case of the path's letters, as the
+// handheld's file system finds it.
 #pragma once
 
 #include "platform/win32/kernel/types.h"

@@ -24,6 +24,45 @@ TEST(MenuLayout, WorkedExample) {
   EXPECT_EQ(l.button_tops.back(), 2 + 20 + 4 + 19 * (32767 + 32767));
 }
 
+// Hostile numbers of a menu file: the client area never shrinks below the picture and its
+// margin, and the window never grows beyond the screen, so its caption stays on it.
+TEST(MenuLayout, HostileNumbersKeepThePictureAndTheCaptionOnTheScreen) {
+  struct Case {
+    std::vector<int> heights;
+    int gap;
+    int client_height;
+  } cases[] = {
+      {{25, 25, 25}, -10000, 2 + 60 + 4},  // the last bottom far above the picture
+      {{25, 25, 25}, -32768, 2 + 60 + 4},
+      {{25, 25, 25}, -25, 2 + 60 + 4 + 25 + 4},  // each button on the one before it
+      {{25, 25}, -60, 2 + 60 + 4},               // the last bottom 6 px above the picture's
+      {{0, 0, 0}, 0, 2 + 60 + 4 + 4},
+      {{0}, -1, 2 + 60 + 4 + 4},
+      {{}, -32768, 2 + 60 + 4},
+      {{32767, 32767}, 32767, kMaxClientSize},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.gap);
+    EXPECT_EQ(LayOutMenu(kPictureLeft, kPictureTop, 200, 60, c.heights, c.gap).client_height,
+              c.client_height);
+  }
+  struct Place {
+    int width, height;
+    WindowPlace want;
+  } places[] = {
+      {210, 180, {535, 422, 210, 180}},    // fits: centred
+      {210, 32767, {535, 0, 210, 1024}},   // taller than the screen: its top on the screen
+      {32767, 32767, {0, 0, 1280, 1024}},  // larger both ways
+      {1280, 1024, {0, 0, 1280, 1024}},   {0, 0, {640, 512, 0, 0}},
+  };
+  for (const Place& p : places) {
+    SCOPED_TRACE(p.height);
+    const WindowPlace got = PlaceOnScreen(1280, 1024, p.width, p.height);
+    EXPECT_EQ((std::vector<int>{got.left, got.top, got.width, got.height}),
+              (std::vector<int>{p.want.left, p.want.top, p.want.width, p.want.height}));
+  }
+}
+
 TEST(Reminder, DayRollsOverAndShowsFromThatDayOn) {
   // clang-format off
   struct Day {

@@ -100,6 +100,58 @@ TEST_F(LaunchAppTest, PassesAtMost255CharactersAndRefusesLongerPaths) {
   }
 }
 
+// The handheld's file system ignores case: a program or document is found whatever the case
+// of its path's letters. Where a folder holds names that differ only in case, the one written
+// exactly wins, else the smallest by its bytes ("SETUP" before "Setup" before "setup").
+TEST_F(LaunchAppTest, FindsFilesWhateverTheCaseOfTheirLetters) {
+  auto program = [](const std::string& device_path) {
+    const std::string path = corvane::base::MapDevicePath(device_path);
+    EXPECT_TRUE(corvane::base::WriteFileAtomic(path, "#!/bin/sh\n"));
+    EXPECT_EQ(::chmod(path.c_str(), 0755), 0);
+    return path;
+  };
+  const std::string tool = program("\\Program Files\\Tool");
+  const std::string notes = corvane::base::MapDevicePath("\\Program Files\\Notes.txt");
+  ASSERT_TRUE(corvane::base::WriteFileAtomic(notes, "notes\n"));
+  const std::string upper = program("\\Twins\\SETUP"), mixed = program("\\Twins\\Setup");
+  program("\\Twins\\setup");
+  const std::string in_upper = program("\\Twins\\BIN\\Go");
+  program("\\Twins\\bin\\Other");
+  const std::string accent = program("\\Caf\xC3\xA9\\Tool");  // "Café"
+  struct Case {
+    LPCWSTR path;
+    std::vector<std::string> started;  // empty: nothing found
+  } cases[] = {
+      {L"\\Program Files\\Tool", {tool}},
+      {L"\\PROGRAM FILES\\TOOL", {tool}},
+      {L"\\program files\\tOOL", {tool}},
+      {L"/pRoGrAm fIlEs//TOOL", {tool}},
+      {L"\\PROGRAM FILES\\NOTES.TXT", {"xdg-open", notes}},
+      {L"\\PROGRAM FILES\\TOOLS", {}},
+      {L"\\PROGRAM FILES\\TOOL\\X", {}},
+      {L"\\Twins\\Setup", {mixed}},
+      {L"\\Twins\\sEtUp", {upper}},
+      {L"\\twins\\Bin\\go", {in_upper}},
+      {L"\\CAF\u00C9\\TOOL", {accent}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
+    started_.clear();
+    SetLastError(0);
+    const BOOL result = LaunchApp(c.path);
+    EXPECT_EQ(file_, c.path) << "the record holds the path as the caller wrote it";
+    if (c.started.empty()) {
+      EXPECT_EQ(result, FALSE);
+      EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+      EXPECT_TRUE(started_.empty());
+    } else {
+      EXPECT_NE(result, FALSE);
+      ASSERT_EQ(started_.size(), 1u);
+      EXPECT_EQ(started_[0], c.started);
+    }
+  }
+}
+
 // A name that is no valid text is refused, so that different bad names cannot start one
 // file; a surrogate pair is one character.
 TEST_F(LaunchAppTest, RefusesNamesThatAreNoValidText) {
@@ -147,15 +199,20 @@ TEST_F(LaunchAppTest, RefusesFilesWhoseRealLocationIsOutsideTheDeviceRoot) {
             0);
   ASSERT_EQ(::symlink(inside.c_str(), corvane::base::MapDevicePath("\\Windows\\Shortcut").c_str()), 0);
 
-  for (LPCWSTR path : {L"\\Programs\\Tool", L"\\Windows\\Tool"}) {
+  // Also when the path names them in other letters, and through "..".
+  for (LPCWSTR path : {L"\\Programs\\Tool", L"\\Windows\\Tool", L"\\PROGRAMS\\tool", L"\\windows\\TOOL",
+                       L"\\windows\\..\\WINDOWS\\CALC"}) {
     SetLastError(0);
     EXPECT_EQ(LaunchApp(path), FALSE);
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
   }
   EXPECT_TRUE(started_.empty());
-  EXPECT_NE(LaunchApp(L"\\Windows\\Shortcut"), FALSE);
-  ASSERT_EQ(started_.size(), 1u);
-  EXPECT_EQ(started_[0], std::vector<std::string>{inside});
+  for (LPCWSTR path : {L"\\Windows\\Shortcut", L"\\WINDOWS\\SHORTCUT"}) {
+    started_.clear();
+    EXPECT_NE(LaunchApp(path), FALSE);
+    ASSERT_EQ(started_.size(), 1u);
+    EXPECT_EQ(started_[0], std::vector<std::string>{inside});
+  }
 }
 
 TEST_F(LaunchAppTest, EmptyMissingAndNullPathsFail) {

@@ -766,6 +766,34 @@ TEST_F(RealDisplay, TabShowsTheFocusMarkInTheConfigurationDialog) {
   EXPECT_TRUE(x_->Running(p));
 }
 
+// Return in a field moves the focus to the next tab stop, as Tab does: from Compliance Date
+// past its date picker's button (no tab stop, no typing) to Comments, so what is typed next
+// is not lost. Real keys; written to the tag, the fields hold what was typed.
+TEST_F(RealDisplay, ReturnInComplianceDateMovesOnToCommentsAsTabDoes) {
+  Process p;
+  auto main = StartDemoDesktop(&p);
+  ASSERT_TRUE(main) << "the desktop did not come up; it wrote:\n" << Xvfb::Output(p);
+  const Rect& m = main->second;
+  auto tag_field = [&](size_t offset, size_t next) {
+    std::ifstream in(home_ + "/tag.bin", std::ios::binary);
+    std::string image((std::istreambuf_iterator<char>(in)), {});
+    if (image.size() != 256) return std::string("?");
+    std::string f = image.substr(image.size() - corvane::records::kTagUserAreaSize + offset, next - offset);
+    return f.substr(0, f.find('\0'));
+  };
+  x_->Click(m.x + 574 + 70, m.y + 147 + 10);  // Compliance Date
+  x_->Xdotool({"type", "--delay", "20", "12/31/2026"});
+  x_->Xdotool({"key", "Return"});
+  x_->Xdotool({"type", "--delay", "20", "typed after return"});
+  x_->Click(m.x + 627 + 68, m.y + 567 + 13);  // WRITE TAG DATA
+  auto compliance = [&] { return tag_field(TagAt::ComplianceDate, TagAt::Checklist); };
+  auto comments = [&] { return tag_field(TagAt::Comments, TagAt::ClearanceDate); };
+  EXPECT_TRUE(
+      WaitFor([&] { return compliance() == "12/31/2026" && comments() == "typed after return"; }, kAnswer))
+      << "compliance date \"" << compliance() << "\", comments \"" << comments() << "\"";
+  EXPECT_TRUE(x_->Running(p));
+}
+
 // `make run-menu`: the script hands lumbrel no build folder as a menu name.
 TEST_F(RealDisplay, RunMenuScriptShowsTheDemoMenu) {
   auto env = Env();

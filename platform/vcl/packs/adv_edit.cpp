@@ -1,23 +1,19 @@
 #include "platform/vcl/packs/adv_edit.h"
 
+#include "platform/vcl/forms.h"
 #include "platform/win32/ui/keyboard.h"
+#include "platform/win32/ui/user.h"
 
 namespace corvane::vcl::packs {
 
 bool FocusNextControl(TWinControl* from) {
-  TWinControl* parent = from ? from->Parent() : nullptr;
-  if (!parent) return false;
-  int n = parent->ControlCount(), at = -1;
-  for (int i = 0; i < n; ++i)
-    if (parent->Controls(i) == from) at = i;
-  for (int k = 1; k < n; ++k) {
-    auto* next = dynamic_cast<TWinControl*>(parent->Controls((at + k) % n));
-    if (next && next->CanFocus()) {
-      next->SetFocus();
-      return true;
-    }
-  }
-  return false;
+  TControl* top = from;
+  while (top && top->Parent()) top = top->Parent();
+  auto* form = dynamic_cast<TForm*>(top);
+  if (!form || form == from) return false;
+  HWND before = GetFocus();
+  form->SelectNext(from, true, true);
+  return GetFocus() != before;
 }
 
 TDBAdvEdit::TDBAdvEdit(TComponent* owner) : TEdit(owner) {}

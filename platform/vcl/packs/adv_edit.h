@@ -1,6 +1,6 @@
 // An edit with the form's extras: upper case and a maximum length (those of TEdit), a
 // focus colour that replaces Color while the edit has the focus, and the Return key that
-// moves the focus to the next control of the parent instead of reaching the edit.
+// moves the focus to the next tab stop of the form, as Tab does, instead of reaching the edit.
 #pragma once
 
 #include "platform/vcl/stdctrls.h"
@@ -26,8 +26,9 @@ class TDBAdvEdit : public TEdit {
   TColor normal_color_ = clWindow;
 };
 
-// Gives the focus to the windowed control after from among its parent's controls (in the
-// order they were placed, wrapping round) that can take it. True when the focus moved.
+// Gives the focus to the next tab stop of the form after from, as Tab does (wrapping round;
+// a control that takes no Tab, such as a date picker's button, is passed over). True when
+// the focus moved.
 bool FocusNextControl(TWinControl* from);
 // The Return key of such a control: at its key down the focus moves on (key 0), and its
 // character goes nowhere. True when the key was Return.

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/base/paths.h"
+#include "platform/text/file_names.h"
 #include "platform/win32/kernel/kernel.h"
 
 extern char** environ;
@@ -101,6 +102,35 @@ DWORD ErrorOfProgramStart(int err) {
   }
 }
 
+// The handheld's file system ignores case: a name of the path that its folder does not hold
+// as written is the entry there that differs from it only in case (the smallest by its
+// bytes when there are several). A path with a name that matches nothing stays as written.
+std::string FindIgnoringCase(const std::string& mapped) {
+  std::string path = corvane::base::DeviceRoot();
+  if (mapped.compare(0, path.size(), path) != 0) return mapped;
+  const std::string_view rest = std::string_view(mapped).substr(path.size());
+  std::size_t pos = 0;
+  while (pos < rest.size()) {
+    if (rest[pos] == '/') {
+      ++pos;
+      continue;
+    }
+    std::size_t next = rest.find('/', pos);
+    if (next == std::string_view::npos) next = rest.size();
+    const std::string name(rest.substr(pos, next - pos));
+    pos = next;
+    struct stat st {};
+    if (::lstat((path + "/" + name).c_str(), &st) == 0) {
+      path += "/" + name;
+      continue;
+    }
+    const std::string other = corvane::text::FindNameIgnoringCase(path, corvane::text::FromFsBytes(name));
+    if (other.empty()) return mapped;
+    path += "/" + other;
+  }
+  return path;
+}
+
 BOOL Fail(DWORD error) {
   SetLastError(error);
   return FALSE;
@@ -140,8 +170,9 @@ BOOL ShellExecuteEx(SHELLEXECUTEINFO* info) {
 
   std::string name;
   if (!WideToUtf8(info->lpFile, &name)) return Fail(ERROR_INVALID_NAME);
-  const std::string mapped = corvane::base::MapDevicePath(name);
-  if (mapped.empty()) return Fail(ERROR_ACCESS_DENIED);  // ".." would leave the device root
+  const std::string as_written = corvane::base::MapDevicePath(name);
+  if (as_written.empty()) return Fail(ERROR_ACCESS_DENIED);  // ".." would leave the device root
+  const std::string mapped = FindIgnoringCase(as_written);
   struct stat st {};
   if (::stat(mapped.c_str(), &st) != 0) {
     return Fail(errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND);

@@ -1,8 +1,11 @@
 // The Windows CE shell's execute call, on Linux. A file is named by its handheld path
-// ("\Program Files\Tool", "\Corvane\Notes.txt"), which lives below the device root. An
-// executable file is started directly with an argument vector (no shell); any other
-// existing file or folder is handed to the desktop's opener, xdg-open. Only the file field
-// of the record is used; verb, parameters and directory must stay empty.
+// ("\Program Files\Tool", "\Corvane\Notes.txt"), which lives below the device root; as on
+// the handheld, the case of its letters does not matter ("\PROGRAM FILES\TOOL" names the
+// same file; where a folder holds several names that differ only in case, the one written
+// exactly, else the smallest by its bytes). An executable file is started directly with an
+// argument vector (no shell); any other existing file or folder is handed to the desktop's
+// opener, xdg-open. Only the file field of the record is used; verb, parameters and
+// directory must stay empty.
 #pragma once
 
 #include <functional>

@@ -1,8 +1,11 @@
 // A desktop window whose frame and caption the program draws: the window's top-level Qt
 // window is frameless and holds the fixed frame, the caption band above the client area
 // and the client area itself. The window manager's title bar is not used. Dragging the
-// band with the left button moves the window. A caption without a system menu (no
-// buttons) is drawn so as well, by the layer, in the caption colours.
+// band with the left button moves the window. A caption that no window manager gives is
+// drawn so as well, by the layer, in the caption colours: one without a system menu (no
+// buttons), and one with a system menu but no minimise or maximise box (the close box
+// alone). The close box, drawn over the band of every window with a system menu, posts
+// WM_CLOSE when the left button is let go over it.
 #pragma once
 
 #include <functional>

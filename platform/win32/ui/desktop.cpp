@@ -1,9 +1,10 @@
 // The desktop mode: every top-level window is a top-level Qt window of its own. Its widget is
 // the client area, placed inside the window rectangle by the frame its styles give it (a
 // window manager draws the real frame around it), unless the program draws its caption or
-// the caption has no buttons: then the Qt window is a frameless frame of the layer's that
-// holds the caption band and the widget. (A window manager's title bar keeps its buttons
-// whatever the hints ask: openbox lets no hint remove its close and minimise buttons.) The layer keeps the
+// the caption has no buttons or the close box alone: then the Qt window is a frameless frame
+// of the layer's that holds the caption band and the widget. (A window manager's title bar
+// keeps its buttons whatever the hints ask: openbox lets no hint remove its close, minimise
+// and maximise buttons; without a window manager there is no title bar.) The layer keeps the
 // geometry, the stacking order and the activation itself, so that they are the same on every platform; it
 // follows the platform only where a window manager acts for the user (activation from the title bar, another
 // program coming to the front).
@@ -119,20 +120,44 @@ bool IsPopUpList(const Window* w) {
   return (w->style & WS_POPUP) && (w->ex_style & WS_EX_TOOLWINDOW) && !Captioned(w);
 }
 
-// The caption of a window without a system menu: the title on the caption colour of an active
-// or an inactive window, and no buttons.
+// The close box at the right end of a caption band, a square as high as the band.
+QRect CloseBoxIn(const QRect& band) {
+  const int side = band.height();
+  return QRect(band.right() - side + 2, band.top() + 2, side - 4, side - 4);
+}
+
+void DrawCloseBox(QPainter& p, const QRect& band) {
+  const QRect box = CloseBoxIn(band);
+  p.fillRect(box, QColor(192, 192, 192));
+  p.setPen(Qt::black);
+  p.drawLine(box.topLeft() + QPoint(3, 3), box.bottomRight() - QPoint(3, 3));
+  p.drawLine(box.topRight() + QPoint(-3, 3), box.bottomLeft() + QPoint(3, -3));
+}
+
+// The layer's own caption: the title on the caption colour of an active or an inactive
+// window, left of the close box when the window has a system menu.
 void PaintPlainCaption(HWND h, QPainter& p, const QRect& band) {
   Window* w = Find(h);
   if (!w) return;
   p.fillRect(band, D().active == h ? QColor(0, 0, 128) : QColor(128, 128, 128));
   p.setPen(Qt::white);
-  p.drawText(band.adjusted(3, 0, -3, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, ToQ(w->text));
+  const int close_width = (w->style & WS_SYSMENU) ? band.height() : 0;
+  p.drawText(band.adjusted(3, 0, -close_width - 3, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+             ToQ(w->text));
 }
 
-// A captioned window without a system menu gets the layer's plain caption unless the
-// program paints its own; a window that gains a system menu gives the plain one back.
+// The layer draws the caption that no window manager's title bar gives: one without buttons
+// (no system menu), and one with the close box alone (a system menu, no minimise or maximise
+// box, a fixed frame; openbox adds both boxes whatever the hints ask, and a display without
+// a window manager shows no caption at all). A captioned window gets the layer's plain
+// caption unless the program paints its own; a window whose style asks for more gives the
+// plain one back.
 void ChooseCaption(Window* w) {
-  const bool plain = Captioned(w) && !(w->style & WS_SYSMENU) && w->kind != Kind::kMessageBox;
+  // A sizing frame stays with the window manager, which lets the user resize it.
+  const bool close_box_alone =
+      (w->style & WS_SYSMENU) && !(w->style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME));
+  const bool plain =
+      Captioned(w) && (!(w->style & WS_SYSMENU) || close_box_alone) && w->kind != Kind::kMessageBox;
   if (w->plain_caption && !plain) {
     w->caption_painter = {};
     w->plain_caption = false;
@@ -234,13 +259,7 @@ void DrawFrame(QPainter& p, const Window* w, const QRect& outer) {
   p.setPen(Qt::white);
   int close_width = (w->style & WS_SYSMENU) ? band.height() : 0;
   p.drawText(band.adjusted(3, 0, -close_width - 3, 0), Qt::AlignVCenter | Qt::AlignLeft, ToQ(w->text));
-  if (close_width) {
-    QRect box(band.right() - close_width + 2, band.top() + 2, close_width - 4, band.height() - 4);
-    p.fillRect(box, QColor(192, 192, 192));
-    p.setPen(Qt::black);
-    p.drawLine(box.topLeft() + QPoint(3, 3), box.bottomRight() - QPoint(3, 3));
-    p.drawLine(box.topRight() + QPoint(-3, 3), box.bottomLeft() + QPoint(3, -3));
-  }
+  if (close_width) DrawCloseBox(p, band);
 }
 
 // The band of the caption inside a window of that frame, in window coordinates.
@@ -277,13 +296,21 @@ class CaptionFrame : public QWidget {
     p.setFont(CaptionFont(band.height()));
     auto paint = w->caption_painter;  // the painter may change the window's own
     paint(p, band);
+    if ((w = Find(h_)) && (w->style & WS_SYSMENU)) DrawCloseBox(p, band);
     p.restore();
   }
   void mousePressEvent(QMouseEvent* e) override {
     Window* w = Find(h_);
     dragging_ = false;
+    closing_ = false;
     if (!w || e->button() != Qt::LeftButton || !IsWindowEnabled(h_)) return;
-    if (!CaptionBand(FrameOf(w), size()).contains(e->position().toPoint())) return;
+    const QRect band = CaptionBand(FrameOf(w), size());
+    const QPoint at = e->position().toPoint();
+    if (!band.contains(at)) return;
+    if ((w->style & WS_SYSMENU) && CloseBoxIn(band).contains(at)) {
+      closing_ = true;  // the close box acts when the button is let go over it
+      return;
+    }
     dragging_ = true;
     grab_ = e->globalPosition().toPoint();
     start_ = QPoint(w->rect.left, w->rect.top);
@@ -294,14 +321,23 @@ class CaptionFrame : public QWidget {
     SetWindowPos(h_, nullptr, to.x(), to.y(), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton) dragging_ = false;
+    if (e->button() != Qt::LeftButton) return;
+    dragging_ = false;
+    const bool closing = closing_;
+    closing_ = false;
+    Window* w = Find(h_);
+    if (!closing || !w || w->destroying || !(w->style & WS_SYSMENU) || !IsWindowEnabled(h_)) return;
+    // As the window manager's close: the window decides in WM_CLOSE.
+    if (CloseBoxIn(CaptionBand(FrameOf(w), size())).contains(e->position().toPoint()))
+      PostMessage(h_, WM_CLOSE, 0, 0);
   }
 
  private:
   HWND h_;
   bool dragging_ = false;
-  QPoint grab_;   // the pointer on the screen where the drag began
-  QPoint start_;  // the window's top left then
+  bool closing_ = false;  // the left button went down on the close box
+  QPoint grab_;           // the pointer on the screen where the drag began
+  QPoint start_;          // the window's top left then
 };
 
 }  // namespace

@@ -197,7 +197,7 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse_ms, TIMERPROC proc) {
     SetLastError(ERROR_INVALID_HANDLE);
     return 0;
   }
-  UINT interval = std::max<UINT>(elapse_ms, 1);
+  UINT interval = std::max<UINT>(elapse_ms, USER_TIMER_MINIMUM);
   std::uint64_t due = base::SystemClock().Now() + interval;
   if (!hwnd) id = Q().next_timer_id++;
   for (auto& t : Q().timers) {

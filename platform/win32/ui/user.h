@@ -84,7 +84,9 @@ BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessage(const MSG* msg);
 
 // Window timers. A timer with a procedure calls it at dispatch; one without posts WM_TIMER
-// to its window. A destroyed window loses its timers.
+// to its window. A destroyed window loses its timers. As the platform's, a timer fires no
+// faster than every USER_TIMER_MINIMUM ms: a shorter interval (0 included) is raised to it.
+constexpr UINT USER_TIMER_MINIMUM = 10;
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse_ms, TIMERPROC proc);
 BOOL KillTimer(HWND hwnd, UINT_PTR id);
 DWORD GetTickCount();

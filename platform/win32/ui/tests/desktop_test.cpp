@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QWidget>
 #include <climits>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -117,8 +119,11 @@ TEST_F(Desktop, CreateShowActivateAndCloseATopLevelWindow) {
   EXPECT_SEQUENCE(log.Of(a), kCreateHiddenSeq);
   EXPECT_EQ(GetActiveWindow(), nullptr);
   ASSERT_TRUE(win32::WidgetOf(a));
-  EXPECT_TRUE(win32::WidgetOf(a)->isWindow());
-  EXPECT_FALSE(win32::WidgetOf(a)->isVisible());
+  // A window of its own on the display (the layer's frame, which draws its caption with the
+  // close box alone).
+  QWidget* own = win32::WidgetOf(a)->window();
+  EXPECT_EQ(own->property("corvane_hwnd").toULongLong(), reinterpret_cast<std::uintptr_t>(a));
+  EXPECT_FALSE(own->isVisible());
 
   log.Clear();
   ShowWindow(a, SW_SHOW);
@@ -183,6 +188,34 @@ TEST_F(Desktop, TheCloseBoxOnlyAsksTheWindow) {
   EXPECT_TRUE(win32::WidgetOf(h)->isVisible());
 }
 
+// The close box the layer draws acts as the platform's: when the left button is let go over
+// it, the window gets WM_CLOSE; a press there let go elsewhere, a disabled window or another
+// button do nothing, and the rest of the band moves the window.
+TEST_F(Desktop, TheDrawnCloseBoxClosesWhenTheButtonIsLetGoOverIt) {
+  HWND h = Top(L"Menu", WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 100, 50, 300, 200, WS_EX_TOOLWINDOW);
+  QWidget* frame = win32::WidgetOf(h)->window();
+  ASSERT_NE(frame, win32::WidgetOf(h)) << "the caption is not the layer's";
+  const QPoint box(300 - 3 - 7, 3 + 7), band(100, 10);
+  auto closes = [&](const std::function<void()>& act) {
+    MessageLog log;
+    act();
+    session.Pump();
+    for (const auto& m : log.Of(h))
+      if (m.message == WM_CLOSE) return true;
+    return false;
+  };
+  EXPECT_FALSE(closes([&] {
+    QTest::mousePress(frame, Qt::LeftButton, {}, box);
+    QTest::mouseRelease(frame, Qt::LeftButton, {}, band);
+  })) << "let go elsewhere";
+  EXPECT_FALSE(closes([&] { QTest::mouseClick(frame, Qt::RightButton, {}, box); })) << "the right button";
+  EnableWindow(h, FALSE);
+  EXPECT_FALSE(closes([&] { QTest::mouseClick(frame, Qt::LeftButton, {}, box); })) << "a disabled window";
+  EnableWindow(h, TRUE);
+  ASSERT_TRUE(closes([&] { QTest::mouseClick(frame, Qt::LeftButton, {}, box); }));
+  EXPECT_FALSE(IsWindow(h));
+}
+
 // --- frames and geometry -------------------------------------------------------------------
 
 struct FrameCase {
@@ -194,15 +227,19 @@ struct FrameCase {
   Qt::WindowFlags flags_set;
   bool fixed_size;
   const wchar_t* cls = L"White";
-  bool drawn = false;  // the layer draws the frame and the caption (no buttons)
+  bool drawn = false;  // the layer draws the frame and the caption (no buttons, or the close box alone)
 };
 
 const FrameCase kFrames[] = {
     {"borderless popup", WS_POPUP, 0, 0, 0, Qt::FramelessWindowHint, true},
-    {"caption with close box", WS_CAPTION | WS_SYSMENU, 0, 3, 19,
-     Qt::WindowCloseButtonHint | Qt::WindowTitleHint, true},
-    {"tool window", WS_CAPTION | WS_SYSMENU, WS_EX_TOOLWINDOW, 3, 15, Qt::Tool | Qt::WindowCloseButtonHint,
+    {"caption with close box", WS_CAPTION | WS_SYSMENU, 0, 3, 19, Qt::FramelessWindowHint, true, L"White",
      true},
+    {"tool window", WS_CAPTION | WS_SYSMENU, WS_EX_TOOLWINDOW, 3, 15, Qt::Tool | Qt::FramelessWindowHint,
+     true, L"White", true},
+    {"caption with close and minimise boxes", WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 3, 19,
+     Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint | Qt::WindowTitleHint, true},
+    {"tool window with a maximise box", WS_CAPTION | WS_SYSMENU | WS_MAXIMIZEBOX, WS_EX_TOOLWINDOW, 3, 15,
+     Qt::Tool | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint, true},
     {"caption without buttons", WS_CAPTION, WS_EX_DLGMODALFRAME, 3, 19, Qt::FramelessWindowHint, true,
      L"White", true},
     {"tool window without buttons", WS_POPUP | WS_CAPTION, WS_EX_TOOLWINDOW, 3, 15,
@@ -253,17 +290,24 @@ TEST_F(Desktop, FramesCaptionsAndGeometryByStyle) {
     EXPECT_EQ(top->minimumSize() == top->maximumSize(), c.fixed_size);
     EXPECT_EQ(top->windowTitle(), QString("Framed"));
     if (c.drawn) {
-      // The active window's caption colour from the left end to the right one: no close
-      // box; the title in white.
+      // The active window's caption colour from the left end to the right one, the title in
+      // white; a system menu gives the close box (silver, its cross black) at the right end.
       const QImage band = top->grab().toImage().copy(c.edge, c.edge, 300 - 2 * c.edge, c.caption - 1);
-      for (int x : {1, band.width() / 2, band.width() - 12, band.width() - 2})
-        EXPECT_EQ(band.pixelColor(x, band.height() - 2), QColor(0, 0, 128)) << "at " << x;
+      const bool close_box = c.style & WS_SYSMENU;
+      const int box_middle = band.width() - band.height() / 2;
+      for (int x : {1, band.width() / 2, band.width() - band.height() - 2, band.width() - 1})
+        EXPECT_EQ(band.pixelColor(x, band.height() / 2), QColor(0, 0, 128)) << "at " << x;
+      for (int x : {box_middle - 3, box_middle + 2}) {
+        EXPECT_EQ(band.pixelColor(x, 3), close_box ? QColor(192, 192, 192) : QColor(0, 0, 128)) << "at " << x;
+      }
+      EXPECT_EQ(band.pixelColor(box_middle - 1, band.height() / 2),
+                close_box ? QColor(Qt::black) : QColor(0, 0, 128));
       int white = 0;
       for (int y = 0; y < band.height(); ++y)
         for (int x = 0; x < 60; ++x) white += band.pixelColor(x, y).lightness() > 200;
       EXPECT_GT(white, 20) << "no title";
-      // A system menu gives the caption back to the window manager, with its close box.
-      SetWindowLong(h, GWL_STYLE, static_cast<LONG>(c.style | WS_SYSMENU | WS_VISIBLE));
+      // A minimise box gives the caption back to the window manager, with its buttons.
+      SetWindowLong(h, GWL_STYLE, static_cast<LONG>(c.style | WS_SYSMENU | WS_MINIMIZEBOX | WS_VISIBLE));
       EXPECT_TRUE(w->isWindow());
       EXPECT_TRUE(w->windowFlags() & Qt::WindowCloseButtonHint);
       EXPECT_TRUE(w->isVisible());
@@ -298,7 +342,7 @@ TEST_F(Desktop, CaptionPlaceStackingAndScreenFollowTheProgram) {
   SetWindowPos(h, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   EXPECT_FALSE(w->windowFlags() & Qt::WindowStaysOnTopHint);
   // A style change gives the window its new frame.
-  SetWindowLong(h, GWL_STYLE, static_cast<LONG>(WS_CAPTION | WS_SYSMENU | WS_VISIBLE));
+  SetWindowLong(h, GWL_STYLE, static_cast<LONG>(WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_VISIBLE));
   EXPECT_TRUE(w->windowFlags() & Qt::WindowCloseButtonHint);
   EXPECT_EQ(w->geometry(), QRect(43, 52, 494, 375));
 

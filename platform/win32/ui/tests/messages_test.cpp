@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -388,6 +389,39 @@ TEST_F(WindowLayer, TimersFireInsideModalLoopsAtExactVirtualTimes) {
   session.Advance(1000);
   EXPECT_EQ(g_timer_proc_calls, 3);
   EXPECT_FALSE(KillTimer(w, 7));
+}
+
+std::map<UINT_PTR, int> g_ticks_by_id;
+void CALLBACK_CountById(HWND, UINT, UINT_PTR id, DWORD) { ++g_ticks_by_id[id]; }
+
+// The platform's timers fire no faster than every 10 ms: a shorter interval is raised to 10,
+// for window timers, thread timers and timers that post WM_TIMER alike. Counted over one
+// virtual second.
+TEST_F(WindowLayer, TimersFireNoFasterThanEvery10Ms) {
+  struct Case {
+    UINT asked;
+    int per_second;
+  } cases[] = {{0, 100}, {1, 100}, {5, 100}, {9, 100}, {10, 100}, {11, 90}, {250, 4}};
+  HWND w = CreateWindowEx(0, L"Plain", L"W", 0, 0, 26, 100, 100, nullptr, nullptr, Instance(), nullptr);
+  g_ticks_by_id.clear();
+  std::vector<UINT_PTR> thread_ids;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SetTimer(w, 1 + i, cases[i].asked, CALLBACK_CountById);
+    thread_ids.push_back(SetTimer(nullptr, 0, cases[i].asked, CALLBACK_CountById));
+  }
+  SetTimer(w, 100, 1, nullptr);  // posts WM_TIMER to the window
+  MessageLog log;
+  session.Advance(1000);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].asked);
+    EXPECT_EQ(g_ticks_by_id[1 + i], cases[i].per_second) << "window timer";
+    EXPECT_EQ(g_ticks_by_id[thread_ids[i]], cases[i].per_second) << "thread timer";
+  }
+  int posted = 0;
+  for (const auto& m : log.Of(w)) posted += m.message == WM_TIMER && m.wParam == 100;
+  EXPECT_EQ(posted, 100);
+  DestroyWindow(w);
+  for (UINT_PTR id : thread_ids) KillTimer(nullptr, id);
 }
 
 TEST_F(WindowLayer, TimerWithoutProcedurePostsToTheDialogAndEndDialogHidesAtOnce) {
