@@ -84,11 +84,11 @@ TForm* TopForm(TControl* c) {
 }
 
 // Offers a dialog key to the controls within parent until one takes it.
-bool OfferDialogKey(TWinControl* parent, WORD key) {
+bool OfferDialogKey(TWinControl* parent, WORD key, UINT message = CM_DIALOGKEY) {
   for (int i = 0; i < parent->ControlCount(); ++i) {
     auto* c = dynamic_cast<TWinControl*>(parent->Controls(i));
     if (!c) continue;
-    if (c->Perform(CM_DIALOGKEY, key, 0) != 0 || OfferDialogKey(c, key)) return true;
+    if (c->Perform(message, key, 0) != 0 || OfferDialogKey(c, key, message)) return true;
   }
   return false;
 }
@@ -104,6 +104,16 @@ void SetHover(TControl* control) {
 }  // namespace
 
 void SetControlExceptionHandler(ExceptionHandler handler) { Handler() = std::move(handler); }
+
+bool IsAccel(char key, const std::string& caption) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (std::size_t i = 0; i + 1 < caption.size(); ++i) {
+    if (caption[i] != '&') continue;
+    if (caption[i + 1] != '&') return key != 0 && lower(caption[i + 1]) == lower(key);
+    ++i;  // "&&"
+  }
+  return false;
+}
 
 void HandleControlException(TComponent* sender) {
   // Called inside a catch block: without a handler the exception goes on.
@@ -720,6 +730,14 @@ void TWinControl::DefaultHandler(TMessage& m) {
 
 void TWinControl::WndProc(TMessage& m) {
   std::shared_ptr<bool> alive = alive_;
+  // Alt and a control's access key: the control of the form that has it acts.
+  if (m.Msg == WM_SYSCHAR) {
+    if (TForm* form = TopForm(this);
+        form && OfferDialogKey(form, static_cast<WORD>(m.WParam), CM_DIALOGCHAR)) {
+      m.Result = 0;
+      return;
+    }
+  }
   if (IsKeyMessage(m.Msg) && HandleKey(m)) {
     m.Result = 0;
     return;

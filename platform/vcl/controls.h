@@ -34,6 +34,8 @@ constexpr UINT CM_BASE = 0xB000;
 // A dialog key (wParam: VK_RETURN or VK_ESCAPE) offered to every control of a form; a
 // default or cancel button takes it (Result 1).
 constexpr UINT CM_DIALOGKEY = CM_BASE + 5;
+// A form's access key (Alt and a letter): wParam the character; 1 when a control took it.
+constexpr UINT CM_DIALOGCHAR = CM_BASE + 6;
 constexpr UINT CM_ENABLEDCHANGED = CM_BASE + 12;
 constexpr UINT CM_COLORCHANGED = CM_BASE + 13;
 constexpr UINT CM_FONTCHANGED = CM_BASE + 14;
@@ -385,5 +387,9 @@ LRESULT VclWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 void HandleControlException(TComponent* sender);
 using ExceptionHandler = std::function<void(TComponent* sender)>;
 void SetControlExceptionHandler(ExceptionHandler handler);
+
+// Whether `key` is the access key of `caption`: the character after its '&' ("&&" is an '&'
+// of the text), in either case.
+bool IsAccel(char key, const std::string& caption);
 
 }  // namespace corvane::vcl

@@ -128,6 +128,11 @@ void TButton::Dispatch(TMessage& m) {
     if (m.Result) Click();
     return;
   }
+  if (m.Msg == CM_DIALOGCHAR) {
+    m.Result = IsAccel(static_cast<char>(m.WParam), Caption()) && CanFocus() ? 1 : 0;
+    if (m.Result) Click();
+    return;
+  }
   TButtonControl::Dispatch(m);
 }
 

@@ -245,6 +245,7 @@ class RealDisplay : public ::testing::Test {
             },
             kAppear))
       return std::nullopt;
+    registration_screen_ = x_->Read();
     x_->Click(at.x + 144, at.y + 71);
     x_->Xdotool({"type", "i"});
     x_->Click(at.x + 178, at.y + 100);
@@ -321,6 +322,7 @@ class RealDisplay : public ::testing::Test {
 
   std::unique_ptr<Xvfb> x_;
   std::string home_, runtime_;
+  std::optional<Screen> registration_screen_;  // the handheld's first run, as it asked for the role
 };
 
 TEST_F(RealDisplay, DesktopNotConfiguredBoxAnswersAClickAndTheConfigurationFollows) {
@@ -791,6 +793,244 @@ TEST_F(RealDisplay, ReturnInComplianceDateMovesOnToCommentsAsTabDoes) {
   EXPECT_TRUE(
       WaitFor([&] { return compliance() == "12/31/2026" && comments() == "typed after return"; }, kAnswer))
       << "compliance date \"" << compliance() << "\", comments \"" << comments() << "\"";
+  EXPECT_TRUE(x_->Running(p));
+}
+
+// --- which window is active, in front and has the keyboard ---------------------------------
+
+class ActivationOnTheDisplay : public RealDisplay {
+ protected:
+  // The main window's Active LED, which the request loop turns every 250 ms while it runs:
+  // its picture changes within two seconds.
+  bool LedBlinks(const Rect& m) {
+    const Rect led{m.x + 788 + 3, m.y + 1 + 3, 5, 5};
+    std::optional<Screen> first;
+    const auto until = std::chrono::steady_clock::now() + 2s;
+    while (std::chrono::steady_clock::now() < until) {
+      auto s = x_->Read(led);
+      if (!s) return false;
+      if (!first) first = s;
+      for (int y = led.y; y < led.y + led.height; ++y)
+        for (int x = led.x; x < led.x + led.width; ++x)
+          if (s->At(x, y).r != first->At(x, y).r) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  }
+  // The date picker beside Compliance Date, clicked until its calendar shows.
+  std::optional<std::pair<std::string, Rect>> DropCalendar(const std::pair<std::string, Rect>& main) {
+    std::optional<std::pair<std::string, Rect>> calendar;
+    for (int attempt = 0; attempt < 3 && !calendar; ++attempt) {
+      x_->Click(main.second.x + 695 + 10, main.second.y + 147 + 10);
+      WaitFor(
+          [&] {
+            for (const auto& w : OtherWindows(main.first))
+              if (w.second.height > 100) calendar = w;
+            return calendar.has_value();
+          },
+          2s);
+    }
+    return calendar;
+  }
+  // While the right-click menu or the calendar is open, the main window stays the active one:
+  // the request loop goes on.
+  void LoopGoesOnUnderPopUps() {
+    Process p;
+    auto main = StartDemoDesktop(&p);
+    ASSERT_TRUE(main) << "the desktop did not come up; it wrote:\n" << Xvfb::Output(p);
+    const Rect& m = main->second;
+    ASSERT_TRUE(LedBlinks(m)) << "the request loop does not run";
+    ASSERT_TRUE(OpenMainMenu(*main)) << "no menu";
+    EXPECT_TRUE(LedBlinks(m)) << "the request loop stopped under the menu";
+    EXPECT_FALSE(OtherWindows(main->first).empty()) << "the menu closed by itself";
+    x_->Xdotool({"key", "Escape"});
+    ASSERT_TRUE(WaitFor([&] { return OtherWindows(main->first).empty(); }, kAnswer))
+        << "Escape left the menu";
+    ASSERT_TRUE(DropCalendar(*main)) << "no calendar";
+    EXPECT_TRUE(LedBlinks(m)) << "the request loop stopped under the calendar";
+    EXPECT_FALSE(OtherWindows(main->first).empty()) << "the calendar closed by itself";
+    // A click outside the calendar closes it.
+    x_->Click(m.x + 100, m.y + 300);
+    EXPECT_TRUE(WaitFor([&] { return OtherWindows(main->first).empty(); }, kAnswer))
+        << "a click outside left the calendar open";
+    EXPECT_TRUE(x_->Running(p));
+  }
+  // The menu answers its access keys, the arrows and Return; the configuration dialog Alt and
+  // an access key; the calendar its arrows and Return.
+  void MenusDialogsAndCalendarAnswerTheKeyboard() {
+    Process p;
+    auto main = StartDemoDesktop(&p);
+    ASSERT_TRUE(main) << "the desktop did not come up; it wrote:\n" << Xvfb::Output(p);
+    const Rect& m = main->second;
+    auto dialog_shown = [&] { return !x_->FindWindows("^Reader Configuration...$").empty(); };
+    auto closed = [&] { return OtherWindows(main->first).empty(); };
+
+    ASSERT_TRUE(OpenMainMenu(*main)) << "no menu";
+    x_->Xdotool({"key", "Down", "Return"});  // the first item, "&Config Reader"
+    auto dialog = WaitWindow("Reader Configuration...");
+    ASSERT_TRUE(dialog) << "Down and Return in the menu did not choose Config Reader";
+    // Alt+A: "&Auto Config" searches the ports, which its status list shows.
+    const Rect& w = dialog->second;
+    const Rect memo{w.x + 3 + 192 + 3, w.y + 3 + 19 + 30 + 3, 324 - 6, 126 - 6};
+    std::optional<Screen> s;
+    ASSERT_TRUE(WaitFor([&] { return Settled(w); }, kAnswer));
+    s = x_->Read();
+    ASSERT_TRUE(s);
+    const int before = s->Count(memo, Dark);
+    x_->Xdotool({"key", "alt+a"});
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          s = x_->Read();
+          return s && s->Count(memo, Dark) > before + 50;
+        },
+        kAppear))
+        << "Alt+A did not press Auto Config";
+    x_->Xdotool({"key", "Escape"});
+    ASSERT_TRUE(WaitFor([&] { return !dialog_shown() && closed(); }, kAppear)) << "the dialog stayed";
+
+    ASSERT_TRUE(OpenMainMenu(*main)) << "no menu the second time";
+    x_->Xdotool({"key", "c"});
+    EXPECT_TRUE(WaitFor(dialog_shown, kAnswer)) << "C in the menu did not choose Config Reader";
+    x_->Xdotool({"key", "Escape"});
+    ASSERT_TRUE(WaitFor([&] { return !dialog_shown() && closed(); }, kAnswer));
+
+    // The calendar: Right moves the day on, Return takes it into Compliance Date.
+    const Rect field{m.x + 574 + 3, m.y + 147 + 3, 118, 14};
+    std::this_thread::sleep_for(500ms);  // the dialog's place repainted
+    auto field_before = x_->Read();
+    ASSERT_TRUE(field_before);
+    ASSERT_TRUE(DropCalendar(*main)) << "no calendar";
+    x_->Xdotool({"key", "Right", "Return"});
+    EXPECT_TRUE(WaitFor(closed, kAnswer)) << "Return did not take the day";
+    auto changed = [&] {
+      auto now = x_->Read();
+      if (!now || now->Count(field, Dark) < 20) return false;
+      for (int y = field.y; y < field.y + field.height; ++y)
+        for (int x = field.x; x < field.x + field.width; ++x)
+          if (Dark(now->At(x, y)) != Dark(field_before->At(x, y))) return true;
+      return false;
+    };
+    EXPECT_TRUE(WaitFor(changed, kAnswer)) << "Compliance Date does not show the day chosen by the keys";
+
+    // X: "E&xit".
+    ASSERT_TRUE(OpenMainMenu(*main)) << "no menu the last time";
+    x_->Xdotool({"key", "x"});
+    EXPECT_TRUE(WaitFor([&] { return !x_->Running(p); }, kAnswer)) << "X in the menu did not end the program";
+  }
+};
+
+TEST_F(ActivationOnTheDisplay, RequestLoopGoesOnUnderTheMenuAndTheCalendar) { LoopGoesOnUnderPopUps(); }
+
+TEST_F(ActivationOnTheDisplay, RequestLoopGoesOnUnderTheMenuAndTheCalendarUnderAWindowManager) {
+  if (!x_->StartWindowManager()) GTEST_SKIP() << "openbox (and xprop) are not installed";
+  LoopGoesOnUnderPopUps();
+}
+
+TEST_F(ActivationOnTheDisplay, MenuDialogAndCalendarAnswerTheKeyboard) {
+  MenusDialogsAndCalendarAnswerTheKeyboard();
+}
+
+TEST_F(ActivationOnTheDisplay, MenuDialogAndCalendarAnswerTheKeyboardUnderAWindowManager) {
+  if (!x_->StartWindowManager()) GTEST_SKIP() << "openbox (and xprop) are not installed";
+  MenusDialogsAndCalendarAnswerTheKeyboard();
+}
+
+// After an upload (a question, the status window, the result) the main window is in front
+// again: the task bar shows its caption, as it did before.
+TEST_F(ActivationOnTheDisplay, HandheldTaskBarShowsTheMainWindowAfterAnUpload) {
+  Process p;
+  auto at = StartDemoHandheld(&p);
+  ASSERT_TRUE(at) << "the handheld did not come up; it wrote:\n" << Xvfb::Output(p);
+  const Rect& a = *at;
+  const Rect caption{a.x + 6, a.y + 4, 120, 18};
+  auto white = [](const Rgb& c) { return c.r > 200 && c.g > 200 && c.b > 200; };
+  ASSERT_TRUE(WaitFor([&] { return Settled(a); }, kAnswer));
+  auto start = x_->Read();
+  ASSERT_TRUE(start);
+  ASSERT_GT(start->Count(caption, white), 40) << "no caption in the task bar at the start";
+
+  // File, then its second item, "Upload Inspection Reports".
+  const int bar_top = a.y + 294;
+  auto noise = x_->Read();
+  x_->Click(a.x + 22, a.y + 306);
+  std::optional<Rect> menu;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        auto now = x_->Read();
+        menu = now ? Changed(*start, *now, *noise, Rect{0, 0, now->width(), bar_top}) : std::nullopt;
+        return menu && menu->height > 50 && Settled(a);
+      },
+      kAnswer))
+      << "no File menu";
+  x_->Click(menu->x + menu->width / 2, menu->y + menu->height * 3 / 10);
+  // Every box of the upload answered with Return, until none comes any more.
+  bool any_box = false;
+  for (int i = 0; i < 6; ++i) {
+    bool box = WaitFor(
+        [&] {
+          auto s = x_->Read();
+          return s && BoxBand(*s, a) >= 0 && Settled(a);
+        },
+        i == 0 ? kAppear : 5s);
+    if (!box) break;
+    any_box = true;
+    x_->Xdotool({"key", "Return"});
+    std::this_thread::sleep_for(500ms);
+  }
+  ASSERT_TRUE(any_box) << "the upload asked nothing";
+  ASSERT_TRUE(WaitFor([&] { return FormShown(a) && Settled(a); }, kAppear)) << "the form did not come back";
+  auto end = x_->Read();
+  ASSERT_TRUE(end);
+  int differ = 0;
+  for (int y = caption.y; y < caption.y + caption.height; ++y)
+    for (int x = caption.x; x < caption.x + caption.width; ++x)
+      differ += white(end->At(x, y)) != white(start->At(x, y)) ? 1 : 0;
+  EXPECT_EQ(differ, 0) << "the task bar does not show the main window's caption after the upload ("
+                       << end->Count(caption, white) << " caption pixels, " << start->Count(caption, white)
+                       << " at the start)";
+  EXPECT_TRUE(x_->Running(p));
+}
+
+// The first run asks for the role over the form, painted: between the registration dialog
+// and the menu bar the screen shows the form, not black.
+TEST_F(ActivationOnTheDisplay, HandheldRegistrationStandsOverThePaintedForm) {
+  Process p;
+  auto at = StartDemoHandheld(&p);
+  ASSERT_TRUE(at) << "the handheld did not come up; it wrote:\n" << Xvfb::Output(p);
+  ASSERT_TRUE(registration_screen_);
+  const Rect& a = *at;
+  // The dialog (161 x 120 dialog units) ends 195 pixels below the task bar; the bar begins
+  // at 294.
+  const Rect below{a.x + 10, a.y + 26 + 195 + 10, a.width - 20, 294 - 26 - 195 - 20};
+  auto black = [](const Rgb& c) { return c.r < 8 && c.g < 8 && c.b < 8; };
+  EXPECT_LT(registration_screen_->Count(below, black), below.width * below.height / 2)
+      << "the screen below the registration dialog is black";
+  EXPECT_TRUE(x_->Running(p));
+}
+
+// A question box keeps the keyboard after a tap on the form beside it: Tab and Return answer
+// No, and the box goes.
+TEST_F(ActivationOnTheDisplay, HandheldQuestionBoxKeepsTheKeyboardAfterATapOnTheForm) {
+  Process p;
+  auto at = StartDemoHandheld(&p);
+  ASSERT_TRUE(at) << "the handheld did not come up; it wrote:\n" << Xvfb::Output(p);
+  const Rect& a = *at;
+  auto box_shown = [&] {
+    auto s = x_->Read();
+    return s && BoxBand(*s, a) >= 0;
+  };
+  ASSERT_TRUE(WaitFor([&] { return Settled(a); }, kAnswer));
+  x_->Click(a.x + 116, a.y + 306);  // Take Picture, before a tag was read: a question
+  ASSERT_TRUE(WaitFor([&] { return box_shown() && Settled(a); }, kAnswer)) << "no question";
+  auto s = x_->Read();
+  ASSERT_TRUE(s);
+  ASSERT_GT(BoxBand(*s, a), a.y + 70) << "the box covers the form's Read Tag button";
+  x_->Click(a.x + 112, a.y + 60);  // Read Tag, beside the box
+  std::this_thread::sleep_for(500ms);
+  EXPECT_TRUE(box_shown()) << "the tap on the form answered the box";
+  x_->Xdotool({"key", "Tab", "Return"});  // from Yes to No, and No pressed
+  EXPECT_TRUE(WaitFor([&] { return !box_shown() && Settled(a); }, kAnswer))
+      << "the box no longer answers the keyboard after a tap on the form";
   EXPECT_TRUE(x_->Running(p));
 }
 

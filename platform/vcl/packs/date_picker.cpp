@@ -62,13 +62,23 @@ TCalendarDropDown::TCalendarDropDown(TDateTimePicker* picker) : TForm(picker), p
   SetFormStyle(fsStayOnTop);
   SetColor(clWhite);
   SetClientSize(kWidth, kHeight);
-  OnDeactivate = [this](TComponent*) {
-    if (Visible()) Hide();
-  };
   OnMouseUp = [this](TComponent*, TMouseButton button, TShiftState, int x, int y) {
     if (button == mbLeft) Pressed(x, y);
   };
 }
+
+void TCalendarDropDown::CreateParams(TCreateParams& p) {
+  TForm::CreateParams(p);
+  p.ex_style |= WS_EX_TOOLWINDOW;  // a pop-up of the display, as a menu is
+}
+
+void TCalendarDropDown::SetDay(QDate day) {
+  if (!day.isValid()) return;
+  day_ = day;
+  ShowMonth(day);
+}
+
+QDate TCalendarDropDown::Day() const { return day_.isValid() ? day_ : picker_->Date(); }
 
 void TCalendarDropDown::ShowMonth(QDate any_day) {
   if (!any_day.isValid()) any_day = QDate::currentDate();
@@ -124,7 +134,7 @@ void TCalendarDropDown::Paint() {
     r = Rect(2 + i * kCell, kHeader, 2 + (i + 1) * kCell, kHeader + 16);
     c->DrawText(kDays[i], r, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
   }
-  const QDate chosen = picker_->Date();
+  const QDate chosen = Day();
   for (QDate d = FirstShown(), end = FirstShown().addDays(42); d < end; d = d.addDays(1)) {
     r = DayRect(d);
     c->Font()->SetColor(d.month() == month_.month() ? clBlack : clGray);
@@ -139,9 +149,23 @@ void TCalendarDropDown::Paint() {
 }
 
 void TCalendarDropDown::WndProc(TMessage& message) {
-  if (message.Msg == WM_KEYDOWN && message.WParam == kEscapeKey) {
-    Hide();
+  // Closed by the window layer (a click outside, its window lost the activation) or Escape.
+  if (message.Msg == WM_CANCELMODE || (message.Msg == WM_KEYDOWN && message.WParam == kEscapeKey)) {
+    if (Visible()) Hide();
     return;
+  }
+  if (message.Msg == WM_KEYDOWN) {
+    // The arrows move the framed day (a week up or down), the month follows; Return takes it.
+    int days = 0;
+    switch (message.WParam) {
+      case VK_LEFT: days = -1; break;
+      case VK_RIGHT: days = 1; break;
+      case VK_UP: days = -7; break;
+      case VK_DOWN: days = 7; break;
+      case VK_RETURN: return picker_->Choose(Day());
+      default: break;
+    }
+    if (days) return SetDay(Day().addDays(days));
   }
   TForm::WndProc(message);
 }
@@ -213,7 +237,7 @@ void TDateTimePicker::Click() {
   const int left =
       std::max(0, std::min<int>(p.x - TCalendarDropDown::kWidth, screen_w - TCalendarDropDown::kWidth));
   const int top = std::max(0, std::min<int>(p.y, screen_h - TCalendarDropDown::kHeight));
-  drop_down_->ShowMonth(Date());
+  drop_down_->SetDay(Date());
   drop_down_->SetBounds(left, top, TCalendarDropDown::kWidth, TCalendarDropDown::kHeight);
   drop_down_->SetClientSize(TCalendarDropDown::kWidth, TCalendarDropDown::kHeight);
   drop_down_->Show();

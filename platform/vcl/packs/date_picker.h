@@ -17,7 +17,10 @@ class TDateTimePicker;
 
 // The dropped calendar: a header with the month (its name in the same locale as the short
 // date, in that locale's script) and its arrows, the weekday initials, six weeks of days
-// (Sunday first); the picker's day is framed.
+// (Sunday first); the day is framed, first the picker's. It leaves the activation with the
+// picker's window; while it is open the keyboard is its own: the arrows move the framed day
+// (Up and Down by a week, the month follows), Return takes it. It closes without a change on
+// Escape, on a click outside it and when its window loses the activation.
 class TCalendarDropDown : public TForm {
  public:
   static constexpr int kCell = 20;
@@ -28,6 +31,9 @@ class TCalendarDropDown : public TForm {
   // The month shown (its first day).
   QDate Month() const { return month_; }
   void ShowMonth(QDate any_day);
+  // The framed day, and the month it is in shown.
+  QDate Day() const;
+  void SetDay(QDate day);
   // Where the day is drawn (client coordinates), or an empty rectangle when it is not shown.
   TRect DayRect(QDate day) const;
   // The arrows of the header.
@@ -35,6 +41,7 @@ class TCalendarDropDown : public TForm {
   TRect NextRect() const { return Rect(kWidth - 2 - kCell, 2, kWidth - 2, kHeader); }
 
  protected:
+  void CreateParams(TCreateParams& params) override;
   void Paint() override;
   void WndProc(TMessage& message) override;
 
@@ -43,6 +50,7 @@ class TCalendarDropDown : public TForm {
   void Pressed(int x, int y);
   TDateTimePicker* picker_;
   QDate month_;
+  QDate day_;  // invalid: the picker's
 };
 
 // The system's short date format as a Qt date pattern, numeric on every locale: the one

@@ -39,9 +39,6 @@ TPopupMenuWindow::TPopupMenuWindow(TPopupMenu* menu) : TForm(menu), menu_(menu) 
   SetPosition(poDesigned);
   SetFormStyle(fsStayOnTop);
   SetColor(clSilver);
-  OnDeactivate = [this](TComponent*) {
-    if (Visible()) Hide();
-  };
   OnMouseMove = [this](TComponent*, TShiftState, int, int y) { Highlight(ItemAt(y)); };
   OnMouseUp = [this](TComponent*, TMouseButton button, TShiftState, int x, int y) {
     if (button != mbLeft || x < 0 || x >= ClientWidth()) return;
@@ -118,9 +115,36 @@ void TPopupMenuWindow::Paint() {
   }
 }
 
+void TPopupMenuWindow::MoveHighlight(bool down) {
+  const auto& items = menu_->Items();
+  const int n = static_cast<int>(items.size());
+  int at = highlighted_;
+  for (int k = 0; k < n; ++k) {
+    at = at < 0 ? (down ? 0 : n - 1) : ((down ? at + 1 : at - 1) % n + n) % n;
+    if (!IsSeparator(items[static_cast<std::size_t>(at)])) return Highlight(at);
+  }
+}
+
 void TPopupMenuWindow::WndProc(TMessage& message) {
-  if (message.Msg == WM_KEYDOWN && message.WParam == kEscapeKey) {
-    Hide();
+  // Closed by the window layer: a click outside, or its window lost the activation.
+  if (message.Msg == WM_CANCELMODE || (message.Msg == WM_KEYDOWN && message.WParam == kEscapeKey)) {
+    if (Visible()) Hide();
+    return;
+  }
+  if (message.Msg == WM_KEYDOWN && (message.WParam == VK_DOWN || message.WParam == VK_UP)) {
+    MoveHighlight(message.WParam == VK_DOWN);
+    return;
+  }
+  if (message.Msg == WM_KEYDOWN && message.WParam == VK_RETURN) {
+    if (highlighted_ >= 0) menu_->Run(highlighted_);
+    return;
+  }
+  if (message.Msg == WM_CHAR || message.Msg == WM_SYSCHAR) {
+    const auto& items = menu_->Items();
+    for (int i = 0; i < static_cast<int>(items.size()); ++i)
+      if (!IsSeparator(items[static_cast<std::size_t>(i)]) &&
+          IsAccel(static_cast<char>(message.WParam), items[static_cast<std::size_t>(i)].caption))
+        return menu_->Run(i);
     return;
   }
   if (message.Msg == WM_MOUSELEAVE) Highlight(-1);

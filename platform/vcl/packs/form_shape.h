@@ -15,11 +15,13 @@ namespace corvane::vcl::packs {
 class TPopupMenu;
 
 // The window of an open pop-up menu: a frameless pop-up tool window in front of the
-// program's others, which no window manager places or decorates; one row an item (the
-// access key underlined), the row under the pointer highlighted. A left click on an item
-// closes the menu, then runs the item; a click on a separator does nothing; the menu
-// closes without a choice when it loses the activation (a click on another window) or on
-// Escape.
+// program's others, which no window manager places or decorates, and which leaves the
+// activation with the window it opened over; one row an item (the access key underlined),
+// the row under the pointer highlighted. A left click on an item closes the menu, then runs
+// the item; a click on a separator does nothing. While it is open the keyboard is its own:
+// Down and Up move the highlight over the items, Return runs the highlighted one, an item's
+// access key runs that item. It closes without a choice on Escape, on a click outside it and
+// when its window loses the activation.
 class TPopupMenuWindow : public TForm {
  public:
   static constexpr int kItemHeight = 20;
@@ -40,6 +42,8 @@ class TPopupMenuWindow : public TForm {
  private:
   friend class TPopupMenu;
   void Highlight(int index);
+  // The next item up or down from the highlighted one, round the menu.
+  void MoveHighlight(bool down);
   TPopupMenu* menu_;
   int highlighted_ = -1;
 };

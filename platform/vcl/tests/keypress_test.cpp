@@ -121,6 +121,49 @@ TEST_F(Keys, TabFollowsTabOrderOverTabStopsIntoPanelsAndFiresEnterAndExit) {
   EXPECT_EQ(inner->Text(), "");
 }
 
+// Alt and a button's access key clicks it, whichever control has the focus and in either
+// case; a disabled button, a key no caption marks and "&&" (an '&' of the text) click nothing.
+TEST_F(Keys, AltAndAnAccessKeyClickTheButtonThatHasIt) {
+  auto* edit = Make<TEdit>(form, 10);
+  auto* panel = Make<TPanel>(form, 40);
+  panel->SetBounds(10, 40, 200, 60);
+  auto* search = Make<TButton>(panel, 5);
+  search->SetCaption("&Auto Config");
+  auto* ok = Make<TButton>(form, 110);
+  ok->SetCaption("O&K");
+  auto* both = Make<TButton>(form, 140);
+  both->SetCaption("Read && Write");
+  std::vector<std::string> clicks;
+  search->OnClick = [&](TComponent*) { clicks.push_back("auto"); };
+  ok->OnClick = [&](TComponent*) { clicks.push_back("ok"); };
+  both->OnClick = [&](TComponent*) { clicks.push_back("both"); };
+  ShowForm();
+  struct Case {
+    const char* name;
+    char key;
+    TWinControl* focus;
+    std::vector<std::string> clicks;
+  } cases[] = {
+      {"Alt+A in the field", 'a', edit, {"auto"}},
+      {"Alt+Shift+K on another button", 'K', search, {"ok"}},
+      {"Alt+W: \"&&\" marks no key", 'w', edit, {}},
+      {"Alt+Z: no caption has it", 'z', edit, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clicks.clear();
+    c.focus->SetFocus();
+    // The character of Alt and the key, as the focused control gets it (lParam: context bit).
+    SendMessage(c.focus->Handle(), WM_SYSCHAR, static_cast<WPARAM>(c.key), 1 | (1 << 29));
+    EXPECT_EQ(clicks, c.clicks);
+  }
+  search->SetEnabled(false);
+  clicks.clear();
+  edit->SetFocus();
+  SendMessage(edit->Handle(), WM_SYSCHAR, 'a', 1 | (1 << 29));
+  EXPECT_TRUE(clicks.empty()) << "a disabled button clicked";
+}
+
 TEST_F(Keys, ReturnPressesTheDefaultButtonAndEscapeTheCancelButton) {
   auto* edit = Make<TEdit>(form, 10);
   auto* memo = Make<TMemo>(form, 40);

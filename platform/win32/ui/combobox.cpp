@@ -257,6 +257,12 @@ class ComboWidget : public QComboBox {
     QComboBox::showPopup();
     QWidget* list = view() ? view()->window() : nullptr;
     if (!list || list == window() || !list->isVisible()) return;
+    // The list is a pop-up of its window: it closes when that window loses the activation.
+    HWND h = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(property("corvane_hwnd").toULongLong()));
+    QPointer<ComboWidget> self(this);
+    PopUpOpened(h, [self] {
+      if (self) self->hidePopup();
+    });
     const QRect field(mapToGlobal(QPoint(0, 0)), size());
     if (!DesktopMode()) {
       const QRect screen(window()->mapToGlobal(QPoint(0, 0)), window()->size());
@@ -275,6 +281,10 @@ class ComboWidget : public QComboBox {
       at.moveBottom(field.top() - 1);
     }
     if (at != list->geometry()) list->setGeometry(at);
+  }
+  void hidePopup() override {
+    PopUpClosed(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(property("corvane_hwnd").toULongLong())));
+    QComboBox::hidePopup();
   }
 };
 

@@ -86,6 +86,8 @@ void DeactivateProgram() {
   d.active = nullptr;
   d.requested = nullptr;
   RepaintCaptionOf(old);
+  ActivationChanged(nullptr);
+  if (Window* o = Find(old)) Call(o, WM_NCACTIVATE, FALSE, 0);
   if (Window* o = Find(old)) Call(o, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, Minimized(o)), 0);
   if (d.active) return;  // its handler activated another window
   if (d.program_active) {
@@ -95,30 +97,7 @@ void DeactivateProgram() {
   DropFocus();
 }
 
-bool CanTakeActivation(HWND h, HWND leaving) {
-  Window* x = Find(h);
-  return x && h != leaving && !x->parent && !x->destroying && !x->leaving && (x->style & WS_VISIBLE) &&
-         !(x->style & (WS_DISABLED | WS_MINIMIZE)) && !(x->ex_style & WS_EX_NOACTIVATE) &&
-         x->kind != Kind::kMenuBar;
-}
-
-// The owner of the window that leaves, else the front-most window that can be active.
-HWND NextToActivate(HWND leaving) {
-  Window* l = Find(leaving);
-  HWND owner = l ? TopLevelOf(l->owner) : nullptr;
-  if (owner && CanTakeActivation(owner, leaving)) return owner;
-  const auto& z = D().z_order;
-  for (auto it = z.rbegin(); it != z.rend(); ++it)
-    if (CanTakeActivation(*it, leaving)) return *it;
-  return nullptr;
-}
-
 bool Captioned(const Window* w) { return (w->style & WS_CAPTION) == WS_CAPTION; }
-
-// A menu or a drop-down list: a pop-up tool window without a caption.
-bool IsPopUpList(const Window* w) {
-  return (w->style & WS_POPUP) && (w->ex_style & WS_EX_TOOLWINDOW) && !Captioned(w);
-}
 
 // The close box at the right end of a caption band, a square as high as the band.
 QRect CloseBoxIn(const QRect& band) {
@@ -178,15 +157,20 @@ void OnClose(QObject* object, QEvent* event) {
   PostMessage(h, WM_CLOSE, 0, 0);
 }
 
-void OnPress(QObject* object) {
+// True when the press is taken: it closed the open pop-up.
+bool OnPress(QObject* object) {
   auto* widget = qobject_cast<QWidget*>(object);
-  if (!widget) return;
+  if (!widget) return false;
   QWidget* top = widget->window();
   HWND h = HandleOf(top);
   Window* w = Find(h);
-  if (!w || TopWidgetOf(w) != top || !IsDesktopTopLevel(w)) return;
+  const bool ours = w && TopWidgetOf(w) == top && IsDesktopTopLevel(w);
+  // A press outside the open menu or calendar closes it, and goes no further.
+  if (ClickClosesPopUp(ours ? h : nullptr)) return true;
+  if (!ours) return false;
   // A click on an inactive window activates it before the click itself is delivered.
-  if (D().active != h && CanTakeActivation(h, nullptr)) ActivateTopLevel(h, WA_CLICKACTIVE);
+  if (D().active != h && CanActivate(h)) ActivateTopLevel(h, WA_CLICKACTIVE);
+  return false;
 }
 
 void OnPlatformActivate(QObject* object) {
@@ -199,7 +183,7 @@ void OnPlatformActivate(QObject* object) {
   // earlier window, whose answer comes after the next request: the two would take turns.
   if (HWND asked = D().requested; asked && asked != h) return;
   D().requested = nullptr;
-  if (D().active != h && CanTakeActivation(h, nullptr)) ActivateTopLevel(h, WA_ACTIVE);
+  if (D().active != h && CanActivate(h)) ActivateTopLevel(h, WA_ACTIVE);
 }
 
 class DesktopEvents : public QObject {
@@ -213,11 +197,23 @@ class DesktopEvents : public QObject {
         OnClose(object, event);
         return true;
       }
-      case QEvent::MouseButtonPress: OnPress(object); return false;
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+        // The press that closed a pop-up is taken, and so is its release.
+        if (!OnPress(object)) return false;
+        eat_release_ = true;
+        return true;
+      case QEvent::MouseButtonRelease:
+        if (!eat_release_) return false;
+        eat_release_ = false;
+        return true;
       case QEvent::WindowActivate: OnPlatformActivate(object); return false;
       default: return false;
     }
   }
+
+ private:
+  bool eat_release_ = false;
 };
 
 // Installed once per application: the close box, clicks that activate, and the platform's
@@ -509,18 +505,11 @@ void ApplyTopLevelGeometry(Window* w) {
 
 HWND DesktopActiveWindow() { return D().active; }
 
+std::vector<HWND> DesktopZOrder() { return D().z_order; }
+
 void ActivateWindowOf(HWND h) {
   HWND top = TopLevelOf(h);
-  if (top && top != D().active && CanTakeActivation(top, nullptr)) ActivateTopLevel(top, WA_ACTIVE);
-}
-
-bool KeepFocusUntilActive(HWND top, HWND control) {
-  Window* a = Find(D().active);
-  if (!a || a->handle == top || !IsPopUpList(a)) return false;
-  Window* t = Find(top);
-  if (!t) return false;
-  t->saved_focus = control;
-  return true;
+  if (top && top != D().active && CanActivate(top)) ActivateTopLevel(top, WA_ACTIVE);
 }
 
 bool IsStalePlatformFocus(HWND h) {
@@ -541,12 +530,20 @@ void ActivateTopLevel(HWND h, WORD how) {
   if (!IsDesktopTopLevel(w) || w->destroying || w->leaving) return;
   DesktopState& d = D();
   BringToFront(h);
+  if (NeverActivates(w)) {
+    // A menu, a calendar or a hint comes to the front and leaves the activation where it is.
+    if (w->widget && (w->style & WS_VISIBLE)) TopWidgetOf(w)->raise();
+    return;
+  }
+  w->shown_inactive = false;
   if (d.active == h) return;
   HWND old = d.active;
   d.active = h;
   RepaintCaptionOf(old);
   RepaintCaptionOf(h);
-  if (Window* o = Find(old))
+  ActivationChanged(h);
+  if (Window* o = Find(old)) Call(o, WM_NCACTIVATE, FALSE, 0);
+  if (Window* o = Find(old); o && d.active == h)
     Call(o, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, Minimized(o)), reinterpret_cast<LPARAM>(h));
   if (d.active != h) return;  // the old window's handler activated another
   if (!d.program_active) {
@@ -555,6 +552,8 @@ void ActivateTopLevel(HWND h, WORD how) {
     if (d.active != h) return;
   }
   if ((w = Find(h)) == nullptr) return;
+  Call(w, WM_NCACTIVATE, TRUE, 0);
+  if ((w = Find(h)) == nullptr || d.active != h) return;
   Call(w, WM_ACTIVATE, MAKEWPARAM(how, Minimized(w)), reinterpret_cast<LPARAM>(old));
   if (PlatformHasWindowManager() && (w = Find(h)) && w->widget && d.active == h) {
     TopWidgetOf(w)->raise();
@@ -726,7 +725,7 @@ HWND SetActiveWindow(HWND hwnd) {
   }
   HWND old = D().active;
   Window* w = Find(hwnd);
-  if (!IsDesktopTopLevel(w) || !CanTakeActivation(hwnd, nullptr)) return nullptr;
+  if (!IsDesktopTopLevel(w) || !CanActivate(hwnd)) return nullptr;
   ActivateTopLevel(hwnd, WA_ACTIVE);
   return old;
 }

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class QPainter;
+class QEvent;
 #include <functional>
 #include <string>
 #include <vector>
@@ -63,6 +64,11 @@ struct Window {
   // deactivated, and whether DestroyWindow has begun on it (it takes no activation then).
   HWND saved_focus = nullptr;
   bool leaving = false;
+  // Shown without activation (SW_SHOWNA, SW_SHOWNOACTIVATE) and not active since: it is not
+  // given the activation when the active window leaves.
+  bool shown_inactive = false;
+  // Created with WS_VISIBLE and not shown yet: its WM_CREATE runs.
+  bool shows_when_created = false;
 
   Kind kind = Kind::kWindow;
   // Dialogs.
@@ -92,6 +98,8 @@ HWND NextWindowToPaint();
 QWidget* ParentWidgetFor(Window* w);
 // Sets a window's widget to its place and size.
 void ApplyGeometry(Window* w);
+// The top-level window a widget belongs to, or null.
+Window* TopLevelWindowOf(QObject* object);
 // The focus leaves the program's windows (the window that had it gets WM_KILLFOCUS).
 void DropFocus();
 void RaiseTopmost();
@@ -159,13 +167,12 @@ bool NextMessage(MSG* out, bool wait, bool remove);
 // Runs the message loop until done() is true. False when WM_QUIT ended it (reposted).
 bool RunModalLoop(LoopKind kind, HWND window, const std::function<bool()>& done);
 void ResetLoops();
-// What a modal box or dialog holds for the length of its loop: its owner's top-level window
-// is disabled with the menu bars it holds (nothing of it takes input, the bar's taps
-// included), and on the handheld so is every top-level window further up the owner chain
-// with its menu bars; a box or dialog without an owner holds every window of the handheld
-// program.
-// Release enables again what it disabled; the window that was in front before comes back to
-// the front with Restore (on the desktop: the owner).
+// What a modal box or dialog holds for the length of its loop (HeldByModalLoop): its owner's
+// top-level window, on the handheld every top-level window further up the owner chain, the
+// menu bars of those and every window they own, modeless dialogs included (nothing of them
+// takes input); a box or dialog without an owner holds every window of the handheld program.
+// Release enables again what it disabled; Restore brings back to the front the window that
+// was there before if it can take it, else the owner, else the next that can.
 class ModalHold {
  public:
   ModalHold(HWND owner, HWND except);
@@ -174,6 +181,8 @@ class ModalHold {
   ModalHold& operator=(const ModalHold&) = delete;
   // The owner's top-level window (null without an owner).
   HWND top() const { return top_; }
+  // The window in front when the loop began.
+  HWND front() const { return front_; }
   void Release();
   void Restore() const;
 
@@ -182,6 +191,40 @@ class ModalHold {
   HWND front_ = nullptr;
   std::vector<HWND> disabled_;
 };
+
+// Activation, the window in front and the keyboard (activation.cpp).
+// A menu, a calendar or a dropped list: a pop-up tool window without a caption.
+bool IsPopUpList(const Window* w);
+// A menu bar, a pop-up, or a window that never activates (WS_EX_NOACTIVATE).
+bool NeverActivates(const Window* w);
+// Whether the window can take the activation (and the handheld's front) now, other than
+// `leaving`: visible, enabled, top-level, not going away, not minimised, not one that never
+// activates.
+bool CanActivate(HWND h, HWND leaving = nullptr);
+// Who takes the activation when `leaving` goes: its owner if it can, else the front-most
+// window that can and was not shown without activation; null for none.
+HWND NextToActivate(HWND leaving);
+// What a modal loop over the top-level window `top` (null: no owner) holds, but `except`.
+std::vector<HWND> HeldByModalLoop(HWND top, HWND except);
+// The open pop-up: opened (it belongs to the window active now; `close` closes a Qt pop-up
+// of a control), closed by itself, or closed by the layer (WM_CANCELMODE, then hidden).
+void PopUpOpened(HWND popup, std::function<void()> close = {});
+void PopUpClosed(HWND popup);
+HWND OpenPopUpWindow();
+void ClosePopUp();
+// The pop-up window that takes the keyboard while it is open, or null.
+HWND KeyboardPopUp();
+// The activation went to `active` (null: away from the program): a pop-up of another
+// window closes.
+void ActivationChanged(HWND active);
+// A mouse press on the top-level window `clicked_top` (null: none of the layer's): true
+// when it closed the open pop-up, which takes the press.
+bool ClickClosesPopUp(HWND clicked_top);
+void ForgetActivationOf(HWND h);
+void ResetActivation();
+// A focus change into a window held by a modal loop, by a click: sent back to where the
+// focus was. True when the event is taken.
+bool KeepsFocusOutOfHeldWindow(QWidget* widget, QEvent* event, Window* top);
 
 // Test seams (test_seams.cpp).
 bool IdleHookActs();
@@ -251,17 +294,14 @@ void DisableInputOf(Window* w, bool disabled);
 void ApplyTopLevelGeometry(Window* w);
 // Activation on the desktop.
 HWND DesktopActiveWindow();
+// Desktop top-level windows, back to front.
+std::vector<HWND> DesktopZOrder();
 // The platform moved its focus into a window other than the one the layer asked it to
 // activate last: an answer to an earlier request, which the layer does not follow.
 bool IsStalePlatformFocus(HWND h);
 // The user gave a control of this window the focus: the window takes the activation (a
 // menu or drop-down list open elsewhere closes, as after a click).
 void ActivateWindowOf(HWND h);
-// While a menu or drop-down list is the active window, a control of another top-level window
-// that is given the focus gets it once its window is active again (DefaultActivate gives it
-// back): the list stays open and keeps the keyboard, as an open menu does. False when no
-// such list is active.
-bool KeepFocusUntilActive(HWND top, HWND control);
 void ActivateTopLevel(HWND h, WORD how);
 // The active window is hidden, minimised or destroyed: its owner or the next window in
 // front takes the activation, or the program becomes inactive.

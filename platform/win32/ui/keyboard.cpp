@@ -302,9 +302,14 @@ class KeyFilter : public QObject {
     auto* widget = qobject_cast<QWidget*>(object);
     if (!widget) return false;
     HWND h = WindowOfWidget(widget);
+    // While a menu or a calendar is open, the keyboard is its own.
+    if (HWND popup = KeyboardPopUp(); popup && h && TopLevelOf(h) != popup) {
+      h = popup;
+      widget = Find(popup)->widget;
+    }
     Window* w = Find(h);
     // Message boxes keep their keys in their own Qt buttons.
-    if (!w || w->destroying || w->kind == Kind::kMessageBox) return false;
+    if (!w || w->destroying || w->kind == Kind::kMessageBox || !widget) return false;
     if (event->type() == QEvent::KeyPress) ShowFocusCues(widget);
     PostKey(h, widget, static_cast<QKeyEvent*>(event));
     return true;

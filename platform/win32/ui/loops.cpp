@@ -116,25 +116,20 @@ void ResetLoops() { L().loops.clear(); }
 
 ModalHold::ModalHold(HWND owner, HWND except) {
   top_ = TopLevelOf(owner);
+  const std::vector<HWND> held = HeldByModalLoop(top_, except);
+  // On the handheld a window being created visible (a box or dialog from its WM_CREATE) is
+  // shown first, with what it already painted: the box stands in front of it, not in front
+  // of an empty screen.
+  if (!DesktopMode())
+    for (HWND h : held)
+      if (Window* w = Find(h); w && w->shows_when_created && !(w->style & WS_VISIBLE)) {
+        w->shows_when_created = false;
+        ShowWindow(h, SW_SHOW);
+        PaintWindowNow(h);
+      }
   front_ = GetForegroundWindow();
-  // The owner's top-level window and, on the handheld, every top-level window up its owner
-  // chain (a dialog owned by a dialog the main window owns holds the main window too), each
-  // once, however the chain runs; with the menu bars each of them owns.
-  std::vector<HWND> tops;
-  for (HWND t = top_; t && std::find(tops.begin(), tops.end(), t) == tops.end();) {
-    tops.push_back(t);
-    if (DesktopMode()) break;
-    t = TopLevelOf(Find(t)->owner);
-  }
-  std::vector<HWND> held;
-  if (!top_ && !DesktopMode()) held = TopLevelWindows();
-  for (HWND t : tops) {
-    held.push_back(t);
-    for (HWND h : TopLevelWindows())
-      if (Window* w = Find(h); w && w->kind == Kind::kMenuBar && w->owner == t) held.push_back(h);
-  }
   for (HWND h : held) {
-    if (h == except || !IsWindow(h) || !IsWindowEnabled(h)) continue;
+    if (!IsWindow(h) || !IsWindowEnabled(h)) continue;
     EnableWindow(h, FALSE);
     disabled_.push_back(h);
   }
@@ -151,12 +146,17 @@ void ModalHold::Release() {
 
 void ModalHold::Restore() const {
   // On the handheld the window that was in front before comes back (an outer dialog, not
-  // its owner behind it); where it went, the owner.
-  if (!DesktopMode() && front_ && IsWindow(front_) && IsWindowVisible(front_) && IsWindowEnabled(front_)) {
-    SetForegroundWindow(front_);
-    return;
+  // its owner behind it); on the desktop, and where that one went, the owner; else the next
+  // window that can take it.
+  HWND back = nullptr;
+  if (!DesktopMode() && front_ && CanActivate(front_)) {
+    back = front_;
+  } else if (top_ && IsWindow(top_)) {
+    back = top_;
+  } else if (!DesktopMode() && !CanActivate(GetForegroundWindow())) {
+    back = NextToActivate(nullptr);
   }
-  if (top_ && IsWindow(top_)) SetForegroundWindow(top_);
+  if (back) SetForegroundWindow(back);
 }
 
 }  // namespace detail

@@ -49,6 +49,8 @@ std::wstring Upper(const std::wstring& s) {
 // Where a desktop window given CW_USEDEFAULT goes (both coordinates).
 constexpr int kDesktopDefaultPlace = 32;
 
+void InstallDisabledInputGate();
+
 void EnsureBuiltins() {
   if (!W().builtins) {
     W().builtins = true;
@@ -132,17 +134,11 @@ void ForgetWindow(HWND h) {
   ForgetMessagesOf(h);
   s.top_levels.erase(std::remove(s.top_levels.begin(), s.top_levels.end(), h), s.top_levels.end());
   if (s.foreground == h) {
-    s.foreground = nullptr;
-    for (auto it = s.top_levels.rbegin(); it != s.top_levels.rend(); ++it) {
-      Window* w = Find(*it);
-      if (w && (w->style & WS_VISIBLE)) {
-        s.foreground = *it;
-        break;
-      }
-    }
+    s.foreground = NextToActivate(h);
     RepaintTaskBar();
   }
   if (s.focus == h) s.focus = nullptr;
+  ForgetActivationOf(h);
 }
 
 void ResetWindows() {
@@ -154,6 +150,7 @@ void ResetWindows() {
   s.top_levels.clear();
   s.foreground = nullptr;
   s.focus = nullptr;
+  ResetActivation();
   for (auto it = s.classes.begin(); it != s.classes.end();)
     it = it->second.builtin ? std::next(it) : s.classes.erase(it);
 }
@@ -249,6 +246,7 @@ HWND CreateWindowEx(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD sty
   raw->widget = CreateWidgetFor(raw, ParentWidgetFor(raw));
   if (raw->widget) {
     InstallKeyboard();
+    InstallDisabledInputGate();
     raw->widget->setProperty("corvane_hwnd",
                              QVariant::fromValue<qulonglong>(reinterpret_cast<std::uintptr_t>(h)));
     AdoptTopLevel(raw);
@@ -270,6 +268,7 @@ HWND CreateWindowEx(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD sty
   cs.lpszClass = class_name;
   cs.dwExStyle = ex_style;
   if (!child && raw->kind == Kind::kWindow) PublishWindow(raw);
+  raw->shows_when_created = !child && (style & WS_VISIBLE);
   if (Call(raw, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
     DestroyWindow(h);
     return nullptr;
@@ -277,6 +276,7 @@ HWND CreateWindowEx(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD sty
   if (!Find(h)) return nullptr;
   Call(raw, WM_SIZE, 0, MAKELPARAM(static_cast<WORD>(width), static_cast<WORD>(height)));
   Call(raw, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
+  raw->shows_when_created = false;
   if (style & WS_VISIBLE) ShowWindow(h, SW_SHOW);
   if (style & WS_DISABLED && raw->widget) DisableInputOf(raw, true);
   return h;
@@ -379,6 +379,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_CLOSE: DestroyWindow(hwnd); return 0;
     case WM_ACTIVATE: DefaultActivate(hwnd, wParam); return 0;
+    case WM_NCACTIVATE: return TRUE;
     case WM_KEYDOWN:
     case WM_KEYUP:
     case WM_CHAR:
@@ -408,7 +409,7 @@ BOOL IsWindowEnabled(HWND hwnd) {
 }
 
 namespace corvane::win32::detail {
-namespace {
+namespace {}  // namespace
 
 // The top-level window that a widget belongs to: the first widget up its parents that is a
 // window's, then that window's top-level parent. (An owned window's widget is a Qt child
@@ -424,6 +425,8 @@ Window* TopLevelWindowOf(QObject* object) {
   }
   return nullptr;
 }
+
+namespace {
 
 bool IsUserInput(QEvent::Type type) {
   switch (type) {
@@ -448,7 +451,10 @@ bool IsUserInput(QEvent::Type type) {
 class DisabledInputGate : public QObject {
  public:
   bool eventFilter(QObject* object, QEvent* event) override {
-    if (!IsUserInput(event->type()) || !object->isWidgetType()) return false;
+    if (!object->isWidgetType()) return false;
+    if (event->type() == QEvent::FocusIn)
+      return KeepsFocusOutOfHeldWindow(static_cast<QWidget*>(object), event, TopLevelWindowOf(object));
+    if (!IsUserInput(event->type())) return false;
     Window* top = TopLevelWindowOf(object);
     return top && (top->style & WS_DISABLED);
   }
@@ -512,10 +518,14 @@ BOOL ShowWindow(HWND hwnd, int command) {
       w->style &= ~WS_VISIBLE;
     }
     const bool no_activate = command == SW_SHOWNA || command == SW_SHOWNOACTIVATE;
+    // A pop-up (a menu, a calendar) never takes the activation from its window.
+    const bool popup = !w->parent && IsPopUpList(w);
+    if (show && !w->parent) w->shown_inactive = no_activate;
     if (show && IsDesktopTopLevel(w) && w->widget) {
       // A window manager gives a newly mapped window the focus unless told not to.
-      TopWidgetOf(w)->setAttribute(Qt::WA_ShowWithoutActivating, no_activate);
+      TopWidgetOf(w)->setAttribute(Qt::WA_ShowWithoutActivating, no_activate || popup);
     }
+    if (show && popup) PopUpOpened(hwnd);
     if (w->widget) w->widget->setVisible(show);
     if (w->frame) w->frame->setVisible(show);
     if (show) {
@@ -524,18 +534,14 @@ BOOL ShowWindow(HWND hwnd, int command) {
         if (!DesktopMode()) ShowHandheldScreen();
         if (!no_activate) SetForegroundWindow(hwnd);
       }
-    } else if (IsDesktopTopLevel(w)) {
-      PassActivation(hwnd);
-    } else if (!w->parent && W().foreground == hwnd) {
-      W().foreground = nullptr;
-      for (auto it = W().top_levels.rbegin(); it != W().top_levels.rend(); ++it) {
-        Window* o = Find(*it);
-        if (o && (o->style & WS_VISIBLE)) {
-          W().foreground = *it;
-          break;
-        }
+    } else {
+      if (popup) PopUpClosed(hwnd);
+      if (IsDesktopTopLevel(w)) {
+        PassActivation(hwnd);
+      } else if (!w->parent && W().foreground == hwnd) {
+        W().foreground = NextToActivate(hwnd);
+        RepaintTaskBar();
       }
-      RepaintTaskBar();
     }
   }
   return was ? TRUE : FALSE;
@@ -759,8 +765,7 @@ HWND SetFocus(HWND hwnd) {
     // The focus goes with the activation: a control of another window activates it first.
     Window* top = w;
     while (top->parent) top = Find(top->parent);
-    if (top->handle != DesktopActiveWindow() && (top->style & WS_VISIBLE)) {
-      if (KeepFocusUntilActive(top->handle, hwnd)) return old;
+    if (top->handle != DesktopActiveWindow() && (top->style & WS_VISIBLE) && !NeverActivates(top)) {
       ActivateTopLevel(top->handle, WA_ACTIVE);
       if (!Find(hwnd)) return old;
       old = W().focus;
@@ -789,7 +794,10 @@ BOOL SetForegroundWindow(HWND hwnd) {
     ActivateTopLevel(w->handle, WA_ACTIVE);
     return TRUE;
   }
-  W().foreground = w->handle;
+  // A menu bar or a pop-up comes to the front but does not become the window in front: the
+  // task bar goes on showing the window the user works in.
+  if (!NeverActivates(w)) W().foreground = w->handle;
+  w->shown_inactive = false;
   if (w->widget) w->widget->raise();
   RaiseTopmost();
   BringHandheldScreenToFront();

@@ -249,7 +249,7 @@ TEST_F(Packs, TheShapesMenuOpensAtTheRightButtonAndChoosesByClick) {
   EXPECT_TRUE(flags & Qt::FramelessWindowHint);
   EXPECT_EQ(w->Left() + w->Width(), 100 + 300) << "right-aligned at the pointer";
   EXPECT_EQ(w->Top(), 50 + 200);
-  EXPECT_EQ(GetActiveWindow(), w->Handle());
+  EXPECT_EQ(GetActiveWindow(), form->Handle()) << "the menu took the activation from its form";
   // Drawn: the rows on the menu's grey, the row under the pointer highlighted.
   const TRect help = w->ItemRect(1);
   EXPECT_EQ(testkit::ShownPixel(w, help.Right - 3, help.Top + 3), Qc(clSilver));
@@ -276,7 +276,8 @@ TEST_F(Packs, TheShapesMenuOpensAtTheRightButtonAndChoosesByClick) {
   w = open_at(-95, 5);
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->Left(), 0);
-  testkit::Activate(form);
+  testkit::MousePress(form, Qt::LeftButton, 5, 5);
+  testkit::MouseRelease(form, Qt::LeftButton, 5, 5);
   s.Pump();
   EXPECT_EQ(menu->Window(), nullptr);
   w = open_at(30, 30);
@@ -284,6 +285,35 @@ TEST_F(Packs, TheShapesMenuOpensAtTheRightButtonAndChoosesByClick) {
   win32::testkit::PressKey(Qt::Key_Escape);
   EXPECT_EQ(menu->Window(), nullptr);
   EXPECT_EQ(chosen, std::vector<std::string>{"help"});
+
+  // The keyboard is the open menu's: Down and Up move over the items (not the separator,
+  // round the menu), Return runs the one highlighted; an access key runs its item, with Alt
+  // too.
+  w = open_at(30, 30);
+  ASSERT_NE(w, nullptr);
+  win32::testkit::PressKey(Qt::Key_Down);
+  EXPECT_EQ(w->Highlighted(), 0);
+  win32::testkit::PressKey(Qt::Key_Down);
+  EXPECT_EQ(w->Highlighted(), 1);
+  win32::testkit::PressKey(Qt::Key_Down);
+  EXPECT_EQ(w->Highlighted(), 3) << "the separator is passed over";
+  win32::testkit::PressKey(Qt::Key_Down);
+  EXPECT_EQ(w->Highlighted(), 0) << "round the menu";
+  win32::testkit::PressKey(Qt::Key_Up);
+  win32::testkit::PressKey(Qt::Key_Return);
+  EXPECT_EQ(menu->Window(), nullptr);
+  ASSERT_NE(open_at(30, 30), nullptr);
+  win32::testkit::TypeText(L"H");
+  EXPECT_EQ(menu->Window(), nullptr);
+  ASSERT_NE(open_at(30, 30), nullptr);
+  win32::testkit::PressKey(Qt::Key_C, Qt::AltModifier);
+  EXPECT_EQ(menu->Window(), nullptr);
+  ASSERT_NE(open_at(30, 30), nullptr);
+  win32::testkit::TypeText(L"q");  // no item's key
+  EXPECT_NE(menu->Window(), nullptr);
+  win32::testkit::PressKey(Qt::Key_Escape);
+  EXPECT_EQ(chosen, (std::vector<std::string>{"help", "exit", "help", "config"}));
+  EXPECT_EQ(GetActiveWindow(), form->Handle());
 }
 
 // The picker is its drop-down button; the calendar it drops chooses a day (keeping the
@@ -335,13 +365,43 @@ TEST_F(Packs, TheDatePickerDropsACalendarThatChoosesADay) {
     testkit::Click(picker);
     s.Pump();
     ASSERT_NE(picker->DropDown(), nullptr);
-    if (escape) win32::testkit::PressKey(Qt::Key_Escape);
-    else testkit::Activate(form);
+    if (escape) {
+      win32::testkit::PressKey(Qt::Key_Escape);
+    } else {
+      testkit::MousePress(form, Qt::LeftButton, 5, 5);
+      testkit::MouseRelease(form, Qt::LeftButton, 5, 5);
+    }
     s.Pump();
     EXPECT_EQ(picker->DropDown(), nullptr) << (escape ? "Escape" : "a click elsewhere");
   }
   EXPECT_EQ(changes, 1);
   EXPECT_EQ(picker->Date(), QDate(2026, 11, 3));
+
+  // The keyboard is the open calendar's: the arrows move the framed day (a week up or down,
+  // into the month before), Return takes it.
+  testkit::Click(picker);
+  s.Pump();
+  cal = picker->DropDown();
+  ASSERT_NE(cal, nullptr);
+  EXPECT_EQ(GetActiveWindow(), form->Handle()) << "the calendar took the activation from its form";
+  win32::testkit::PressKey(Qt::Key_Right);
+  EXPECT_EQ(cal->Day(), QDate(2026, 11, 4));
+  win32::testkit::PressKey(Qt::Key_Down);
+  win32::testkit::PressKey(Qt::Key_Left);
+  EXPECT_EQ(cal->Day(), QDate(2026, 11, 10));
+  win32::testkit::PressKey(Qt::Key_Up);
+  win32::testkit::PressKey(Qt::Key_Up);
+  EXPECT_EQ(cal->Day(), QDate(2026, 10, 27));
+  EXPECT_EQ(cal->Month(), QDate(2026, 10, 1)) << "the month follows the day";
+  s.Pump();
+  const TRect framed = cal->DayRect(QDate(2026, 10, 27));
+  EXPECT_EQ(testkit::ShownPixel(cal, framed.Left, framed.Top + 10), Qc(clRed))
+      << "the day moved to is framed";
+  EXPECT_EQ(changes, 1);
+  win32::testkit::PressKey(Qt::Key_Return);
+  EXPECT_EQ(picker->DropDown(), nullptr);
+  EXPECT_EQ(changes, 2);
+  EXPECT_EQ(picker->DateTime(), QDateTime(QDate(2026, 10, 27), QTime(9, 30)));
 }
 
 // The calendar's heading names the month in the user's locale and in that locale's script:

@@ -73,19 +73,19 @@ const ExpectedMessage kCreateHiddenSeq[] = {
     {WM_MOVE, kSent},
 };
 const ExpectedMessage kShowFirstWindowSeq[] = {
-    {WM_SHOWWINDOW, kSent | kWParam, TRUE},
-    {WM_ACTIVATEAPP, kSent | kWParam, TRUE},
-    {WM_ACTIVATE, kSent | kWParam | kLParam, WA_ACTIVE, 0},
-    {WM_SETFOCUS, kSent | kDefWinProc},
-    {WM_PAINT, kPosted},
+    {WM_SHOWWINDOW, kSent | kWParam, TRUE}, {WM_ACTIVATEAPP, kSent | kWParam, TRUE},
+    {WM_NCACTIVATE, kSent | kWParam, TRUE}, {WM_ACTIVATE, kSent | kWParam | kLParam, WA_ACTIVE, 0},
+    {WM_SETFOCUS, kSent | kDefWinProc},     {WM_PAINT, kPosted},
     {WM_ERASEBKGND, kSent | kDefWinProc},
 };
 // A second window comes up in front: the first one loses activation and focus to it.
 const ExpectedMessage kFirstLosesToSecondSeq[] = {
+    {WM_NCACTIVATE, kSent | kWParam, FALSE},
     {WM_ACTIVATE, kSent | kWParam, WA_INACTIVE},
     {WM_KILLFOCUS, kSent | kDefWinProc},
 };
 const ExpectedMessage kReactivatedSeq[] = {
+    {WM_NCACTIVATE, kSent | kWParam, TRUE},
     {WM_ACTIVATE, kSent | kWParam, WA_ACTIVE},
     {WM_SETFOCUS, kSent | kDefWinProc},
 };
@@ -93,18 +93,21 @@ const ExpectedMessage kReactivatedSeq[] = {
 // activation goes to the other window first.
 const ExpectedMessage kClosedWhileOtherRemainsSeq[] = {
     {WM_CLOSE, kPosted},
+    {WM_NCACTIVATE, kSent | kDefWinProc | kWParam, FALSE},
     {WM_ACTIVATE, kSent | kDefWinProc | kWParam, WA_INACTIVE},
     {WM_KILLFOCUS, kSent | kDefWinProc},
     {WM_DESTROY, kSent | kDefWinProc},
     {WM_NCDESTROY, kSent | kDefWinProc},
 };
 const ExpectedMessage kOtherTakesOverSeq[] = {
+    {WM_NCACTIVATE, kSent | kDefWinProc | kWParam, TRUE},
     {WM_ACTIVATE, kSent | kDefWinProc | kWParam, WA_ACTIVE},
     {WM_SETFOCUS, kSent | kDefWinProc},
 };
 // The last window closes: the program becomes inactive.
 const ExpectedMessage kLastWindowClosedSeq[] = {
     {WM_CLOSE, kPosted},
+    {WM_NCACTIVATE, kSent | kDefWinProc | kWParam, FALSE},
     {WM_ACTIVATE, kSent | kDefWinProc | kWParam | kLParam, WA_INACTIVE, 0},
     {WM_ACTIVATEAPP, kSent | kDefWinProc | kWParam, FALSE},
     {WM_KILLFOCUS, kSent | kDefWinProc},
@@ -141,6 +144,7 @@ TEST_F(Desktop, CreateShowActivateAndCloseATopLevelWindow) {
   // b was created after the program became active: it gets no WM_ACTIVATEAPP of its own.
   const ExpectedMessage kShowSecondSeq[] = {
       {WM_SHOWWINDOW, kSent | kWParam, TRUE},
+      {WM_NCACTIVATE, kSent | kWParam, TRUE},
       {WM_ACTIVATE, kSent | kWParam | kLParam, WA_ACTIVE, reinterpret_cast<LPARAM>(a)},
       {WM_SETFOCUS, kSent | kDefWinProc},
   };
@@ -390,9 +394,10 @@ TEST_F(Desktop, OwnedWindowsStayWithTheirOwnerAndGiveActivationBack) {
 }
 
 const ExpectedMessage kOwnerOfABoxSeq[] = {
-    {WM_ENABLE, kSent | kWParam, FALSE},       {WM_ACTIVATE, kSent | kWParam, WA_INACTIVE},
-    {WM_KILLFOCUS, kSent | kDefWinProc},       {WM_ENABLE, kSent | kWParam, TRUE},
-    {WM_ACTIVATE, kSent | kWParam, WA_ACTIVE}, {WM_SETFOCUS, kSent | kDefWinProc},
+    {WM_ENABLE, kSent | kWParam, FALSE},         {WM_NCACTIVATE, kSent | kWParam, FALSE},
+    {WM_ACTIVATE, kSent | kWParam, WA_INACTIVE}, {WM_KILLFOCUS, kSent | kDefWinProc},
+    {WM_ENABLE, kSent | kWParam, TRUE},          {WM_NCACTIVATE, kSent | kWParam, TRUE},
+    {WM_ACTIVATE, kSent | kWParam, WA_ACTIVE},   {WM_SETFOCUS, kSent | kDefWinProc},
 };
 
 TEST_F(Desktop, AMessageBoxTakesTheActivationAndGivesItBack) {
@@ -432,6 +437,7 @@ TEST_F(Desktop, AClickActivatesAnInactiveEnabledWindow) {
   QTest::mouseClick(win32::WidgetOf(a), Qt::LeftButton, {}, QPoint(5, 6));
   session.Pump();
   const ExpectedMessage kClickedSeq[] = {
+      {WM_NCACTIVATE, kSent | kWParam, TRUE},
       {WM_ACTIVATE, kSent | kWParam, WA_CLICKACTIVE},
       {WM_SETFOCUS, kSent | kDefWinProc},
       {WM_LBUTTONDOWN, kPosted | kLParam, 0, MAKELPARAM(5, 6)},
@@ -457,6 +463,7 @@ TEST_F(Desktop, MinimiseAndRestore) {
   ShowWindow(b, SW_MINIMIZE);
   const ExpectedMessage kMinimisedSeq[] = {
       {WM_SIZE, kSent | kWParam, SIZE_MINIMIZED},
+      {WM_NCACTIVATE, kSent | kWParam, FALSE},
       {WM_ACTIVATE, kSent | kWParam, MAKEWPARAM(WA_INACTIVE, 1)},
       {WM_KILLFOCUS, kSent | kDefWinProc},
   };
@@ -470,6 +477,7 @@ TEST_F(Desktop, MinimiseAndRestore) {
   ShowWindow(b, SW_RESTORE);
   const ExpectedMessage kRestoredSeq[] = {
       {WM_SIZE, kSent | kWParam | kLParam, SIZE_RESTORED, MAKELPARAM(194, 175)},
+      {WM_NCACTIVATE, kSent | kWParam, TRUE},
       {WM_ACTIVATE, kSent | kWParam, WA_ACTIVE},
       {WM_SETFOCUS, kSent | kDefWinProc},
   };
@@ -486,8 +494,8 @@ TEST_F(Desktop, MinimiseAndRestore) {
 }
 
 // A pop-up tool window without a caption (a menu, a drop-down) is a pop-up of the display,
-// which no window manager places or decorates; it still takes the activation and the focus
-// as every window does. Any other window is left to the window manager.
+// which no window manager places or decorates; it leaves the activation and the focus with
+// the window it opens over. Any other window is left to the window manager, and takes them.
 TEST_F(Desktop, OnlyPopUpToolWindowsWithoutACaptionBypassTheWindowManager) {
   struct Case {
     const char* what;
@@ -516,8 +524,8 @@ TEST_F(Desktop, OnlyPopUpToolWindowsWithoutACaptionBypassTheWindowManager) {
     ClientToScreen(h, &origin);
     EXPECT_EQ(w->window()->geometry().topLeft() + w->mapTo(w->window(), QPoint(0, 0)),
               QPoint(origin.x, origin.y));
-    EXPECT_EQ(GetActiveWindow(), h);
-    EXPECT_EQ(GetFocus(), h);
+    EXPECT_EQ(GetActiveWindow(), c.bypass ? main : h);
+    EXPECT_EQ(GetFocus(), c.bypass ? main : h);
     DestroyWindow(h);
     EXPECT_EQ(GetActiveWindow(), main);
   }
@@ -550,22 +558,24 @@ TEST_F(Desktop, FocusFollowsActivation) {
   ShowWindow(status, SW_HIDE);
   EXPECT_EQ(GetFocus(), other);
 
-  // While a menu (a pop-up tool window without a caption) is active, a control of another
-  // window given the focus gets it once its window is active again; the menu stays active.
-  // A captioned tool window is no menu: the focus takes its window's activation at once.
+  // A menu (a pop-up tool window without a caption) leaves the activation with the window
+  // it opens over: a control of that window given the focus takes it at once, and the menu
+  // stays open. A captioned tool window is no menu: it takes the activation, and the focus
+  // on the control takes it back.
   struct Case {
     const char* what;
     DWORD style;
-    bool keeps_activation;
+    bool menu;
   };
   for (const Case& c :
        {Case{"menu", WS_POPUP, true}, Case{"captioned tool window", WS_POPUP | WS_CAPTION, false}}) {
     SCOPED_TRACE(c.what);
     HWND popup = Top(L"", c.style | WS_VISIBLE, 20, 20, 80, 70, WS_EX_TOOLWINDOW | WS_EX_TOPMOST);
-    ASSERT_EQ(GetActiveWindow(), popup);
+    ASSERT_EQ(GetActiveWindow(), c.menu ? a : popup);
     SetFocus(field);
-    EXPECT_EQ(GetActiveWindow(), c.keeps_activation ? popup : a);
-    EXPECT_EQ(GetFocus(), c.keeps_activation ? popup : field);
+    EXPECT_EQ(GetActiveWindow(), a);
+    EXPECT_EQ(GetFocus(), field);
+    EXPECT_TRUE(IsWindowVisible(popup));
     DestroyWindow(popup);
     EXPECT_EQ(GetActiveWindow(), a);
     EXPECT_EQ(GetFocus(), field);

@@ -1,7 +1,8 @@
 // What a modal box or dialog holds for the length of its loop, for each kind of owner: the
-// owner's top-level window and the menu bars it owns, and on the handheld every top-level
-// window up the owner chain with its bars; everything without an owner. However the loop
-// ends, exactly the windows that were enabled before are enabled again.
+// owner's top-level window, on the handheld every top-level window up the owner chain, and
+// every window those own (menu bars, modeless dialogs, what those own in turn); everything
+// without an owner. However the loop ends, exactly the windows that were enabled before are
+// enabled again.
 #include <gtest/gtest.h>
 
 #include <QPushButton>
@@ -185,9 +186,11 @@ struct Case {
 TEST(ModalHold, HoldsTheOwnersTopLevelWindowsUpTheOwnerChainAndGivesBackExactlyWhatItTook) {
   constexpr ScreenMode kHandheld = ScreenMode::kHandheld;
   constexpr ScreenMode kDesktop = ScreenMode::kDesktop;
-  const std::vector<std::string> kMain = {"main", "main_bar"};
-  const std::vector<std::string> kFirstUp = {"first", "first_bar", "main", "main_bar"};
-  const std::vector<std::string> kSecondUp = {"second", "first", "first_bar", "main", "main_bar"};
+  // The main window owns its bar and the first dialog, which owns its bar and the second
+  // dialog: a loop over any of them holds all five (the ring's dialogs own each other).
+  const std::vector<std::string> kMain = {"main", "main_bar", "first", "first_bar", "second"};
+  const std::vector<std::string> kFirstUp = kMain;
+  const std::vector<std::string> kSecondUp = kMain;
   const Case cases[] = {
       {"no owner", kHandheld, nullptr, {}, {"*"}},
       {"no owner, with windows disabled before", kHandheld, nullptr, {"other", "first_bar"}, {"*"}},
