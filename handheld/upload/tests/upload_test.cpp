@@ -759,6 +759,24 @@ TEST_F(UploadTest, ALineQueuedWhileTheUploadRunsStaysInTheQueue) {
   }
   EXPECT_EQ(Summary(), "6/0/6 1201x2,1201cx2,1202x2");
 
+  // Behind a cut-off last line the writer ends that line first (its mark) and then appends
+  // its own: the piece is set aside, the line written meanwhile stays queued alone.
+  const std::string piece = Inspection(1204).substr(0, 60);
+  WriteDevice(kQueue, Inspection(1204) + piece);
+  auto keep_status = ui_.status;
+  ui_.status = [&](char mode, const std::string& text) {
+    keep_status(mode, text);
+    if (text == "Inserting Report Number: 1")
+      corvane::base::AppendFile(MapDevicePath(kQueue), corvane::queues::kCutOffMark + late);
+  };
+  Upload();
+  ui_.status = keep_status;
+  EXPECT_EQ(ReadDevice(kQueue), late);
+  EXPECT_EQ(Where({Inspection(1204), piece}), "+r");
+  Upload();
+  EXPECT_EQ(boxes_.back().text, L"All Data Has Been Processed:\n\nTotal Reports Uploaded: 1");
+  Empty();
+
   // A queue changed otherwise meanwhile (here: a line put before the others) is left as it
   // is, and told; the lines in it that went in are not sent again.
   WriteDevice(kQueue, Inspection(1203));
@@ -776,7 +794,7 @@ TEST_F(UploadTest, ALineQueuedWhileTheUploadRunsStaysInTheQueue) {
   ASSERT_EQ(boxes_.size(), 2u);
   EXPECT_NE(boxes_[0].text.find(L"it was changed during the upload"), std::wstring::npos) << boxes_[0].text;
   Upload();
-  EXPECT_EQ(Summary(), "8/0/8 1201x2,1201cx3,1202x2,1203x1");
+  EXPECT_EQ(Summary(), "2/0/2 1201cx1,1203x1");
 }
 
 TEST_F(UploadTest, IdenticalLinesQueuedAtDifferentTimesEachGoIn) {
