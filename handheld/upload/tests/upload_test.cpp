@@ -761,7 +761,7 @@ TEST_F(UploadTest, ALineQueuedWhileTheUploadRunsStaysInTheQueue) {
 
   // Behind a cut-off last line the writer ends that line first (its mark) and then appends
   // its own: the piece is set aside, the line written meanwhile stays queued alone.
-  const std::string piece = Inspection(1204).substr(0, 60);
+  const std::string piece = Inspection(1205).substr(0, 60);
   WriteDevice(kQueue, Inspection(1204) + piece);
   auto keep_status = ui_.status;
   ui_.status = [&](char mode, const std::string& text) {
