@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "handheld/odbc/odbc_connection.h"
+#include "handheld/upload/upload_reports.h"
 #include "platform/base/clock.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
@@ -65,6 +66,7 @@ ListResult DownloadList(OdbcConnection& db, const DeviceList& list,
   status(list.querying_text);
   if (db.ExecDirect(list.query) != 1) {
     result.outcome = ListOutcome::kQueryFailed;
+    result.busy = upload::IsLockTimeout(db.SqlState, db.NativeError, db.ErrorMessage);
     return result;
   }
   // The lines go to a temporary file made at the first row, which replaces the list file
@@ -92,6 +94,7 @@ ListResult DownloadList(OdbcConnection& db, const DeviceList& list,
     if (fetched != 0 || db.GetData(1, &name) != 1) {
       base::DiscardTempFile(&temp);
       result.outcome = ListOutcome::kQueryFailed;
+      result.busy = upload::IsLockTimeout(db.SqlState, db.NativeError, db.ErrorMessage);
       result.total = row - 1;
       return result;
     }

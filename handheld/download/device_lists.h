@@ -44,6 +44,7 @@ struct ListResult {
   ListOutcome outcome = ListOutcome::kNoRows;
   int total = 0;            // rows fetched
   std::string write_error;  // kWriteFailed: what failed
+  bool busy = false;        // kQueryFailed: a lock another session held outlasted the bound
 };
 
 // Runs the list's query on an open connection, shows the fetched rows through status (the

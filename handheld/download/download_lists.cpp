@@ -8,6 +8,7 @@
 #include "handheld/form/form.h"
 #include "handheld/program/program.h"
 #include "handheld/program/small_dialogs.h"
+#include "handheld/upload/upload_reports.h"
 #include "platform/base/clock.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
@@ -42,6 +43,11 @@ namespace {
 using namespace corvane::download;
 
 constexpr UINT kBoxFlags = MB_TOPMOST | MB_SETFOREGROUND;
+// A lock another session held outlasted the connection's bound (OdbcConnection).
+constexpr const wchar_t* kBusyText =
+    L"There Was An Error Downloading Data From The Server.\r\n\r\nThe Database Is Busy: Another Session Held "
+    L"A Lock For Longer Than The Download Waits. The Lists Not Yet Downloaded Were Not Changed.\r\n\r\nPlease "
+    L"Try Again.";
 
 void Status(HWND owner, char mode, const std::string& text) {
   ShowStatusWindow(owner, State().objects.g_hInst, mode, text.c_str());
@@ -69,7 +75,11 @@ void DownloadLists(HWND owner) {
     CloseDatabase(db);
     Status(owner, 'D', "");
     ErrorSound();
-    MessageBox(nullptr, corvane::text::ToWide(old).c_str(), L"Error...", MB_OK | kBoxFlags);
+    // The check's reads wait for a lock as long as the queries would.
+    const std::wstring text = corvane::upload::IsLockTimeout("", 0, old)
+                                  ? kBusyText + (L"\r\n\r\n" + corvane::text::ToWide(old))
+                                  : corvane::text::ToWide(old);
+    MessageBox(nullptr, text.c_str(), L"Error...", MB_OK | kBoxFlags);
     return;
   }
 
@@ -80,10 +90,13 @@ void DownloadLists(HWND owner) {
         DownloadList(db, list, [owner](const std::string& text) { Status(owner, 'U', text); });
     totals[i] = result.total;
     if (result.outcome == ListOutcome::kQueryFailed) {
+      const bool busy = result.busy;
       CloseDatabase(db);
       Status(owner, 'D', "");
-      MessageBox(nullptr, L"There Was An Error Downloading Data From The Server.\r\n\r\nPlease Try Again.",
-                 L"Error...", MB_OK | kBoxFlags);
+      MessageBox(
+          nullptr,
+          busy ? kBusyText : L"There Was An Error Downloading Data From The Server.\r\n\r\nPlease Try Again.",
+          L"Error...", MB_OK | kBoxFlags);
       ShowDatabaseError(db);
       return;
     }

@@ -1,8 +1,11 @@
 #include "handheld/odbc/odbc_connection.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +41,31 @@ void AddConnectHint(const std::string& hint, std::string* message) {
   const std::string tail = "\n\n" + hint;
   *message = (tail.size() >= room ? "" : message->substr(0, room - tail.size())) + tail;
   message->resize(std::min(message->size(), room));
+}
+
+// The connection string with ";Timeout=<ms>" in place of any Timeout key of its own when
+// the data source file's driver is SQLite's: that driver's own busy handler waits as long as
+// this key says (100 s unless set). Any other driver's string is returned as it is.
+std::string WithSqliteBusyBound(const std::string& connection_string, const std::string& data_source_file) {
+  auto lower = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  };
+  const auto keys = corvane::odbc::ReadDataSourceKeys(data_source_file);
+  const auto driver = keys.find("driver");
+  if (driver == keys.end() || lower(driver->second).find("sqlite") == std::string::npos)
+    return connection_string;
+  // The string's values hold no ';' (the mapping refuses them).
+  std::string bounded;
+  for (size_t start = 0; start <= connection_string.size();) {
+    size_t end = connection_string.find(';', start);
+    if (end == std::string::npos) end = connection_string.size();
+    const std::string part = connection_string.substr(start, end - start);
+    if (!part.empty() && lower(part.substr(0, part.find('='))) != "timeout")
+      bounded += (bounded.empty() ? "" : ";") + part;
+    start = end + 1;
+  }
+  return bounded + ";Timeout=" + std::to_string(OdbcConnection::kLockWaitMs);
 }
 
 // The connection string of the setting db_server as it stands now.
@@ -97,14 +125,37 @@ int OdbcConnection::Connect() {
   const corvane::odbc::ConnectFacts facts =
       corvane::odbc::HandheldConnectFacts(mapped.data_source_file, mapped.server);
   corvane::odbc::ConnectFailure failure;
-  if (!connection_.Connect(mapped.connection_string, &failure, &facts)) {
+  if (!connection_.Connect(WithSqliteBusyBound(mapped.connection_string, mapped.data_source_file), &failure,
+                           &facts)) {
     StoreDiagnostics(failure.records);
     AddConnectHint(failure.hint, &ErrorMessage);
     return 0;
   }
   EnvironmentHandle = connection_.environment();
   ConnectionHandle = connection_.get();
+  if (!BoundLockWait()) {
+    Disconnect();
+    return 0;
+  }
   return 1;
+}
+
+// Every statement on this connection waits at most kLockWaitMs for a lock another session
+// holds, then fails (PostgreSQL: SQL state 55P03; SQLite: "database is locked"), so that no
+// upload or download waits without end behind another session. The SQLite driver keeps a
+// busy handler of its own, which only its data-source key Timeout sets (WithSqliteBusyBound);
+// PostgreSQL takes the session's lock_timeout.
+int OdbcConnection::BoundLockWait() {
+  char dbms[64] = {};
+  SQLSMALLINT length = 0;
+  if (!SQL_SUCCEEDED(SQLGetInfo(ConnectionHandle, SQL_DBMS_NAME, dbms, sizeof dbms, &length))) return 1;
+  if (std::string(dbms) != "PostgreSQL") return 1;
+  const std::string statement = "SET lock_timeout = " + std::to_string(kLockWaitMs);
+  const std::string last = LastStatement;
+  const int done = ExecDirect(statement);
+  LastStatement = last;  // the error box shows the statement of the caller
+  if (done) FreeStatement();
+  return done;
 }
 
 void OdbcConnection::FreeStatement() {
@@ -173,25 +224,39 @@ void OdbcConnection::ReleasePicture() {
 
 // Reads the parameter file whole into PictureBuffer: 1 read, 0 failed (message shown),
 // -1 the file does not exist.
-void OdbcConnection::PictureError(const wchar_t* text) {
-  // The failure replaces the diagnostics as any other failure does; the box tells the user.
+void OdbcConnection::PictureError(const wchar_t* text, const wchar_t* reason) {
+  // The failure replaces the diagnostics as any other failure does; the box tells the user,
+  // after its own words, what the caller's note and the reason add.
   std::string narrow;
   for (const wchar_t* p = text; *p; ++p) narrow += static_cast<char>(*p);
   SetDiagnostics("HY000", "[Corvane][ODBC client] " + narrow);
-  ShowMessageBox(text, kPictureCaption, corvane::handheld::kMessageBoxOk);
+  std::wstring shown = text;
+  if (!picture_note_.empty()) shown += L"\r\n\r\n" + ToWide(picture_note_);
+  if (reason) shown += std::wstring(L"\r\n\r\n") + reason;
+  ShowMessageBox(shown, kPictureCaption, corvane::handheld::kMessageBoxOk);
 }
 
 int OdbcConnection::ReadParameterFile(const std::string& device_path) {
   const std::string path = corvane::base::MapDevicePath(device_path);
-  FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
-  if (!f) {
+  // A regular file only, never through a symbolic link (its target may be any file of the
+  // system) and never waiting on a pipe.
+  const int fd =
+      path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
     if (!path.empty() && (errno == ENOENT || errno == ENOTDIR)) return -1;
-    PictureError(L"Picture File Open Error!");
+    PictureError(L"Picture File Open Error!",
+                 errno == ELOOP ? L"The File Is A Symbolic Link, Which Is Never Followed." : nullptr);
     return 0;
   }
   struct stat st {};
-  if (::fstat(::fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-    std::fclose(f);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    PictureError(L"Picture File Open Error!", L"It Is Not A Regular File.");
+    return 0;
+  }
+  FILE* f = ::fdopen(fd, "rb");
+  if (!f) {
+    ::close(fd);
     PictureError(L"Picture File Open Error!");
     return 0;
   }
@@ -235,13 +300,15 @@ int OdbcConnection::ExecWithBlob(const std::string& file_path, const std::string
 }
 
 int OdbcConnection::ExecWithBlob(const std::string& file_path, const std::string& statement,
-                                 const std::vector<OdbcParameter>& parameters) {
+                                 const std::vector<OdbcParameter>& parameters, const std::string& note) {
   LastNativeError = 0;
   if (!connection_.connected()) {
     SetDiagnostics("08003", "[Corvane][ODBC client] Not connected to the database.");
     return 0;
   }
+  picture_note_ = note;
   const int read = ReadParameterFile(file_path);
+  picture_note_.clear();
   if (read < 0) return 1;    // nothing to send
   if (read == 0) return -1;  // the file's failure, its box shown
   const int result = PrepareBindExecute(statement, parameters, true);

@@ -26,6 +26,9 @@ struct OdbcParameter {
 
 class OdbcConnection {
  public:
+  // The longest a statement waits for a lock another session holds (set at Connect).
+  static constexpr int kLockWaitMs = 5000;
+
   // Forms ConnectionString from the server address setting ("db_server"). Connect forms it
   // again from the setting as it is then, unless ConnectionString was set to another one.
   OdbcConnection();
@@ -46,10 +49,11 @@ class OdbcConnection {
   // without being prepared again.
   int ExecWithParameters(const std::string& statement, const std::vector<OdbcParameter>& parameters);
   // As ExecWithBlob, with parameters bound to the markers before the last one, which takes
-  // the file's bytes. A file that cannot be read gives -1 (its message box is shown then),
-  // a failure of the database 0.
+  // the file's bytes. A file that cannot be read (or is no regular file, or a symbolic link)
+  // gives -1 (its message box is shown then, with note after its own words), a failure of
+  // the database 0.
   int ExecWithBlob(const std::string& file_path, const std::string& statement,
-                   const std::vector<OdbcParameter>& parameters);
+                   const std::vector<OdbcParameter>& parameters, const std::string& note = "");
   void CloseStatement();
   // Transactions. BeginTransaction turns the driver's autocommit off, so the statements that
   // follow commit together; CommitTransaction and RollbackTransaction end the transaction
@@ -85,7 +89,9 @@ class OdbcConnection {
   void FreeStatement();
   int ReadParameterFile(const std::string& path);
   void ReleasePicture();
-  void PictureError(const wchar_t* text);  // texts are ASCII
+  void PictureError(const wchar_t* text, const wchar_t* reason = nullptr);  // texts are ASCII
+  int BoundLockWait();
+  std::string picture_note_;  // added to the picture file's boxes
   // Prepares statement, binds parameters (and the picture after them when with_picture) and
   // executes it; the statement handle is allocated here.
   int PrepareBindExecute(const std::string& statement, const std::vector<OdbcParameter>& parameters,

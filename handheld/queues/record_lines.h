@@ -18,6 +18,10 @@ namespace corvane::queues {
 inline constexpr const char* kInspectionLineTag = "<TAG>";
 inline constexpr const char* kCommentLineTag = "<COMMENTTAG>";
 inline constexpr const char* kLineEnd = "\r\n";
+// Ends a line that a cut-off write left at the end of a queue: the TAB ends the record for
+// its readers, the text after it makes the upload set the piece aside instead of taking it
+// for a whole record.
+inline const std::string kCutOffMark = "\t<CUT OFF>\r\n";
 
 struct InspectionLineFields {
   std::int32_t tag_id = 0;

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "handheld/queues/record_lines.h"
 #include "platform/win32/ui/user.h"
 
 // Procedure of timer 2: appends RecordLine to the four queue files.
@@ -28,10 +29,6 @@ inline constexpr const char* kPrintQueue = "\\Corvane\\TagReport.csv";
 inline constexpr const char* kCardFolder = "\\Storage Card";
 inline constexpr const char* kCardUploadQueue = "\\Storage Card\\TagDatabase.csv";
 inline constexpr const char* kCardPrintQueue = "\\Storage Card\\TagReport.csv";
-// Ends a line that a cut-off write left at the end of a queue: the TAB ends the record for
-// its readers, the text after it makes the upload keep the line instead of taking it for a
-// whole record.
-inline const std::string kCutOffMark = "\t<CUT OFF>\r\n";
 
 // RecordLine becomes pending: timer 2 of window is armed to append it.
 void ScheduleRecordAppend(HWND window);

@@ -13,6 +13,7 @@ namespace corvane::upload {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
+constexpr char kLineFeed = '\n';
 constexpr char kStampMark = '\t';
 constexpr size_t kStampDigits = 16;
 // Separators of a whole line: fields 0 to 40 of an inspection, 0 to 2 of a comment.
@@ -27,41 +28,56 @@ bool IsStamp(std::string_view s) {
          });
 }
 
-LineKind KindOf(const QueueLine& line) {
+// The kind of a line with a line end, and for a line that is no record why it is none.
+LineKind KindOf(const QueueLine& line, std::string* why) {
   const std::string_view record = line.Record();
-  // Text after the first control character: a field held a TAB, CR or LF when the line was
+  // Text after the first control character: a field held a TAB, CR or NUL when the line was
   // written (or the file was edited). Its fields cannot be told apart any more.
   const std::string_view rest = std::string_view(line.text).substr(record.size());
-  if (!std::all_of(rest.begin(), rest.end(), IsControl)) return LineKind::kNotRecord;
+  if (!std::all_of(rest.begin(), rest.end(), IsControl)) {
+    *why = "a control character inside the line";
+    return LineKind::kNotRecord;
+  }
   const auto separators =
       static_cast<size_t>(std::count(record.begin(), record.end(), records::kFieldSeparator));
+  // A field more or less shifts every field after it: the line is never read by position.
+  auto count = [&](size_t wanted, LineKind kind) {
+    if (separators == wanted) return kind;
+    *why = std::to_string(separators + 1) + " fields where the line has " + std::to_string(wanted + 1);
+    return LineKind::kNotRecord;
+  };
   if (record.starts_with(queues::kInspectionLineTag))
-    return separators >= kInspectionSeparators ? LineKind::kInspection : LineKind::kNotRecord;
-  if (record.starts_with(queues::kCommentLineTag))
-    return separators >= kCommentSeparators ? LineKind::kComment : LineKind::kNotRecord;
+    return count(kInspectionSeparators, LineKind::kInspection);
+  if (record.starts_with(queues::kCommentLineTag)) return count(kCommentSeparators, LineKind::kComment);
+  *why = "neither an inspection line nor a comment line";
   return LineKind::kNotRecord;
 }
 
 QueueLine ReadLine(std::string_view raw) {
   QueueLine line;
   line.raw = std::string(raw);
-  if (std::all_of(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; })) {
+  // Spaces, TABs and line ends only: nothing to upload and nothing to keep. Any other
+  // control byte (a NUL) makes the line one to set aside with its bytes.
+  if (raw.find_first_not_of(" \t\r\n") == std::string_view::npos) {
     line.kind = LineKind::kBlank;
     return line;
   }
-  if (!raw.ends_with(kLineEnd)) {  // the end of a write that was cut off
+  if (!raw.ends_with(kLineFeed)) {  // the end of a write that was cut off
     line.text = line.raw;
     line.kind = LineKind::kNotRecord;
+    line.why = "cut off: the last line of the queue has no line end";
     return line;
   }
-  std::string_view body = raw.substr(0, raw.size() - kLineEnd.size());
+  // CR LF, LF alone, or the CR CR LF of a text-mode write of CR LF.
+  std::string_view body = raw.substr(0, raw.size() - 1);
+  while (body.ends_with('\r')) body.remove_suffix(1);
   if (body.size() > kStampDigits && body[body.size() - kStampDigits - 1] == kStampMark &&
       IsStamp(body.substr(body.size() - kStampDigits))) {
     line.stamp = std::string(body.substr(body.size() - kStampDigits));
     body.remove_suffix(kStampDigits + 1);
   }
   line.text = std::string(body);
-  line.kind = KindOf(line);
+  line.kind = KindOf(line, &line.why);
   return line;
 }
 
@@ -72,8 +88,8 @@ std::string_view QueueLine::Record() const { return records::CutAtControl(text);
 std::vector<QueueLine> ParseQueue(std::string_view data) {
   std::vector<QueueLine> lines;
   while (!data.empty()) {
-    const size_t end = data.find(kLineEnd);
-    const size_t length = end == std::string_view::npos ? data.size() : end + kLineEnd.size();
+    const size_t end = data.find(kLineFeed);
+    const size_t length = end == std::string_view::npos ? data.size() : end + 1;
     lines.push_back(ReadLine(data.substr(0, length)));
     data.remove_prefix(length);
   }
@@ -100,7 +116,21 @@ std::string QueueText(const std::vector<QueueLine>& lines) {
   return text;
 }
 
-std::string LineKey(const QueueLine& line, char role, long number) {
+namespace {
+std::string Digest(const QByteArray& input) {
+  return QCryptographicHash::hash(input, QCryptographicHash::Sha256).toHex().toStdString();
+}
+}  // namespace
+
+std::string LineKey(const QueueLine& line) {
+  QByteArray input("line|");
+  input.append(line.stamp.data(), static_cast<qsizetype>(line.stamp.size()));
+  input.append('|');
+  input.append(line.text.data(), static_cast<qsizetype>(line.text.size()));
+  return Digest(input);
+}
+
+std::string SenderLineKey(const QueueLine& line, char role, long number) {
   QByteArray input;
   input.append(role);
   input.append('|');
@@ -109,7 +139,7 @@ std::string LineKey(const QueueLine& line, char role, long number) {
   input.append(line.stamp.data(), static_cast<qsizetype>(line.stamp.size()));
   input.append('|');
   input.append(line.text.data(), static_cast<qsizetype>(line.text.size()));
-  return QCryptographicHash::hash(input, QCryptographicHash::Sha256).toHex().toStdString();
+  return Digest(input);
 }
 
 }  // namespace corvane::upload

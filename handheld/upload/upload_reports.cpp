@@ -14,6 +14,7 @@
 #include <set>
 
 #include "handheld/odbc/odbc_connection.h"
+#include "handheld/queues/record_lines.h"
 #include "handheld/upload/upload_queue.h"
 #include "handheld/upload/upload_statements.h"
 #include "platform/base/clock.h"
@@ -43,14 +44,33 @@ struct DisconnectAtExit {
 struct Failure {
   std::string state, message, statement;
   std::int32_t native = 0;
+  // The connection object refused the value itself (a Tag ID that is no number) before the
+  // driver saw the statement: its own diagnostics carry this mark.
+  bool client() const { return message.starts_with("[Corvane][ODBC client]"); }
 };
 
-// SQL state classes of a data error (22 data exception, 23 integrity constraint violation):
-// no retry makes the server take the line. Every other failure (the connection, a time-out,
-// the server's state, a table missing) may pass, so the line waits in the queue.
-bool IsDataError(const std::string& state) { return state.starts_with("22") || state.starts_with("23"); }
+// SQLite's result codes for a constraint (a CHECK, NOT NULL, a trigger's RAISE) and a value
+// of the wrong type: its driver gives them as the native error of the general state HY000
+// (S1000 under ODBC 2).
+constexpr std::int32_t kSqliteConstraint = 19;
+constexpr std::int32_t kSqliteMismatch = 20;
+
+// A refusal of the line's data: SQL state classes 22 (data exception) and 23 (integrity
+// constraint violation), and SQLite's constraint and type mismatch. No retry makes the
+// database take the line. Every other failure (the connection, a lock, the server's state, a
+// table missing) may pass, so the line waits in the queue.
+bool IsDataError(const Failure& f) {
+  if (f.state.starts_with("22") || f.state.starts_with("23")) return true;
+  return (f.state == "HY000" || f.state == "S1000") &&
+         (f.native == kSqliteConstraint || f.native == kSqliteMismatch);
+}
 
 bool IsLostConnection(const Failure& f) { return upload::IsLostConnection(f.state, f.message); }
+bool IsLockTimeout(const Failure& f) { return upload::IsLockTimeout(f.state, f.native, f.message); }
+
+constexpr const wchar_t* kBusyText =
+    L"The Database Is Busy: Another Session Held A Lock For Longer Than The Upload Waits. The "
+    L"Reports Not Yet Uploaded Stay In The Upload Queue.\r\n\r\nPlease Try Again.";
 
 // "GRANT INSERT ON UPLOADLOG TO corvane" for a statement refused for want of a right (SQL
 // state 42501); "" for any other failure. The right is the statement's verb, the table the
@@ -83,6 +103,8 @@ std::wstring UploadErrorText(const Failure& f) {
     return L"There Was An Error Uploading Data To The Server.\r\n\r\nThe Database Role Lacks A Right: " +
            text::ToWide(grant.substr(6, grant.find(" TO ") - 6)) + L" Is Not Granted. Fix: " +
            text::ToWide(grant) + L";\r\n\r\nThe Reports Stay In The Upload Queue.";
+  if (IsLockTimeout(f))
+    return std::wstring(L"There Was An Error Uploading Data To The Server.\r\n\r\n") + kBusyText;
   if (IsLostConnection(f))
     return L"There Was An Error Uploading Data To The Server.\r\n\r\nThe Connection To The Server Was Lost. "
            L"The Reports Not Yet Uploaded Stay In The Upload Queue.\r\n\r\nPlease Try Again.";
@@ -136,8 +158,10 @@ class Upload {
     Fate fate = Fate::kPending;
     bool shown = false;       // its "Inserting Report Number" has been shown
     bool no_picture = false;  // its picture is not sent (file or database failure)
-    std::string key;
-    Failure refusal;  // why the server refused it (kRejected)
+    bool inserted = false;    // its rows went in by this upload (kUploaded)
+    std::string key, sender_key;
+    Failure refusal;  // why it was set aside (kRejected): the database's or the client's
+                      // diagnostics, or why the line cannot be read (state "-")
   };
   struct BatchResult {
     bool ok = true;
@@ -212,8 +236,12 @@ Upload::BatchResult Upload::SendBatch(size_t begin, size_t limit) {
   std::string check_statement;
   auto check = [&](size_t from) {
     std::vector<std::string> keys;
-    for (checked = from; checked < limit && keys.size() < kKeysPerStatement; ++checked)
-      if (state_[records_[checked]].fate == Fate::kPending) keys.push_back(state_[records_[checked]].key);
+    for (checked = from; checked < limit && keys.size() + 2 <= kKeysPerStatement; ++checked) {
+      const LineState& s = state_[records_[checked]];
+      if (s.fate != Fate::kPending) continue;
+      keys.push_back(s.key);
+      keys.push_back(s.sender_key);
+    }
     if (keys.empty()) return true;
     const Insert query = UploadLogQuery(keys);
     check_statement = query.Shown();
@@ -243,7 +271,7 @@ Upload::BatchResult Upload::SendBatch(size_t begin, size_t limit) {
     LineState& s = state_[records_[p]];
     if (s.fate != Fate::kPending) continue;
     Show(s);
-    if (in_log.count(s.key)) {
+    if (in_log.count(s.key) || in_log.count(s.sender_key)) {
       s.fate = Fate::kUploaded;  // committed by an upload that did not get to rewrite the queue
       continue;
     }
@@ -257,7 +285,8 @@ Upload::BatchResult Upload::SendBatch(size_t begin, size_t limit) {
     if (!db_.ExecWithParameters(main.sql, main.parameters)) return fail(Step::kMain, p, main.Shown());
     const Insert& picture = inserts.picture;
     if (!picture.empty() && !s.no_picture && MayHavePicture(inserts)) {
-      const int done = db_.ExecWithBlob(inserts.picture_file, picture.sql, picture.parameters);
+      const int done = db_.ExecWithBlob(inserts.picture_file, picture.sql, picture.parameters,
+                                        "Tag ID: " + picture.parameters.front().text);
       if (done == 0) return fail(Step::kPicture, p, picture.Shown());
       if (done < 0) s.no_picture = true;  // the file failed; its box has been shown
     }
@@ -274,6 +303,7 @@ Upload::BatchResult Upload::SendBatch(size_t begin, size_t limit) {
   if (!db_.CommitTransaction()) return fail(Step::kCommit, begin, "COMMIT");
   for (const auto* done : {&sent, &copies})
     for (size_t p : *done) state_[records_[p]].fate = Fate::kUploaded;
+  for (size_t p : sent) state_[records_[p]].inserted = true;
   return result;
 }
 
@@ -295,12 +325,12 @@ void Upload::SendAll() {
     }
     if (db_.InTransaction()) db_.RollbackTransaction();
     LineState& s = state_[records_[r.at]];
-    if (r.step == Step::kMain && IsDataError(r.failure.state)) {
+    if (r.step == Step::kMain && IsDataError(r.failure)) {
       LogSqlError(r.failure.statement);
       s.fate = Fate::kRejected;
       s.refusal = r.failure;
       until = r.at + 1;
-    } else if (r.step == Step::kPicture && IsDataError(r.failure.state)) {
+    } else if (r.step == Step::kPicture && IsDataError(r.failure)) {
       s.no_picture = true;
       PictureRefused(r.failure);
       until = r.at + 1;
@@ -331,14 +361,25 @@ void Upload::ShowFailure(const Failure& failure) {
   db_.ShowSqlError();
 }
 
-// Appends the refused lines, each with the server's SQL state and message, to the rejects
-// file. A line leaves the queue only once the file holds it.
+// Appends the lines set aside, each with its reason (the SQL state and message of the
+// refusal, or "-" and why the line cannot be read), to the rejects file. A line that cannot
+// be read goes there with its bytes as they were, up to its line end. A line leaves the
+// queue only once the file holds it.
 bool Upload::WriteRejects(std::string* error) {
   std::string text;
   for (size_t i = 0; i < lines_.size(); ++i) {
     const LineState& s = state_[i];
     if (s.fate != Fate::kRejected) continue;
-    text += lines_[i].text + "|" + OneField(s.refusal.state) + "|" + OneField(s.refusal.message) + "\r\n";
+    const QueueLine& line = lines_[i];
+    std::string_view bytes = line.raw;
+    if (line.kind == LineKind::kNotRecord) {
+      if (bytes.ends_with('\n')) bytes.remove_suffix(1);
+      while (bytes.ends_with('\r')) bytes.remove_suffix(1);
+    } else {
+      bytes = line.text;
+    }
+    text.append(bytes);
+    text += "|" + OneField(s.refusal.state) + "|" + OneField(s.refusal.message) + "\r\n";
   }
   if (text.empty()) return true;
   const std::string path = base::MapDevicePath(kUploadRejects);
@@ -361,7 +402,12 @@ void Upload::Run() {
   if (const std::string old = db::CheckSchemaVersion(db_.ConnectionHandle, db::kUploadNeedsVersion);
       !old.empty()) {
     ui_.status('D', "");
-    ui_.message(Wide(old), L"Error...");
+    // The check's reads wait for a lock as long as the inserts would.
+    ui_.message(upload::IsLockTimeout("", 0, old)
+                    ? std::wstring(L"There Was An Error Uploading Data To The Server.\r\n\r\n") + kBusyText +
+                          L"\r\n\r\n" + Wide(old)
+                    : Wide(old),
+                L"Error...");
     return;
   }
 
@@ -421,9 +467,16 @@ void Upload::Run() {
   }
   state_.resize(lines_.size());
   for (size_t i = 0; i < lines_.size(); ++i) {
+    if (lines_[i].kind == LineKind::kNotRecord) {
+      // No upload can ever read it: it is set aside with its bytes, once.
+      state_[i].fate = Fate::kRejected;
+      state_[i].refusal.state = "-";
+      state_[i].refusal.message = lines_[i].why;
+    }
     if (!lines_[i].IsRecord()) continue;
     records_.push_back(i);
-    state_[i].key = LineKey(lines_[i], options_.role, options_.number);
+    state_[i].key = LineKey(lines_[i]);
+    state_[i].sender_key = SenderLineKey(lines_[i], options_.role, options_.number);
   }
 
   picture_names_ = FolderNames(kPictureFolder);
@@ -445,17 +498,28 @@ void Upload::Finish() {
   std::string rejects_error;
   const bool rejects_written = WriteRejects(&rejects_error);
   std::vector<QueueLine> kept;
-  int uploaded = 0, rejected = 0, not_records = 0;
+  // Rows this upload put in (a line found in UPLOADLOG, or a copy of a stamped line, adds
+  // none), and the lines set aside by who refused them.
+  int uploaded = 0, pictures_not_sent = 0, by_server = 0, by_client = 0, unreadable = 0;
   for (size_t i = 0; i < lines_.size(); ++i) {
     const QueueLine& line = lines_[i];
+    const LineState& s = state_[i];
     if (line.kind == LineKind::kBlank) continue;
-    if (line.kind == LineKind::kNotRecord) ++not_records;
-    switch (state_[i].fate) {
-      case Fate::kUploaded: ++uploaded; break;
-      case Fate::kRejected: ++rejected; break;
+    switch (s.fate) {
+      case Fate::kUploaded:
+        if (!s.inserted) break;
+        ++uploaded;
+        if (s.no_picture) ++pictures_not_sent;
+        break;
+      case Fate::kRejected:
+        if (line.kind == LineKind::kNotRecord) ++unreadable;
+        else if (s.refusal.client()) ++by_client;
+        else ++by_server;
+        break;
       case Fate::kPending: kept.push_back(line); break;
     }
   }
+  const int rejected = by_server + by_client + unreadable;
   std::string after = QueueText(kept);
   std::string not_updated;
   // The queue is rewritten only while it holds what this upload read; lines appended since
@@ -468,6 +532,12 @@ void Upload::Finish() {
     unchanged = now.compare(read_length, lines_[i].raw.size(), lines_[i].raw) == 0;
     read_length += lines_[i].raw.size();
   }
+  // A line appended since behind a cut-off last line starts with the writer's end of that
+  // line; the cut-off line set aside, that end would be a line of its own.
+  if (unchanged && !lines_.empty() && !lines_.back().raw.ends_with('\n') &&
+      state_.back().fate == Fate::kRejected &&
+      now.compare(read_length, queues::kCutOffMark.size(), queues::kCutOffMark) == 0)
+    read_length += queues::kCutOffMark.size();
   if (!reread) {
     not_updated = reread.message;
   } else if (!unchanged) {
@@ -494,25 +564,29 @@ void Upload::Finish() {
                 L"Error...");
   if (!rejects_written)
     ui_.message(L"The File \\Corvane\\UploadRejects.csv Could Not Be Written: " + Wide(rejects_error) +
-                    L"\r\n\r\nThe Reports The Server Refused Stay In The Upload Queue.",
+                    L"\r\n\r\nThe Lines To Be Set Aside Stay In The Upload Queue.",
                 L"Error...");
-  if (rejected > 0)
-    ui_.message(L"Reports Set Aside: " + std::to_wstring(rejected) +
-                    L"\r\n\r\nThe Server Refused Their Data. They Are In \\Corvane\\UploadRejects.csv "
-                    L"With The Server's Reasons.",
-                L"Attention...");
-  const std::wstring not_records_text =
-      L"Lines Not Uploaded: " + std::to_wstring(not_records) +
-      L"\r\n\r\nThey Are Not Complete Reports And Stay In \\Corvane\\TagDatabase.csv.";
+  if (rejected > 0 && rejects_written) {
+    std::wstring text = L"Reports Set Aside: " + std::to_wstring(rejected) + L"\r\n";
+    if (by_server > 0) text += L"\r\nRefused By The Server For Their Data: " + std::to_wstring(by_server);
+    if (by_client > 0)
+      text += L"\r\nRefused By This Device For Their Data (A Value Not Fit For Its Column): " +
+              std::to_wstring(by_client);
+    if (unreadable > 0)
+      text +=
+          L"\r\nLines That Can Never Be Uploaded (Cut Off, A Control Character Inside, Or A Field "
+          L"More Or Less): " +
+          std::to_wstring(unreadable);
+    text += L"\r\n\r\nThey Are In \\Corvane\\UploadRejects.csv, Each With Its Reason.";
+    ui_.message(text, L"Attention...");
+  }
   if (stopped_) {
-    if (not_records > 0) ui_.message(not_records_text, L"Error...");
     ui_.message(UploadErrorText(stop_failure_), L"Error...");
-  } else if (not_records > 0) {
-    ui_.message(L"Total Reports Uploaded: " + std::to_wstring(uploaded) + L"\r\n\r\n" + not_records_text,
-                L"Error...");
   } else {
-    ui_.message(L"All Data Has Been Processed:\n\nTotal Reports Uploaded: " + std::to_wstring(uploaded),
-                L"Upload Successful...");
+    std::wstring text =
+        L"All Data Has Been Processed:\n\nTotal Reports Uploaded: " + std::to_wstring(uploaded);
+    if (pictures_not_sent > 0) text += L"\nPhotographs Not Sent: " + std::to_wstring(pictures_not_sent);
+    ui_.message(text, L"Upload Successful...");
   }
 }
 
@@ -529,6 +603,19 @@ bool IsLostConnection(const std::string& sql_state, const std::string& message) 
         "server closed the connection", "no connection to the server", "could not send data to server",
         "could not receive data from server", "connection to server was lost",
         "lost synchronization with server", "terminating connection", "not connected"})
+    if (lower.find(words) != std::string::npos) return true;
+  return false;
+}
+
+bool IsLockTimeout(const std::string& sql_state, std::int32_t native_error, const std::string& message) {
+  // PostgreSQL's lock_not_available (lock_timeout ran out).
+  if (sql_state == "55P03") return true;
+  // SQLite's busy and locked result codes (its busy time-out ran out).
+  if ((sql_state == "HY000" || sql_state == "S1000") && (native_error == 5 || native_error == 6)) return true;
+  std::string lower;
+  for (char c : message) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* words :
+       {"canceling statement due to lock timeout", "database is locked", "database table is locked"})
     if (lower.find(words) != std::string::npos) return true;
   return false;
 }

@@ -1,15 +1,19 @@
 // Upload of the queued inspections to the central database: every line of the upload queue
 // "\Corvane\TagDatabase.csv" becomes one insert (and an inspection's photograph a second
 // one), committed in one transaction with the line's key in UPLOADLOG, so that no line goes
-// in twice (upload_queue.h). Lines go in batches, one transaction each. A line the server
-// refuses for its data is set aside in "\Corvane\UploadRejects.csv"; a failure that a retry
-// can cure keeps that line and those after it in the queue, so the next upload resumes there.
+// in twice (upload_queue.h). Lines go in batches, one transaction each. A line the database
+// (or this side of the connection) refuses for its data, and a line no upload can read (cut
+// off, a control character inside, a field more or less), is set aside in
+// "\Corvane\UploadRejects.csv" with its reason; a failure that a retry can cure (a lock, the
+// connection, a right) keeps that line and those after it in the queue, so the next upload
+// resumes there.
 //
 // This header sees neither the window layer nor the ODBC headers (they define names of
 // their own); the window side hands the upload its status window and message boxes.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -40,11 +44,17 @@ struct UploadUi {
 // them about the statement they could not send (letter case aside).
 bool IsLostConnection(const std::string& sql_state, const std::string& message);
 
+// True when a failure says that a lock another session held was waited for as long as the
+// connection's bound allows (OdbcConnection): PostgreSQL's lock time-out (55P03), SQLite's
+// busy or locked result (native error 5 or 6), or their texts. The database is busy; a later
+// try may pass.
+bool IsLockTimeout(const std::string& sql_state, std::int32_t native_error, const std::string& message);
+
 // Appends statement and CR LF to the SQL error log; a log that cannot be written is skipped.
 void LogSqlError(const std::string& statement);
 
-// Who uploads: the handheld's role letter and number, part of every line's key; and how
-// many lines commit together (batch_ms 0: no time limit).
+// Who uploads: the handheld's role letter and number, which only the keys of earlier uploads
+// hold (upload_queue.h); and how many lines commit together (batch_ms 0: no time limit).
 struct UploadOptions {
   char role = 0;
   long number = 0;

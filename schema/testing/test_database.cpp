@@ -4,10 +4,13 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
 #include "platform/base/settings.h"
+#include "platform/odbc/handles.h"
+#include "platform/odbc/statement.h"
 #include "platform/odbc/testing/direct_sql.h"
 #include "platform/odbc/testing/odbc_test_env.h"
 #include "platform/testmain/test_env.h"
@@ -103,5 +106,48 @@ std::string WriteTestDataSources(bool broken) {
   }
   return "";
 }
+
+struct HeldSession::Impl {
+  odbc::Connection connection;
+  odbc::Statement statement;
+  std::string error;
+};
+
+HeldSession::HeldSession(const std::string& connection, const std::vector<std::string>& statements)
+    : impl_(std::make_unique<Impl>()) {
+  odbc::ConnectFailure failure;
+  if (!impl_->connection.Connect(connection, &failure)) {
+    impl_->error = "connect: " + odbc::DiagnosticText(failure.records);
+    return;
+  }
+  for (const std::string& sql : statements) {
+    std::vector<odbc::DiagnosticRecord> records;
+    impl_->statement.Free();
+    if (!impl_->statement.Allocate(impl_->connection.get(), &records)) {
+      impl_->error = "statement: " + odbc::DiagnosticText(records);
+      return;
+    }
+    const short r = odbc::ExecDirect(impl_->statement.get(), sql);
+    if (!odbc::Succeeded(r) && r != odbc::kNoData) {
+      impl_->error =
+          sql + ": " +
+          odbc::DiagnosticText(odbc::ReadDiagnostics(odbc::HandleKind::kStatement, impl_->statement.get()));
+      return;
+    }
+  }
+}
+
+HeldSession::~HeldSession() {
+  if (!impl_->connection.connected()) return;
+  impl_->statement.Free();
+  std::vector<odbc::DiagnosticRecord> records;
+  if (impl_->statement.Allocate(impl_->connection.get(), &records))
+    odbc::ExecDirect(impl_->statement.get(), "ROLLBACK");
+  impl_->statement.Free();
+}
+
+bool HeldSession::ok() const { return impl_->connection.connected() && impl_->error.empty(); }
+
+const std::string& HeldSession::error() const { return impl_->error; }
 
 }  // namespace corvane::testing

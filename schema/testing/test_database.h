@@ -4,7 +4,9 @@
 // desktop: its data source "CorvaneDB" in a private odbc.ini.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace corvane::testing {
 
@@ -34,5 +36,22 @@ bool RunSchema(bool postgres, const std::string& connection, std::string* error)
 // First column of the first row of sql as the driver hands it out (UTF-8 bytes).
 bool QueryValue(const std::string& connection, const std::string& sql, std::string* value,
                 std::string* error);
+
+// A session of its own on a direct connection that runs statements in turn (autocommit on,
+// so a "BEGIN ..." among them opens a transaction that stays open: a lock held) and, when it
+// is destroyed, "ROLLBACK". ok() tells whether every statement ran; error() what failed.
+class HeldSession {
+ public:
+  HeldSession(const std::string& connection, const std::vector<std::string>& statements);
+  ~HeldSession();
+  HeldSession(const HeldSession&) = delete;
+  HeldSession& operator=(const HeldSession&) = delete;
+  bool ok() const;
+  const std::string& error() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
 
 }  // namespace corvane::testing

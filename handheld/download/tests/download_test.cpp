@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -499,3 +500,31 @@ TEST_F(DownloadTest, AFailedFileStepLeavesEveryListOldOrNew) {
 #endif
 
 }  // namespace
+
+TEST_F(DownloadTest, ALockHeldByAnotherSessionEndsTheDownloadAsBusyAfterABoundedWait) {
+  FillTables();
+  // Another session keeps every reader of the manufacturers out until it ends.
+  auto holder = std::make_unique<corvane::testing::HeldSession>(
+      db_.direct_connection,
+      kPostgres ? std::vector<std::string>{"BEGIN", "LOCK TABLE DeviceManufacturers IN ACCESS EXCLUSIVE MODE"}
+                : std::vector<std::string>{"BEGIN EXCLUSIVE"});
+  ASSERT_TRUE(holder->ok()) << holder->error();
+  const std::wstring busy =
+      L"There Was An Error Downloading Data From The Server.\r\n\r\nThe Database Is Busy: Another Session Held "
+      L"A Lock For Longer Than The Download Waits. The Lists Not Yet Downloaded Were Not Changed.\r\n\r\nPlease "
+      L"Try Again.";
+  session.user()
+      .AnswerMessageBox(kQuestion, L"Attention...", IDYES)
+      .AnswerMessageBox(busy, L"Error...", IDOK)
+      .AnswerMessageBox(L"SQLState: *", L"SQL Error...", IDOK);
+  Download();
+  EXPECT_TRUE(session.user().Done()) << session.user().Pending();
+  // On PostgreSQL the names came before the lock and stay replaced; SQLite locks the whole
+  // file, so its first query waits.
+  if (!kPostgres) {
+    EXPECT_EQ(ReadList("DeviceNames.csv"), kOldNames);
+  }
+  EXPECT_EQ(ReadList("DeviceManufacturers.csv"), kOldMfrs);
+  EXPECT_EQ(ReadList("DeviceOwners.csv"), kOldOwners);
+  ExpectStatusGone();
+}

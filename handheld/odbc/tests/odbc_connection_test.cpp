@@ -3,7 +3,9 @@
 #include "handheld/odbc/odbc_connection.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -199,8 +201,27 @@ TEST_F(OdbcConnectionTest, ExecWithBlobSendsTheWholeFileOrNothing) {
   ASSERT_TRUE(corvane::base::MakeDirs(Device("\\Corvane\\8.jpg")));
   EXPECT_EQ(c.ExecWithBlob("\\Corvane\\8.jpg", insert), 0);
   ASSERT_EQ(boxes_.size(), 2u);
-  EXPECT_EQ(boxes_[1].text, L"Picture File Open Error!");
+  EXPECT_EQ(boxes_[1].text, L"Picture File Open Error!\r\n\r\nIt Is Not A Regular File.");
   EXPECT_EQ(Query("SELECT COUNT(*) FROM INSPECTIONPICTURES"), "0");
+
+  // A symbolic link is never followed, whether its target is a file outside the device root
+  // or nothing; the caller's note follows the box's own words.
+  const std::string outside = corvane::base::DeviceRoot() + ".outside";
+  ASSERT_TRUE(corvane::base::WriteFileAtomic(outside, "secret"));
+  for (const std::string& target : {outside, std::string("/nonexistent")}) {
+    SCOPED_TRACE(target);
+    std::remove(Device("\\Corvane\\9.jpg").c_str());
+    ASSERT_EQ(::symlink(target.c_str(), Device("\\Corvane\\9.jpg").c_str()), 0);
+    const size_t shown = boxes_.size();
+    EXPECT_EQ(c.ExecWithBlob("\\Corvane\\9.jpg", insert, {}, "Tag ID: 9"), -1);
+    ASSERT_EQ(boxes_.size(), shown + 1);
+    EXPECT_EQ(boxes_.back().text,
+              L"Picture File Open Error!\r\n\r\nTag ID: 9\r\n\r\nThe File Is A Symbolic Link, Which Is Never "
+              L"Followed.");
+  }
+  std::remove(outside.c_str());
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM INSPECTIONPICTURES"), "0");
+  boxes_.erase(boxes_.begin() + 2, boxes_.end());
 
   // 200 KB of every byte value goes in and comes back byte for byte.
   std::string picture(200 * 1024, '\0');

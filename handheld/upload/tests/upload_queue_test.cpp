@@ -19,7 +19,7 @@ using corvane::testing::SampleInspectionLine;
 // The line without its CR LF.
 std::string Body(const std::string& line) { return line.substr(0, line.size() - 2); }
 
-TEST(UploadQueue, LinesEndOnlyAtCrLfAndOnlyWholeRecordsAreRecords) {
+TEST(UploadQueue, LinesEndAtLfAndOnlyRecordsWithTheirFieldsAreRecords) {
   const std::string tag = Body(SampleInspectionLine(42));
   const std::string comment = Body(queues::CommentRecordLine(7, "Loose bolt"));
   struct Case {
@@ -32,19 +32,23 @@ TEST(UploadQueue, LinesEndOnlyAtCrLfAndOnlyWholeRecordsAreRecords) {
       {"inspection", tag + "\r\n", LineKind::kInspection, tag, ""},
       {"comment", comment + "\r\n", LineKind::kComment, comment, ""},
       {"stamped", tag + "\t0123456789abcdef\r\n", LineKind::kInspection, tag, "0123456789abcdef"},
-      // A second CR of a text-mode write, and control bytes at the end only: still whole.
-      {"CR CR LF", tag + "\r\r\n", LineKind::kInspection, tag + "\r", ""},
+      // LF alone, a second CR of a text-mode write, control bytes at the end only: whole.
+      {"LF only", tag + "\n", LineKind::kInspection, tag, ""},
+      {"CR CR LF", tag + "\r\r\n", LineKind::kInspection, tag, ""},
+      {"stamped, LF only", tag + "\t0123456789abcdef\n", LineKind::kInspection, tag, "0123456789abcdef"},
       {"0x1F at the end", tag + "\x1F\r\n", LineKind::kInspection, tag + "\x1F", ""},
       // The last field goes on after a control byte: a field held it, the line cannot be read.
       {"TAB inside", tag + "\tLee\r\n", LineKind::kNotRecord, tag + "\tLee", ""},
-      {"LF inside", comment + "\nmore\r\n", LineKind::kNotRecord, comment + "\nmore", ""},
+      {"CR inside", comment + "\rmore\r\n", LineKind::kNotRecord, comment + "\rmore", ""},
       {"NUL inside", comment + std::string("\0x", 2) + "\r\n", LineKind::kNotRecord,
        comment + std::string("\0x", 2), ""},
-      {"no CR LF", tag, LineKind::kNotRecord, tag, ""},
-      {"LF only", tag + "\n", LineKind::kNotRecord, tag + "\n", ""},
+      {"no line end", tag, LineKind::kNotRecord, tag, ""},
       {"a field short", tag.substr(0, tag.rfind('|')) + "\r\n", LineKind::kNotRecord,
        tag.substr(0, tag.rfind('|')), ""},
+      // A field more would shift every field after it.
+      {"a field more", tag + "|x\r\n", LineKind::kNotRecord, tag + "|x", ""},
       {"comment without text field", "<COMMENTTAG>|7\r\n", LineKind::kNotRecord, "<COMMENTTAG>|7", ""},
+      {"comment with a field more", comment + "|x\r\n", LineKind::kNotRecord, comment + "|x", ""},
       {"not a record", "hand-written note\r\n", LineKind::kNotRecord, "hand-written note", ""},
       {"indented", "\t" + tag + "\r\n", LineKind::kNotRecord, "\t" + tag, ""},
       // Not a stamp: too short, upper case, no TAB before it.
@@ -53,6 +57,7 @@ TEST(UploadQueue, LinesEndOnlyAtCrLfAndOnlyWholeRecordsAreRecords) {
        ""},
       {"cut-off mark", tag + "\t<CUT OFF>\r\n", LineKind::kNotRecord, tag + "\t<CUT OFF>", ""},
       {"blank", " \t\r\n", LineKind::kBlank, "", ""},
+      {"NUL only", std::string("\0\r\n", 3), LineKind::kNotRecord, std::string("\0", 1), ""},
       {"blank tail", "\n", LineKind::kBlank, "", ""},
   };
   for (const Case& c : cases) {
@@ -108,7 +113,7 @@ TEST(UploadQueue, AnyBytesComeBackAsTheyWere) {
 TEST(UploadQueue, StampsTellIdenticalLinesApartAndKeepTheirKey) {
   std::vector<QueueLine> lines = ParseQueue(SampleInspectionLine(42) + SampleInspectionLine(42) + "note\r\n");
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(LineKey(lines[0], 'I', 7), LineKey(lines[1], 'I', 7));  // not yet stamped
+  EXPECT_EQ(LineKey(lines[0]), LineKey(lines[1]));  // not yet stamped
   for (QueueLine& line : lines) StampLine(line);
   EXPECT_TRUE(lines[2].stamp.empty());  // only records are stamped
   EXPECT_EQ(lines[2].raw, "note\r\n");
@@ -120,20 +125,23 @@ TEST(UploadQueue, StampsTellIdenticalLinesApartAndKeepTheirKey) {
   const std::vector<QueueLine> again = ParseQueue(QueueText(lines));
   ASSERT_EQ(again.size(), 3u);
   std::set<std::string> keys;
+  const std::string key_of_first = LineKey(again[0]);
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(again[i].kind, LineKind::kInspection);
     EXPECT_EQ(again[i].stamp, lines[i].stamp);
     EXPECT_EQ(again[i].Record(), Body(SampleInspectionLine(42)));
-    const std::string key = LineKey(again[i], 'I', 7);
-    EXPECT_EQ(key, LineKey(lines[i], 'I', 7));
+    const std::string key = LineKey(again[i]);
+    EXPECT_EQ(key, LineKey(lines[i]));
     EXPECT_EQ(key.size(), 64u);
     EXPECT_EQ(key.find_first_not_of("0123456789abcdef"), std::string::npos);
     keys.insert(key);
   }
   EXPECT_EQ(keys.size(), 2u);
-  // Another handheld, or another role, uploading the same stamped line has another key.
-  EXPECT_NE(LineKey(again[0], 'I', 8), LineKey(again[0], 'I', 7));
-  EXPECT_NE(LineKey(again[0], 'M', 7), LineKey(again[0], 'I', 7));
+  // The key is the line's: the same stamped line has it on any handheld. Only the keys of
+  // older uploads held the sender's role and number.
+  EXPECT_NE(SenderLineKey(again[0], 'I', 8), SenderLineKey(again[0], 'I', 7));
+  EXPECT_NE(SenderLineKey(again[0], 'M', 7), SenderLineKey(again[0], 'I', 7));
+  EXPECT_NE(SenderLineKey(again[0], 'I', 7), key_of_first);
 }
 
 }  // namespace

@@ -120,13 +120,13 @@ class UploadTest : public ::testing::Test {
     corvane::base::ClearSettingOverrides();
   }
 
-  void Upload(size_t batch_lines = corvane::upload::kUploadBatchLines) {
+  void Upload(size_t batch_lines = corvane::upload::kUploadBatchLines, long number = kNumber) {
     boxes_.clear();
     status_.clear();
     OdbcConnection connection;
     corvane::upload::UploadOptions options;
     options.role = kRole;
-    options.number = kNumber;
+    options.number = number;
     options.batch_lines = batch_lines;
     corvane::upload::RunUpload(&connection, ui_, options);
     EXPECT_EQ(connection.ConnectionHandle, nullptr);  // closed on every way out
@@ -140,8 +140,11 @@ class UploadTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(corvane::testing::RunSql(db_.direct_connection, sql, &error)) << error;
   }
-  // Makes the database refuse inserts into table whose TagID is tag_id: on PostgreSQL with
-  // the SQL state state ("" the server's own, P0001, which no class of data errors holds).
+  // Makes the database refuse inserts into table whose TagID is tag_id. With a state (of the
+  // classes 22 or 23) a refusal of the data: on PostgreSQL with that SQL state, on SQLite a
+  // RAISE(ABORT), which its driver gives as a constraint (native error 19). Without one a
+  // failure a retry may cure: PostgreSQL's P0001, which no class of data errors holds, and on
+  // SQLite an integer overflow (its general error, native 1).
   void Refuse(const std::string& table, int tag_id, const std::string& state = "") {
     const std::string id = std::to_string(tag_id);
     if (kPostgres) {
@@ -154,7 +157,8 @@ class UploadTest : public ::testing::Test {
           " FOR EACH ROW EXECUTE FUNCTION refuse_" + table + "()");
     } else {
       Sql("CREATE TRIGGER refuse_" + table + " BEFORE INSERT ON " + table + " WHEN NEW.TagID = " + id +
-          " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+          (state.empty() ? " BEGIN SELECT abs(-9223372036854775807 - 1); END"
+                         : " BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     }
   }
   void Allow(const std::string& table) {
@@ -191,6 +195,42 @@ class UploadTest : public ::testing::Test {
         per_tag +
         " FROM (SELECT TagID || CASE WHEN DeviceName IS NULL THEN 'c' ELSE '' END AS TagID, "
         "DeviceName IS NULL AS c, COUNT(*) AS n FROM INSPECTIONS GROUP BY 1, 2 ORDER BY 1) AS s)");
+  }
+  // Where each queued line is, one character a line: "+" its row is in INSPECTIONS once, "r"
+  // it is in the rejects file once with its bytes, "q" it is in the queue once; "!" for a
+  // line found in none of these or in more than one (or twice in one). Each line of a test
+  // carries a Tag ID of its own.
+  std::string Where(const std::vector<std::string>& lines) {
+    std::vector<std::string> rejects;
+    const std::string data = ReadDevice(corvane::upload::kUploadRejects);
+    for (size_t pos = 0; pos < data.size();) {
+      const size_t end = data.find("\r\n", pos);
+      rejects.push_back(data.substr(pos, end == std::string::npos ? end : end - pos));
+      pos = end == std::string::npos ? data.size() : end + 2;
+    }
+    const auto queued = corvane::upload::ParseQueue(ReadDevice(kQueue));
+    auto without_end = [](std::string text) {
+      if (text.ends_with('\n')) text.pop_back();
+      while (text.ends_with('\r')) text.pop_back();
+      return text;
+    };
+    std::string where;
+    for (const std::string& line : lines) {
+      const std::string bytes = without_end(line);
+      int in_db = 0, set_aside = 0, in_queue = 0;
+      const std::string id = corvane::records::RecordField(corvane::records::CutAtControl(line), 1);
+      if (!id.empty() && id.find_first_not_of("-0123456789") == std::string::npos)
+        in_db =
+            std::stoi(Query("SELECT COUNT(*) FROM INSPECTIONS WHERE TagID = " + id + " AND DeviceName IS " +
+                            (line.starts_with("<COMMENTTAG>") ? "NULL" : "NOT NULL")));
+      for (const std::string& r : rejects)
+        if (r.starts_with(bytes + "|") && std::count(r.begin() + bytes.size(), r.end(), '|') == 2)
+          ++set_aside;
+      for (const auto& q : queued)
+        if (without_end(q.stamp.empty() ? q.raw : q.text) == bytes) ++in_queue;
+      where += in_db + set_aside + in_queue != 1 ? '!' : in_db ? '+' : set_aside ? 'r' : 'q';
+    }
+    return where;
   }
   void Empty() {
     if (kPostgres) {
@@ -280,7 +320,7 @@ TEST_F(UploadTest, AFailedInsertKeepsItsLineAndThoseAfterAndTheNextUploadResumes
   EXPECT_EQ(ReadDevice(corvane::upload::kSqlErrorLog), statement + "\r\n");
   ASSERT_EQ(boxes_.size(), 2u);
   EXPECT_EQ(boxes_[0].caption, L"SQL Error...");
-  EXPECT_NE(boxes_[0].text.find(L"refused"), std::wstring::npos);
+  EXPECT_NE(boxes_[0].text.find(kPostgres ? L"refused" : L"integer overflow"), std::wstring::npos);
   // The box shows the statement with its values.
   EXPECT_NE(boxes_[0].text.find(L"\n\nSQL Str: " + corvane::text::ToWide(statement)), std::wstring::npos);
   EXPECT_EQ(boxes_[1].text, kFailed);
@@ -403,8 +443,10 @@ TEST_F(UploadTest, ValuesAreBoundNeverSplicedAndANonNumberIsSetAside) {
       EXPECT_EQ(rejects.rfind(queued + "|22018|[Corvane][ODBC client] Parameter ", 0), 0u) << rejects;
       EXPECT_EQ(rejects.find("\r\n"), rejects.size() - 2);
       ASSERT_EQ(boxes_.size(), 2u);
-      EXPECT_EQ(boxes_[0].text.rfind(L"Reports Set Aside: 1\r\n", 0), 0u);
-      EXPECT_NE(boxes_[0].text.find(L"\\Corvane\\UploadRejects.csv"), std::wstring::npos);
+      // The value never reached the server: the box says who refused it.
+      EXPECT_EQ(boxes_[0].text,
+                L"Reports Set Aside: 1\r\n\r\nRefused By This Device For Their Data (A Value Not Fit For Its "
+                L"Column): 1\r\n\r\nThey Are In \\Corvane\\UploadRejects.csv, Each With Its Reason.");
       EXPECT_EQ(boxes_[1].text, L"All Data Has Been Processed:\n\nTotal Reports Uploaded: 0");
     } else {
       EXPECT_EQ(Query(std::string("SELECT ") + c.column + " FROM INSPECTIONS"), c.stored);
@@ -479,7 +521,10 @@ TEST_F(UploadTest, APictureRefusedForItsDataOrUnreadableIsShownAndTheUploadGoesO
     Upload();
     EXPECT_EQ(Summary(), "3/2/3 401x1,402x1,403x1");
     ASSERT_EQ(boxes_.size(), 2u);
-    EXPECT_EQ(boxes_[0].text, L"Picture File Open Error!");
+    EXPECT_EQ(boxes_[0].text,
+              L"Picture File Open Error!\r\n\r\nTag ID: 402\r\n\r\nIt Is Not A Regular File.");
+    EXPECT_EQ(boxes_[1].text,
+              L"All Data Has Been Processed:\n\nTotal Reports Uploaded: 3\nPhotographs Not Sent: 1");
     return;
   }
   Refuse("INSPECTIONPICTURES", 401, "23514");
@@ -495,8 +540,10 @@ TEST_F(UploadTest, APictureRefusedForItsDataOrUnreadableIsShownAndTheUploadGoesO
   EXPECT_NE(boxes_[0].text.find(L"SQL Str: INSERT INTO INSPECTIONPICTURES (TagID,DateInspected,Picture) "
                                 L"VALUES(401,'12/15/2026',?)"),
             std::wstring::npos);
-  EXPECT_EQ(boxes_[1].text, L"Picture File Open Error!");  // the file's own box, no second one
-  EXPECT_EQ(boxes_[2].text, L"All Data Has Been Processed:\n\nTotal Reports Uploaded: 3");
+  // the file's own box, no second one
+  EXPECT_EQ(boxes_[1].text, L"Picture File Open Error!\r\n\r\nTag ID: 402\r\n\r\nIt Is Not A Regular File.");
+  EXPECT_EQ(boxes_[2].text,
+            L"All Data Has Been Processed:\n\nTotal Reports Uploaded: 3\nPhotographs Not Sent: 2");
   EXPECT_EQ(status_,
             (std::vector<std::string>{"C Connecting To Database...", "U Inserting Report Number: 1", "D", "C",
                                       "U Inserting Report Number: 2", "U Inserting Report Number: 3", "D"}));
@@ -555,7 +602,6 @@ TEST_F(UploadTest, APictureThatFailsForAnyOtherCauseKeepsItsLineQueuedWithIt) {
            corvane::text::ToWide(role) + L";\r\n\r\nThe Reports Stay In The Upload Queue."},
       {"a lock time-out while another session holds the table (55P03)", true,
        [&] {
-         Sql("ALTER DATABASE " + name + " SET lock_timeout = '1s'");
          holder = std::make_unique<OdbcConnection>();
          ASSERT_TRUE(holder->Connect() && holder->BeginTransaction() &&
                      holder->ExecDirect("LOCK TABLE INSPECTIONPICTURES IN SHARE MODE"))
@@ -564,9 +610,10 @@ TEST_F(UploadTest, APictureThatFailsForAnyOtherCauseKeepsItsLineQueuedWithIt) {
        [&] {
          holder->RollbackTransaction();
          holder.reset();
-         Sql("ALTER DATABASE " + name + " RESET lock_timeout");
        },
-       kFailed},
+       L"There Was An Error Uploading Data To The Server.\r\n\r\nThe Database Is Busy: Another Session Held "
+       L"A Lock For Longer Than The Upload Waits. The Reports Not Yet Uploaded Stay In The Upload "
+       L"Queue.\r\n\r\nPlease Try Again."},
       {"a statement time-out (57014)", true,
        [&] {
          Sql("ALTER DATABASE " + name + " SET statement_timeout = '1s'");
@@ -686,7 +733,8 @@ TEST_F(UploadTest, AQueueThatCannotBeRewrittenIsReportedAndNothingGoesInTwice) {
   Upload();
   EXPECT_EQ(Count("INSPECTIONS"), "2");
   EXPECT_EQ(Inspections(501), 1);
-  EXPECT_EQ(boxes_.back().text, L"All Data Has Been Processed:\n\nTotal Reports Uploaded: 2");
+  // 501 went in with the upload before: only 502 is this upload's.
+  EXPECT_EQ(boxes_.back().text, L"All Data Has Been Processed:\n\nTotal Reports Uploaded: 1");
   EXPECT_FALSE(QueueExists());
 }
 
@@ -711,6 +759,24 @@ TEST_F(UploadTest, ALineQueuedWhileTheUploadRunsStaysInTheQueue) {
   }
   EXPECT_EQ(Summary(), "6/0/6 1201x2,1201cx2,1202x2");
 
+  // Behind a cut-off last line the writer ends that line first (its mark) and then appends
+  // its own: the piece is set aside, the line written meanwhile stays queued alone.
+  const std::string piece = Inspection(1205).substr(0, 60);
+  WriteDevice(kQueue, Inspection(1204) + piece);
+  auto keep_status = ui_.status;
+  ui_.status = [&](char mode, const std::string& text) {
+    keep_status(mode, text);
+    if (text == "Inserting Report Number: 1")
+      corvane::base::AppendFile(MapDevicePath(kQueue), corvane::queues::kCutOffMark + late);
+  };
+  Upload();
+  ui_.status = keep_status;
+  EXPECT_EQ(ReadDevice(kQueue), late);
+  EXPECT_EQ(Where({Inspection(1204), piece}), "+r");
+  Upload();
+  EXPECT_EQ(boxes_.back().text, L"All Data Has Been Processed:\n\nTotal Reports Uploaded: 1");
+  Empty();
+
   // A queue changed otherwise meanwhile (here: a line put before the others) is left as it
   // is, and told; the lines in it that went in are not sent again.
   WriteDevice(kQueue, Inspection(1203));
@@ -728,7 +794,7 @@ TEST_F(UploadTest, ALineQueuedWhileTheUploadRunsStaysInTheQueue) {
   ASSERT_EQ(boxes_.size(), 2u);
   EXPECT_NE(boxes_[0].text.find(L"it was changed during the upload"), std::wstring::npos) << boxes_[0].text;
   Upload();
-  EXPECT_EQ(Summary(), "8/0/8 1201x2,1201cx3,1202x2,1203x1");
+  EXPECT_EQ(Summary(), "2/0/2 1201cx1,1203x1");
 }
 
 TEST_F(UploadTest, IdenticalLinesQueuedAtDifferentTimesEachGoIn) {
@@ -769,7 +835,7 @@ TEST_F(UploadTest, IdenticalLinesQueuedAtDifferentTimesEachGoIn) {
     Upload(batch);
     EXPECT_EQ(Summary(), "2/0/2 602x1,603x1");
     EXPECT_FALSE(QueueExists());
-    EXPECT_EQ(boxes_.back().text, L"All Data Has Been Processed:\n\nTotal Reports Uploaded: 3");
+    EXPECT_EQ(boxes_.back().text, L"All Data Has Been Processed:\n\nTotal Reports Uploaded: 2");
   }
 }
 
@@ -818,7 +884,7 @@ TEST_F(UploadTest, ABatchOfManyLinesLooksUpAndLogsEveryKey) {
   ASSERT_EQ(Unstamped(stamped), queue);
   WriteDevice(kQueue, stamped);
   Upload();
-  EXPECT_EQ(boxes_.back().text, done);
+  EXPECT_EQ(boxes_.back().text, L"All Data Has Been Processed:\n\nTotal Reports Uploaded: 0");
   EXPECT_EQ(Count("INSPECTIONS"), std::to_string(kLines));
   EXPECT_EQ(Count("UPLOADLOG"), std::to_string(kLines));
   EXPECT_FALSE(QueueExists());
@@ -879,41 +945,251 @@ TEST_F(UploadTest, AControlCharacterInAFieldNeverCutsOrSplitsTheLine) {
   }
 }
 
-TEST_F(UploadTest, OnlyWholeLinesGoInAndTheOthersStayWithTheirOwnMessage) {
-  const std::string good1 = Inspection(801), good2 = Comment(801, "Loose bolt");
+TEST_F(UploadTest, ALineThatCanNeverBeUploadedIsSetAsideOnceWithItsBytes) {
   const std::string full = Inspection(802);
-  // Written by an older program or edited: a CR, LF or TAB inside a field, a field
-  // missing, a byte 0x1F that ends the last field, a line cut off at the end of the file.
-  const std::string cr_inside = WithField(Inspection(803), 39, "Brakes\rworn");
-  const std::string lf_inside = "<COMMENTTAG>|804|Loose\nbolt\r\n";
-  const std::string tab_inside = WithField(Inspection(805), 6, "12\tRPM");
-  const std::string short_line = "<TAG>|806|Carousel\r\n";
-  const std::string unit_separator = full.substr(0, full.size() - 2) + "\x1F\r\n";
-  const std::string cut_off = Inspection(807).substr(0, 120);
-  WriteDevice(kQueue, good1 + cr_inside + lf_inside + tab_inside + short_line + good2 + unit_separator +
-                          "\r\n" + cut_off);
+  // Written by an older program or edited: a CR, TAB, NUL or 0x01 inside a field, a field
+  // missing, one field too many (a "|" typed into the comments), a comment line with a
+  // field more, something that is no record, a line cut off at the end of the file. Good
+  // lines among them, one ending in 0x1F, which ends the last field as it ends any field.
+  const std::vector<std::string> lines = {
+      Inspection(801),
+      WithField(Inspection(803), 39, "Brakes\rworn"),
+      WithField(Inspection(805), 6, "12\tRPM"),
+      WithField(Inspection(806), 5,
+                std::string("2\0"
+                            "4",
+                            3)),
+      WithField(Inspection(807), 9,
+                "B\x01"
+                "12"),
+      "<TAG>|808|Carousel\r\n",
+      WithField(Inspection(809), 39, "Brakes|worn"),
+      "<COMMENTTAG>|810|Loose|bolt\r\n",
+      Comment(801, "Loose bolt"),
+      "hand-written note 811\r\n",
+      full.substr(0, full.size() - 2) + "\x1F\r\n",
+      std::string("\0\0\r\n", 4),
+      Inspection(812).substr(0, 120),
+  };
+  const std::string expected = "+rrrrrrr+r+rr";
+  std::string queue;
+  for (const std::string& line : lines) queue += line;
+  // A blank line carries nothing and goes without a word.
+  WriteDevice(kQueue, lines[0] + "\r\n" + queue.substr(lines[0].size()));
 
   Upload();
 
-  // The whole lines went in; 0x1F ends the last field as it ends any field.
-  EXPECT_EQ(Count("INSPECTIONS"), "3");
+  EXPECT_EQ(Where(lines), expected);
   EXPECT_EQ(Query("SELECT HandDeliveredTo FROM INSPECTIONS WHERE TagID = 802"), "Ann");
   EXPECT_EQ(Query("SELECT Comments FROM INSPECTIONS WHERE TagID = 801 AND DeviceName IS NULL"), "Loose bolt");
-  // The others stay as they were, in their order; the blank line is dropped.
-  EXPECT_EQ(ReadDevice(kQueue), cr_inside + lf_inside + tab_inside + short_line + cut_off);
-  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_FALSE(QueueExists());
+  // Bytes intact: each set-aside line, as it was, then its reason.
+  const std::string rejects = ReadDevice(corvane::upload::kUploadRejects);
+  EXPECT_NE(
+      rejects.find(lines[3].substr(0, lines[3].size() - 2) + "|-|a control character inside the line\r\n"),
+      std::string::npos);
+  EXPECT_NE(rejects.find(lines[12] + "|-|cut off"), std::string::npos);
+  EXPECT_NE(rejects.find(lines[6].substr(0, lines[6].size() - 2) + "|-|42 fields where the line has 41\r\n"),
+            std::string::npos);
+  ASSERT_EQ(boxes_.size(), 2u);
   EXPECT_EQ(
       boxes_[0].text,
-      L"Total Reports Uploaded: 3\r\n\r\nLines Not Uploaded: 5\r\n\r\nThey Are Not Complete Reports And "
-      L"Stay In \\Corvane\\TagDatabase.csv.");
-  EXPECT_EQ(boxes_[0].caption, L"Error...");
+      L"Reports Set Aside: 10\r\n\r\nLines That Can Never Be Uploaded (Cut Off, A Control Character "
+      L"Inside, Or A Field More Or Less): 10\r\n\r\nThey Are In \\Corvane\\UploadRejects.csv, Each With "
+      L"Its Reason.");
+  EXPECT_EQ(boxes_[0].caption, L"Attention...");
+  EXPECT_EQ(boxes_[1].text, L"All Data Has Been Processed:\n\nTotal Reports Uploaded: 3");
 
-  // The next upload sends nothing again and says the same.
+  // The next upload says nothing of them and sets nothing aside again.
+  WriteDevice(kQueue, Inspection(813));
   Upload();
-  EXPECT_EQ(Count("INSPECTIONS"), "3");
-  EXPECT_EQ(ReadDevice(kQueue), cr_inside + lf_inside + tab_inside + short_line + cut_off);
+  EXPECT_EQ(Where(lines), expected);
+  EXPECT_EQ(ReadDevice(corvane::upload::kUploadRejects), rejects);
   ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_EQ(boxes_[0].text.rfind(L"Total Reports Uploaded: 0\r\n\r\nLines Not Uploaded: 5\r\n", 0), 0u);
+  EXPECT_EQ(boxes_[0].text, L"All Data Has Been Processed:\n\nTotal Reports Uploaded: 1");
+
+  // A rejects file that cannot be written keeps them queued, and says so.
+  WriteDevice(kQueue, lines[5] + lines[0]);
+  corvane::base::SetFileFaultHook([](FileStep step, const std::string& path) {
+    return step == FileStep::kOpen && path.find("UploadRejects") != std::string::npos ? EIO : 0;
+  });
+  Upload();
+  corvane::base::SetFileFaultHook(nullptr);
+  EXPECT_EQ(Unstamped(ReadDevice(kQueue)), lines[5]);
+  ASSERT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(boxes_[0].text.rfind(L"The File \\Corvane\\UploadRejects.csv Could Not Be Written: ", 0), 0u);
+  EXPECT_NE(boxes_[0].text.find(L"Stay In The Upload Queue."), std::wstring::npos);
+}
+
+TEST_F(UploadTest, LinesEndingInLfAloneOrCrCrLfGoInAsTheyDoWithCrLf) {
+  // As an editor on another system or a text-mode write of CR LF leaves them.
+  std::vector<std::string> lines;
+  for (int i = 0; i < 6; ++i) {
+    const std::string line = i % 3 == 2 ? Comment(1500 + i - 1, "Belt") : Inspection(1500 + i);
+    const std::string body = line.substr(0, line.size() - 2);
+    lines.push_back(body + (i % 2 ? "\n" : i == 2 ? "\r\r\n" : "\r\n"));
+  }
+  lines.push_back(Inspection(1510).substr(0, Inspection(1510).size() - 2) + "\n");  // the last one too
+  std::string queue;
+  for (const std::string& line : lines) queue += line;
+  WriteDevice(kQueue, queue);
+  WriteDevice("\\Corvane\\1503.jpg", Picture(3));
+  Upload();
+  EXPECT_EQ(Where(lines), "+++++++");
+  EXPECT_EQ(Query("SELECT HandDeliveredTo FROM INSPECTIONS WHERE TagID = 1503"), "Ann");
+  EXPECT_EQ(PictureHex(1503), Hex(Picture(3)));
+  EXPECT_FALSE(QueueExists());
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, L"All Data Has Been Processed:\n\nTotal Reports Uploaded: 7");
+}
+
+TEST_F(UploadTest, ASiteRuleThatRefusesALinesDataSetsItAsideOnEitherEngine) {
+  // The site allows no star on checklist item 2: a check constraint on PostgreSQL (23514), a
+  // trigger's RAISE(ABORT) on SQLite (its driver's HY000 with the constraint's native 19).
+  if (kPostgres) {
+    Sql("ALTER TABLE INSPECTIONS ADD CONSTRAINT site_rule CHECK (VKZ153 IS NULL OR VKZ153 <> 2)");
+  } else {
+    Sql("CREATE TRIGGER site_rule BEFORE INSERT ON INSPECTIONS WHEN NEW.VKZ153 = 2 "
+        "BEGIN SELECT RAISE(ABORT, 'site rule: no star on item 2'); END");
+  }
+  std::vector<std::string> lines;
+  std::string queue, expected;
+  for (int tag = 1600; tag < 1620; ++tag) {
+    lines.push_back(Inspection(tag));
+    queue += lines.back();
+    expected += (tag + 1) % 3 == 2 ? 'r' : '+';  // item 2's state in the sample
+  }
+  const auto refused = std::count(expected.begin(), expected.end(), 'r');
+  WriteDevice(kQueue, queue);
+
+  Upload(5);
+
+  EXPECT_EQ(Where(lines), expected);
+  EXPECT_FALSE(QueueExists());
+  ASSERT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(boxes_[0].text, L"Reports Set Aside: " + std::to_wstring(refused) +
+                                L"\r\n\r\nRefused By The Server For Their Data: " + std::to_wstring(refused) +
+                                L"\r\n\r\nThey Are In \\Corvane\\UploadRejects.csv, Each With Its Reason.");
+  EXPECT_EQ(boxes_[1].text, L"All Data Has Been Processed:\n\nTotal Reports Uploaded: " +
+                                std::to_wstring(lines.size() - refused));
+  EXPECT_NE(ReadDevice(corvane::upload::kUploadRejects).find(kPostgres ? "|23514|" : "site rule"),
+            std::string::npos);
+
+  // Nothing is left to say the next time.
+  Upload();
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, L"There Are No Reports To Process At This Time.");
+  EXPECT_EQ(Where(lines), expected);
+}
+
+TEST_F(UploadTest, ALineKeepsItsKeyWhicheverHandheldSendsIt) {
+  std::vector<std::string> lines = {Inspection(1701), Comment(1701, "Belt"), Inspection(1702)};
+  auto stamped = corvane::upload::ParseQueue(lines[0] + lines[1] + lines[2]);
+  for (auto& line : stamped) corvane::upload::StampLine(line);
+  const std::string queue = corvane::upload::QueueText(stamped);
+  WriteDevice(kQueue, queue);
+  Upload(corvane::upload::kUploadBatchLines, 7);
+  EXPECT_EQ(Where(lines), "+++");
+
+  // The upload was killed after its commit, before it removed the lines; the queue then
+  // reached a handheld of another number (registered again, or another device).
+  WriteDevice(kQueue, queue);
+  Upload(corvane::upload::kUploadBatchLines, 8);
+  EXPECT_EQ(Where(lines), "+++");
+  EXPECT_FALSE(QueueExists());
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, L"All Data Has Been Processed:\n\nTotal Reports Uploaded: 0");
+
+  // A database whose log holds the keys an older upload made from the sending handheld's
+  // role and number: the lines it logged are not sent again by that handheld either.
+  for (const auto& line : stamped)
+    Sql("UPDATE UPLOADLOG SET LineKey = '" + corvane::upload::SenderLineKey(line, kRole, 7) +
+        "' WHERE LineKey = '" + corvane::upload::LineKey(line) + "'");
+  WriteDevice(kQueue, queue);
+  Upload(corvane::upload::kUploadBatchLines, 7);
+  EXPECT_EQ(Where(lines), "+++");
+  EXPECT_EQ(Count("UPLOADLOG"), "3");
+  EXPECT_EQ(boxes_.back().text, L"All Data Has Been Processed:\n\nTotal Reports Uploaded: 0");
+}
+
+TEST_F(UploadTest, APictureThatCannotBeSentNamesItsTagAndTheLastBoxCountsIt) {
+  // A file outside the device root, which a link in the pictures' folder points at.
+  const std::string outside = corvane::base::DeviceRoot() + ".outside.jpg";
+  ASSERT_TRUE(corvane::base::WriteFileAtomic(outside, Picture(9)));
+  struct Case {
+    int tag;
+    std::function<void(const std::string& path)> make;
+    std::wstring box;  // empty: the picture goes
+  };
+  const std::wstring link =
+      L"Picture File Open Error!\r\n\r\nTag ID: %\r\n\r\nThe File Is A Symbolic Link, Which Is Never Followed.";
+  const Case cases[] = {
+      {1801, [](const std::string& p) { ASSERT_TRUE(corvane::base::WriteFileAtomic(p, "")); },
+       L"Picture File Size Error!\r\n\r\nTag ID: %"},
+      {1802, [](const std::string& p) { ASSERT_TRUE(corvane::base::MakeDirs(p)); },
+       L"Picture File Open Error!\r\n\r\nTag ID: %\r\n\r\nIt Is Not A Regular File."},
+      {1803, [&](const std::string& p) { ASSERT_EQ(::symlink(outside.c_str(), p.c_str()), 0); }, link},
+      {1804, [](const std::string& p) { ASSERT_EQ(::symlink("/nonexistent/x.jpg", p.c_str()), 0); }, link},
+      {1805, [](const std::string& p) { ASSERT_TRUE(corvane::base::WriteFileAtomic(p, Picture(5))); }, L""},
+  };
+  std::vector<std::string> lines;
+  std::string queue;
+  std::vector<std::wstring> expected_boxes;
+  for (const Case& c : cases) {
+    lines.push_back(Inspection(c.tag));
+    queue += lines.back();
+    c.make(MapDevicePath("\\Corvane\\" + std::to_string(c.tag) + ".jpg"));
+    if (c.box.empty()) continue;
+    std::wstring box = c.box;
+    box.replace(box.find(L'%'), 1, std::to_wstring(c.tag));
+    expected_boxes.push_back(box);
+  }
+  WriteDevice(kQueue, queue);
+
+  Upload();
+
+  EXPECT_EQ(Where(lines), "+++++");
+  EXPECT_EQ(Count("INSPECTIONPICTURES"), "1");
+  EXPECT_EQ(PictureHex(1805), Hex(Picture(5)));
+  expected_boxes.push_back(
+      L"All Data Has Been Processed:\n\nTotal Reports Uploaded: 5\nPhotographs Not Sent: 4");
+  std::vector<std::wstring> shown;
+  for (const Box& b : boxes_) shown.push_back(b.text);
+  EXPECT_EQ(shown, expected_boxes);
+  std::remove(outside.c_str());
+}
+
+TEST_F(UploadTest, ALockHeldByAnotherSessionIsWaitedForABoundedTimeThenTheQueueWaits) {
+  const std::vector<std::string> lines = {Inspection(1901), Comment(1901, "Belt"), Inspection(1902)};
+  const std::string queue = lines[0] + lines[1] + lines[2];
+  WriteDevice(kQueue, queue);
+  // Another session holds a lock that keeps every insert out until it ends.
+  auto holder = std::make_unique<OdbcConnection>();
+  ASSERT_TRUE(holder->Connect() && holder->BeginTransaction() &&
+              holder->ExecDirect(kPostgres ? "LOCK TABLE INSPECTIONS IN EXCLUSIVE MODE"
+                                           : "INSERT INTO DeviceNames (Name) VALUES ('held')"))
+      << holder->ErrorMessage;
+  const std::uint64_t started = corvane::base::NowMs();
+
+  Upload();
+
+  // Bounded: without a bound the upload would wait here until the session ends.
+  EXPECT_LT(corvane::base::NowMs() - started, 60000u);
+  EXPECT_EQ(Where(lines), "qqq");
+  EXPECT_EQ(Unstamped(ReadDevice(kQueue)), queue);
+  ASSERT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(boxes_[0].caption, L"SQL Error...");
+  EXPECT_EQ(
+      boxes_[1].text,
+      L"There Was An Error Uploading Data To The Server.\r\n\r\nThe Database Is Busy: Another Session Held "
+      L"A Lock For Longer Than The Upload Waits. The Reports Not Yet Uploaded Stay In The Upload "
+      L"Queue.\r\n\r\nPlease Try Again.");
+
+  holder->RollbackTransaction();
+  holder.reset();
+  Upload();
+  EXPECT_EQ(Where(lines), "+++");
+  EXPECT_EQ(boxes_.back().text, L"All Data Has Been Processed:\n\nTotal Reports Uploaded: 3");
 }
 
 TEST_F(UploadTest, NoConnectionNoQueueAndOtherLines) {
@@ -924,14 +1200,15 @@ TEST_F(UploadTest, NoConnectionNoQueueAndOtherLines) {
   EXPECT_EQ(boxes_[0].caption, L"Attention...");
   EXPECT_EQ(status_, (std::vector<std::string>{"C Connecting To Database...", "D", "sound"}));
 
-  // A line that is no record line is kept; the others still go.
+  // A line that is no record line is set aside; the others still go.
   const std::string odd = "hand-written note\r\n", tabbed = "\t<TAG>|604|indented\r\n";
   WriteDevice(kQueue, Inspection(601) + "\r\n" + odd + " \t\r\n" + tabbed + Inspection(602));
   Upload();
-  EXPECT_EQ(Count("INSPECTIONS"), "2");
-  EXPECT_EQ(ReadDevice(kQueue), odd + tabbed);
-  ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_EQ(boxes_[0].text.rfind(L"Total Reports Uploaded: 2\r\n\r\nLines Not Uploaded: 2\r\n", 0), 0u);
+  EXPECT_EQ(Where({Inspection(601), odd, tabbed, Inspection(602)}), "+rr+");
+  EXPECT_FALSE(QueueExists());
+  ASSERT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(boxes_[0].text.rfind(L"Reports Set Aside: 2\r\n", 0), 0u);
+  EXPECT_EQ(boxes_[1].text, L"All Data Has Been Processed:\n\nTotal Reports Uploaded: 2");
 
   // The database cannot be reached: its diagnostics, nothing sent, the queue unchanged.
   WriteDevice("\\Corvane\\CorvaneDB.dsn", db_.broken_dsn_text);
@@ -1037,7 +1314,8 @@ TEST_F(UploadTest, EveryFailingFileStepLeavesTheQueueOldOrNewAndLosesNothing) {
     Upload();
     EXPECT_EQ(Summary(), "5/2/5 1001x1,1001cx1,1002x2,1004x1");
     EXPECT_NE(ReadDevice(corvane::upload::kUploadRejects).find(rejected), std::string::npos);
-    EXPECT_EQ(ReadDevice(kQueue), "note\r\n");
+    EXPECT_NE(ReadDevice(corvane::upload::kUploadRejects).find("note|-|"), std::string::npos);
+    EXPECT_FALSE(QueueExists());
     if (steps < failing) break;  // the upload took fewer steps: every one has failed once
   }
 }
@@ -1181,8 +1459,11 @@ TEST_F(UploadTest, KilledAtAnyInsertTheNextUploadPutsEveryLineInExactlyOnce) {
     EXPECT_EQ(Summary(), "10/4/10 1101x1,1102x2,1103x1,1103cx1,1104x1,1105x1,1106x2,1107x1");
     EXPECT_FALSE(QueueExists());
     ASSERT_FALSE(boxes_.empty());
-    EXPECT_EQ(boxes_.back().text, std::string(stop) == "wait"
-                                      ? L"There Are No Reports To Process At This Time."
+    // The rows this upload put in: the batch the child committed is not counted again.
+    const std::string at = stop;
+    EXPECT_EQ(boxes_.back().text, at == "wait" ? L"There Are No Reports To Process At This Time."
+                                  : at == "U Inserting Report Number: 6"
+                                      ? L"All Data Has Been Processed:\n\nTotal Reports Uploaded: 6"
                                       : L"All Data Has Been Processed:\n\nTotal Reports Uploaded: 10");
   }
 }

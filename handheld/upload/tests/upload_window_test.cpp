@@ -117,12 +117,13 @@ TEST_F(ProgramDatabase, TheConnectionIsClosedOnEveryWayOutOfAnUpload) {
       {"success",
        [&] { corvane::base::WriteFileAtomic(Device("\\Corvane\\TagDatabase.csv"), kLine); },
        {{L"All Data Has Been Processed:\n\nTotal Reports Uploaded: 1", L"Upload Successful..."}}},
-      {"a line kept",
+      {"a line set aside",
        [&] { corvane::base::WriteFileAtomic(Device("\\Corvane\\TagDatabase.csv"), "note\r\n"); },
-       {{L"Total Reports Uploaded: 0\r\n\r\nLines Not Uploaded: 1*", L"Error..."}}},
-      {"a refused insert",
+       {{L"Reports Set Aside: 1\r\n*", L"Attention..."},
+        {L"All Data Has Been Processed:\n\nTotal Reports Uploaded: 0", L"Upload Successful..."}}},
+      {"an insert that fails for no fault of its data",
        [&] {
-         Sql("CREATE TRIGGER refuse BEFORE INSERT ON INSPECTIONS BEGIN SELECT RAISE(ABORT, 'refused'); END");
+         Sql("CREATE TRIGGER refuse BEFORE INSERT ON INSPECTIONS BEGIN SELECT abs(-9223372036854775807 - 1); END");
          corvane::base::WriteFileAtomic(Device("\\Corvane\\TagDatabase.csv"), kLine);
        },
        {{L"SQLState: *", L"SQL Error..."}, {kFailed, L"Error..."}}},
@@ -160,7 +161,7 @@ TEST_F(ProgramDatabase, TheConnectionIsClosedOnEveryWayOutOfAnUpload) {
 
 TEST_F(ProgramDatabase, ALineCutOffAtTheEndOfTheQueueNeverSwallowsTheNextOne) {
   // A write that was cut off left the start of a line; the next write's line stays whole and
-  // goes in, the piece stays in the queue, marked, and is told.
+  // goes in, the piece is set aside with its bytes, and told.
   const std::string piece = "<COMMENTTAG>|78|Cracked we";
   corvane::base::WriteFileAtomic(Device("\\Corvane\\TagDatabase.csv"), kLine + piece);
   corvane::base::WriteFileAtomic(Device("\\Corvane\\TagReport.csv"), piece);
@@ -173,12 +174,15 @@ TEST_F(ProgramDatabase, ALineCutOffAtTheEndOfTheQueueNeverSwallowsTheNextOne) {
 
   s.user()
       .AnswerMessageBox(kQuestion, L"Attention...", IDYES)
-      .AnswerMessageBox(L"Total Reports Uploaded: 2\r\n\r\nLines Not Uploaded: 1*", L"Error...", IDOK);
+      .AnswerMessageBox(L"Reports Set Aside: 1\r\n*", L"Attention...", IDOK)
+      .AnswerMessageBox(L"All Data Has Been Processed:\n\nTotal Reports Uploaded: 2", L"Upload Successful...",
+                        IDOK);
   UploadReports(nullptr);
   EXPECT_TRUE(s.user().Done()) << s.user().Pending();
-  std::string queue, comments, error;
-  corvane::base::ReadFile(Device("\\Corvane\\TagDatabase.csv"), &queue);
-  EXPECT_EQ(queue, piece + corvane::queues::kCutOffMark);
+  std::string rejects, comments, error;
+  EXPECT_FALSE(corvane::base::FileExists(Device("\\Corvane\\TagDatabase.csv")));
+  corvane::base::ReadFile(Device("\\Corvane\\UploadRejects.csv"), &rejects);
+  EXPECT_EQ(rejects.rfind(piece + "\t<CUT OFF>|-|a control character inside the line\r\n", 0), 0u) << rejects;
   ASSERT_TRUE(corvane::testing::QueryValue(
       db_.direct_connection, "SELECT group_concat(TagID || ':' || Comments, ',') FROM INSPECTIONS", &comments,
       &error))
