@@ -183,7 +183,9 @@ class Ending : public ::testing::Test {
         kAppear);
     if (!at) return std::nullopt;
     const Rect a = *at;
-    // "Application Registration...": the role letter, the number and OK.
+    // "Application Registration...": the role letter, the number and OK, entered again while
+    // the form does not follow (under a loaded window manager the first keys can go before
+    // the new window has the focus; the type field keeps one letter, the number grows).
     if (!WaitFor(
             [&] {
               auto s = x_->Read();
@@ -191,12 +193,15 @@ class Ending : public ::testing::Test {
             },
             kAppear))
       return std::nullopt;
-    x_->Click(a.x + 144, a.y + 71);
-    x_->Xdotool({"type", "i"});
-    x_->Click(a.x + 178, a.y + 100);
-    x_->Xdotool({"type", "42"});
-    if (!ClickUntil(a.x + 119, a.y + 171, [&] { return FormShown(a); })) return std::nullopt;
-    return at;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      x_->Click(a.x + 144, a.y + 71);
+      x_->Xdotool({"type", "i"});
+      x_->Click(a.x + 178, a.y + 100);
+      x_->Xdotool({"type", "42"});
+      x_->Click(a.x + 119, a.y + 171);
+      if (WaitFor([&] { return FormShown(a); }, attempt < 2 ? 8s : kAnswer)) return at;
+    }
+    return std::nullopt;
   }
 
   // Where the window's client area is on the screen, from xwininfo: under a window manager
@@ -225,13 +230,6 @@ class Ending : public ::testing::Test {
     return WaitFor([&] { return FormShown(a); }, kAnswer);
   }
 
-  bool ClickUntil(int x, int y, const std::function<bool()>& done) const {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      x_->Click(x, y);
-      if (WaitFor(done, attempt < 2 ? 5s : kAnswer)) return true;
-    }
-    return false;
-  }
   bool FormShown(const Rect& at) const {
     auto s = x_->Read();
     return s && IsBlue(s->At(at.x + 112, at.y + 60)) && IsBlue(s->At(at.x + 60, at.y + 45));
@@ -272,12 +270,13 @@ class Ending : public ::testing::Test {
   Process coupler_;     // the handheld's coupler
 };
 
-enum class Way { kFileExit, kWindowManagerClose, kSigterm };
+enum class Way { kFileExit, kWindowManagerClose, kTitleBarClose, kSigterm };
 
 const char* WayName(Way w) {
   switch (w) {
     case Way::kFileExit: return "File > Exit";
     case Way::kWindowManagerClose: return "the window manager's close (Alt+F4)";
+    case Way::kTitleBarClose: return "the title bar's close button";
     default: return "SIGTERM";
   }
 }
@@ -307,7 +306,12 @@ TEST_P(HandheldEnding, EndsWithZeroAndNoReportWithThePortOpenOrClosed) {
         ASSERT_TRUE(WaitFor([&] { return Settled(a); }, kAnswer));
         x_->Click(a.x + 22, a.y + 283);  // its last item, "Exit"
         break;
-      case Way::kWindowManagerClose: x_->Xdotool({"key", "--window", window_, "alt+F4"}); break;
+      case Way::kWindowManagerClose:
+        // Through the keyboard (XTEST) to the window in front, where openbox takes Alt+F4.
+        x_->Xdotool({"windowactivate", "--sync", window_});
+        x_->Xdotool({"key", "alt+F4"});
+        break;
+      case Way::kTitleBarClose: x_->Click(a.x + a.width - 11, a.y - 11); break;  // openbox's frame
       case Way::kSigterm: ::kill(p.pid, SIGTERM); break;
     }
     ExpectEnds(p, 0);
@@ -315,11 +319,13 @@ TEST_P(HandheldEnding, EndsWithZeroAndNoReportWithThePortOpenOrClosed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWay, HandheldEnding,
-                         ::testing::Values(Way::kFileExit, Way::kWindowManagerClose, Way::kSigterm),
+                         ::testing::Values(Way::kFileExit, Way::kWindowManagerClose, Way::kTitleBarClose,
+                                           Way::kSigterm),
                          [](const ::testing::TestParamInfo<Way>& way) {
                            switch (way.param) {
                              case Way::kFileExit: return std::string("FileExit");
                              case Way::kWindowManagerClose: return std::string("WindowManagerClose");
+                             case Way::kTitleBarClose: return std::string("TitleBarClose");
                              default: return std::string("Sigterm");
                            }
                          });
