@@ -196,6 +196,32 @@ std::wstring TakeOneCopyLock(corvane::base::FileLock* lock) {
          corvane::text::ToWide(corvane::text::FromUtf8(taken.message)) + L".";
 }
 
+// Releases what the run holds behind a handle, a port, a file or a connection, however the
+// run ended: the Exit command has released most of it already, while a close, hibernate or
+// quit message and a failed start leave it. Left to the process's exit handlers, which
+// destroy the layers below in an order of their own, the reader would close its port on a
+// handle table already gone. The port is closed as the end of the process closes it: the
+// reader is not deactivated (no DTR off), only freed.
+class ReleaseAtReturn {
+ public:
+  ReleaseAtReturn() = default;
+  ReleaseAtReturn(const ReleaseAtReturn&) = delete;
+  ReleaseAtReturn& operator=(const ReleaseAtReturn&) = delete;
+  ~ReleaseAtReturn() {
+    auto& objects = State().objects;
+    if (objects.g_PrinterCE) objects.g_PrinterCE->Release();
+    if (objects.g_AsciiCE) objects.g_AsciiCE->Release();
+    objects.g_PrinterCE = nullptr;
+    objects.g_AsciiCE = nullptr;
+    State().reader.g_Reader.reset();
+    objects.g_Database.reset();
+    FreeFrameBuffer(objects.g_PreviewFrame);
+    FreeFrameBuffer(objects.g_TurnedFrame);
+    objects.g_PreviewFrame = nullptr;
+    objects.g_TurnedFrame = nullptr;
+  }
+};
+
 }  // namespace
 
 int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int show_command) {
@@ -224,6 +250,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int show_command) {
   // Every run starts from the state of a first start (tests run the program many times in
   // one process; a second copy leaves the running one's state alone).
   corvane::handheld::Reset();
+  ReleaseAtReturn release_at_return;
   if (!InitInstance(instance, show_command)) return 0;
 
   // The driver's and the database code's messages are the program's message boxes.

@@ -343,20 +343,33 @@ TEST_F(Shell, ExitRunsTheStopSequenceAndACloseMessageDoesNot) {
   EXPECT_FALSE(IsWindow(State().objects.g_hwndForm));
   EXPECT_EQ(corvane::printing::LivePrintingObjects(), 0);
 
+  // A close or hibernate message ends the loop without the stop steps: the reader is not
+  // deactivated (DTR stays on) and the windows stay; what holds the port, the connection and
+  // the printing objects is still released before WinMain returns, as the end of the
+  // process would release it, never left to the exit handlers.
   for (UINT message : {WM_CLOSE, WM_HIBERNATE}) {
     Session s;
     WriteKey(nullptr, nullptr);
     int closes = coupler->closes();
+    std::size_t dtr_changes = 0;
     s.user()
         .Do([this]() { Command(IDM_ABOUT); }, "choose About")
         .OnDialog(IDD_ABOUT, [](DialogDriver& d) { d.Click(IDOK); })
-        .Do([message]() { PostMessage(State().objects.g_hwndMain, message, 0, 0); }, "close the window");
+        .Do(
+            [&]() {
+              ASSERT_TRUE(coupler->open());
+              dtr_changes = coupler->dtr_log().size();
+              PostMessage(State().objects.g_hwndMain, message, 0, 0);
+            },
+            "close the window");
     EXPECT_EQ(Run(), 0);
-    EXPECT_EQ(coupler->closes(), closes);  // not deactivated, not freed
-    EXPECT_TRUE(coupler->open());
-    EXPECT_TRUE(State().reader.g_Reader);
+    EXPECT_EQ(coupler->closes(), closes + 1);
+    EXPECT_FALSE(coupler->open());
+    EXPECT_EQ(coupler->dtr_log().size(), dtr_changes);  // not deactivated
+    EXPECT_FALSE(State().reader.g_Reader);
+    EXPECT_FALSE(State().objects.g_Database);
+    EXPECT_EQ(corvane::printing::LivePrintingObjects(), 0);
     EXPECT_TRUE(IsWindow(State().objects.g_hwndMain));
-    FreeLeftovers();
   }
 }
 

@@ -37,17 +37,24 @@ void Stop() {
   if (A().device) SDL_ClearQueuedAudio(A().device);
 }
 
-// Plays the wave read from rw (freed here).
-BOOL PlayWave(SDL_RWops* rw, DWORD flags) {
+// Starts SDL's audio once, for every way a sound is played. SDL would otherwise take SIGINT
+// and SIGTERM for a quit event of its own that no one reads here, and the program could no
+// longer be stopped by them: the hint goes first, above any SDL_NO_SIGNAL_HANDLERS of the
+// environment, so the program keeps the signal handling it had before its first sound.
+bool AudioReady() {
   Audio& a = A();
   if (!a.tried) {
     a.tried = true;
-    // SDL would take SIGINT and SIGTERM for its own quit event, which no one reads here:
-    // the program could then not be stopped by them.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
     a.ready = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
   }
-  if (!a.ready) {
+  return a.ready;
+}
+
+// Plays the wave read from rw (freed here).
+BOOL PlayWave(SDL_RWops* rw, DWORD flags) {
+  Audio& a = A();
+  if (!AudioReady()) {
     if (rw) SDL_RWclose(rw);
     return FALSE;
   }
@@ -85,11 +92,7 @@ BOOL PlayFile(const std::string& path, DWORD flags) {
 // A short tone: the machine has no system sounds of its own.
 BOOL PlayTone(int frequency) {
   Audio& a = A();
-  if (!a.tried) {
-    a.tried = true;
-    a.ready = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-  }
-  if (!a.ready) return FALSE;
+  if (!AudioReady()) return FALSE;
   SDL_AudioSpec want{};
   want.freq = 22050;
   want.format = AUDIO_S16SYS;

@@ -65,10 +65,24 @@ std::string KeyOf(const std::wstring& class_name, const std::wstring& title) {
   return buf;
 }
 
+bool g_unpublish_at_end = false;
+
+// A program may end with its windows still there (a close message ends the loop without
+// destroying them): what is still published goes when the application object goes, before
+// main returns, so its server and lock file are not left to the exit handlers.
+void UnpublishAll() {
+  g_unpublish_at_end = false;
+  while (!PublishedWindows().empty()) UnpublishWindow(PublishedWindows().begin()->first);
+}
+
 }  // namespace
 
 void PublishWindow(Window* w) {
   if (w->text.empty() || !QCoreApplication::instance()) return;
+  if (!g_unpublish_at_end) {
+    qAddPostRoutine(UnpublishAll);
+    g_unpublish_at_end = true;
+  }
   std::string base = Folder() + "/" + KeyOf(w->class_name, w->text);
   int fd = ::open((base + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return;

@@ -235,6 +235,14 @@ TEST_F(C240Test, VersionTypeRfAndInputs) {
     EXPECT_TRUE(sim.firmware().rf_on);
     EXPECT_EQ(sim.Requests(),
               (std::vector<Bytes>{{0x09, 0x00}, {0x00, 0x01, 0x08}, {0x0D, 0x00}, {0x0C, 0x00}}));
+    // A failed input read reports 0, never the byte the good one before it gave.
+    for (const sim::Fault& fault :
+         {sim::Fault{sim::FaultKind::kStatus, 0, {}, 0xC1}, sim::Fault{sim::FaultKind::kBadCrc},
+          sim::Fault{sim::FaultKind::kSilence}}) {
+      sim.firmware().InjectFault(fault);
+      EXPECT_EQ(sim.core->ReadInputs(), 0);
+      EXPECT_NE(sim.core->Error(), 0);
+    }
     sim.firmware().InjectFault(sim::Fault{sim::FaultKind::kSilence}, -1);
     // A failed version request: "0.0" on the desktop, an empty text on the handheld.
     EXPECT_EQ(sim.core->GetVersion(), r == Reader::kHandheld ? "" : "0.0");

@@ -1,12 +1,19 @@
 // What the core makes of replies that are not what was asked for, through the simulator's
 // faults: short data, status codes at the edge, over-long data, fragments, a port that
-// fails while a reply is awaited; the judged replies of the clearing; the password setting.
+// fails while a reply is awaited (also a real pseudo-terminal whose coupler hangs up); the
+// judged replies of the clearing; the password setting.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <thread>
 
+#include "platform/serial/pty.h"
 #include "readers/coupler/tests/sim_fixture.h"
 
 namespace corvane::readers::testing {
@@ -129,32 +136,44 @@ TEST_F(ReplyChecks, RepliesAtTheEdges) {
   }
 }
 
-// More data than the caller's buffer holds never goes past it; an id reply of more than 8
-// bytes gives no ids.
+// More data than the caller's buffer holds never goes past it, whichever way the reply's
+// data reach that buffer; an id reply of more than 8 bytes gives no ids.
 TEST_F(ReplyChecks, LongRepliesStayInsideTheirBuffers) {
   SimCoupler sim(Reader::kS011);
   FillTag(sim.tag());
-  sim.firmware().SetHandler(0x01, [](sim::CouplerFirmware& fw, const CouplerRequest&) {
-    const std::uint8_t* p = fw.tag().Page(3, 0);
-    return std::optional<CouplerReply>(CouplerReply{0, Bytes(p, p + 40)});
-  });
+  const std::uint8_t* p = sim.tag().Page(3, 0);
+  const Bytes long_data(p, p + 40);
+  auto reply_long = [&long_data](sim::CouplerFirmware&, const CouplerRequest&) {
+    return std::optional<CouplerReply>(CouplerReply{0, long_data});
+  };
+  sim.firmware().SetHandler(0x01, reply_long);
+  sim.firmware().SetHandler(0x03, reply_long);
   struct {
     std::uint8_t buffer[8];
     std::uint8_t guard[64];
   } space;
-  std::memset(&space, 0xA5, sizeof space);
-  sim.core->ReadBlockPage(3, 0, space.buffer, 8);
-  EXPECT_EQ(sim.core->Error(), 0);
-  EXPECT_EQ(0, std::memcmp(space.buffer, sim.tag().Page(3, 0), 8));
-  for (std::uint8_t g : space.guard) ASSERT_EQ(g, 0xA5);
-
-  std::memset(&space, 0xA5, sizeof space);
-  const std::uint8_t read_page[] = {0x01, 0x02, 0x30, 0x01};
-  int reply_length = 0;
-  EXPECT_EQ(sim.core->WriteCMDReadResponse(read_page, 4, space.buffer, &reply_length, 8), 0);
-  EXPECT_EQ(reply_length, 40);
-  EXPECT_EQ(0, std::memcmp(space.buffer, sim.tag().Page(3, 0), 8));  // cut to the buffer
-  for (std::uint8_t g : space.guard) ASSERT_EQ(g, 0xA5);
+  struct Case {
+    const char* what;
+    std::function<void()> call;
+  } cases[] = {
+      {"a page read", [&] { sim.core->ReadBlockPage(3, 0, space.buffer, 8); }},
+      {"a page write, its reply copied back", [&] { sim.core->WriteBlockPage(3, 0, space.buffer, 8); }},
+      {"a transaction into 8 bytes",
+       [&] {
+         const std::uint8_t read_page[] = {0x01, 0x02, 0x30, 0x01};
+         int reply_length = 0;
+         EXPECT_EQ(sim.core->WriteCMDReadResponse(read_page, 4, space.buffer, &reply_length, 8), 0);
+         EXPECT_EQ(reply_length, 40);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::memset(&space, 0xA5, sizeof space);
+    c.call();
+    EXPECT_EQ(sim.core->Error(), 0);
+    EXPECT_EQ(Bytes(space.buffer, space.buffer + 8), Bytes(p, p + 8));  // cut to the buffer
+    for (std::uint8_t g : space.guard) ASSERT_EQ(g, 0xA5);
+  }
 
   std::int32_t first = -1, second = -1;
   sim.core->ReadTagIDs(first, second);
@@ -164,34 +183,110 @@ TEST_F(ReplyChecks, LongRepliesStayInsideTheirBuffers) {
   EXPECT_EQ(sim.core->ReadAccessRights(), 0);
 }
 
-// A port that fails while a reply is awaited (the coupler hangs up after three bytes): the
-// failure itself is the result, at once, with no further reply window and nothing stored;
-// the receiver alone leaves the caller's count as it was.
-TEST_F(ReplyChecks, APortFailureWhileWaitingIsReportedAsItself) {
-  {
-    SimCoupler sim(Reader::kS011);
-    sim.firmware().InjectFault(Fault{FaultKind::kHangUp, 3});
-    const std::uint8_t version[] = {0x02, 0x00, 0x0B, 0x00, 0xE4, 0xA8};
-    ASSERT_EQ(sim.recorder->Write(version, 6, 250), 0);
-    std::uint8_t buffer[kFrameBufferSize];
-    int count = 77;
-    EXPECT_EQ(sim.core->ReadComString(buffer, count, 0, 250), serial::kErrHangup);
-    EXPECT_EQ(count, 77);
+// A coupler on a real pseudo-terminal that answers a request with three bytes of a reply
+// and then hangs up, in real time.
+class HangingUpPty {
+ public:
+  explicit HangingUpPty(Reader reader) {
+    if (!serial::OpenPtyPair(&pty_)) return;
+    base::SetSettingOverride("com1", pty_.slave_path);
+    port_ = serial::OpenComPort(0, 38400, 'N', 8, 1);
+    transport_ = std::make_unique<ComPortTransport>(port_.get());
+    recorder = std::make_unique<RecordingTransport>(transport_.get());
+    core = std::make_unique<CouplerCore>(
+        VariantOf(reader), [] { return true; }, nullptr);
+    core->SetTransport(recorder.get());
+    peer_ = std::thread([this] {
+      pollfd request{pty_.master, POLLIN, 0};
+      if (::poll(&request, 1, 10000) != 1) return;
+      std::uint8_t in[kFrameBufferSize];
+      (void)!::read(pty_.master, in, sizeof in);
+      const std::uint8_t start_of_reply[] = {0x02, 0x00, 0x00};
+      (void)!::write(pty_.master, start_of_reply, sizeof start_of_reply);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      serial::ClosePtyPair(&pty_);
+    });
   }
-  for (Reader reader : {Reader::kS011, Reader::kS001}) {
-    SCOPED_TRACE(ReaderName(reader));
-    SimCoupler sim(reader);
-    sim.firmware().InjectFault(Fault{FaultKind::kHangUp, 3});
-    const std::uint8_t read_ids[] = {0x01, 0x02, 0x00, 0x01};
-    std::uint8_t reply[kFrameBufferSize];
-    std::memset(reply, 0xEE, sizeof reply);
-    int reply_length = 8;  // a time-out would open a second window on the S011
+  ~HangingUpPty() {
+    if (peer_.joinable()) peer_.join();
+    core.reset();
+    if (port_) port_->Close();
+    serial::ClosePtyPair(&pty_);
+    base::ClearSettingOverrides();
+  }
+  HangingUpPty(const HangingUpPty&) = delete;
+  HangingUpPty& operator=(const HangingUpPty&) = delete;
+  bool ready() const { return port_ && port_->Status() == 0; }
+
+  std::unique_ptr<RecordingTransport> recorder;
+  std::unique_ptr<CouplerCore> core;
+
+ private:
+  serial::PtyPair pty_;
+  std::unique_ptr<serial::ComPort> port_;
+  std::unique_ptr<ComPortTransport> transport_;
+  std::thread peer_;
+};
+
+// A port that fails while a reply's bytes arrive (the coupler hangs up after three of
+// them): the failure itself is the result, at once, with no further reply window and
+// nothing stored; the receiver alone leaves the caller's count as it was. The in-process
+// port runs on the virtual clock, the pseudo-terminal in real time.
+TEST(CouplerPortFailure, AFailureWhileAReplyArrivesIsReportedAsItself) {
+  struct Case {
+    const char* what;
+    bool pty;
+    std::optional<Reader> transaction;  // none: the receiver alone
+  } cases[] = {
+      {"in-process port, the receiver", false, std::nullopt},
+      {"in-process port, S011 transaction", false, Reader::kS011},
+      {"in-process port, S001 transaction", false, Reader::kS001},
+      {"pseudo-terminal, the receiver", true, std::nullopt},
+      // The S001's 5-second reply window leaves a loaded machine time to answer.
+      {"pseudo-terminal, S001 transaction", true, Reader::kS001},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<base::ScopedVirtualClock> vc;
+    std::optional<SimCoupler> sim;
+    std::optional<HangingUpPty> pty;
+    CouplerCore* core = nullptr;
+    RecordingTransport* recorder = nullptr;
+    const Reader reader = c.transaction.value_or(Reader::kS011);
+    if (c.pty) {
+      pty.emplace(reader);
+      ASSERT_TRUE(pty->ready()) << "no pseudo-terminal";
+      core = pty->core.get();
+      recorder = pty->recorder.get();
+    } else {
+      vc.emplace(SimCoupler::kStart);
+      sim.emplace(reader);
+      sim->firmware().InjectFault(Fault{FaultKind::kHangUp, 3});
+      core = sim->core.get();
+      recorder = sim->recorder.get();
+    }
     const std::uint64_t t0 = base::NowMs();
-    EXPECT_EQ(sim.core->WriteCMDReadResponse(read_ids, 4, reply, &reply_length), serial::kErrHangup);
-    EXPECT_EQ(base::NowMs(), t0);
-    EXPECT_EQ(sim.recorder->Times('R').size(), 1u);
-    EXPECT_EQ(reply_length, 8);
-    EXPECT_EQ(reply[0], 0xEE);
+    if (!c.transaction) {
+      const std::uint8_t version[] = {0x02, 0x00, 0x0B, 0x00, 0xE4, 0xA8};
+      ASSERT_EQ(recorder->Write(version, 6, 1000), 0);
+      std::uint8_t buffer[kFrameBufferSize];
+      int count = 77;
+      EXPECT_EQ(core->ReadComString(buffer, count, 0, 5000), serial::kErrHangup);
+      EXPECT_EQ(count, 77);
+    } else {
+      const std::uint8_t read_ids[] = {0x01, 0x02, 0x00, 0x01};
+      std::uint8_t reply[kFrameBufferSize];
+      std::memset(reply, 0xEE, sizeof reply);
+      int reply_length = 8;  // a time-out would open a second window on the S011
+      EXPECT_EQ(core->WriteCMDReadResponse(read_ids, 4, reply, &reply_length), serial::kErrHangup);
+      EXPECT_EQ(recorder->Times('R').size(), 1u);
+      EXPECT_EQ(reply_length, 8);
+      EXPECT_EQ(reply[0], 0xEE);
+    }
+    EXPECT_EQ(recorder->asked_after_failure, 0) << "the receiver went on after the port failed";
+    if (vc) {
+      EXPECT_EQ(base::NowMs(), t0);
+    }
   }
 }
 

@@ -35,12 +35,25 @@ class RecordingTransport : public CouplerTransport {
     inner_->BeginReceive();
   }
   int NextByte() override { return inner_->NextByte(); }
-  int NextByteUntil(std::uint64_t deadline_ms) override { return inner_->NextByteUntil(deadline_ms); }
+  int NextByteUntil(std::uint64_t deadline_ms) override {
+    // A receiver that asks a failed port again would spin there until its deadline in real
+    // time; on the virtual clock that time is let pass here, so such a receiver ends (and
+    // its test fails) instead of hanging the test.
+    base::Clock& clock = base::SystemClock();
+    if (failed_ && clock.IsVirtual() && clock.Now() < deadline_ms) {
+      ++asked_after_failure;
+      clock.Idle(deadline_ms - clock.Now());
+    }
+    const int b = inner_->NextByteUntil(deadline_ms);
+    if (b < 0 && b != kNoByte) failed_ = true;
+    return b;
+  }
   struct Event {
     char what;
     std::uint64_t at;
   };
   std::vector<Event> events;
+  int asked_after_failure = 0;  // bytes asked for after the port reported a failure
   std::vector<std::uint64_t> Times(char what) const {
     std::vector<std::uint64_t> t;
     for (const Event& e : events)
@@ -50,6 +63,7 @@ class RecordingTransport : public CouplerTransport {
 
  private:
   CouplerTransport* inner_;
+  bool failed_ = false;
 };
 
 enum class Reader { kS011, kS001, kHandheld };
