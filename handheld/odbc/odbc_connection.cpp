@@ -97,7 +97,9 @@ int OdbcConnection::Connect() {
   const corvane::odbc::ConnectFacts facts =
       corvane::odbc::HandheldConnectFacts(mapped.data_source_file, mapped.server);
   corvane::odbc::ConnectFailure failure;
-  if (!connection_.Connect(mapped.connection_string, &failure, &facts)) {
+  // A database file that is no database fails here, not at the first statement.
+  if (!connection_.Connect(mapped.connection_string, &failure, &facts) ||
+      !connection_.CheckDatabase(&failure, &facts)) {
     StoreDiagnostics(failure.records);
     AddConnectHint(failure.hint, &ErrorMessage);
     return 0;
