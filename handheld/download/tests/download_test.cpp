@@ -372,10 +372,11 @@ TEST_F(DownloadTest, AFailedQueryKeepsItsOldFileAndReports) {
   // statement.
   session.user()
       .AnswerMessageBox(kQuestion, L"Attention...", IDYES)
-      .AnswerMessageBox(L"There Was An Error Downloading Data From The Server.\r\n\r\nPlease Try Again.\r\n\r\n"
-                        L"The Table DeviceManufacturers Does Not Exist In The Central Database. Fix: Run "
-                        L"corvane-db check, Which Prints The Statement That Creates It.",
-                        L"Error...", IDOK)
+      .AnswerMessageBox(
+          L"There Was An Error Downloading Data From The Server.\r\n\r\nPlease Try Again.\r\n\r\n"
+          L"The Table DeviceManufacturers Does Not Exist In The Central Database. Fix: Run "
+          L"corvane-db check, Which Prints The Statement That Creates It.",
+          L"Error...", IDOK)
       .AnswerMessageBox(L"SQLState: *", L"SQL Error...", IDOK);
   Download();
   EXPECT_TRUE(session.user().Done()) << session.user().Pending();
@@ -405,10 +406,11 @@ TEST_F(DownloadTest, NullNamesAreNoNamesAndAListOfThemAloneKeepsItsFile) {
   Sql("INSERT INTO DeviceOwners (Name) VALUES ('Midway Shows')");
   session.user()
       .AnswerMessageBox(kQuestion, L"Attention...", IDYES)
-      .AnswerMessageBox(L"All Data Has Been Processed:\n\nTotal Device Names: 2\nTotal Device Mfrs: 0\nTotal "
-                        L"Device Owners: 1\n\nDeviceNames: 2 NULL Values Were Left Out.\nDeviceManufacturers "
-                        L"Holds No Names, Only 3 NULL Values: DeviceManufacturers.csv Was Not Changed.",
-                        L"Download Successful...", IDOK);
+      .AnswerMessageBox(
+          L"All Data Has Been Processed:\n\nTotal Device Names: 2\nTotal Device Mfrs: 0\nTotal "
+          L"Device Owners: 1\n\nDeviceNames: 2 NULL Values Were Left Out.\nDeviceManufacturers "
+          L"Holds No Names, Only 3 NULL Values: DeviceManufacturers.csv Was Not Changed.",
+          L"Download Successful...", IDOK);
   Download();
   EXPECT_TRUE(session.user().Done()) << session.user().Pending();
   EXPECT_EQ(ReadList("DeviceNames.csv"), "18444|abc\r\n" + Line("zed"));
@@ -455,11 +457,12 @@ TEST_F(DownloadTest, AMissingSelectRightNamesItsGrant) {
   ASSERT_TRUE(corvane::base::WriteFileAtomic(corvane::base::MapDevicePath("\\Corvane\\CorvaneDB.dsn"), dsn));
   session.user()
       .AnswerMessageBox(kQuestion, L"Attention...", IDYES)
-      .AnswerMessageBox(L"There Was An Error Downloading Data From The Server.\r\n\r\nPlease Try Again.\r\n\r\n"
-                        L"The Database Role Lacks A Right: SELECT ON DeviceManufacturers Is Not Granted. Fix: "
-                        L"GRANT SELECT ON DeviceManufacturers TO " +
-                            std::wstring(role.begin(), role.end()) + L";",
-                        L"Error...", IDOK)
+      .AnswerMessageBox(
+          L"There Was An Error Downloading Data From The Server.\r\n\r\nPlease Try Again.\r\n\r\n"
+          L"The Database Role Lacks A Right: SELECT ON DeviceManufacturers Is Not Granted. Fix: "
+          L"GRANT SELECT ON DeviceManufacturers TO " +
+              std::wstring(role.begin(), role.end()) + L";",
+          L"Error...", IDOK)
       .AnswerMessageBox(L"SQLState: 42501*", L"SQL Error...", IDOK);
   Download();
   EXPECT_TRUE(session.user().Done()) << session.user().Pending();

@@ -95,7 +95,8 @@ TEST_F(ConnectionStringTest, ADatabaseFileIsOpenedOnlyWhenItExistsAndIsADatabase
     }
     Connection dbc;
     ConnectFailure failure;
-    const bool made = dbc.Connect(r.connection_string, &failure, &facts) && dbc.CheckDatabase(&failure, &facts);
+    const bool made =
+        dbc.Connect(r.connection_string, &failure, &facts) && dbc.CheckDatabase(&failure, &facts);
     EXPECT_FALSE(made);
     EXPECT_FALSE(dbc.connected());
     EXPECT_EQ(dbc.get(), nullptr);

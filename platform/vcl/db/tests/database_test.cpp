@@ -179,7 +179,8 @@ TEST_F(DatabaseTest, FailedConnectRaisesTheDriversMessageAndStaysUnconnected) {
   }
   if (!kPostgres) {
     struct stat st {};
-    EXPECT_NE(::stat((corvane::testing::TestTempDir() + "/missing.db").c_str(), &st), 0) << "the file was made";
+    EXPECT_NE(::stat((corvane::testing::TestTempDir() + "/missing.db").c_str(), &st), 0)
+        << "the file was made";
   }
   // Only an SQLite data source gets the key (a driver by name or by library path).
   EXPECT_EQ(corvane::odbc::DataSourceConnectionString("CorvaneDB"),
