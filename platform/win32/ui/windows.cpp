@@ -548,11 +548,20 @@ BOOL UpdateWindow(HWND hwnd) {
 }
 
 namespace {
+// The client area of w, as GetClientRect gives it.
+RECT ClientRectOf(const Window* w) {
+  const QSize client = ClientSizeOf(w);
+  RECT rect{0, 0, client.width(), client.height()};
+  // A window's own vertical scroll bar takes the right edge of it.
+  if ((w->style & WS_VSCROLL) && (w->kind == Kind::kWindow || w->kind == Kind::kDialog))
+    rect.right = std::max<LONG>(0, rect.right - kVScrollWidth);
+  return rect;
+}
+
 // Adds a rectangle (null: the whole client area) to the window's update rectangle, clipped
 // to its client area; a window with nothing pending starts afresh.
 void AddToUpdate(Window* w, const RECT* rect) {
-  RECT client{};
-  GetClientRect(w->handle, &client);
+  const RECT client = ClientRectOf(w);
   RECT r = rect ? *rect : client;
   r.left = std::max(r.left, client.left);
   r.top = std::max(r.top, client.top);
@@ -676,11 +685,7 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect) {
 BOOL GetClientRect(HWND hwnd, RECT* rect) {
   Window* w = Find(hwnd);
   if (!w || !rect) return FALSE;
-  QSize client = ClientSizeOf(w);
-  *rect = RECT{0, 0, client.width(), client.height()};
-  // A window's own vertical scroll bar takes the right edge of it.
-  if ((w->style & WS_VSCROLL) && (w->kind == Kind::kWindow || w->kind == Kind::kDialog))
-    rect->right = std::max<LONG>(0, rect->right - kVScrollWidth);
+  *rect = ClientRectOf(w);
   return TRUE;
 }
 
