@@ -344,6 +344,7 @@ class DesktopDatabaseFile : public Desktop {
 
 TEST_F(DesktopDatabaseFile, AMissingDatabaseFileIsAConnectionErrorAndIsNotMade) {
   ExpectConnectionErrorFor(corvane::testing::TestTempDir() + "/missing.db", false, "");
+  if (HasFatalFailure()) return;
   EXPECT_NE(text::FromWide(BoxTexts()[0]).find("connect failed"), std::string::npos);
 }
 
@@ -351,6 +352,7 @@ TEST_F(DesktopDatabaseFile, AFileThatIsNoDatabaseIsAConnectionError) {
   std::string noise;
   for (int i = 0; i < 8192; ++i) noise += static_cast<char>((i * 7919 + 13) % 251);
   ExpectConnectionErrorFor(corvane::testing::TestTempDir() + "/noise.db", true, noise);
+  if (HasFatalFailure()) return;
   EXPECT_NE(text::FromWide(BoxTexts()[0]).find("file is not a database"), std::string::npos);
 }
 
