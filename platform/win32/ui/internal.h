@@ -107,6 +107,11 @@ void ResetWindows();
 void PaintWidgetNow(QWidget* widget, const QRect& area = QRect());
 void PaintWindowNow(HWND hwnd);
 void PaintEveryWindowNow();
+// Whether a repaint of every window asked for now would wait for its interval.
+bool EveryWindowPaintWaits();
+// Marks every window for painting as the repaints that waited asked (windows.cpp); done
+// wherever a mark is looked at or a repaint carried out.
+void ApplyWaitingMarks();
 // While a repaint of every window waits for its interval, a multi-line edit's new text is
 // kept in its window and given to its widget only when that repaint is carried out, when
 // the edit gets another message, or when the program's loop runs again: a text laid out

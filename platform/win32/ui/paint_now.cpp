@@ -76,6 +76,7 @@ void ApplyDeferredText(Window* w) {
 }
 
 void PaintWindowNow(HWND hwnd) {
+  ApplyWaitingMarks();
   // A repaint of every window left for later goes first once its interval is over.
   if (g_every_window_pending && g_every_window_painted.elapsed() >= kEveryWindowIntervalMs)
     PaintEveryWindowNow();
@@ -99,6 +100,7 @@ namespace {
 
 // The windows marked for painting get their WM_PAINT, then the screen goes to the display.
 void PaintEveryWindow() {
+  ApplyWaitingMarks();
   std::vector<HWND> handles;
   for (Window* w : AllWindows()) handles.push_back(w->handle);  // parents before children
   for (HWND h : handles) {
@@ -118,11 +120,15 @@ void PaintEveryWindow() {
 
 }  // namespace
 
-void PaintEveryWindowNow() {
+bool EveryWindowPaintWaits() {
   // Offscreen nobody sees a picture: every request is carried out at once, as the tests'
   // message sequences expect.
-  if (OnRealDisplay() && g_every_window_painted.isValid() &&
-      g_every_window_painted.elapsed() < kEveryWindowIntervalMs) {
+  return OnRealDisplay() && g_every_window_painted.isValid() &&
+         g_every_window_painted.elapsed() < kEveryWindowIntervalMs;
+}
+
+void PaintEveryWindowNow() {
+  if (EveryWindowPaintWaits()) {
     g_every_window_pending = true;
     return;
   }

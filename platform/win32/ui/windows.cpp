@@ -82,6 +82,7 @@ std::vector<Window*> AllWindows() {
 const std::vector<HWND>& TopLevelWindows() { return W().top_levels; }
 
 HWND NextWindowToPaint() {
+  ApplyWaitingMarks();
   for (auto& [h, w] : W().windows)
     if (w->needs_paint && !w->destroying) return h;
   return nullptr;
@@ -548,6 +549,10 @@ BOOL UpdateWindow(HWND hwnd) {
 }
 
 namespace {
+// Marks of every window that wait with their repaint (InvalidateRect of no window).
+bool g_marks_wait = false;
+bool g_marks_erase = false;
+
 // The client area of w, as GetClientRect gives it.
 RECT ClientRectOf(const Window* w) {
   const QSize client = ClientSizeOf(w);
@@ -581,9 +586,32 @@ void AddToUpdate(Window* w, const RECT* rect) {
 }
 }  // namespace
 
+namespace corvane::win32::detail {
+void ApplyWaitingMarks() {
+  if (!g_marks_wait) return;
+  g_marks_wait = false;
+  for (auto& [h, w] : W().windows) {
+    AddToUpdate(w.get(), nullptr);
+    w->needs_paint = true;
+    w->needs_erase = w->needs_erase || g_marks_erase;
+  }
+  g_marks_erase = false;
+}
+}  // namespace corvane::win32::detail
+
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
   if (!hwnd) {
-    // Every window on the screen.
+    // Every window on the screen. A repaint that waits for its interval marks the windows
+    // only when it is carried out (or when a mark is looked at), and repaints every
+    // top-level whole then: hundreds of requests a second cost a flag each.
+    if (EveryWindowPaintWaits()) {
+      g_marks_wait = true;
+      g_marks_erase = g_marks_erase || erase;
+      PaintEveryWindowNow();
+      return TRUE;
+    }
+    erase = erase || g_marks_erase;
+    g_marks_wait = g_marks_erase = false;
     for (auto& [h, w] : W().windows) {
       AddToUpdate(w.get(), nullptr);
       w->needs_paint = true;
@@ -608,6 +636,7 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
 
 // The bounding rectangle of what waits to be painted; erase is not done here.
 BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL) {
+  ApplyWaitingMarks();
   Window* w = Find(hwnd);
   RECT r{};
   if (w && w->needs_paint) r = w->update;
