@@ -80,7 +80,9 @@ std::string TargetOptions(const Target& t) {
 }
 
 std::string DirectConnection(const Target& t, const std::string& database) {
-  if (t.sqlite()) return std::string("Driver=") + kSqliteDriver + ";Database=" + t.sqlite_file;
+  // create makes the file itself before it connects: no connect makes one.
+  if (t.sqlite())
+    return std::string("Driver=") + kSqliteDriver + ";Database=" + t.sqlite_file + ";" + odbc::kNoCreateKey;
   return std::string("Driver=") + kPostgresDriver + ";Servername=" + t.server + ";Port=" + t.port +
          ";Username=" + t.user + ";Database=" + (database.empty() ? t.dbname : database);
 }

@@ -1,6 +1,7 @@
 // The desktop program's start-up, closing and message windows through the test kit, on the
 // virtual clock, with the simulated S001 on COM1 and a SQLite data source "CorvaneDB".
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QLinearGradient>
 #include <QLocale>
@@ -71,8 +72,13 @@ class Desktop : public ::testing::Test {
     if (type) r.WriteString("ReaderType", type);
     if (port >= 0) r.WriteInteger("ReaderCOMPort", static_cast<int>(port));
   }
-  void Start(bool broken_db = false) {
+  // database_file: the data source's SQLite file in place of the test database.
+  void Start(bool broken_db = false, const std::string& database_file = "") {
     WriteDataSources(broken_db);
+    if (!database_file.empty()) {
+      ASSERT_TRUE(corvane::base::WriteFileAtomic(
+          std::getenv("ODBCINI"), "[CorvaneDB]\nDriver=SQLite3\nDatabase=" + database_file + "\n"));
+    }
     app = std::make_unique<vcl::TApplication>();
     app->SetTitle("Corvane");
     CreateWindows();
@@ -293,6 +299,45 @@ TEST_F(Desktop, AFailedDatabaseClosesTheProgramAndStopsTheStartUp) {
       << box;
   const size_t engine = box.find("Configuration...\n\n") + 18;
   EXPECT_LT(engine + 2, box.find("\n\nData Source:")) << "the engine's message stands between: " << box;
+}
+
+// A data source whose file is missing, or is no database, is a connection not made: the
+// program says so and closes, and the file is neither made nor changed.
+class DesktopDatabaseFile : public Desktop {
+ protected:
+  void ExpectConnectionErrorFor(const std::string& file, bool exists, const std::string& content) {
+    ::unlink(file.c_str());
+    if (exists) {
+      ASSERT_TRUE(corvane::base::WriteFileAtomic(file, content));
+    }
+    Settings("S011", 0);
+    s.user().AnswerMessageBox(L"Database Connection Error!*", L"Error", IDOK);
+    Start(false, file);
+    PopupMessageDlg->Image1->SetAnimate(false);
+    s.Advance(2000);
+    ASSERT_TRUE(s.user().Done()) << s.user().Pending();
+    EXPECT_TRUE(MainWindowForm->ScanPaused) << "the main window closed";
+    EXPECT_EQ(MainWindowForm->StartupStep(), 1);
+    EXPECT_FALSE(MainWindowForm->QueryTimer->Enabled()) << "no list query";
+    ASSERT_EQ(BoxTexts().size(), 1u);
+    std::string now;
+    EXPECT_EQ(static_cast<bool>(corvane::base::ReadFile(file, &now)), exists) << "the file was made";
+    EXPECT_TRUE(now == content) << "the file changed";
+  }
+};
+
+TEST_F(DesktopDatabaseFile, AMissingDatabaseFileIsAConnectionErrorAndIsNotMade) {
+  ExpectConnectionErrorFor(corvane::testing::TestTempDir() + "/missing.db", false, "");
+  if (HasFatalFailure()) return;
+  EXPECT_NE(text::FromWide(BoxTexts()[0]).find("connect failed"), std::string::npos);
+}
+
+TEST_F(DesktopDatabaseFile, AFileThatIsNoDatabaseIsAConnectionError) {
+  std::string noise;
+  for (int i = 0; i < 8192; ++i) noise += static_cast<char>((i * 7919 + 13) % 251);
+  ExpectConnectionErrorFor(corvane::testing::TestTempDir() + "/noise.db", true, noise);
+  if (HasFatalFailure()) return;
+  EXPECT_NE(text::FromWide(BoxTexts()[0]).find("file is not a database"), std::string::npos);
 }
 
 TEST_F(Desktop, MessageWindowsAndTheAboutBox) {

@@ -8,6 +8,8 @@
 #include "platform/base/clock.h"
 #include "platform/base/files.h"
 #include "platform/base/paths.h"
+#include "platform/odbc/connect_hint.h"
+#include "platform/odbc/connection_string.h"
 #include "records/name_crc.h"
 #include "records/record_fields.h"
 #include "schema/schema_version.h"
@@ -84,20 +86,30 @@ ListResult DownloadList(OdbcConnection& db, const DeviceList& list,
     }
     block.clear();
   };
-  std::string name;  // after the loop: the last row's name
+  std::string name;  // after the loop: the last name's
+  std::string read;
   int row = 1;
   int shown_row = 0;
   std::uint64_t shown_at = 0;
   for (;;) {
     const int fetched = db.Fetch();
     if (fetched == 100) break;
-    if (fetched != 0 || db.GetData(1, &name) != 1) {
+    // A name's head of at most 4 bytes per character as the driver gives it (UTF-8) holds
+    // its first 4095 characters whole; the rest is never read.
+    bool null = false;
+    if (fetched != 0 || db.GetData(1, &read, &null, 4 * kMaxNameCharacters) != 1) {
       base::DiscardTempFile(&temp);
       result.outcome = ListOutcome::kQueryFailed;
       result.busy = upload::IsLockTimeout(db.SqlState, db.NativeError, db.ErrorMessage);
       result.total = row - 1;
       return result;
     }
+    if (null) {
+      ++result.nulls;
+      continue;
+    }
+    name.swap(read);
+    if (name.size() > kMaxNameCharacters) name.resize(kMaxNameCharacters);
     const std::uint64_t now = base::NowMs();
     if (row == 1 || now - shown_at >= kRowStatusIntervalMs) {
       ShowRow(list, row, name, status);
@@ -129,6 +141,29 @@ ListResult DownloadList(OdbcConnection& db, const DeviceList& list,
   }
   result.outcome = ListOutcome::kReplaced;
   return result;
+}
+
+std::string DownloadFailureFix(const OdbcConnection& db, const DeviceList& list) {
+  const std::string table = list.table;
+  const std::string& message = db.ErrorMessage;
+  const auto has = [&message](const char* words) { return message.find(words) != std::string::npos; };
+  // PostgreSQL names the state; SQLite says HY000 for everything, with its own words.
+  if (db.SqlState == "42P01" || has("no such table"))
+    return "The Table " + table +
+           " Does Not Exist In The Central Database. Fix: Run corvane-db check, Which Prints The "
+           "Statement That Creates It.";
+  if (db.SqlState == "42501" || has("permission denied for table") || has("permission denied for relation")) {
+    const auto keys = odbc::ReadDataSourceKeys(base::MapDevicePath(odbc::kHandheldDataSourceFile));
+    std::string role = "<role>";
+    for (const char* key : {"username", "uid", "user"})
+      if (const auto user = keys.find(key); user != keys.end() && !user->second.empty()) {
+        role = user->second;
+        break;
+      }
+    return "The Database Role Lacks A Right: SELECT ON " + table + " Is Not Granted. Fix: GRANT SELECT ON " +
+           table + " TO " + role + ";";
+  }
+  return "";
 }
 
 bool ConnectDatabase(OdbcConnection& db) { return db.Connect() == 1; }

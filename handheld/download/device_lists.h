@@ -3,6 +3,7 @@
 // names of their own; this header needs neither.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -19,7 +20,12 @@ struct DeviceList {
   const char* row_format;     // status text of a fetched row (row number, name)
   const char* loading_text;   // status text while the form's list is reloaded
   int form_index;             // the list combo in the form control table
+  const char* table;          // the list table, for the messages
 };
+
+// A list name is read as 8-bit characters into a buffer of 4096 bytes: at most 4095 of
+// them. A longer name is cut there, and its id is that of the cut name.
+inline constexpr std::size_t kMaxNameCharacters = 4095;
 
 // Names, manufacturers, owners: the order of the download.
 extern const DeviceList kDeviceLists[3];
@@ -42,17 +48,25 @@ enum class ListOutcome {
 
 struct ListResult {
   ListOutcome outcome = ListOutcome::kNoRows;
-  int total = 0;            // rows fetched
+  int total = 0;            // names fetched (rows whose name is not NULL)
+  int nulls = 0;            // rows whose name is NULL: no name, so no line
   std::string write_error;  // kWriteFailed: what failed
   bool busy = false;        // kQueryFailed: a lock another session held outlasted the bound
 };
 
-// Runs the list's query on an open connection, shows the fetched rows through status (the
+// Runs the list's query on an open connection, shows the fetched names through status (the
 // first, the last, and between them one whenever 50 ms have passed since the last one
-// shown) and replaces the list file atomically with the rows' lines once all of them have
-// come.
+// shown) and replaces the list file atomically with their lines once all of them have
+// come. A row whose name is NULL holds no name and gives no line; rows of NULLs alone
+// leave the list file as it was (kNoRows with nulls counted).
 ListResult DownloadList(OdbcConnection& db, const DeviceList& list,
                         const std::function<void(const std::string& text)>& status);
+
+// What mends the failed query of list, from the diagnostics db holds: for a list table
+// that does not exist, the check that names the statement creating it; for a SELECT right
+// the role lacks, the GRANT (the role the data source file names). "" for any other
+// failure. 8-bit text, to follow the download's failure box.
+std::string DownloadFailureFix(const OdbcConnection& db, const DeviceList& list);
 
 // The connection steps the window side needs.
 bool ConnectDatabase(OdbcConnection& db);

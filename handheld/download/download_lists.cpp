@@ -26,14 +26,14 @@ namespace corvane::download {
 const DeviceList kDeviceLists[3] = {
     {"SELECT Name FROM DeviceNames ORDER BY Name ASC", "\\Corvane\\DeviceNames.csv", "DeviceNames.csv",
      "Querying Device Names From Server...", "Device Name Record: %d\r\n%s",
-     "Loading New Device Names List...", kFormDeviceName},
+     "Loading New Device Names List...", kFormDeviceName, "DeviceNames"},
     {"SELECT Name FROM DeviceManufacturers ORDER BY Name ASC", "\\Corvane\\DeviceManufacturers.csv",
      "DeviceManufacturers.csv", "Querying Device Manufacturers From Server...",
      "Device Manufacturer Record: %d\r\n%s", "Loading New Device Manufacturers List...",
-     kFormDeviceManufacturer},
+     kFormDeviceManufacturer, "DeviceManufacturers"},
     {"SELECT Name FROM DeviceOwners ORDER BY Name ASC", "\\Corvane\\DeviceOwners.csv", "DeviceOwners.csv",
      "Querying Device Owners From Server...", "Device Owner Record: %d\r\n%s",
-     "Loading New Device Owners List...", kFormOwner},
+     "Loading New Device Owners List...", kFormOwner, "DeviceOwners"},
 };
 
 }  // namespace corvane::download
@@ -84,21 +84,32 @@ void DownloadLists(HWND owner) {
   }
 
   int totals[3] = {};
+  std::wstring null_notes;  // lists whose table holds NULL names
   for (int i = 0; i < 3; ++i) {
     const DeviceList& list = kDeviceLists[i];
     const ListResult result =
         DownloadList(db, list, [owner](const std::string& text) { Status(owner, 'U', text); });
     totals[i] = result.total;
     if (result.outcome == ListOutcome::kQueryFailed) {
+      // What mends it follows the box's own text; the driver's diagnostics come next.
       const bool busy = result.busy;
+      const std::string fix = busy ? std::string() : DownloadFailureFix(db, list);
       CloseDatabase(db);
       Status(owner, 'D', "");
-      MessageBox(
-          nullptr,
-          busy ? kBusyText : L"There Was An Error Downloading Data From The Server.\r\n\r\nPlease Try Again.",
-          L"Error...", MB_OK | kBoxFlags);
+      std::wstring text =
+          busy ? kBusyText : L"There Was An Error Downloading Data From The Server.\r\n\r\nPlease Try Again.";
+      if (!fix.empty()) text += L"\r\n\r\n" + corvane::text::ToWide(fix);
+      MessageBox(nullptr, text.c_str(), L"Error...", MB_OK | kBoxFlags);
       ShowDatabaseError(db);
       return;
+    }
+    if (result.nulls > 0) {
+      const std::wstring table = corvane::text::ToWide(list.table);
+      const std::wstring count = std::to_wstring(result.nulls);
+      null_notes += result.total == 0
+                        ? L"\n" + table + L" Holds No Names, Only " + count + L" NULL Values: " +
+                              corvane::text::ToWide(list.file_name) + L" Was Not Changed."
+                        : L"\n" + table + L": " + count + L" NULL Values Were Left Out.";
     }
     if (result.outcome == ListOutcome::kWriteFailed) {
       // The old list file is whole; the download stops here, as after a failed query.
@@ -130,10 +141,12 @@ void DownloadLists(HWND owner) {
 
   corvane::base::SleepMs(250);
   Status(owner, 'D', "");
-  wchar_t text[300];
+  wchar_t totals_text[300];
   std::swprintf(
-      text, 300,
+      totals_text, 300,
       L"All Data Has Been Processed:\n\nTotal Device Names: %d\nTotal Device Mfrs: %d\nTotal Device Owners: %d",
       totals[0], totals[1], totals[2]);
-  MessageBox(nullptr, text, L"Download Successful...", MB_OK | kBoxFlags);
+  std::wstring text = totals_text;
+  if (!null_notes.empty()) text += L"\n" + null_notes;
+  MessageBox(nullptr, text.c_str(), L"Download Successful...", MB_OK | kBoxFlags);
 }

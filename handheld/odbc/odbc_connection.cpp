@@ -125,8 +125,10 @@ int OdbcConnection::Connect() {
   const corvane::odbc::ConnectFacts facts =
       corvane::odbc::HandheldConnectFacts(mapped.data_source_file, mapped.server);
   corvane::odbc::ConnectFailure failure;
+  // A database file that is no database fails here, not at the first statement.
   if (!connection_.Connect(WithSqliteBusyBound(mapped.connection_string, mapped.data_source_file), &failure,
-                           &facts)) {
+                           &facts) ||
+      !connection_.CheckDatabase(&failure, &facts)) {
     StoreDiagnostics(failure.records);
     AddConnectHint(failure.hint, &ErrorMessage);
     return 0;
@@ -457,9 +459,10 @@ int OdbcConnection::Fetch() {
   return r;
 }
 
-int OdbcConnection::GetData(int column, std::string* text) {
+int OdbcConnection::GetData(int column, std::string* text, bool* is_null, size_t max_bytes) {
   LastNativeError = 0;
   text->clear();
+  if (is_null) *is_null = false;
   if (!StatementHandle) {
     SetDiagnostics("HY010", "[Corvane][ODBC client] No statement is open.");
     return 0;
@@ -467,10 +470,11 @@ int OdbcConnection::GetData(int column, std::string* text) {
   // The text keeps its room for a caller that reads row after row.
   bool null = false;
   if (!SQL_SUCCEEDED(corvane::odbc::ReadText(StatementHandle, column, corvane::odbc::TextForm::kWindows1252,
-                                             text, &null))) {
+                                             text, &null, max_bytes))) {
     StoreDiagnostics(corvane::odbc::HandleKind::kStatement, StatementHandle);
     return 0;
   }
+  if (is_null) *is_null = null;
   return 1;
 }
 

@@ -10,6 +10,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -64,8 +65,10 @@ class OdbcConnection {
   int RollbackTransaction();
   bool InTransaction() const { return in_transaction_; }
   int Fetch();
-  // Text of column (from 1) of the row Fetch returned, in Windows-1252; NULL gives "".
-  int GetData(int column, std::string* text);
+  // Text of column (from 1) of the row Fetch returned, in Windows-1252; NULL gives "" (and
+  // *null true when given). With max_bytes, at most that many bytes of the value as the
+  // driver gives it (UTF-8) are read.
+  int GetData(int column, std::string* text, bool* null = nullptr, size_t max_bytes = SIZE_MAX);
   void ShowSqlError();
 
   SQLHENV EnvironmentHandle = SQL_NULL_HENV;

@@ -249,6 +249,11 @@ std::string ConnectFailureHint(const ConnectFacts& f, const std::string& message
            "Fix: install odbc-postgresql (PostgreSQL) or libsqliteodbc (SQLite).";
   }
   if (!IsPostgresDriver(f.driver)) {
+    if (Has(message, "file is not a database"))
+      return "The file " + f.database + " (" + f.database_from +
+             ") is not an SQLite database. Fix: correct the path, or move the file away and create the "
+             "database with: corvane-db create --sqlite " +
+             f.database;
     if (Has(message, "connect failed") || Has(message, "unable to open"))
       return "The SQLite database file " + f.database + " cannot be opened (" + f.database_from +
              "). Fix: correct the path (its folder must exist), or create the database with: "

@@ -180,11 +180,14 @@ DriverConnectString MapDataSourceFile(const std::string& config, const std::stri
   r.data_source_file = path;
   r.server = address;
   r.connection_string = "DRIVER={" + driver + "}";
+  const bool opens_file = NamesADatabaseFile(installed->second);
   for (const Pair& p : pairs) {
     const std::string key = Lower(p.key);
-    if (key == "driver" || (key == "servername" && !address.empty())) continue;
+    if (key == "driver" || (key == "servername" && !address.empty()) || (opens_file && key == "nocreat"))
+      continue;
     r.connection_string += ";" + p.key + "=" + p.value;
   }
+  if (opens_file) r.connection_string += std::string(";") + kNoCreateKey;
   // The driver's server key is Servername (the SQLite driver ignores it). An empty address
   // leaves the server to the file.
   if (!address.empty()) r.connection_string += ";Servername=" + address;
@@ -192,6 +195,36 @@ DriverConnectString MapDataSourceFile(const std::string& config, const std::stri
 }
 
 }  // namespace
+
+std::string DataSourceConnectionString(const std::string& dsn) {
+  std::string driver;
+  Environment env;
+  std::vector<DiagnosticRecord> failure;
+  if (env.Allocate(&failure)) {
+    SQLCHAR name[256], description[1024];
+    SQLSMALLINT name_length = 0, description_length = 0;
+    for (SQLUSMALLINT direction = SQL_FETCH_FIRST;; direction = SQL_FETCH_NEXT) {
+      if (!SQL_SUCCEEDED(SQLDataSources(env.get(), direction, name, sizeof name, &name_length, description,
+                                        sizeof description, &description_length)))
+        break;
+      // unixODBC gives a data source's Driver key as its description: a driver's name or
+      // a library path. A user data source comes before a system one of the same name.
+      if (Lower(reinterpret_cast<const char*>(name)) == Lower(dsn)) {
+        driver = reinterpret_cast<const char*>(description);
+        break;
+      }
+    }
+  }
+  std::string library = driver;
+  if (driver.find('/') == std::string::npos) {
+    const std::map<std::string, std::string> drivers = InstalledDrivers();
+    const auto installed = drivers.find(driver);
+    library = installed == drivers.end() ? std::string() : installed->second;
+  }
+  std::string connection = "DSN=" + dsn;
+  if (!library.empty() && NamesADatabaseFile(library)) connection += std::string(";") + kNoCreateKey;
+  return connection;
+}
 
 bool CheckServerAddress(std::string_view address, std::string* why) {
   for (char c : address) {

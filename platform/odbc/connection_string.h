@@ -30,7 +30,21 @@ struct DriverConnectString {
 // not below the device root, when it holds a key that loads a library (LoadExt) or that
 // belongs to the driver manager (DSN, FILEDSN, SAVEFILE), a key twice, or a value with
 // ';', '{', '}' or a control character.
+//
+// A database file (SQLite) is opened only when it exists: the connection string carries
+// kNoCreateKey in place of any NoCreat of the file, so a missing file fails the connect
+// with the driver's diagnostics instead of being made, empty, by it.
 DriverConnectString MapConnectionString(std::string_view handheld);
+
+// The SQLite driver's key that makes a connect to a missing database file fail instead of
+// creating the file. Only `corvane-db create` makes a database file, itself.
+inline constexpr const char* kNoCreateKey = "NoCreat=1";
+
+// The connection string of a program's connect to the ODBC data source dsn (the desktop's
+// alias): "DSN=<dsn>", with kNoCreateKey when the data source's driver opens a database
+// file (SQLite). The driver is the one the driver manager lists for dsn (user data
+// sources, then system ones); a dsn it does not list gets no key, and its connect fails.
+std::string DataSourceConnectionString(const std::string& dsn);
 
 // True when address can stand as a RemoteHost value: no ';', '{', '}', '=' and no
 // control character. why receives the reason otherwise.

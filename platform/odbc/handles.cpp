@@ -90,6 +90,36 @@ bool Connection::Connect(const std::string& connection_string, ConnectFailure* f
   return true;
 }
 
+bool Connection::CheckDatabase(ConnectFailure* failure, const ConnectFacts* facts) {
+  failure->records.clear();
+  failure->hint.clear();
+  if (!connected_) {
+    failure->records = {OwnRecord("08003", "Not connected to the database.")};
+    return false;
+  }
+  char dbms[64] = {};
+  SQLSMALLINT length = 0;
+  if (!SQL_SUCCEEDED(SQLGetInfo(dbc_, SQL_DBMS_NAME, dbms, sizeof dbms, &length)) ||
+      std::string(dbms) != "SQLite")
+    return true;
+  Statement probe;
+  bool ok = probe.Allocate(dbc_, &failure->records);
+  if (ok) {
+    const char* sql = "SELECT count(*) FROM sqlite_master";
+    SQLRETURN r = SQLExecDirect(probe.get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql)), SQL_NTS);
+    if (SQL_SUCCEEDED(r)) r = SQLFetch(probe.get());
+    ok = SQL_SUCCEEDED(r);
+    if (!ok) failure->records = ReadDiagnostics(HandleKind::kStatement, probe.get());
+  }
+  probe.Free();
+  if (ok) return true;
+  if (failure->records.empty())
+    failure->records = {OwnRecord("HY000", "The database file could not be read.")};
+  if (facts) failure->hint = ConnectFailureHint(*facts, DiagnosticText(failure->records, ""));
+  Disconnect();
+  return false;
+}
+
 void Connection::Disconnect() noexcept {
   if (dbc_) {
     if (connected_) SQLDisconnect(dbc_);

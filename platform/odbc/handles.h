@@ -63,6 +63,11 @@ class Connection {
   // facts are given.
   bool Connect(const std::string& connection_string, ConnectFailure* failure,
                const ConnectFacts* facts = nullptr);
+  // For a connection to an SQLite database: reads its schema once. SQLite opens a file
+  // lazily, so a file that is no database (random bytes, a text) connects and fails only at
+  // its first statement; here the connection fails instead, closed, with the driver's
+  // records (and the hint for facts) in *failure. Other engines pass untouched.
+  bool CheckDatabase(ConnectFailure* failure, const ConnectFacts* facts = nullptr);
   // Disconnects (when connected) and frees the connection, then the environment. The
   // statements on it must be freed first.
   void Disconnect() noexcept;

@@ -12,6 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "handheld/queues/record_lines.h"
+#include "handheld/testing/sample_line.h"
+#include "platform/base/files.h"
 #include "tests/display/display_kit.h"
 
 using corvane::display::Process;
@@ -263,6 +266,45 @@ TEST_F(StatusWindowOnDisplay, HandheldDownloadShowsItsStepsUntilTheResult) {
   EXPECT_GE(steps.size(), 1u) << "the status window was not seen during the download; " << seen.size()
                               << " pictures in " << seen.back().at << " ms";
   x_->Click(s.x + 120, s.y + 208);  // OK
+  EXPECT_TRUE(x_->Running(p));
+}
+
+// A long upload: its count is seen changing on the screen while the lines go in, though the
+// program never returns to its loop meanwhile.
+TEST_F(StatusWindowOnDisplay, HandheldUploadCountsItsReportsOnTheScreen) {
+  Process p;
+  auto screen = StartHandheld(&p);
+  ASSERT_TRUE(screen) << "the handheld did not come up; it wrote:\n" << Xvfb::Output(p);
+  const Rect& s = *screen;
+  std::string queue;
+  for (int i = 0; i < 4000; ++i)
+    queue += corvane::queues::InspectionRecordLine(corvane::testing::SampleInspection(200000 + i));
+  ASSERT_TRUE(corvane::base::WriteFileAtomic(root_ + "/Corvane/TagDatabase.csv", queue));
+  x_->Click(s.x + 24, s.y + 306);  // File
+  std::this_thread::sleep_for(500ms);
+  x_->Click(s.x + 100, s.y + 218);  // "Upload Inspection Reports"
+  std::optional<Screen> shot;
+  auto box = [&] {
+    shot = x_->Read();
+    return shot && BoxShown(Take(*shot, s), s);
+  };
+  ASSERT_TRUE(WaitFor(box, kAnswer)) << "no question before the upload";
+  auto seen = Record(
+      s, [&] { x_->Click(s.x + 77, s.y + 195); },
+      [&](const std::vector<Picture>& v) {
+        return v.size() > 1 && BoxShown(v.back(), s) && v.back().lasted > 500;
+      },
+      90s);
+  ASSERT_TRUE(!seen.empty() && BoxShown(seen.back(), s)) << "the upload gave no result";
+  struct stat st {};
+  EXPECT_NE(::stat((root_ + "/Corvane/TagDatabase.csv").c_str(), &st), 0) << "the queue is still there";
+  // The status window's text between the question and the result: one count after another.
+  std::vector<const Picture*> counts;
+  for (const Picture& pic : seen)
+    if (!BoxShown(pic, s) && pic.Count(StatusText(s), Dark) > 40) counts.push_back(&pic);
+  EXPECT_GE(counts.size(), 4u) << "the count was not seen changing during the upload; " << seen.size()
+                               << " pictures in " << seen.back().at << " ms";
+  x_->Xdotool({"key", "Return"});
   EXPECT_TRUE(x_->Running(p));
 }
 

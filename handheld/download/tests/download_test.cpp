@@ -2,6 +2,8 @@
 // SQLite driver and with the PostgreSQL driver (CORVANE_TEST_POSTGRES picks the engine).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -367,10 +369,15 @@ TEST_F(DownloadTest, NoAnswerOrNoConnectionChangesNothing) {
 TEST_F(DownloadTest, AFailedQueryKeepsItsOldFileAndReports) {
   FillTables();
   Sql("DROP TABLE DeviceManufacturers");
+  // The box's own text, then what mends it: the check that names the missing table's
+  // statement.
   session.user()
       .AnswerMessageBox(kQuestion, L"Attention...", IDYES)
-      .AnswerMessageBox(L"There Was An Error Downloading Data From The Server.\r\n\r\nPlease Try Again.",
-                        L"Error...", IDOK)
+      .AnswerMessageBox(
+          L"There Was An Error Downloading Data From The Server.\r\n\r\nPlease Try Again.\r\n\r\n"
+          L"The Table DeviceManufacturers Does Not Exist In The Central Database. Fix: Run "
+          L"corvane-db check, Which Prints The Statement That Creates It.",
+          L"Error...", IDOK)
       .AnswerMessageBox(L"SQLState: *", L"SQL Error...", IDOK);
   Download();
   EXPECT_TRUE(session.user().Done()) << session.user().Pending();
@@ -386,6 +393,131 @@ TEST_F(DownloadTest, AFailedQueryKeepsItsOldFileAndReports) {
   EXPECT_EQ(statuses_.back(), L"<D>");
   ExpectStatusGone();
 }
+
+// A table whose names are NULL (a Name column added again to a table that had lost it):
+// no NULL becomes a line, and a list of NULLs alone leaves its file, saying so.
+TEST_F(DownloadTest, NullNamesAreNoNamesAndAListOfThemAloneKeepsItsFile) {
+  for (const char* table : {"DeviceNames", "DeviceManufacturers"}) {
+    Sql(std::string("DROP TABLE ") + table);
+    Sql(std::string("CREATE TABLE ") + table + " (Id INTEGER)");
+    Sql(std::string("ALTER TABLE ") + table + " ADD COLUMN Name TEXT");
+  }
+  Sql("INSERT INTO DeviceNames (Id, Name) VALUES (1, 'abc'), (2, NULL), (3, 'zed'), (4, NULL)");
+  Sql("INSERT INTO DeviceManufacturers (Id) VALUES (1), (2), (3)");
+  Sql("INSERT INTO DeviceOwners (Name) VALUES ('Midway Shows')");
+  session.user()
+      .AnswerMessageBox(kQuestion, L"Attention...", IDYES)
+      .AnswerMessageBox(
+          L"All Data Has Been Processed:\n\nTotal Device Names: 2\nTotal Device Mfrs: 0\nTotal "
+          L"Device Owners: 1\n\nDeviceNames: 2 NULL Values Were Left Out.\nDeviceManufacturers "
+          L"Holds No Names, Only 3 NULL Values: DeviceManufacturers.csv Was Not Changed.",
+          L"Download Successful...", IDOK);
+  Download();
+  EXPECT_TRUE(session.user().Done()) << session.user().Pending();
+  EXPECT_EQ(ReadList("DeviceNames.csv"), "18444|abc\r\n" + Line("zed"));
+  EXPECT_EQ(ReadList("DeviceManufacturers.csv"), kOldMfrs);
+  EXPECT_EQ(ReadList("DeviceOwners.csv"), Line("Midway Shows"));
+  EXPECT_EQ(Items(kFormDeviceName), (std::vector<Item>{{L"abc", 18444}, {L"zed", CalculateNameCRC("zed")}}));
+  EXPECT_EQ(Items(kFormDeviceManufacturer), (std::vector<Item>{{L"old mfr", 2}}));
+  for (const std::wstring& status : statuses_) EXPECT_EQ(status.find(L"Record: 3"), std::wstring::npos);
+  ExpectStatusGone();
+}
+
+// A name is read as at most 4095 8-bit characters: a longer one is cut there (between
+// characters, not between the bytes of one), and its line carries the cut name and its id;
+// the next row reads whole.
+TEST_F(DownloadTest, ANameIsReadTo4095CharactersAndCarriesTheIdOfWhatWasRead) {
+  // 5,000 characters, the 4095th of them two bytes long in the database.
+  const std::string long_utf8 = std::string(4094, 'a') + "\xc3\xa9" + std::string(905, 'b');
+  const std::string cut = std::string(4094, 'a') + "\xe9";
+  Sql("INSERT INTO DeviceNames (Name) VALUES ('" + long_utf8 + "'), ('zed')");
+  ASSERT_TRUE(corvane::download::ConnectDatabase(*State().objects.g_Database));
+  std::vector<std::string> shown;
+  const corvane::download::ListResult result =
+      corvane::download::DownloadList(*State().objects.g_Database, corvane::download::kDeviceLists[0],
+                                      [&](const std::string& text) { shown.push_back(text); });
+  corvane::download::CloseDatabase(*State().objects.g_Database);
+  EXPECT_EQ(result.outcome, corvane::download::ListOutcome::kReplaced);
+  EXPECT_EQ(result.total, 2);
+  const std::string expected = std::to_string(CalculateNameCRC(cut)) + "|" + cut + "\r\n" + Line("zed");
+  EXPECT_TRUE(ReadList("DeviceNames.csv") == expected)
+      << ReadList("DeviceNames.csv").size() << " bytes, not " << expected.size();
+  EXPECT_NE(CalculateNameCRC(cut), CalculateNameCRC(cut + "b"));
+}
+
+#if CORVANE_TEST_POSTGRES
+// A role without the SELECT right on a list table: the box names the GRANT that mends it,
+// as the role of the data source file.
+TEST_F(DownloadTest, AMissingSelectRightNamesItsGrant) {
+  FillTables();
+  const std::string role = "corvane_lists_" + std::to_string(::getpid());
+  Sql("CREATE ROLE " + role + " LOGIN");
+  Sql("GRANT SELECT ON DeviceNames, DeviceOwners TO " + role);
+  std::string dsn = db_.dsn_text;
+  dsn.replace(dsn.find("Username=postgres"), 17, "Username=" + role);
+  ASSERT_TRUE(corvane::base::WriteFileAtomic(corvane::base::MapDevicePath("\\Corvane\\CorvaneDB.dsn"), dsn));
+  session.user()
+      .AnswerMessageBox(kQuestion, L"Attention...", IDYES)
+      .AnswerMessageBox(
+          L"There Was An Error Downloading Data From The Server.\r\n\r\nPlease Try Again.\r\n\r\n"
+          L"The Database Role Lacks A Right: SELECT ON DeviceManufacturers Is Not Granted. Fix: "
+          L"GRANT SELECT ON DeviceManufacturers TO " +
+              std::wstring(role.begin(), role.end()) + L";",
+          L"Error...", IDOK)
+      .AnswerMessageBox(L"SQLState: 42501*", L"SQL Error...", IDOK);
+  Download();
+  EXPECT_TRUE(session.user().Done()) << session.user().Pending();
+  EXPECT_EQ(ReadList("DeviceManufacturers.csv"), kOldMfrs);
+  // The GRANT as printed mends it.
+  Sql("GRANT SELECT ON DeviceManufacturers TO " + role);
+  session.user()
+      .AnswerMessageBox(kQuestion, L"Attention...", IDYES)
+      .AnswerMessageBox(L"All Data Has Been Processed:*", L"Download Successful...", IDOK);
+  Download();
+  EXPECT_TRUE(session.user().Done()) << session.user().Pending();
+  EXPECT_EQ(ReadList("DeviceManufacturers.csv"), Line("Caf\xe9 Rides") + Line("Chance Rides"));
+  ExpectStatusGone();
+}
+#else
+// No database file, or one that is no database: the connection fails with the driver's
+// words, nothing changes, and no file is made.
+TEST_F(DownloadTest, AMissingOrForeignDatabaseFileIsNeitherMadeNorRead) {
+  const std::string file = corvane::base::MapDevicePath("\\Database") + "/other.db";
+  std::string noise;
+  for (int i = 0; i < 8192; ++i) noise += static_cast<char>((i * 7919 + 13) % 251);
+  struct Case {
+    const char* what;
+    bool exists;
+    std::string content;
+    std::wstring words;
+  };
+  for (const Case& c : {Case{"missing", false, "", L"connect failed"},
+                        Case{"random bytes", true, noise, L"file is not a database"}}) {
+    SCOPED_TRACE(c.what);
+    ::unlink(file.c_str());
+    if (c.exists) {
+      ASSERT_TRUE(corvane::base::WriteFileAtomic(file, c.content));
+    }
+    // The data source file's own NoCreat=0 does not make one either.
+    ASSERT_TRUE(corvane::base::WriteFileAtomic(corvane::base::MapDevicePath("\\Corvane\\CorvaneDB.dsn"),
+                                               "[ODBC]\nDriver=SQLite3\nDatabase=" + file + "\nNoCreat=0\n"));
+    statuses_.clear();
+    session.user()
+        .AnswerMessageBox(kQuestion, L"Attention...", IDYES)
+        .AnswerMessageBox(L"SQLState: HY000*", L"SQL Error...", IDOK);
+    Download();
+    EXPECT_TRUE(session.user().Done()) << session.user().Pending();
+    EXPECT_NE(session.message_boxes().back().text.find(c.words), std::wstring::npos);
+    EXPECT_EQ(statuses_, (std::vector<std::wstring>{L"<C>", L"Connecting To Database...", L"<D>"}));
+    std::string now;
+    EXPECT_EQ(static_cast<bool>(corvane::base::ReadFile(file, &now)), c.exists) << "the file was made";
+    EXPECT_TRUE(now == c.content) << "the file changed";
+    EXPECT_EQ(ReadList("DeviceNames.csv"), kOldNames);
+    EXPECT_EQ(Items(kFormDeviceName), (std::vector<Item>{{L"old name", 1}}));
+    ExpectStatusGone();
+  }
+}
+#endif
 
 TEST_F(DownloadTest, AFailedWriteKeepsTheOldFileWholeAndReports) {
   FillTables();

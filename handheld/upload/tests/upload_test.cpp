@@ -1220,6 +1220,41 @@ TEST_F(UploadTest, NoConnectionNoQueueAndOtherLines) {
   EXPECT_EQ(status_, (std::vector<std::string>{"C Connecting To Database...", "D"}));
 }
 
+#if !CORVANE_TEST_POSTGRES
+// No database file, or one that is no database: the connection fails with the driver's
+// words, nothing is sent, the queue stays, and no file is made.
+TEST_F(UploadTest, AMissingOrForeignDatabaseFileIsNeitherMadeNorWritten) {
+  const std::string file = MapDevicePath("\\Database") + "/other.db";
+  std::string noise;
+  for (int i = 0; i < 8192; ++i) noise += static_cast<char>((i * 7919 + 13) % 251);
+  struct Case {
+    const char* what;
+    bool exists;
+    std::string content;
+    std::wstring words;
+  };
+  for (const Case& c : {Case{"missing", false, "", L"connect failed"},
+                        Case{"random bytes", true, noise, L"file is not a database"}}) {
+    SCOPED_TRACE(c.what);
+    ::unlink(file.c_str());
+    if (c.exists) {
+      WriteDevice("\\Database\\other.db", c.content);
+    }
+    WriteDevice("\\Corvane\\CorvaneDB.dsn", "[ODBC]\nDriver=SQLite3\nDatabase=" + file + "\nNoCreat=0\n");
+    WriteDevice(kQueue, Inspection(611));
+    Upload();
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].caption, L"SQL Error...");
+    EXPECT_NE(boxes_[0].text.find(c.words), std::wstring::npos);
+    EXPECT_EQ(status_, (std::vector<std::string>{"C Connecting To Database...", "D"}));
+    EXPECT_EQ(ReadDevice(kQueue), Inspection(611));
+    std::string now;
+    EXPECT_EQ(static_cast<bool>(corvane::base::ReadFile(file, &now)), c.exists) << "the file was made";
+    EXPECT_TRUE(now == c.content) << "the file changed";
+  }
+}
+#endif
+
 // Makes the folder refuse to lose a file for as long as it lives: the immutable attribute
 // as root (who may unlink anything), a folder without write permission otherwise.
 class FolderThatKeepsItsFiles {

@@ -48,7 +48,9 @@ class ConnectionStringTest : public ::testing::Test {
 TEST_F(ConnectionStringTest, PassesTheDataSourceFilesKeysOnAndRemoteHostAsServer) {
   auto r = MapConnectionString("RASOrLAN=RAS;RemoteHost=db.example.org" + std::string(kConfig));
   ASSERT_TRUE(r.ok) << r.error;
-  EXPECT_EQ(r.connection_string, "DRIVER={SQLite3};Database=" + database_ + ";Servername=db.example.org");
+  EXPECT_EQ(r.connection_string,
+            "DRIVER={SQLite3};Database=" + database_ + ";NoCreat=1;Servername=db.example.org");
+  ASSERT_TRUE(base::WriteFileAtomic(database_, ""));  // an empty file is an empty database
   EXPECT_TRUE(Connects(r.connection_string));
 
   // Keys without regard to case; an empty address leaves the server to the file. Comments,
@@ -63,6 +65,56 @@ TEST_F(ConnectionStringTest, PassesTheDataSourceFilesKeysOnAndRemoteHostAsServer
   r = MapConnectionString("RemoteHost=127.0.0.1" + std::string(kConfig));
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.connection_string, "DRIVER={PostgreSQL Unicode};Database=corvane;Servername=127.0.0.1");
+}
+
+// A connection opens a database file that exists and is a database, or fails with the
+// driver's words: it never makes the file, whatever the data source file says.
+TEST_F(ConnectionStringTest, ADatabaseFileIsOpenedOnlyWhenItExistsAndIsADatabase) {
+  WriteDsn("[ODBC]\nDriver=SQLite3\nDatabase=" + database_ + "\nNoCreat=0\n");
+  const auto r = MapConnectionString("RASOrLAN=RAS;RemoteHost=" + std::string(kConfig));
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.connection_string, "DRIVER={SQLite3};Database=" + database_ + ";NoCreat=1");
+  ConnectFacts facts = HandheldConnectFacts(dsn_, "");
+  std::string noise;
+  for (int i = 0; i < 8192; ++i) noise += static_cast<char>((i * 7919 + 13) % 251);
+  struct Case {
+    const char* name;
+    bool file;
+    std::string content, text, hint;  // the driver's words and the hint's
+  };
+  for (const Case& c : {
+           Case{"missing", false, "", "connect failed", "corvane-db create --sqlite " + database_},
+           Case{"random bytes", true, noise, "file is not a database",
+                "is not an SQLite database. Fix: correct the path, or move the file away"},
+           Case{"text", true, std::string(4096, 'x'), "file is not a database", "is not an SQLite database"},
+       }) {
+    SCOPED_TRACE(c.name);
+    ::unlink(database_.c_str());
+    if (c.file) {
+      ASSERT_TRUE(base::WriteFileAtomic(database_, c.content));
+    }
+    Connection dbc;
+    ConnectFailure failure;
+    const bool made =
+        dbc.Connect(r.connection_string, &failure, &facts) && dbc.CheckDatabase(&failure, &facts);
+    EXPECT_FALSE(made);
+    EXPECT_FALSE(dbc.connected());
+    EXPECT_EQ(dbc.get(), nullptr);
+    const std::string text = DiagnosticText(failure.records);
+    EXPECT_NE(text.find(c.text), std::string::npos) << text;
+    EXPECT_NE(failure.hint.find(c.hint), std::string::npos) << failure.hint;
+    std::string now;
+    EXPECT_EQ(static_cast<bool>(base::ReadFile(database_, &now)), c.file) << "the file was made";
+    EXPECT_TRUE(now == c.content) << "the file changed";
+  }
+  // A database, even an empty one, passes the check.
+  ::unlink(database_.c_str());
+  ASSERT_TRUE(base::WriteFileAtomic(database_, ""));
+  Connection dbc;
+  ConnectFailure failure;
+  ASSERT_TRUE(dbc.Connect(r.connection_string, &failure));
+  EXPECT_TRUE(dbc.CheckDatabase(&failure)) << DiagnosticText(failure.records);
+  EXPECT_TRUE(dbc.connected());
 }
 
 TEST_F(ConnectionStringTest, RefusesAddressesAndStringsThatCouldAddKeys) {

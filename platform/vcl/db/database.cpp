@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/odbc/connection_string.h"
 #include "platform/text/cp1252.h"
 #include "platform/vcl/db/diagnostics.h"
 #include "platform/vcl/db/query.h"
@@ -91,8 +92,11 @@ void TDatabase::SetConnected(bool value) {
     throw EDatabaseError("The alias \"" + alias_name_ + "\" of the database " + database_name_ +
                          " is not a usable data source name: it is empty or holds ';', '{', "
                          "'}', '=' or a control character");
+  // An SQLite data source opens its file only when it exists, and a file that is no
+  // database fails here rather than at the first query.
   odbc::ConnectFailure failure;
-  if (!connection_.Connect("DSN=" + text::ToUtf8(alias_name_), &failure))
+  if (!connection_.Connect(odbc::DataSourceConnectionString(text::ToUtf8(alias_name_)), &failure) ||
+      !connection_.CheckDatabase(&failure))
     throw db_detail::DriverError(failure.records,
                                  "The data source " + alias_name_ + " could not be connected");
 }

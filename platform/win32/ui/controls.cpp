@@ -253,29 +253,12 @@ std::vector<HWND> RadioGroupOf(Window* w) {
 
 void SetControlText(Window* w, const std::wstring& text) {
   w->text = text;
-  if (auto* b = qobject_cast<QAbstractButton*>(w->widget.data())) {
-    QString t = ToQ(text);
-    b->setText(t.replace("&", "&&"));
-  } else if (auto* g = qobject_cast<QGroupBox*>(w->widget.data())) {
-    g->setTitle(ToQ(text));
-  } else if (auto* e = qobject_cast<QLineEdit*>(w->widget.data())) {
-    e->setText(ToQ(text));
-  } else if (auto* m = qobject_cast<QTextEdit*>(w->widget.data())) {
-    m->setPlainText(ToQt(text));
-    if (w->style & (ES_CENTER | ES_RIGHT)) {
-      QTextCursor c(m->document());
-      c.select(QTextCursor::Document);
-      QTextBlockFormat f;
-      f.setAlignment((w->style & ES_CENTER) ? Qt::AlignHCenter : Qt::AlignRight);
-      c.mergeBlockFormat(f);
-    }
-  } else if (auto* l = qobject_cast<QLabel*>(w->widget.data())) {
-    DWORD type = w->style & SS_TYPEMASK;
-    if (type != SS_BITMAP && type != SS_ICON) l->setText(ToQt(text));
-  }
+  if (qobject_cast<QTextEdit*>(w->widget.data()) && DeferControlText(w)) return;
+  PushControlText(w, text);
 }
 
 std::wstring ControlText(Window* w) {
+  if (w->text_deferred) return w->text;
   if (auto* e = qobject_cast<QLineEdit*>(w->widget.data())) return FromQ(e->text());
   if (auto* m = qobject_cast<QTextEdit*>(w->widget.data())) return FromQtMultiline(m->toPlainText());
   return w->text;
@@ -305,6 +288,30 @@ LRESULT TextMessages(Window* w, UINT message, WPARAM wParam, LPARAM lParam, bool
 }
 
 }  // namespace
+
+void PushControlText(Window* w, const std::wstring& text) {
+  w->text_deferred = false;
+  if (auto* b = qobject_cast<QAbstractButton*>(w->widget.data())) {
+    QString t = ToQ(text);
+    b->setText(t.replace("&", "&&"));
+  } else if (auto* g = qobject_cast<QGroupBox*>(w->widget.data())) {
+    g->setTitle(ToQ(text));
+  } else if (auto* e = qobject_cast<QLineEdit*>(w->widget.data())) {
+    e->setText(ToQ(text));
+  } else if (auto* m = qobject_cast<QTextEdit*>(w->widget.data())) {
+    m->setPlainText(ToQt(text));
+    if (w->style & (ES_CENTER | ES_RIGHT)) {
+      QTextCursor c(m->document());
+      c.select(QTextCursor::Document);
+      QTextBlockFormat f;
+      f.setAlignment((w->style & ES_CENTER) ? Qt::AlignHCenter : Qt::AlignRight);
+      c.mergeBlockFormat(f);
+    }
+  } else if (auto* l = qobject_cast<QLabel*>(w->widget.data())) {
+    DWORD type = w->style & SS_TYPEMASK;
+    if (type != SS_BITMAP && type != SS_ICON) l->setText(ToQt(text));
+  }
+}
 
 QImage* SurfaceOf(Window* w) {
   QSize client = ClientSizeOf(w);
@@ -386,6 +393,8 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   Window* w = Find(hwnd);
   if (!w) return 0;
+  // Whatever else the edit is asked works on the text it was last given.
+  if (message != WM_SETTEXT) ApplyDeferredText(w);
   bool handled = false;
   LRESULT r = TextMessages(w, message, wParam, lParam, &handled);
   if (handled) return r;

@@ -78,6 +78,7 @@ QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValu
 using namespace corvane::win32::detail;
 
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
+  ApplyWaitingMarks();
   Window* w = Find(hwnd);
   if (!w || !ps) return nullptr;
   // The paint covers what was invalidated, and the device context is clipped to it: what

@@ -54,7 +54,8 @@ struct Window {
   QImage surface;
   bool needs_paint = false;
   bool needs_erase = false;
-  RECT update{};  // what was invalidated since the last paint (client coordinates)
+  bool text_deferred = false;  // text holds a text its widget has not been given yet
+  RECT update{};               // what was invalidated since the last paint (client coordinates)
   bool destroying = false;
   std::vector<HWND> children;  // creation order
   // The shape set by SetWindowRgn, in window coordinates.
@@ -109,10 +110,27 @@ void ForgetWindow(HWND h);
 void ResetWindows();
 // Painting at once (paint_now.cpp): a widget (or an area of it) on the display now; a
 // window's WM_PAINT if it waits for one, then what it painted of its widget; every window
-// that waits, then every shown top-level.
+// that waits, then every shown top-level (on a real display at most every 40 ms; a request
+// sooner leaves the windows marked for the next one, or for the message loop).
 void PaintWidgetNow(QWidget* widget, const QRect& area = QRect());
 void PaintWindowNow(HWND hwnd);
 void PaintEveryWindowNow();
+// Whether a repaint of every window asked for now would wait for its interval.
+bool EveryWindowPaintWaits();
+// Marks every window for painting as the repaints that waited asked (windows.cpp); done
+// wherever a mark is looked at or a repaint carried out.
+void ApplyWaitingMarks();
+// While a repaint of every window waits for its interval, a multi-line edit's new text is
+// kept in its window and given to its widget only when that repaint is carried out, when
+// the edit gets another message, or when the program's loop runs again: a text laid out
+// hundreds of times a second would be seen ten times. DeferControlText is true when the
+// text waits; ApplyDeferredText gives one window's waiting text to its widget now;
+// PaintDeferred gives every waiting text and carries out the waiting repaint.
+bool DeferControlText(Window* w);
+void ApplyDeferredText(Window* w);
+void PaintDeferred();
+// Gives text to the control's widget (SetControlText without waiting).
+void PushControlText(Window* w, const std::wstring& text);
 // Fills the client surface of a window (allocating it at the client size).
 QImage* SurfaceOf(Window* w);
 

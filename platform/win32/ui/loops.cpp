@@ -56,6 +56,8 @@ LoopInfo Describe(const Loop& loop) {
 
 // Takes the next message. wait: wait for one; remove: take it out of the queue.
 bool NextMessage(MSG* out, bool wait, bool remove) {
+  // Back in a loop: what a long operation left waiting to be painted is painted now.
+  PaintDeferred();
   for (;;) {
     ProcessQt();
     Clock().RunDue();

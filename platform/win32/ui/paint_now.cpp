@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QWindow>
+#include <vector>
 
 #include "platform/win32/ui/internal.h"
 #include "platform/win32/ui/user.h"
@@ -18,7 +19,30 @@ namespace {
 // How long a window just shown may take to be mapped (a window manager frames it first).
 constexpr int kMapWaitMs = 500;
 
+// A repaint of every window at once is carried out on a real display at most this often:
+// ten pictures a second, more than a changing count needs to be read. A long operation asks
+// for one after each of its steps (the upload's "Inserting Report Number: N", one a line,
+// hundreds a second), and each would lay out the status text again, repaint the whole
+// screen and hand it to the display server. A request that comes sooner after the last one
+// carried out leaves the windows marked, and a multi-line edit's new text waiting in its
+// window: the next request once the interval is over paints them (so a running operation's
+// text is on the screen at most one interval late), as does the program's loop when it
+// runs again.
+constexpr qint64 kEveryWindowIntervalMs = 100;
+
+QElapsedTimer g_every_window_painted;  // since the last repaint of every window ended
+bool g_every_window_pending = false;   // one was left for later
+
+std::vector<HWND> g_deferred_texts;  // edits whose text waits for the repaint
+
 bool OnRealDisplay() { return QGuiApplication::platformName() != QLatin1String("offscreen"); }
+
+void ApplyDeferredTexts() {
+  std::vector<HWND> handles;
+  handles.swap(g_deferred_texts);
+  for (HWND h : handles)
+    if (Window* w = Find(h); w && w->text_deferred) PushControlText(w, w->text);
+}
 
 // A window just shown is drawn only once the display server has mapped it. The wait lets
 // Qt take the server's answer and nothing else: input stays queued for the program's loop.
@@ -40,9 +64,25 @@ void PaintWidgetNow(QWidget* widget, const QRect& area) {
   else widget->repaint(area);
 }
 
+bool DeferControlText(Window* w) {
+  if (!g_every_window_pending) return false;
+  if (!w->text_deferred) g_deferred_texts.push_back(w->handle);
+  w->text_deferred = true;
+  return true;
+}
+
+void ApplyDeferredText(Window* w) {
+  if (w->text_deferred) PushControlText(w, w->text);
+}
+
 void PaintWindowNow(HWND hwnd) {
+  ApplyWaitingMarks();
+  // A repaint of every window left for later goes first once its interval is over.
+  if (g_every_window_pending && g_every_window_painted.elapsed() >= kEveryWindowIntervalMs)
+    PaintEveryWindowNow();
   Window* w = Find(hwnd);
   if (!w) return;
+  ApplyDeferredText(w);
   // Only what was invalidated goes to the display again (a framed window: all of it).
   QRect area;
   if (w->needs_paint && w->update.right > w->update.left && w->update.bottom > w->update.top)
@@ -56,7 +96,11 @@ void PaintWindowNow(HWND hwnd) {
   }
 }
 
-void PaintEveryWindowNow() {
+namespace {
+
+// The windows marked for painting get their WM_PAINT, then the screen goes to the display.
+void PaintEveryWindow() {
+  ApplyWaitingMarks();
   std::vector<HWND> handles;
   for (Window* w : AllWindows()) handles.push_back(w->handle);  // parents before children
   for (HWND h : handles) {
@@ -72,6 +116,35 @@ void PaintEveryWindowNow() {
   for (HWND h : std::vector<HWND>(TopLevelWindows()))
     if (Window* w = Find(h); w && IsWindowVisible(h))
       PaintWidgetNow(w->frame ? w->frame.data() : w->widget.data());
+}
+
+}  // namespace
+
+bool EveryWindowPaintWaits() {
+  // Offscreen nobody sees a picture: every request is carried out at once, as the tests'
+  // message sequences expect.
+  return OnRealDisplay() && g_every_window_painted.isValid() &&
+         g_every_window_painted.elapsed() < kEveryWindowIntervalMs;
+}
+
+void PaintEveryWindowNow() {
+  if (EveryWindowPaintWaits()) {
+    g_every_window_pending = true;
+    return;
+  }
+  g_every_window_pending = false;
+  ApplyDeferredTexts();
+  PaintEveryWindow();
+  g_every_window_painted.start();
+}
+
+void PaintDeferred() {
+  if (!g_every_window_pending && g_deferred_texts.empty()) return;
+  ApplyDeferredTexts();
+  if (!g_every_window_pending) return;
+  g_every_window_pending = false;
+  PaintEveryWindow();
+  g_every_window_painted.start();
 }
 
 }  // namespace corvane::win32::detail

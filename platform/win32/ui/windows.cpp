@@ -84,6 +84,7 @@ std::vector<Window*> AllWindows() {
 const std::vector<HWND>& TopLevelWindows() { return W().top_levels; }
 
 HWND NextWindowToPaint() {
+  ApplyWaitingMarks();
   for (auto& [h, w] : W().windows)
     if (w->needs_paint && !w->destroying) return h;
   return nullptr;
@@ -554,11 +555,24 @@ BOOL UpdateWindow(HWND hwnd) {
 }
 
 namespace {
+// Marks of every window that wait with their repaint (InvalidateRect of no window).
+bool g_marks_wait = false;
+bool g_marks_erase = false;
+
+// The client area of w, as GetClientRect gives it.
+RECT ClientRectOf(const Window* w) {
+  const QSize client = ClientSizeOf(w);
+  RECT rect{0, 0, client.width(), client.height()};
+  // A window's own vertical scroll bar takes the right edge of it.
+  if ((w->style & WS_VSCROLL) && (w->kind == Kind::kWindow || w->kind == Kind::kDialog))
+    rect.right = std::max<LONG>(0, rect.right - kVScrollWidth);
+  return rect;
+}
+
 // Adds a rectangle (null: the whole client area) to the window's update rectangle, clipped
 // to its client area; a window with nothing pending starts afresh.
 void AddToUpdate(Window* w, const RECT* rect) {
-  RECT client{};
-  GetClientRect(w->handle, &client);
+  const RECT client = ClientRectOf(w);
   RECT r = rect ? *rect : client;
   r.left = std::max(r.left, client.left);
   r.top = std::max(r.top, client.top);
@@ -578,9 +592,32 @@ void AddToUpdate(Window* w, const RECT* rect) {
 }
 }  // namespace
 
+namespace corvane::win32::detail {
+void ApplyWaitingMarks() {
+  if (!g_marks_wait) return;
+  g_marks_wait = false;
+  for (auto& [h, w] : W().windows) {
+    AddToUpdate(w.get(), nullptr);
+    w->needs_paint = true;
+    w->needs_erase = w->needs_erase || g_marks_erase;
+  }
+  g_marks_erase = false;
+}
+}  // namespace corvane::win32::detail
+
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
   if (!hwnd) {
-    // Every window on the screen.
+    // Every window on the screen. A repaint that waits for its interval marks the windows
+    // only when it is carried out (or when a mark is looked at), and repaints every
+    // top-level whole then: hundreds of requests a second cost a flag each.
+    if (EveryWindowPaintWaits()) {
+      g_marks_wait = true;
+      g_marks_erase = g_marks_erase || erase;
+      PaintEveryWindowNow();
+      return TRUE;
+    }
+    erase = erase || g_marks_erase;
+    g_marks_wait = g_marks_erase = false;
     for (auto& [h, w] : W().windows) {
       AddToUpdate(w.get(), nullptr);
       w->needs_paint = true;
@@ -605,6 +642,7 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
 
 // The bounding rectangle of what waits to be painted; erase is not done here.
 BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL) {
+  ApplyWaitingMarks();
   Window* w = Find(hwnd);
   RECT r{};
   if (w && w->needs_paint) r = w->update;
@@ -682,11 +720,7 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect) {
 BOOL GetClientRect(HWND hwnd, RECT* rect) {
   Window* w = Find(hwnd);
   if (!w || !rect) return FALSE;
-  QSize client = ClientSizeOf(w);
-  *rect = RECT{0, 0, client.width(), client.height()};
-  // A window's own vertical scroll bar takes the right edge of it.
-  if ((w->style & WS_VSCROLL) && (w->kind == Kind::kWindow || w->kind == Kind::kDialog))
-    rect->right = std::max<LONG>(0, rect->right - kVScrollWidth);
+  *rect = ClientRectOf(w);
   return TRUE;
 }
 

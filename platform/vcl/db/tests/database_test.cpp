@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sql.h>
 #include <sqlext.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/base/files.h"
+#include "platform/odbc/connection_string.h"
 #include "platform/odbc/testing/direct_sql.h"
 #include "platform/odbc/testing/odbc_test_env.h"
 #include "platform/testmain/test_env.h"
@@ -69,8 +71,15 @@ const TestDatabase& Db() {
     } else {
       const std::string file = tmp + "/central.db";
       d.direct = "Driver=SQLite3;Database=" + file;
+      // A file that does not exist, and one that is not a database.
       dsn = "[CorvaneDB]\nDriver=SQLite3\nDatabase=" + file +
-            "\n[CorvaneDBBroken]\nDriver=SQLite3\nDatabase=" + tmp + "/no-such-folder/x.db\n";
+            "\n[CorvaneDBBroken]\nDriver=SQLite3\nDatabase=" + tmp + "/no-such-folder/x.db\n" +
+            "[CorvaneDBMissing]\nDriver=SQLite3\nDatabase=" + tmp + "/missing.db\n" +
+            "[CorvaneDBNoise]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so\nDatabase=" + tmp +
+            "/noise.db\n";
+      std::string noise;
+      for (int i = 0; i < 8192; ++i) noise += static_cast<char>((i * 7919 + 13) % 251);
+      if (auto r = corvane::base::WriteFileAtomic(tmp + "/noise.db", noise); !r) d.error = r.message;
     }
     if (auto r = corvane::base::WriteFileAtomic(ini, dsn); !r) d.error = r.message;
     return d;
@@ -140,12 +149,17 @@ TEST_F(DatabaseTest, FailedConnectRaisesTheDriversMessageAndStaysUnconnected) {
   const std::vector<Case> cases = {
       {"NoSuchAlias", true, "Data source name not found"},
       {"CorvaneDBBroken", true, kPostgres ? "does not exist" : "connect failed"},
+      // SQLite: a missing file is never made; a file that is no database fails here, not at
+      // the first query.
+      {kPostgres ? "" : "CorvaneDBMissing", true, "connect failed"},
+      {kPostgres ? "" : "CorvaneDBNoise", true, "file is not a database"},
       // Would add a key of its own to the connection string.
       {"CorvaneDB;Database=/tmp/elsewhere.db", false, "not a usable data source name"},
       {"CorvaneDB\n", false, "not a usable data source name"},
       {"", false, "not a usable data source name"},
   };
   for (const Case& c : cases) {
+    if (c.alias.empty() && c.from_driver) continue;  // SQLite only
     TDatabase db;
     db.SetAliasName(c.alias);
     db.SetDatabaseName("Probe");
@@ -163,6 +177,18 @@ TEST_F(DatabaseTest, FailedConnectRaisesTheDriversMessageAndStaysUnconnected) {
     EXPECT_FALSE(db.Connected()) << c.alias;
     EXPECT_EQ(db.Handle(), nullptr) << c.alias;
   }
+  if (!kPostgres) {
+    struct stat st {};
+    EXPECT_NE(::stat((corvane::testing::TestTempDir() + "/missing.db").c_str(), &st), 0)
+        << "the file was made";
+  }
+  // Only an SQLite data source gets the key (a driver by name or by library path).
+  EXPECT_EQ(corvane::odbc::DataSourceConnectionString("CorvaneDB"),
+            kPostgres ? "DSN=CorvaneDB" : "DSN=CorvaneDB;NoCreat=1");
+  if (!kPostgres) {
+    EXPECT_EQ(corvane::odbc::DataSourceConnectionString("corvanedbnoise"), "DSN=corvanedbnoise;NoCreat=1");
+  }
+  EXPECT_EQ(corvane::odbc::DataSourceConnectionString("NoSuchAlias"), "DSN=NoSuchAlias");
 }
 
 TEST_F(DatabaseTest, WalksTheRowsAsWindows1252Texts) {
