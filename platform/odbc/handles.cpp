@@ -3,6 +3,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <atomic>
 #include <utility>
 
@@ -90,6 +91,12 @@ bool Connection::Connect(const std::string& connection_string, ConnectFailure* f
   return true;
 }
 
+namespace {
+// The SQLite engine's result codes for a database locked by another connection.
+constexpr std::int32_t kSqliteBusy = 5;
+constexpr std::int32_t kSqliteLocked = 6;
+}  // namespace
+
 bool Connection::CheckDatabase(ConnectFailure* failure, const ConnectFacts* facts) {
   failure->records.clear();
   failure->hint.clear();
@@ -112,7 +119,16 @@ bool Connection::CheckDatabase(ConnectFailure* failure, const ConnectFacts* fact
     if (!ok) failure->records = ReadDiagnostics(HandleKind::kStatement, probe.get());
   }
   probe.Free();
-  if (ok) return true;
+  // A database another session holds locked is a database: the statements that follow meet
+  // the lock themselves and say the database is busy.
+  const bool locked =
+      std::any_of(failure->records.begin(), failure->records.end(), [](const DiagnosticRecord& d) {
+        return d.native_error == kSqliteBusy || d.native_error == kSqliteLocked;
+      });
+  if (ok || locked) {
+    failure->records.clear();
+    return true;
+  }
   if (failure->records.empty())
     failure->records = {OwnRecord("HY000", "The database file could not be read.")};
   if (facts) failure->hint = ConnectFailureHint(*facts, DiagnosticText(failure->records, ""));

@@ -171,6 +171,15 @@ class KeyDispatch {
  private:
   bool active_ = false;
 };
+// A key down or up of the keyboard goes to the window that has the keyboard when the message
+// is taken from the queue, as the platform's input queue does: keys typed ahead of a key
+// that moves the focus (Return, Tab) reach the control it moved to. The characters that
+// TranslateMessage makes of a key go where the key went. A focus moved otherwise (a click,
+// which Qt hands the layer before the keys queued ahead of it are taken) changes nothing.
+void RouteKeyboardMessage(MSG* msg);
+// Every change of the keyboard focus (SetFocus), so that a key knows whether the keys before
+// it moved the focus or something else did.
+void NoteFocusChange();
 // A key message taken without being dispatched (a dialog key): its Qt event goes.
 void DropKeyMessage(const MSG& msg);
 // WM_KEYDOWN, WM_KEYUP, WM_CHAR and their system forms.

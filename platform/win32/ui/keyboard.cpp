@@ -172,6 +172,9 @@ struct PendingKey {
   bool types = false;  // the event goes to the control with its character (WM_CHAR)
   char32_t character = 0;
   bool replayed = false;
+  bool from_keyboard = false;       // a key down or up of the keyboard (not a character made of one)
+  HWND focus_when_typed = nullptr;  // the layer's keyboard focus when the key came
+  std::uint64_t focus_changes_when_typed = 0;
   bool has_state = false;
   std::array<std::uint8_t, 256> state{};  // the keys just after this one
 };
@@ -185,7 +188,9 @@ struct KeyboardState {
   std::vector<std::shared_ptr<PendingKey>> dispatching;
   std::vector<const QEvent*> replaying;
   std::vector<const QObject*> replay_targets;
-  bool alt_used = false;  // a key went down while Alt was held
+  bool alt_used = false;                   // a key went down while Alt was held
+  std::uint64_t focus_changes = 0;         // every change of the keyboard focus, counted
+  std::uint64_t last_change_by_other = 0;  // the last one not made by a key's handling
   bool installed = false;
 };
 
@@ -276,6 +281,9 @@ void PostKey(HWND h, QWidget* target, QKeyEvent* e) {
   p->target = target;
   p->has_state = true;
   p->state = K().keys;
+  p->from_keyboard = true;
+  p->focus_when_typed = GetFocus();
+  p->focus_changes_when_typed = K().focus_changes;
   Remember(p);
   PostMessage(h, p->msg.message, p->msg.wParam, p->msg.lParam);
 }
@@ -290,6 +298,22 @@ void ShowFocusCues(QWidget* widget) {
   if (QWidget* focus = window->focusWidget()) focus->update();
 }
 
+// Where a key of the keyboard goes: the layer's window of the focused widget, or the open
+// menu or calendar while one is open (the keyboard is its own). False where the layer does
+// not take the key (no window of its own, a message box, which keeps its keys in its Qt
+// buttons, a window going away).
+bool KeyDestination(QWidget* focused, HWND* h, QWidget** widget) {
+  if (!focused) return false;
+  *h = WindowOfWidget(focused);
+  *widget = focused;
+  if (HWND popup = KeyboardPopUp(); popup && *h && TopLevelOf(*h) != popup) {
+    *h = popup;
+    *widget = Find(popup)->widget;
+  }
+  Window* w = Find(*h);
+  return w && !w->destroying && w->kind != Kind::kMessageBox && *widget;
+}
+
 class KeyFilter : public QObject {
  public:
   bool eventFilter(QObject* object, QEvent* event) override {
@@ -299,17 +323,9 @@ class KeyFilter : public QObject {
     // A control that answers its key with another one, to itself, keeps it.
     auto& targets = K().replay_targets;
     if (std::find(targets.begin(), targets.end(), object) != targets.end()) return false;
-    auto* widget = qobject_cast<QWidget*>(object);
-    if (!widget) return false;
-    HWND h = WindowOfWidget(widget);
-    // While a menu or a calendar is open, the keyboard is its own.
-    if (HWND popup = KeyboardPopUp(); popup && h && TopLevelOf(h) != popup) {
-      h = popup;
-      widget = Find(popup)->widget;
-    }
-    Window* w = Find(h);
-    // Message boxes keep their keys in their own Qt buttons.
-    if (!w || w->destroying || w->kind == Kind::kMessageBox || !widget) return false;
+    HWND h = nullptr;
+    QWidget* widget = nullptr;
+    if (!KeyDestination(qobject_cast<QWidget*>(object), &h, &widget)) return false;
     if (event->type() == QEvent::KeyPress) ShowFocusCues(widget);
     PostKey(h, widget, static_cast<QKeyEvent*>(event));
     return true;
@@ -408,6 +424,38 @@ BOOL TranslateKey(const MSG* msg) {
   return TRUE;
 }
 
+void RouteKeyboardMessage(MSG* msg) {
+  if (msg->message != WM_KEYDOWN && msg->message != WM_KEYUP && msg->message != WM_SYSKEYDOWN &&
+      msg->message != WM_SYSKEYUP)
+    return;
+  std::shared_ptr<PendingKey> p = FindPending(*msg);
+  // Only a focus moved since the key came, and moved by the handling of keys before it (Return,
+  // Tab), changes where it goes: a click or the program moving the focus after the key came
+  // leaves it with the control it was typed into, as a click taken in its turn would.
+  if (!p || !p->from_keyboard || GetFocus() == p->focus_when_typed ||
+      K().last_change_by_other > p->focus_changes_when_typed)
+    return;
+  // The control with the keyboard focus now, and in it the widget Qt has focused (the line
+  // of an editable combo box), else the control's own widget.
+  Window* focus = Find(GetFocus());
+  QWidget* focused = focus ? focus->widget.data() : nullptr;
+  if (!focused) return;
+  if (QWidget* f = QApplication::focusWidget(); f && focused->isAncestorOf(f)) focused = f;
+  while (focused->focusProxy()) focused = focused->focusProxy();
+  HWND h = nullptr;
+  QWidget* widget = nullptr;
+  if (!KeyDestination(focused, &h, &widget) || h == msg->hwnd) return;
+  msg->hwnd = h;
+  p->msg.hwnd = h;
+  p->target = widget;
+}
+
+void NoteFocusChange() {
+  KeyboardState& k = K();
+  ++k.focus_changes;
+  if (k.dispatching.empty()) k.last_change_by_other = k.focus_changes;
+}
+
 void DropKeyMessage(const MSG& msg) {
   if (std::shared_ptr<PendingKey> p = FindPending(msg)) {
     auto& q = K().pending;
@@ -465,6 +513,7 @@ void ResetKeyboard() {
   s.synced.fill(0);
   s.pending.clear();
   s.alt_used = false;
+  s.focus_changes = s.last_change_by_other = 0;
 }
 
 }  // namespace corvane::win32::detail

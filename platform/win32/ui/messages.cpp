@@ -61,6 +61,7 @@ InDefWindowProc::~InDefWindowProc() { --Q().default_proc_depth; }
 bool TakeDueMessage(MSG* out, bool remove) {
   QueueState& s = Q();
   if (!s.queue.empty()) {
+    if (IsKeyMessage(s.queue.front().message)) RouteKeyboardMessage(&s.queue.front());
     *out = s.queue.front();
     if (remove) s.queue.pop_front();
     return true;

@@ -808,6 +808,7 @@ HWND SetFocus(HWND hwnd) {
   if (old == hwnd) return old;
   if (Window* o = Find(old)) Call(o, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
   W().focus = hwnd;
+  NoteFocusChange();
   if ((w = Find(hwnd))) {
     if (w->widget) w->widget->setFocus();
     Call(w, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);

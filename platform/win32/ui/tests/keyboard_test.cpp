@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTest>
 #include <Qt>
 #include <algorithm>
 #include <functional>
@@ -114,6 +115,57 @@ TEST_F(Keyboard, AKeyIsKeyDownItsCharacterAndKeyUpInTheFocusedControl) {
   };
   EXPECT_SEQUENCE(KeysOf(log, edit), kKeyA);
   EXPECT_EQ(TextOf(edit), L"a");
+}
+
+// Keys typed ahead of a key that moves the focus (all of them in Qt's queue before the loop
+// takes the first) reach the control the focus moved to: each key goes where the keyboard is
+// when its message is taken, as the platform's input queue routes it, and the character of
+// the key that moved the focus stays with the control that had it.
+TEST_F(Keyboard, KeysTypedAheadOfAFocusMoveReachTheControlItMovedTo) {
+  HWND first = Control(L"EDIT", 0, 7);
+  HWND second = CreateWindowEx(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE, 10, 40, 150, 24, host,
+                               reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(8)), nullptr, nullptr);
+  std::vector<WPARAM> first_chars;
+  g_rule = [&](UINT m, WPARAM& w) {
+    if (m == WM_KEYDOWN && w == VK_RETURN) {
+      SetFocus(second);
+      return false;
+    }
+    if (m == WM_CHAR) first_chars.push_back(w);
+    return !(m == WM_CHAR && w == '\r');
+  };
+  QWidget* typed_into = corvane::win32::WidgetOf(first);
+  ASSERT_NE(typed_into, nullptr);
+  testkit::MessageLog log;
+  for (auto [key, text] : {std::pair{Qt::Key_Return, "\r"}, {Qt::Key_A, "a"}, {Qt::Key_B, "b"}}) {
+    QTest::sendKeyEvent(QTest::Press, typed_into, key, QString::fromLatin1(text), Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::Release, typed_into, key, QString::fromLatin1(text), Qt::NoModifier);
+  }
+  session.Pump();
+  EXPECT_EQ(GetFocus(), second);
+  EXPECT_EQ(TextOf(first), L"");
+  EXPECT_EQ(TextOf(second), L"ab");
+  EXPECT_EQ(first_chars, std::vector<WPARAM>{'\r'});
+  const ExpectedMessage kSecondGetsTheKeysAfterReturn[] = {
+      {WM_KEYUP, kPosted | kWParam, VK_RETURN, 0}, {WM_KEYDOWN, kPosted | kWParam, 'A', 0},
+      {WM_CHAR, kPosted | kWParam, 'a', 0},        {WM_KEYUP, kPosted | kWParam, 'A', 0},
+      {WM_KEYDOWN, kPosted | kWParam, 'B', 0},     {WM_CHAR, kPosted | kWParam, 'b', 0},
+      {WM_KEYUP, kPosted | kWParam, 'B', 0},
+  };
+  EXPECT_SEQUENCE(KeysOf(log, second), kSecondGetsTheKeysAfterReturn);
+
+  // A focus moved by anything else before the keys are taken (a click, which Qt hands the
+  // layer at once) leaves a key typed before it with the control it was typed into.
+  SetFocus(first);
+  session.Pump();
+  for (auto [key, text] : {std::pair{Qt::Key_C, "c"}}) {
+    QTest::sendKeyEvent(QTest::Press, typed_into, key, QString::fromLatin1(text), Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::Release, typed_into, key, QString::fromLatin1(text), Qt::NoModifier);
+  }
+  SetFocus(second);
+  session.Pump();
+  EXPECT_EQ(TextOf(first), L"c");
+  EXPECT_EQ(TextOf(second), L"ab");
 }
 
 TEST_F(Keyboard, KeyMessagesCarryTheScanCodeExtendedAltAndRepeatBits) {
