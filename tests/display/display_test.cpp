@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "records/tag_record.h"
+#include "tests/display/display_fixture.h"
 #include "tests/display/display_kit.h"
 
 using corvane::display::Process;
@@ -46,39 +47,8 @@ std::pair<int, int> ButtonCentre(const Rect& box) {
   return {box.x + box.width / 2, box.y + box.height - 8 - 15};
 }
 
-class RealDisplay : public ::testing::Test {
+class RealDisplay : public corvane::display::DisplayTest {
  protected:
-  void SetUp() override {
-    if (!Xvfb::Installed()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
-    x_ = std::make_unique<Xvfb>(1024, 768);
-    ASSERT_TRUE(x_->Available()) << "Xvfb did not start; see " << x_->Folder();
-    // The pointer is drawn into the screen: it waits in a corner, off every box.
-    x_->Xdotool({"mousemove", "--sync", "1023", "767"});
-    home_ = corvane::display::MakeFolder("home");
-    runtime_ = home_ + "/run";
-    ::mkdir(runtime_.c_str(), 0700);
-  }
-  void TearDown() override {
-    if (!HasFailure() || !x_ || !x_->Available()) return;
-    if (auto s = x_->Read()) {
-      s->SavePpm(x_->Folder() + "/failure.ppm");
-      std::fprintf(stderr, "screen at the failure: %s/failure.ppm\n", x_->Folder().c_str());
-    }
-    std::ifstream log(x_->Folder() + "/xvfb.log");
-    std::fprintf(stderr, "the X server %s wrote:\n%s\n", x_->Display().c_str(),
-                 std::string(std::istreambuf_iterator<char>(log), {}).c_str());
-  }
-
-  // A private user: no settings, no data sources, nothing configured.
-  std::map<std::string, std::string> Env() const {
-    return {{"HOME", home_},
-            {"XDG_CONFIG_HOME", home_ + "/config"},
-            {"XDG_RUNTIME_DIR", runtime_},
-            {"ODBCINI", home_ + "/odbc.ini"},
-            {"CORVANE_SETTINGS", ""},
-            {"SDL_AUDIODRIVER", "dummy"}};
-  }
-
   // The visible window named exactly `name`, once it shows something.
   std::optional<std::pair<std::string, Rect>> WaitWindow(const std::string& name) {
     std::optional<std::pair<std::string, Rect>> found;
@@ -320,8 +290,6 @@ class RealDisplay : public ::testing::Test {
     return Bounds(Rect{0, 0, s.width(), s.height()}, [&](int x, int y) { return ListGreen(s.At(x, y)); });
   }
 
-  std::unique_ptr<Xvfb> x_;
-  std::string home_, runtime_;
   std::optional<Screen> registration_screen_;  // the handheld's first run, as it asked for the role
 };
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/display/display_fixture.h"
 #include "tests/display/display_kit.h"
 
 using corvane::display::Process;
@@ -110,38 +111,8 @@ std::string SmallWave() {
   return w;
 }
 
-class Ending : public ::testing::Test {
+class Ending : public corvane::display::DisplayTest {
  protected:
-  void SetUp() override {
-    if (!Xvfb::Installed()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
-    x_ = std::make_unique<Xvfb>(1024, 768);
-    ASSERT_TRUE(x_->Available()) << "Xvfb did not start; see " << x_->Folder();
-    x_->Xdotool({"mousemove", "--sync", "1023", "767"});
-    NewHome();
-  }
-  // A private user with nothing set up yet.
-  void NewHome() {
-    home_ = corvane::display::MakeFolder("home");
-    ::mkdir((home_ + "/run").c_str(), 0700);
-  }
-
-  void TearDown() override {
-    if (!HasFailure() || !x_ || !x_->Available()) return;
-    if (auto s = x_->Read()) {
-      s->SavePpm(x_->Folder() + "/failure.ppm");
-      std::fprintf(stderr, "screen at the failure: %s/failure.ppm\n", x_->Folder().c_str());
-    }
-  }
-
-  std::map<std::string, std::string> Env() const {
-    return {{"HOME", home_},
-            {"XDG_CONFIG_HOME", home_ + "/config"},
-            {"XDG_RUNTIME_DIR", home_ + "/run"},
-            {"ODBCINI", home_ + "/odbc.ini"},
-            {"CORVANE_SETTINGS", ""},
-            {"SDL_AUDIODRIVER", "dummy"}};
-  }
-
   bool RunStep(const std::vector<std::string>& step, const std::map<std::string, std::string>& env) {
     Process p = x_->Start(step, env, home_);
     if (!WaitFor([&] { return !x_->Running(p); }, kAnswer) || x_->ExitStatus(p) != 0) {
@@ -264,8 +235,6 @@ class Ending : public ::testing::Test {
     EXPECT_EQ(report, "") << "in " << p.log;
   }
 
-  std::unique_ptr<Xvfb> x_;
-  std::string home_;
   std::string window_;  // the handheld's window, once StartHandheld found it
   Process coupler_;     // the handheld's coupler
 };

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/display/display_fixture.h"
 #include "tests/display/display_kit.h"
 
 using corvane::display::Process;
@@ -71,32 +72,8 @@ void WriteBmp(const std::string& path, int width, int height, std::uint8_t r, st
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(out.data()), size);
 }
 
-class MenuDisplay : public ::testing::Test {
+class MenuDisplay : public corvane::display::DisplayTest {
  protected:
-  void SetUp() override {
-    if (!Xvfb::Installed()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
-    x_ = std::make_unique<Xvfb>(kScreenWidth, kScreenHeight);
-    ASSERT_TRUE(x_->Available()) << "Xvfb did not start; see " << x_->Folder();
-    x_->Xdotool({"mousemove", "--sync", "1023", "767"});
-    home_ = corvane::display::MakeFolder("home");
-    ::mkdir((home_ + "/run").c_str(), 0700);
-  }
-  void TearDown() override {
-    if (!HasFailure() || !x_ || !x_->Available()) return;
-    if (auto s = x_->Read()) {
-      s->SavePpm(x_->Folder() + "/failure.ppm");
-      std::fprintf(stderr, "screen at the failure: %s/failure.ppm\n", x_->Folder().c_str());
-    }
-  }
-
-  std::map<std::string, std::string> Env() const {
-    return {{"HOME", home_},
-            {"XDG_CONFIG_HOME", home_ + "/config"},
-            {"XDG_RUNTIME_DIR", home_ + "/run"},
-            {"CORVANE_SETTINGS", ""},
-            {"SDL_AUDIODRIVER", "dummy"}};
-  }
-
   // The visible window named exactly `name`, once it has a size.
   std::optional<std::pair<std::string, Rect>> WaitWindow(const std::string& name) {
     std::optional<std::pair<std::string, Rect>> found;
@@ -159,9 +136,6 @@ class MenuDisplay : public ::testing::Test {
     if (x_->Running(p)) x_->Stop(p);
     EXPECT_EQ(x_->ExitStatus(p), 0) << Xvfb::Output(p);
   }
-
-  std::unique_ptr<Xvfb> x_;
-  std::string home_;
 };
 
 // The demo medium's menu has no exit button: its close box is the way out, bare and under a

@@ -15,6 +15,7 @@
 #include "handheld/queues/record_lines.h"
 #include "handheld/testing/sample_line.h"
 #include "platform/base/files.h"
+#include "tests/display/display_fixture.h"
 #include "tests/display/display_kit.h"
 
 using corvane::display::Process;
@@ -111,33 +112,8 @@ double Agreement(const Ink& a, const Ink& b, int from, int width, int dx) {
   return all ? static_cast<double>(same) / all : 0.0;
 }
 
-class StatusWindowOnDisplay : public ::testing::Test {
+class StatusWindowOnDisplay : public corvane::display::DisplayTest {
  protected:
-  void SetUp() override {
-    if (!Xvfb::Installed()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
-    x_ = std::make_unique<Xvfb>(1024, 768);
-    ASSERT_TRUE(x_->Available()) << "Xvfb did not start; see " << x_->Folder();
-    x_->Xdotool({"mousemove", "--sync", "1023", "767"});
-    home_ = corvane::display::MakeFolder("home");
-    ::mkdir((home_ + "/run").c_str(), 0700);
-  }
-  void TearDown() override {
-    if (HasFailure() && x_ && x_->Available())
-      if (auto s = x_->Read()) {
-        s->SavePpm(x_->Folder() + "/failure.ppm");
-        std::fprintf(stderr, "screen at the failure: %s/failure.ppm\n", x_->Folder().c_str());
-      }
-  }
-
-  std::map<std::string, std::string> Env() const {
-    return {{"HOME", home_},
-            {"XDG_CONFIG_HOME", home_ + "/config"},
-            {"XDG_RUNTIME_DIR", home_ + "/run"},
-            {"ODBCINI", home_ + "/odbc.ini"},
-            {"CORVANE_SETTINGS", ""},
-            {"SDL_AUDIODRIVER", "dummy"}};
-  }
-
   bool Run(const std::vector<std::string>& argv) {
     Process p = x_->Start(argv, Env(), home_);
     if (!WaitFor([&] { return !x_->Running(p); }, kAnswer) || x_->ExitStatus(p) != 0) {
@@ -229,8 +205,7 @@ class StatusWindowOnDisplay : public ::testing::Test {
   // Where the handheld's status window writes its text: centred on the screen.
   static Rect StatusText(const Rect& s) { return Rect{s.x + 12, s.y + 132, s.width - 24, 56}; }
 
-  std::unique_ptr<Xvfb> x_;
-  std::string home_, root_;
+  std::string root_;
 };
 
 TEST_F(StatusWindowOnDisplay, HandheldDownloadShowsItsStepsUntilTheResult) {
@@ -277,7 +252,7 @@ TEST_F(StatusWindowOnDisplay, HandheldUploadCountsItsReportsOnTheScreen) {
   ASSERT_TRUE(screen) << "the handheld did not come up; it wrote:\n" << Xvfb::Output(p);
   const Rect& s = *screen;
   std::string queue;
-  for (int i = 0; i < 4000; ++i)
+  for (int i = 0; i < 16000; ++i)
     queue += corvane::queues::InspectionRecordLine(corvane::testing::SampleInspection(200000 + i));
   ASSERT_TRUE(corvane::base::WriteFileAtomic(root_ + "/Corvane/TagDatabase.csv", queue));
   x_->Click(s.x + 24, s.y + 306);  // File

@@ -189,8 +189,8 @@ TEST(ModalHold, HoldsTheOwnersTopLevelWindowsUpTheOwnerChainAndGivesBackExactlyW
   // The main window owns its bar and the first dialog, which owns its bar and the second
   // dialog: a loop over any of them holds all five (the ring's dialogs own each other).
   const std::vector<std::string> kMain = {"main", "main_bar", "first", "first_bar", "second"};
-  const std::vector<std::string> kFirstUp = kMain;
-  const std::vector<std::string> kSecondUp = kMain;
+  const std::vector<std::string>& kFirstUp = kMain;
+  const std::vector<std::string>& kSecondUp = kMain;
   const Case cases[] = {
       {"no owner", kHandheld, nullptr, {}, {"*"}},
       {"no owner, with windows disabled before", kHandheld, nullptr, {"other", "first_bar"}, {"*"}},
