@@ -828,7 +828,7 @@ TEST_F(SetupCommandTest, CheckNamesEveryTableAndColumnItsProgramUsesAndTheMendWo
        {"the column Name of DeviceOwners (the owners are read)", "ALTER TABLE DeviceOwners ADD COLUMN Name TEXT;"}},
       {"the version table and the reports gone", {"DROP TABLE SCHEMAVERSION", "DROP TABLE INSPECTIONS"},
        {"the table SCHEMAVERSION", "the table INSPECTIONS", "VALUES (1, 2);"},
-       {"warning: the desktop uses the lists, but the handhelds' upload refuses this database: The central "
+       {"warning: the desktop uses the lists, but the handhelds' upload refuses this database: The central "  // NOLINT(bugprone-suspicious-missing-comma): one text in two lines
         "database holds some tables", "Mend: as the owner of the tables, run (", "the table SCHEMAVERSION",
         "the table INSPECTIONS", "VALUES (1, 2);"}, true},
   };
