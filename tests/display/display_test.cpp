@@ -769,11 +769,11 @@ TEST_F(RealDisplay, ReturnInComplianceDateMovesOnToCommentsAsTabDoes) {
 class ActivationOnTheDisplay : public RealDisplay {
  protected:
   // The main window's Active LED, which the request loop turns every 250 ms while it runs:
-  // its picture changes within two seconds.
+  // its picture changes within four seconds (a sanitizer build is slow).
   bool LedBlinks(const Rect& m) {
     const Rect led{m.x + 788 + 3, m.y + 1 + 3, 5, 5};
     std::optional<Screen> first;
-    const auto until = std::chrono::steady_clock::now() + 2s;
+    const auto until = std::chrono::steady_clock::now() + 4s;
     while (std::chrono::steady_clock::now() < until) {
       auto s = x_->Read(led);
       if (!s) return false;
@@ -807,6 +807,9 @@ class ActivationOnTheDisplay : public RealDisplay {
     auto main = StartDemoDesktop(&p);
     ASSERT_TRUE(main) << "the desktop did not come up; it wrote:\n" << Xvfb::Output(p);
     const Rect& m = main->second;
+    // The user works in the main window: a click on its face makes it the active one where
+    // the window manager has not given it the focus yet.
+    x_->Click(m.x + 100, m.y + 300);
     ASSERT_TRUE(LedBlinks(m)) << "the request loop does not run";
     ASSERT_TRUE(OpenMainMenu(*main)) << "no menu";
     EXPECT_TRUE(LedBlinks(m)) << "the request loop stopped under the menu";
@@ -1443,9 +1446,10 @@ TEST_F(RealDisplay, TheInstalledProgramsRunFromTheirPrefixOnWhatTheInstallGives)
   const std::string db_command = prefix + "/bin/corvane-db";
   // The launcher library's header stands on its own: a C program builds against the prefix.
   run({"/bin/sh", "-c",
-       "printf '#include <kestop.h>\\nint main(void) { return LaunchApp(L\"\") != 0; }\\n' | cc -x c - -I" +
-           prefix + "/include -L" + prefix + "/lib -lkestop -o " + home_ +
-           "/launch && LD_LIBRARY_PATH=" + prefix + "/lib " + home_ + "/launch"});
+       "printf '#include <kestop.h>\\nint main(void) { return LaunchApp(L\"\") != 0; }\\n' | " +
+           std::string(CORVANE_C_CHECK_COMPILER) + " - " + CORVANE_C_CHECK_LINK + " -I" + prefix +
+           "/include -L" + prefix + "/lib -lkestop -o " + home_ + "/launch && LD_LIBRARY_PATH=" + prefix +
+           "/lib " + home_ + "/launch"});
 
   // The handheld: a site's own inspection types stand in its root already.
   const std::string root = home_ + "/device", site_types = "7|SITE TYPE\r\n";
