@@ -35,7 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (c == ';' || c == '{' || c == '}' || c == '=' || c < 0x20 || c == 0x7F) clean = false;
   if (r.ok != clean) std::abort();
   if (r.ok) {
-    const std::string expected = "DRIVER={SQLite3}" + (input.empty() ? "" : ";Servername=" + input);
+    // A database file is opened only when it exists (the driver's no-create key).
+    const std::string expected = "DRIVER={SQLite3};" + std::string(corvane::odbc::kNoCreateKey) +
+                                 (input.empty() ? "" : ";Servername=" + input);
     if (r.connection_string != expected) std::abort();
   }
   return 0;
