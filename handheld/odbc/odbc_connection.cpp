@@ -44,17 +44,15 @@ void AddConnectHint(const std::string& hint, std::string* message) {
 }
 
 // The connection string with ";Timeout=<ms>" in place of any Timeout key of its own when
-// the data source file's driver is SQLite's: that driver's own busy handler waits as long as
+// the driver opens a database file (SQLite's): that driver's own busy handler waits as long as
 // this key says (100 s unless set). Any other driver's string is returned as it is.
-std::string WithSqliteBusyBound(const std::string& connection_string, const std::string& data_source_file) {
+std::string WithSqliteBusyBound(const corvane::odbc::DriverConnectString& mapped) {
+  const std::string& connection_string = mapped.connection_string;
+  if (!mapped.opens_database_file) return connection_string;
   auto lower = [](std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
   };
-  const auto keys = corvane::odbc::ReadDataSourceKeys(data_source_file);
-  const auto driver = keys.find("driver");
-  if (driver == keys.end() || lower(driver->second).find("sqlite") == std::string::npos)
-    return connection_string;
   // The string's values hold no ';' (the mapping refuses them).
   std::string bounded;
   for (size_t start = 0; start <= connection_string.size();) {
@@ -126,8 +124,7 @@ int OdbcConnection::Connect() {
       corvane::odbc::HandheldConnectFacts(mapped.data_source_file, mapped.server);
   corvane::odbc::ConnectFailure failure;
   // A database file that is no database fails here, not at the first statement.
-  if (!connection_.Connect(WithSqliteBusyBound(mapped.connection_string, mapped.data_source_file), &failure,
-                           &facts) ||
+  if (!connection_.Connect(WithSqliteBusyBound(mapped), &failure, &facts) ||
       !connection_.CheckDatabase(&failure, &facts)) {
     StoreDiagnostics(failure.records);
     AddConnectHint(failure.hint, &ErrorMessage);

@@ -181,6 +181,7 @@ DriverConnectString MapDataSourceFile(const std::string& config, const std::stri
   r.server = address;
   r.connection_string = "DRIVER={" + driver + "}";
   const bool opens_file = NamesADatabaseFile(installed->second);
+  r.opens_database_file = opens_file;
   for (const Pair& p : pairs) {
     const std::string key = Lower(p.key);
     if (key == "driver" || (key == "servername" && !address.empty()) || (opens_file && key == "nocreat"))

@@ -14,10 +14,11 @@ namespace corvane::odbc {
 
 struct DriverConnectString {
   bool ok = false;
-  std::string connection_string;  // for SQLDriverConnect, when ok
-  std::string error;              // why the string was refused, when not ok
-  std::string data_source_file;   // the data source file's Linux path, when ok
-  std::string server;             // the server address it was given ("" : the file's)
+  std::string connection_string;     // for SQLDriverConnect, when ok
+  std::string error;                 // why the string was refused, when not ok
+  std::string data_source_file;      // the data source file's Linux path, when ok
+  std::string server;                // the server address it was given ("" : the file's)
+  bool opens_database_file = false;  // the driver opens a database file (SQLite), when ok
 };
 
 // Maps the handheld's connection string. Keys are matched without regard to case, as
